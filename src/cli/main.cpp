@@ -1,0 +1,146 @@
+// sonorak-export: the module, the code view and the VGM renderings of a song, without a window.
+#include "codegen/module.h"
+#include "files/song_file.h"
+#include "files/text_file.h"
+#include "model/errors.h"
+#include "vgm/flatten.h"
+#include "vgm/vgm_writer.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace sonorak;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: sonorak-export module  SONG.mus [--bpm N] [--pal] [-o FILE]\n"
+    "       sonorak-export code    SONG.mus [--bpm N] [--pal] [-o FILE]\n"
+    "       sonorak-export pattern SONG.mus [--bpm N] [--pal] -o FILE.vgm\n"
+    "       sonorak-export melody  SONG.mus [--bpm N] [--pal] -o FILE.vgm\n"
+    "\n"
+    "  module   the assembler module of the song (_snd_table, _Melodie)\n"
+    "  code     the sound data of the song's three voice lists\n"
+    "  pattern  the voice lists rendered as a VGM file\n"
+    "  melody   the arranged melody rendered as a VGM file\n"
+    "\n"
+    "  --bpm N  tempo in beats per minute (default 120)\n"
+    "  --pal    50 frames per second instead of 60\n"
+    "  -o FILE  write to FILE instead of standard output (text commands)\n";
+
+struct Options {
+    std::string command;
+    std::string song;
+    std::string output;
+    Tempo tempo;
+};
+
+int usageError(const std::string& why)
+{
+    std::fprintf(stderr, "sonorak-export: %s\n%s", why.c_str(), kUsage);
+    return 2;
+}
+
+bool parseBpm(const char* text, long& bpm)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < INT_MIN || value > INT_MAX)
+        return false;
+    bpm = value;
+    return true;
+}
+
+// 0 when the arguments are good, else the exit code.
+int parseArguments(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return -1;
+        }
+        if (arg == "--pal") {
+            options.tempo.pal = true;
+        } else if (arg == "--bpm" || arg == "-o") {
+            if (i + 1 >= argc)
+                return usageError(arg + " needs a value");
+            const char* value = argv[++i];
+            if (arg == "-o")
+                options.output = value;
+            else if (!parseBpm(value, options.tempo.bpm))
+                return usageError(std::string("not a whole number: ") + value);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option " + arg);
+        } else if (options.command.empty()) {
+            options.command = arg;
+        } else if (options.song.empty()) {
+            options.song = arg;
+        } else {
+            return usageError("unexpected argument " + arg);
+        }
+    }
+    const std::string& c = options.command;
+    if (c != "module" && c != "code" && c != "pattern" && c != "melody")
+        return usageError(c.empty() ? "no command given" : "unknown command " + c);
+    if (options.song.empty())
+        return usageError("no song file given");
+    if ((c == "pattern" || c == "melody") && options.output.empty())
+        return usageError(c + " writes a binary file: give it with -o FILE.vgm");
+    return 0;
+}
+
+// Everything is rendered in memory before anything is written.
+std::string render(const Options& options)
+{
+    Document doc;
+    LoadSong(doc, options.song);
+    doc.tempo = options.tempo;
+    TextLines memo;
+    if (options.command == "module") {
+        GenerateModule(doc, memo);
+        return JoinLines(memo);
+    }
+    if (options.command == "code") {
+        GeneratePatternCode(doc, memo);
+        return JoinLines(memo);
+    }
+    if (options.command == "melody") {
+        FlattenMelody(doc);
+        const Bytes file = RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo);
+        return std::string(file.begin(), file.end());
+    }
+    const Bytes file = RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
+    return std::string(file.begin(), file.end());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const int code = parseArguments(argc, argv, options))
+        return code < 0 ? 0 : code;
+    try {
+        const std::string output = render(options);
+        if (options.output.empty()) {
+            if (std::fwrite(output.data(), 1, output.size(), stdout) != output.size() ||
+                std::fflush(stdout) != 0)
+                throw IoError(errno);
+        } else {
+            WriteFileReplacing(options.output, output, WriteFailure::Create);
+        }
+    } catch (const Error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "sonorak-export: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

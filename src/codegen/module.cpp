@@ -1,0 +1,100 @@
+#include "module.h"
+
+#include "editor/melody_lists.h"
+#include "model/note_line.h"
+
+#include <algorithm>
+
+namespace sonorak {
+namespace {
+
+// OS7 sound areas in console RAM: 10 bytes a voice, after the one used by "vide".
+const char* const kSoundArea[] = {"0x702b+10", "0x702b+20", "0x702b+30"};
+constexpr const char* kSilentEntry = ".dw #vide,0x702b";
+
+// Sound number of a slot in _snd_table: 1 is "vide", then V1P1 .. V3P5 as 2 .. 16.
+int soundNumber(int slot)
+{
+    return slot + 2;
+}
+
+std::string lowerHexDigit(int value)
+{
+    return std::string(1, "0123456789abcdef"[value & 0xF]);
+}
+
+// The slot named by a melody row of voice `voice`, or -1. The fifth slot of voice 3 has no
+// form in the table: sound 16 does not fit the row byte's four bits.
+int rowSlot(const std::string& name, int voice)
+{
+    for (int p = 0; p < kSlotsPerVoice; ++p) {
+        const int slot = voice * kSlotsPerVoice + p;
+        if (name == SlotName(slot))
+            return slot == kSlots - 1 ? -1 : slot;
+    }
+    return -1;
+}
+
+// Appends the two lines of melody row `row`; a row without any voice is left out, since a
+// length of 0 ends the tune for the program that reads the table.
+void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& memo)
+{
+    int present = 0;
+    for (const LineList& melody : doc.melody)
+        present += melody.at(row) != "-";
+    if (present == 0)
+        return;
+    std::string bytes = ".db 0x" + lowerHexDigit((present - 1) << 2);
+    bool first = true;
+    long longest = 0;
+    for (int v = 0; v < kVoices; ++v) {
+        const std::string& name = doc.melody[static_cast<std::size_t>(v)].at(row);
+        if (name == "-")
+            continue;
+        const int slot = rowSlot(name, v);
+        if (slot >= 0) {
+            bytes += (first ? "" : ",0x0") + lowerHexDigit(soundNumber(slot));
+            longest = std::max(longest, doc.slots[static_cast<std::size_t>(slot)].count() * stepFrames);
+        }
+        first = false;
+    }
+    memo.push_back(".dw 0x" + UpperHex(static_cast<unsigned long>(longest), 4));
+    memo.push_back(std::move(bytes));
+}
+
+} // namespace
+
+void GeneratePatternCode(const Document& doc, TextLines& memo)
+{
+    memo.clear();
+    for (int v = 0; v < kVoices; ++v)
+        AppendVoiceSoundData(doc.voices[static_cast<std::size_t>(v)], v + 1, doc.tempo, memo);
+}
+
+void GenerateModule(Document& doc, TextLines& memo)
+{
+    memo = {".module sounds", ".globl  _snd_table", ".globl  _Melodie", ".area _CODE"};
+    TextLines table = {"_snd_table:", kSilentEntry};
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const LineList& list = doc.slots[static_cast<std::size_t>(slot)];
+        if (list.empty()) {
+            table.emplace_back(kSilentEntry);
+            continue;
+        }
+        const std::string name = SlotName(slot);
+        table.push_back(".dw #" + name + "," + kSoundArea[SlotVoice(slot)]);
+        AppendSlotSoundData(name, list, SlotVoice(slot) + 1, doc.tempo, memo);
+    }
+    memo.emplace_back("vide:");
+    memo.emplace_back(".db 0x50");
+    memo.insert(memo.end(), table.begin(), table.end());
+
+    const int rows = EqualiseLists(doc.melody);
+    const long stepFrames = StepFrames(doc.tempo);
+    memo.emplace_back("_Melodie:");
+    for (int row = 0; row < rows; ++row)
+        appendMelodyRow(doc, row, stepFrames, memo);
+    memo.emplace_back(".dw _Melodie");
+}
+
+} // namespace sonorak

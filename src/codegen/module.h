@@ -1,0 +1,17 @@
+#pragma once
+// The code views: the sound data of the three voices, and the assembler module of the tune.
+#include "editor/document.h"
+#include "sound_data.h"
+
+namespace sonorak {
+
+// "Generer Code": replaces `memo` with the blocks voix1:, voix2:, voix3:.
+// On an error `memo` keeps the lines written before it.
+void GeneratePatternCode(const Document& doc, TextLines& memo);
+
+// "Generer le code": replaces `memo` with the module exporting _snd_table and _Melodie.
+// Pads the melody lists to equal length (the one change to the document).
+// On an error `memo` keeps the lines written before it.
+void GenerateModule(Document& doc, TextLines& memo);
+
+} // namespace sonorak

@@ -1,0 +1,28 @@
+#pragma once
+// Voice lines as sound data for the ColecoVision BIOS (OS7) sound routines:
+// four bytes a note (channel, period low byte, volume and period high nibble, frames),
+// closed by the voice's end byte, written as sdcc/ASxxxx ".db" lines.
+#include "model/line_list.h"
+#include "model/tempo.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sonorak {
+
+using TextLines = std::vector<std::string>;
+
+// Appends the sound-data line of one voice line for voice 1..3: a note line gives its four
+// bytes, "-" the end byte, "*" nothing. Throws on a tempo without beats and on a line that is
+// not a note (ConversionError for its octave or volume, InvalidLineError otherwise).
+void LineToSoundData(std::string_view line, int voice, const Tempo& tempo, TextLines& target);
+
+// "voix1:" .. "voix3:" and the sound data of every line of the voice list.
+void AppendVoiceSoundData(const LineList& voice, int number, const Tempo& tempo, TextLines& target);
+
+// "V1P1:" etc. and the sound data of every line of a slot, for the slot's voice.
+void AppendSlotSoundData(const std::string& name, const LineList& slot, int voice,
+                         const Tempo& tempo, TextLines& target);
+
+} // namespace sonorak

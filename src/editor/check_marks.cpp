@@ -1,0 +1,28 @@
+#include "check_marks.h"
+
+#include "model/note_line.h"
+
+namespace sonorak {
+
+void ApplyCheckRule(LineList& voice)
+{
+    const int index = voice.selected();
+    if (index < 0)
+        return;
+    const std::string& line = voice.at(index);
+    if (line == "-") {
+        voice.setMark(index, false);
+        return;
+    }
+    if (line == "*") {
+        if (index > 0)
+            voice.setMark(index, voice.mark(index - 1));
+        return;
+    }
+    const bool mark = voice.mark(index);
+    const int continuations = ContinuationCount(ParseDuration(line));
+    for (int i = 1; i <= continuations; ++i)
+        voice.setMark(index + i, mark);
+}
+
+} // namespace sonorak

@@ -1,0 +1,15 @@
+#include "clear_document.h"
+
+namespace sonorak {
+
+void ClearDocument(Document& doc)
+{
+    for (LineList& voice : doc.voices)
+        voice.assign({"-"});
+    for (LineList& slot : doc.slots)
+        slot.clear();
+    for (LineList& melody : doc.melody)
+        melody.clear();
+}
+
+} // namespace sonorak

@@ -1,0 +1,27 @@
+#include "delete_note.h"
+
+#include "model/note_line.h"
+
+namespace sonorak {
+
+void DeleteNote(Document& doc, int voice, Messenger& messages)
+{
+    LineList& list = doc.voices[static_cast<std::size_t>(voice)];
+    const int index = list.selected();
+    if (index < 0)
+        return;
+    const std::string& line = list.at(index);
+    const std::string_view trimmed = TrimControl(line);
+    if (trimmed == "-")
+        return;
+    if (trimmed == "*") {
+        messages.showMessage("Vous devez selectionner la note de depart");
+        return;
+    }
+    const int continuations = ContinuationCount(ParseDuration(line));
+    list.at(index + continuations); // the last line of the note must exist
+    list.removeRange(index, continuations + 1);
+    list.select(index);
+}
+
+} // namespace sonorak

@@ -1,0 +1,78 @@
+#include "voice_selection.h"
+
+#include "model/note_line.h"
+#include "restyle.h"
+
+#include <algorithm>
+
+namespace sonorak {
+
+void VoiceMouseDown(Document& doc, int voice, MouseButton button, int rowUnderPointer)
+{
+    LineList& list = doc.voices[static_cast<std::size_t>(voice)];
+    // A right press does not select by itself; the pop-up menu acts on the line under the pointer.
+    if (button == MouseButton::Right && rowUnderPointer >= 0 && rowUnderPointer < list.count())
+        list.select(rowUnderPointer);
+    for (int i = 0; i < kVoices; ++i)
+        doc.voices[static_cast<std::size_t>(i)].setBackground(i == voice ? Background::Yellow
+                                                                          : Background::White);
+    doc.voix = voice;
+    if (list.selected() < 0)
+        list.select(0);
+}
+
+void VoiceSelectionChanged(Document& doc, int voice, int row)
+{
+    LineList& list = doc.voices[static_cast<std::size_t>(voice)];
+    list.select(row);
+    if (list.selected() < 0)
+        return;
+    row = list.selected();
+    for (int i = 0; i < kVoices; ++i) {
+        LineList& other = doc.voices[static_cast<std::size_t>(i)];
+        if (i != voice && row < other.count())
+            other.select(row);
+    }
+    const bool restyle = ActiveVoice(doc) == voice;
+    // Copied: the restyle after the volume may rewrite the line before the octave is read.
+    const std::string line = list.at(row);
+    ShowNoteVolume(doc, line, restyle);
+    ShowNoteOctave(doc, line, restyle);
+}
+
+void ShowNoteVolume(Document& doc, std::string_view line, bool restyle)
+{
+    if (line == "-" || line == "*")
+        return;
+    const std::string volume = ParseVolume(line);
+    if (volume.empty())
+        return;
+    SelectVolume(doc, static_cast<int>(std::min(HexToInt(volume), 15L)), restyle);
+}
+
+void ShowNoteOctave(Document& doc, std::string_view line, bool restyle)
+{
+    if (line == "-" || line == "*")
+        return;
+    SelectOctave(doc, std::min(ParseOctave(line), 7), restyle);
+}
+
+void SelectOctave(Document& doc, int octave, bool restyle)
+{
+    if (octave == doc.octave)
+        return;
+    doc.octave = octave;
+    if (restyle)
+        RestyleSelectedNote(doc);
+}
+
+void SelectVolume(Document& doc, int volume, bool restyle)
+{
+    if (volume == doc.volume)
+        return;
+    doc.volume = volume;
+    if (restyle)
+        RestyleSelectedNote(doc);
+}
+
+} // namespace sonorak

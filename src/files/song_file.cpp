@@ -1,0 +1,94 @@
+#include "song_file.h"
+
+#include "model/note_line.h"
+#include "text_file.h"
+
+#include <array>
+#include <vector>
+
+namespace sonorak {
+namespace {
+
+constexpr int kSections = 21;
+
+// Section order of the file: the voices, the fifteen slots, the melody lists.
+template <typename Doc>
+auto sectionLists(Doc& doc)
+{
+    std::array<decltype(&doc.voices[0]), kSections> lists{};
+    int i = 0;
+    for (auto& voice : doc.voices)
+        lists[i++] = &voice;
+    for (auto& slot : doc.slots)
+        lists[i++] = &slot;
+    for (auto& melody : doc.melody)
+        lists[i++] = &melody;
+    return lists;
+}
+
+const std::array<std::string, kSections>& sectionHeaders()
+{
+    static const std::array<std::string, kSections> headers = [] {
+        std::array<std::string, kSections> names{};
+        int i = 0;
+        for (int v = 1; v <= kVoices; ++v)
+            names[i++] = "VOIX" + std::to_string(v) + ":";
+        for (int slot = 0; slot < kSlots; ++slot)
+            names[i++] = SlotName(slot) + ":";
+        for (int v = 1; v <= kVoices; ++v)
+            names[i++] = "ListMelodieV" + std::to_string(v) + ":";
+        return names;
+    }();
+    return headers;
+}
+
+int sectionOf(std::string_view line)
+{
+    const std::string_view trimmed = TrimControl(line);
+    const auto& headers = sectionHeaders();
+    for (int i = 0; i < kSections; ++i)
+        if (trimmed == headers[i])
+            return i;
+    return -1;
+}
+
+} // namespace
+
+std::string SongText(const Document& doc)
+{
+    const auto lists = sectionLists(doc);
+    std::vector<std::string> lines;
+    for (int i = 0; i < kSections; ++i) {
+        lines.push_back(sectionHeaders()[i]);
+        lines.insert(lines.end(), lists[i]->lines().begin(), lists[i]->lines().end());
+    }
+    return JoinLines(lines);
+}
+
+void LoadSongText(Document& doc, std::string_view text)
+{
+    std::array<std::vector<std::string>, kSections> sections;
+    int current = -1;
+    for (std::string& line : SplitLines(text)) {
+        const int header = sectionOf(line);
+        if (header >= 0)
+            current = header;
+        else if (current >= 0)
+            sections[current].push_back(std::move(line));
+    }
+    auto lists = sectionLists(doc);
+    for (int i = 0; i < kSections; ++i)
+        lists[i]->assign(std::move(sections[i]));
+}
+
+void SaveSong(const Document& doc, const std::string& path)
+{
+    WriteFileReplacing(path, SongText(doc), WriteFailure::Create);
+}
+
+void LoadSong(Document& doc, const std::string& path)
+{
+    LoadSongText(doc, ReadFileBytes(path));
+}
+
+} // namespace sonorak

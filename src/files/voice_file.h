@@ -1,0 +1,14 @@
+#pragma once
+// The voice file: the lines of one voice list, CR LF after each, nothing else.
+#include "editor/document.h"
+
+#include <string>
+
+namespace sonorak {
+
+// Saves the active voice list; does nothing when none is active.
+void SaveActiveVoice(const Document& doc, const std::string& path);
+// Loads the file into the active voice list, reading it whole first; nothing when none is active.
+void LoadActiveVoice(Document& doc, const std::string& path);
+
+} // namespace sonorak

@@ -1,0 +1,133 @@
+#include "line_list.h"
+
+#include "errors.h"
+
+namespace sonorak {
+
+void LineList::checkIndex(int index) const
+{
+    if (index < 0 || index >= count())
+        throw ListIndexError(index);
+}
+
+const std::string& LineList::at(int index) const
+{
+    checkIndex(index);
+    return m_lines[static_cast<std::size_t>(index)];
+}
+
+bool LineList::mark(int index) const
+{
+    checkIndex(index);
+    return m_checkable && m_marks[static_cast<std::size_t>(index)] != 0;
+}
+
+void LineList::insert(int index, std::string text)
+{
+    std::vector<std::string> one;
+    one.push_back(std::move(text));
+    insert(index, one);
+}
+
+void LineList::insert(int index, const std::vector<std::string>& texts)
+{
+    if (texts.empty())
+        return;
+    if (index < 0 || index > count())
+        index = count();
+    const int n = static_cast<int>(texts.size());
+    m_lines.insert(m_lines.begin() + index, texts.begin(), texts.end());
+    if (m_checkable)
+        m_marks.insert(m_marks.begin() + index, texts.size(), 0);
+    if (m_selected >= index)
+        m_selected += n;
+    if (m_observer) {
+        m_observer->linesInserted(index, n);
+        if (m_selected >= index)
+            m_observer->selectionChanged(m_selected);
+    }
+}
+
+void LineList::remove(int index)
+{
+    removeRange(index, 1);
+}
+
+void LineList::removeRange(int first, int n)
+{
+    if (n <= 0)
+        return;
+    checkIndex(first);
+    checkIndex(first + n - 1);
+    m_lines.erase(m_lines.begin() + first, m_lines.begin() + first + n);
+    if (m_checkable)
+        m_marks.erase(m_marks.begin() + first, m_marks.begin() + first + n);
+    const int before = m_selected;
+    if (m_selected >= first + n)
+        m_selected -= n;
+    else if (m_selected >= first)
+        m_selected = -1;
+    if (m_observer) {
+        m_observer->linesRemoved(first, n);
+        if (m_selected != before)
+            m_observer->selectionChanged(m_selected);
+    }
+}
+
+void LineList::replace(int index, std::string text)
+{
+    checkIndex(index);
+    m_lines[static_cast<std::size_t>(index)] = std::move(text);
+    if (m_checkable)
+        m_marks[static_cast<std::size_t>(index)] = 0;
+    if (m_observer)
+        m_observer->linesChanged(index, index);
+}
+
+void LineList::clear()
+{
+    assign({});
+}
+
+void LineList::assign(std::vector<std::string> texts)
+{
+    m_lines = std::move(texts);
+    m_marks.assign(m_checkable ? m_lines.size() : 0, 0);
+    m_selected = -1;
+    if (m_observer) {
+        m_observer->listReset();
+        m_observer->selectionChanged(-1);
+    }
+}
+
+void LineList::select(int index)
+{
+    if (index < 0 || index >= count())
+        index = -1;
+    if (index == m_selected)
+        return;
+    m_selected = index;
+    if (m_observer)
+        m_observer->selectionChanged(index);
+}
+
+void LineList::setMark(int index, bool on)
+{
+    checkIndex(index);
+    if (!m_checkable || (m_marks[static_cast<std::size_t>(index)] != 0) == on)
+        return;
+    m_marks[static_cast<std::size_t>(index)] = on ? 1 : 0;
+    if (m_observer)
+        m_observer->linesChanged(index, index);
+}
+
+void LineList::setBackground(Background colour)
+{
+    if (colour == m_background)
+        return;
+    m_background = colour;
+    if (m_observer)
+        m_observer->backgroundChanged(colour);
+}
+
+} // namespace sonorak

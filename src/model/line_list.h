@@ -1,0 +1,82 @@
+#pragma once
+// An ordered list of text lines with at most one selected line, an optional check mark per line
+// and a background colour. Every list of the document is one.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace sonorak {
+
+enum class Background { Default, White, Yellow };
+
+// Told of every change, so a view repaints only what changed.
+class LineListObserver {
+public:
+    virtual ~LineListObserver() = default;
+    virtual void linesInserted(int first, int count) = 0;
+    virtual void linesRemoved(int first, int count) = 0;
+    virtual void linesChanged(int first, int last) = 0; // text or mark
+    virtual void listReset() = 0;
+    virtual void selectionChanged(int index) = 0;
+    virtual void backgroundChanged(Background colour) = 0;
+};
+
+class LineList {
+public:
+    explicit LineList(bool checkable = false) : m_checkable(checkable) {}
+
+    // Number of lines.
+    int count() const { return static_cast<int>(m_lines.size()); }
+    bool empty() const { return m_lines.empty(); }
+    bool checkable() const { return m_checkable; }
+
+    // The text of line `index`; throws ListIndexError when the list does not hold it.
+    const std::string& at(int index) const;
+    // Every line, first to last.
+    const std::vector<std::string>& lines() const { return m_lines; }
+
+    // The selected index, or -1.
+    int selected() const { return m_selected; }
+    // The selected line's text; throws ListIndexError(-1) when none is selected.
+    const std::string& selectedText() const { return at(m_selected); }
+
+    // The check mark of line `index`; throws ListIndexError.
+    bool mark(int index) const;
+
+    Background background() const { return m_background; }
+
+    // Inserts before `index` (appends at -1); a selection at or after it moves down with its line.
+    void insert(int index, std::string text);
+    void insert(int index, const std::vector<std::string>& texts);
+    void append(std::string text) { insert(-1, std::move(text)); }
+    // Removes line `index`; removing the selected line leaves none selected.
+    void remove(int index);
+    // Removes `count` lines from `first` on, as one change.
+    void removeRange(int first, int count);
+    // Replaces the text of a line and clears its mark; the selection stays.
+    void replace(int index, std::string text);
+    // Removes every line; none is selected.
+    void clear();
+    // Replaces every line; none is selected, no line is marked.
+    void assign(std::vector<std::string> texts);
+
+    // Selects `index`, or none when the list does not hold it.
+    void select(int index);
+    // Sets the mark of a line (a no-op on lists without marks); throws ListIndexError.
+    void setMark(int index, bool on);
+    void setBackground(Background colour);
+
+    void setObserver(LineListObserver* observer) { m_observer = observer; }
+
+private:
+    void checkIndex(int index) const;
+
+    std::vector<std::string> m_lines;
+    std::vector<char> m_marks; // one per line when checkable, else empty
+    int m_selected = -1;
+    bool m_checkable;
+    Background m_background = Background::Default;
+    LineListObserver* m_observer = nullptr;
+};
+
+} // namespace sonorak

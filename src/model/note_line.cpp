@@ -1,0 +1,141 @@
+#include "note_line.h"
+
+#include "errors.h"
+
+#include <cstdint>
+
+namespace sonorak {
+namespace {
+
+// Note name fields of the entry codes 1..13, each padded to four characters.
+constexpr const char* kNameFields[] = {
+    "DO  ", "DO #", "RE  ", "RE #", "MI  ", "FA  ", "FA #",
+    "SOL ", "SOL#", "LA  ", "LA #", "SI  ", "##  ",
+};
+
+constexpr const char* kDurationCodes[] = {"BL:", "NO:", "CR:", "DC:"};
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+std::string_view afterFirstColon(std::string_view text)
+{
+    const auto colon = text.find(':');
+    return colon == std::string_view::npos ? text : text.substr(colon + 1);
+}
+
+} // namespace
+
+std::string UpperHex(unsigned long value, int width)
+{
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), kHexDigits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    if (static_cast<int>(digits.size()) < width)
+        digits.insert(0, width - digits.size(), '0');
+    return digits;
+}
+
+std::string_view TrimControl(std::string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32)
+        text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string BuildNoteLine(int entryCode, int octave, int duration, int volume)
+{
+    if (entryCode == EntrySeparator)
+        return kSeparatorLine;
+    std::string line;
+    if (octave >= 0 && octave <= 7) {
+        line += 'O';
+        line += static_cast<char>('0' + octave);
+        line += ':';
+    }
+    if (duration >= 0 && duration <= 3)
+        line += kDurationCodes[duration];
+    if (entryCode >= 1 && entryCode <= 12) {
+        line += kNameFields[entryCode - 1];
+        line += '-';
+        line += kHexDigits[volume & 0xF];
+    } else if (entryCode == EntryRest) {
+        line += kNameFields[EntryRest - 1];
+        line += "-F";
+    }
+    return line;
+}
+
+int ParseOctave(std::string_view line)
+{
+    if (line.size() < 2 || line[1] < '0' || line[1] > '9')
+        throw ConversionError(line.size() < 2 ? std::string() : std::string(1, line[1]));
+    return line[1] - '0';
+}
+
+std::string ParseDuration(std::string_view line)
+{
+    const auto colon = line.find(':');
+    const auto start = colon == std::string_view::npos ? 0 : colon + 1;
+    return std::string(line.substr(start, 2));
+}
+
+std::string ParseNoteName(std::string_view line)
+{
+    // Found by position after the second ':', so a name needs its full 4-character field.
+    return std::string(TrimControl(afterFirstColon(afterFirstColon(line)).substr(0, 4)));
+}
+
+std::string ParseVolume(std::string_view line)
+{
+    const auto dash = line.find('-');
+    return std::string(dash == std::string_view::npos ? line : line.substr(dash + 1));
+}
+
+long HexToInt(std::string_view text)
+{
+    if (text.empty())
+        throw ConversionError(std::string(text));
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else
+            throw ConversionError(std::string(text));
+        value = value * 16 + digit;
+        if (value > 0xFFFFFFFFu)
+            throw ConversionError(std::string(text));
+    }
+    return static_cast<long>(value);
+}
+
+NoteLine ParseNoteLine(std::string_view line)
+{
+    NoteLine parsed;
+    parsed.octave = ParseOctave(line);
+    parsed.duration = ParseDuration(line);
+    parsed.name = ParseNoteName(line);
+    parsed.volume = ParseVolume(line);
+    return parsed;
+}
+
+int ContinuationCount(std::string_view duration)
+{
+    if (duration == "BL")
+        return 7;
+    if (duration == "NO")
+        return 3;
+    if (duration == "CR")
+        return 1;
+    return 0;
+}
+
+} // namespace sonorak

@@ -1,0 +1,55 @@
+#pragma once
+// One time step of a voice as text, and the operations that build and take apart a note line.
+//
+//   "O4:NO:DO  -0"   octave digit, duration code, 4-character note name field, volume digit
+//   "*"              continuation: one more step of the note above
+//   "-"              empty line: no note; closes a voice
+#include <string>
+#include <string_view>
+
+namespace sonorak {
+
+// Entry codes passed by the note buttons: 1..12 the keys DO..SI, then rest and separator.
+enum EntryCode { EntryRest = 13, EntrySeparator = 14 };
+
+inline constexpr const char* kSeparatorLine = "O0:__:#=  -F";
+
+// The parsed fields of one line; always computed from the text, never stored in its place.
+struct NoteLine {
+    int octave = 0;
+    std::string duration;
+    std::string name;
+    std::string volume;
+};
+
+// The line a note button enters for the given entry code (1..14) and radio group indices.
+std::string BuildNoteLine(int entryCode, int octave, int duration, int volume);
+
+// The octave digit (second character); throws ConversionError when it is not a digit.
+int ParseOctave(std::string_view line);
+
+// The two characters after the first ':' (the first two when there is none).
+std::string ParseDuration(std::string_view line);
+
+// The note name field after the second ':', trimmed of blanks and control characters.
+std::string ParseNoteName(std::string_view line);
+
+// Everything after the first '-', untrimmed; the whole line when it holds none.
+std::string ParseVolume(std::string_view line);
+
+// A hexadecimal text of 0-9, A-F, a-f fitting in 32 bits; throws ConversionError otherwise.
+long HexToInt(std::string_view text);
+
+// All four fields at once; throws like ParseOctave.
+NoteLine ParseNoteLine(std::string_view line);
+
+// The text without leading and trailing characters of code 32 or less.
+std::string_view TrimControl(std::string_view text);
+
+// Continuation lines that follow a note of this duration code: BL 7, NO 3, CR 1, else 0.
+int ContinuationCount(std::string_view duration);
+
+// Upper-case hexadecimal of at least `width` digits.
+std::string UpperHex(unsigned long value, int width);
+
+} // namespace sonorak

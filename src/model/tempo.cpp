@@ -1,0 +1,68 @@
+#include "tempo.h"
+
+#include "errors.h"
+
+#include <cmath>
+
+namespace sonorak {
+namespace {
+
+static_assert(sizeof(long double) >= 10, "the tempo roundings need 80-bit extended precision");
+
+// 1/60 rounded to the 64-bit significand: slightly above 1/60.
+const long double kOneSixtieth = 1.0L / 60.0L;
+
+// Frame periods with a 40-bit significand, rounded up from 1/60 s and 1/50 s:
+// round(2^45 / 60) / 2^45 and round(2^45 / 50) / 2^45.
+constexpr long double kTwoPow45 = 35184372088832.0L;
+constexpr long double kFramePeriodNtsc = 586406201481.0L / kTwoPow45;
+constexpr long double kFramePeriodPal = 703687441777.0L / kTwoPow45;
+
+long roundToEven(long double value)
+{
+    // The default rounding mode is to nearest, ties to even.
+    return static_cast<long>(std::nearbyintl(value));
+}
+
+int divisorOf(std::string_view duration)
+{
+    if (duration == "NO" || duration == "BL")
+        return 1;
+    if (duration == "CR")
+        return 2;
+    if (duration == "DC")
+        return 4;
+    if (duration == "__")
+        return 8;
+    return 0;
+}
+
+} // namespace
+
+long BeatCount(long bpm)
+{
+    return roundToEven(static_cast<long double>(bpm) * kOneSixtieth);
+}
+
+long FrameCount(std::string_view duration, const Tempo& tempo)
+{
+    const int divisor = divisorOf(duration);
+    if (divisor == 0)
+        return -1;
+    const long beats = BeatCount(tempo.bpm);
+    if (beats == 0)
+        throw DivisionByZeroError();
+    if (beats < 0)
+        throw TempoError(tempo.bpm);
+    const long double period = tempo.pal ? kFramePeriodPal : kFramePeriodNtsc;
+    const long double seconds = 1.0L / (static_cast<long double>(divisor) * beats);
+    const long frames = roundToEven(seconds / period);
+    return duration == "BL" ? 2 * frames : frames;
+}
+
+long StepFrames(const Tempo& tempo)
+{
+    return FrameCount("DC", tempo);
+}
+
+} // namespace sonorak
