@@ -54,7 +54,7 @@ void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& m
         const int slot = rowSlot(name, v);
         if (slot >= 0) {
             bytes += (first ? "" : ",0x0") + lowerHexDigit(soundNumber(slot));
-            longest = std::max(longest, doc.slots[static_cast<std::size_t>(slot)].count() * stepFrames);
+            longest = std::max(longest, doc.patterns[static_cast<std::size_t>(slot)].count() * stepFrames);
         }
         first = false;
     }
@@ -76,7 +76,7 @@ void GenerateModule(Document& doc, TextLines& memo)
     memo = {".module sounds", ".globl  _snd_table", ".globl  _Melodie", ".area _CODE"};
     TextLines table = {"_snd_table:", kSilentEntry};
     for (int slot = 0; slot < kSlots; ++slot) {
-        const LineList& list = doc.slots[static_cast<std::size_t>(slot)];
+        const LineList& list = doc.patterns[static_cast<std::size_t>(slot)];
         if (list.empty()) {
             table.emplace_back(kSilentEntry);
             continue;

@@ -6,7 +6,7 @@ void ClearDocument(Document& doc)
 {
     for (LineList& voice : doc.voices)
         voice.assign({"-"});
-    for (LineList& slot : doc.slots)
+    for (LineList& slot : doc.patterns)
         slot.clear();
     for (LineList& melody : doc.melody)
         melody.clear();

@@ -48,7 +48,7 @@ void CopyToPattern(Document& doc, int pattern)
     for (int v = 0; v < kVoices; ++v)
         if (doc.voices[static_cast<std::size_t>(v)].background() == Background::Yellow)
             CopyLinesToList(doc.voices[static_cast<std::size_t>(v)],
-                            doc.slots[static_cast<std::size_t>(v * kSlotsPerVoice + pattern - 1)]);
+                            doc.patterns[static_cast<std::size_t>(v * kSlotsPerVoice + pattern - 1)]);
 }
 
 void CopyLinesToList(const LineList& source, LineList& target)

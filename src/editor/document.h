@@ -24,7 +24,7 @@ struct Document {
 
     std::array<LineList, kVoices> voices;       // ListVoix1..3, with check marks
     LineList clipboard;                         // ListClipboard
-    std::array<LineList, kSlots> slots;         // ListV1P1..ListV3P5, voice-major
+    std::array<LineList, kSlots> patterns;       // ListV1P1..ListV3P5, voice-major
     std::array<LineList, kVoices> melody;       // ListMelodieV1..3
     std::array<LineList, kVoices> flattened;    // ListVGMVOIX1..3
 

@@ -19,7 +19,7 @@ auto sectionLists(Doc& doc)
     int i = 0;
     for (auto& voice : doc.voices)
         lists[i++] = &voice;
-    for (auto& slot : doc.slots)
+    for (auto& slot : doc.patterns)
         lists[i++] = &slot;
     for (auto& melody : doc.melody)
         lists[i++] = &melody;

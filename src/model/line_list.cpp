@@ -36,13 +36,15 @@ void LineList::insert(int index, const std::vector<std::string>& texts)
     if (index < 0 || index > count())
         index = count();
     const int n = static_cast<int>(texts.size());
+    if (m_observer)
+        m_observer->beginInsert(index, n);
     m_lines.insert(m_lines.begin() + index, texts.begin(), texts.end());
     if (m_checkable)
         m_marks.insert(m_marks.begin() + index, texts.size(), 0);
     if (m_selected >= index)
         m_selected += n;
     if (m_observer) {
-        m_observer->linesInserted(index, n);
+        m_observer->endInsert();
         if (m_selected >= index)
             m_observer->selectionChanged(m_selected);
     }
@@ -59,6 +61,8 @@ void LineList::removeRange(int first, int n)
         return;
     checkIndex(first);
     checkIndex(first + n - 1);
+    if (m_observer)
+        m_observer->beginRemove(first, n);
     m_lines.erase(m_lines.begin() + first, m_lines.begin() + first + n);
     if (m_checkable)
         m_marks.erase(m_marks.begin() + first, m_marks.begin() + first + n);
@@ -68,7 +72,7 @@ void LineList::removeRange(int first, int n)
     else if (m_selected >= first)
         m_selected = -1;
     if (m_observer) {
-        m_observer->linesRemoved(first, n);
+        m_observer->endRemove();
         if (m_selected != before)
             m_observer->selectionChanged(m_selected);
     }
@@ -91,12 +95,16 @@ void LineList::clear()
 
 void LineList::assign(std::vector<std::string> texts)
 {
+    const bool wasSelected = m_selected >= 0;
+    if (m_observer)
+        m_observer->beginReset();
     m_lines = std::move(texts);
     m_marks.assign(m_checkable ? m_lines.size() : 0, 0);
     m_selected = -1;
     if (m_observer) {
-        m_observer->listReset();
-        m_observer->selectionChanged(-1);
+        m_observer->endReset();
+        if (wasSelected)
+            m_observer->selectionChanged(-1);
     }
 }
 

@@ -13,10 +13,14 @@ enum class Background { Default, White, Yellow };
 class LineListObserver {
 public:
     virtual ~LineListObserver() = default;
-    virtual void linesInserted(int first, int count) = 0;
-    virtual void linesRemoved(int first, int count) = 0;
+    // Each structural change is announced before it is made and reported after it.
+    virtual void beginInsert(int first, int count) = 0;
+    virtual void endInsert() = 0;
+    virtual void beginRemove(int first, int count) = 0;
+    virtual void endRemove() = 0;
+    virtual void beginReset() = 0;
+    virtual void endReset() = 0;
     virtual void linesChanged(int first, int last) = 0; // text or mark
-    virtual void listReset() = 0;
     virtual void selectionChanged(int index) = 0;
     virtual void backgroundChanged(Background colour) = 0;
 };

@@ -37,7 +37,7 @@ void FlattenMelody(Document& doc)
                 const int slot = v * kSlotsPerVoice + p;
                 if (name != SlotName(slot))
                     continue;
-                appendNonEmpty(doc.slots[static_cast<std::size_t>(slot)].lines(),
+                appendNonEmpty(doc.patterns[static_cast<std::size_t>(slot)].lines(),
                                steps[static_cast<std::size_t>(v)]);
             }
             longest = std::max(longest, steps[static_cast<std::size_t>(v)].size());

@@ -1,0 +1,78 @@
+#include "form_services.h"
+
+#include "files/text_file.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+QString QtFilter(const QString& filter)
+{
+    const QString label = filter.section('|', 0, 0);
+    const QString pattern = filter.section('|', 1, 1);
+    return label.contains('(') ? label : label + " (" + pattern + ")";
+}
+
+QString FilterExtension(const QString& filter)
+{
+    const QString pattern = filter.section('|', 1, 1);
+    const int star = pattern.indexOf("*.");
+    return star < 0 ? QString() : pattern.mid(star + 1).toLower();
+}
+
+QtFormServices::QtFormServices(const QString& programDir) : m_player(programDir.toStdString()) {}
+
+QtFormServices::~QtFormServices() = default;
+
+void QtFormServices::showMessage(QWidget* parent, const QString& text)
+{
+    QMessageBox::information(parent, QApplication::applicationName(), text);
+}
+
+void QtFormServices::showError(QWidget* parent, const QString& text)
+{
+    QMessageBox::critical(parent, QApplication::applicationName(), text);
+}
+
+QString QtFormServices::runDialog(QWidget* parent, const QString& filter, bool save)
+{
+    QFileDialog dialog(parent);
+    dialog.setNameFilter(QtFilter(filter));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    // The open dialog takes a typed name of a missing file; the error then names it.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    QString& last = save ? m_lastSave : m_lastOpen;
+    if (!last.isEmpty())
+        dialog.selectFile(last);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    const std::string chosen = sonorak::WithDefaultExtension(
+        dialog.selectedFiles().constFirst().toStdString(), FilterExtension(filter).toStdString());
+    last = QString::fromStdString(chosen);
+    return last;
+}
+
+QString QtFormServices::openFileName(QWidget* parent, const QString& filter)
+{
+    return runDialog(parent, filter, false);
+}
+
+QString QtFormServices::saveFileName(QWidget* parent, const QString& filter)
+{
+    return runDialog(parent, filter, true);
+}
+
+void QtFormServices::startPlayer(const std::string& file)
+{
+    m_player.startPlayer(file);
+}
+
+void QtFormServices::showAbout(QWidget* parent)
+{
+    QMessageBox::about(parent, "A Propos",
+                       QStringLiteral("<b>Sonorak</b> %1<br>by Pellio<br><br>"
+                                      "Éditeur de mélodies à trois voix pour le SN76489 de la "
+                                      "ColecoVision.")
+                           .arg(QApplication::applicationVersion()));
+}

@@ -1,0 +1,96 @@
+#include "line_list_model.h"
+
+using sonorak::Background;
+
+LineListModel::LineListModel(sonorak::LineList& list, QObject* parent)
+    : QAbstractListModel(parent), m_list(list)
+{
+    m_list.setObserver(this);
+}
+
+LineListModel::~LineListModel()
+{
+    m_list.setObserver(nullptr);
+}
+
+int LineListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_list.count();
+}
+
+QVariant LineListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_list.count())
+        return {};
+    if (role == Qt::DisplayRole) {
+        // Lines are bytes; the window shows them as Latin-1.
+        const std::string& line = m_list.at(index.row());
+        return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+    }
+    if (role == Qt::CheckStateRole && m_list.checkable())
+        return m_list.mark(index.row()) ? Qt::Checked : Qt::Unchecked;
+    return {};
+}
+
+bool LineListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || !m_list.checkable() || !index.isValid() ||
+        index.row() >= m_list.count())
+        return false;
+    m_list.setMark(index.row(), value.toInt() == Qt::Checked);
+    emit markToggled(index.row());
+    return true;
+}
+
+Qt::ItemFlags LineListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (m_list.checkable())
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+void LineListModel::beginInsert(int first, int count)
+{
+    beginInsertRows(QModelIndex(), first, first + count - 1);
+}
+
+void LineListModel::endInsert()
+{
+    endInsertRows();
+}
+
+void LineListModel::beginRemove(int first, int count)
+{
+    beginRemoveRows(QModelIndex(), first, first + count - 1);
+}
+
+void LineListModel::endRemove()
+{
+    endRemoveRows();
+}
+
+void LineListModel::beginReset()
+{
+    beginResetModel();
+}
+
+void LineListModel::endReset()
+{
+    endResetModel();
+}
+
+void LineListModel::linesChanged(int first, int last)
+{
+    emit dataChanged(index(first), index(last));
+}
+
+void LineListModel::selectionChanged(int row)
+{
+    emit selectionMoved(row);
+}
+
+void LineListModel::backgroundChanged(Background colour)
+{
+    emit colourChanged(colour);
+}

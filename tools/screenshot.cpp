@@ -1,0 +1,60 @@
+// Renders the editor with a small tune in it to a PNG, for the README.
+#include "editor/note_entry.h"
+#include "editor/voice_selection.h"
+#include "ui/form_services.h"
+#include "ui/tform1.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QPixmap>
+
+namespace {
+
+class SilentServices : public FormServices {
+public:
+    void showMessage(QWidget*, const QString&) override {}
+    void showError(QWidget*, const QString&) override {}
+    QString openFileName(QWidget*, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&) override { return {}; }
+    void startPlayer(const std::string&) override {}
+    void showAbout(QWidget*) override {}
+};
+
+struct Silent : sonorak::Messenger {
+    void showMessage(const std::string&) override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("screenshot.png");
+    TForm1 form(std::make_unique<SilentServices>());
+    sonorak::Document& doc = form.document();
+    Silent silent;
+    // A short tune: a melody over a bass line, a rest in the third voice.
+    const int melody[][3] = {{1, 4, 1}, {3, 4, 1}, {5, 4, 2}, {8, 4, 2}, {10, 4, 1}, {8, 4, 3}, {12, 4, 3}, {1, 5, 0}};
+    const int bass[][3] = {{1, 2, 0}, {6, 2, 0}, {8, 2, 0}};
+    const auto enter = [&](int voice, const int (*notes)[3], int count) {
+        sonorak::VoiceMouseDown(doc, voice, sonorak::MouseButton::Left, 0);
+        doc.voices[static_cast<std::size_t>(voice)].select(doc.voices[static_cast<std::size_t>(voice)].count() - 1);
+        for (int i = 0; i < count; ++i) {
+            doc.octave = notes[i][1];
+            doc.note = notes[i][2];
+            sonorak::InsertNote(doc, notes[i][0], silent);
+        }
+    };
+    enter(0, melody, 8);
+    enter(1, bass, 3);
+    doc.note = 1;
+    enter(2, nullptr, 0);
+    sonorak::InsertNote(doc, 13, silent);
+    sonorak::VoiceMouseDown(doc, 0, sonorak::MouseButton::Left, 0);
+    sonorak::VoiceSelectionChanged(doc, 0, 4);
+    form.show();
+    app.processEvents();
+    form.ButtonGenerateCodeClick();
+    app.processEvents();
+    return form.grab().save(out) ? 0 : 1;
+}
