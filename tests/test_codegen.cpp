@@ -1,0 +1,249 @@
+#include "codegen/module.h"
+#include "codegen/sound_data.h"
+#include "files/song_file.h"
+#include "files/text_file.h"
+#include "model/errors.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace sonorak;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+const Tempo k120{120, false};
+
+Texts Translate(const Texts& lines, int voice, const Tempo& tempo)
+{
+    Texts out;
+    for (const std::string& line : lines)
+        LineToSoundData(line, voice, tempo, out);
+    return out;
+}
+
+const Texts kExample = [] {
+    Texts lines{"O2:BL:MI  -5"};
+    lines.insert(lines.end(), 7, "*");
+    for (const char* l : {"O4:NO:DO  -0", "*", "*", "*", "O4:CR:##  -F", "*", "O3:DC:LA #-A", "O0:__:#=  -F", "-"})
+        lines.emplace_back(l);
+    return lines;
+}();
+
+// Assembles a module with sdasz80; returns its exit status and keeps the listing on failure.
+int Assemble(const std::string& text, const std::string& name)
+{
+    const std::string dir = test::TempDir();
+    const std::string source = dir + "/" + name + ".s";
+    test::WriteFile(source, text);
+    const std::string command = "sdasz80 -plosgff " + dir + "/" + name + ".rel " + source + " > " + dir + "/log 2>&1";
+    const int status = std::system(command.c_str());
+    if (status != 0)
+        std::fprintf(stderr, "%s", test::ReadFile(dir + "/log").c_str());
+    return status;
+}
+
+} // namespace
+
+TEST(SoundData, WorkedExample)
+{
+    EXPECT_EQ(Translate(kExample, 1, k120),
+              (Texts{".db 0x40,0xA7,0x52,0x3C", ".db 0x40,0xD6,0x00,0x1E", ".db 0x40,0x14,0xF7,0x0F",
+                     ".db 0x40,0xF0,0xA0,0x07", ".db 0x40,0x14,0xF7,0x04", ".db 0x50"}));
+    EXPECT_EQ(Translate(kExample, 3, k120),
+              (Texts{".db 0xC0,0xA7,0x52,0x3C", ".db 0xC0,0xD6,0x00,0x1E", ".db 0xC0,0x14,0xF7,0x0F",
+                     ".db 0xC0,0xF0,0xA0,0x07", ".db 0xC0,0x14,0xF7,0x04", ".db 0xD0"}));
+    EXPECT_EQ(Translate(kExample, 1, Tempo{120, true}),
+              (Texts{".db 0x40,0xA7,0x52,0x32", ".db 0x40,0xD6,0x00,0x19", ".db 0x40,0x14,0xF7,0x0C",
+                     ".db 0x40,0xF0,0xA0,0x06", ".db 0x40,0x14,0xF7,0x03", ".db 0x50"}));
+}
+
+TEST(SoundData, SingleLines)
+{
+    struct Case {
+        const char* line;
+        int voice;
+        long bpm;
+        Texts out;
+    };
+    const Case cases[] = {
+        {"O0:BL:DO  -0", 1, 120, {".db 0x40,0x5C,0x0D,0x3C"}},
+        {"O7:DC:SI  -0", 1, 120, {".db 0x40,0x0E,0x00,0x07"}},
+        {"O4:NO:##  -F", 1, 120, {".db 0x40,0x14,0xF7,0x1E"}},
+        {"O4:NO:DO  -a", 2, 120, {".db 0x80,0xD6,0xa0,0x1E"}}, // the volume digit as written
+        {"O4:NO:DO  - 3 ", 2, 120, {".db 0x80,0xD6,0x30,0x1E"}},
+        {"O4:NO:DO  -0", 1, 90, {".db 0x40,0xD6,0x00,0x1E"}},
+        {"O4:NO:DO  -0", 1, 31, {".db 0x40,0xD6,0x00,0x3C"}},
+        {"*", 1, 30, {}},
+        {"  -  ", 2, 30, {".db 0x90"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Translate({c.line}, c.voice, Tempo{c.bpm, false}), c.out);
+    }
+}
+
+TEST(SoundData, FailuresKeepWhatWasWritten)
+{
+    struct Case {
+        const char* line;
+        long bpm;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"O4:NO:DO  -0", 30, "Division flottante par zéro"},
+        {"O4:NO:DO  -0", 0, "Division flottante par zéro"},
+        {"OX:NO:DO  -0", 120, "'X' n'est pas une valeur entière correcte"},
+        {"O4:NO:DO  -G", 120, "'G' n'est pas une valeur entière correcte"},
+        {"O4:NO:DO  -1F", 120, "La ligne 'O4:NO:DO  -1F' n'est pas une note valide"},
+        {"O4:NO:DOO -0", 120, "La ligne 'O4:NO:DOO -0' n'est pas une note valide"},
+        {"O8:NO:DO  -0", 120, "La ligne 'O8:NO:DO  -0' n'est pas une note valide"},
+        {"O4:XX:DO  -0", 120, "La ligne 'O4:XX:DO  -0' n'est pas une note valide"},
+        {"", 120, "'' n'est pas une valeur entière correcte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Texts out;
+        try {
+            for (const char* line : {"O4:NO:RE  -0", "-", "*"})
+                LineToSoundData(line, 1, Tempo{120, false}, out);
+            LineToSoundData(c.line, 1, Tempo{c.bpm, false}, out);
+            FAIL() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_EQ(out.size(), 2u);
+    }
+    Texts out;
+    EXPECT_THROW(LineToSoundData("O4:NO:DO  -0", 1, Tempo{-31, false}, out), TempoError);
+}
+
+TEST(PatternCode, Blocks)
+{
+    Document doc;
+    Texts memo{"old"};
+    GeneratePatternCode(doc, memo);
+    EXPECT_EQ(memo, (Texts{"voix1:", ".db 0x50", "voix2:", ".db 0x90", "voix3:", ".db 0xD0"}));
+    doc.voices[0].assign(kExample);
+    doc.voices[1].clear();
+    doc.voices[2].assign({"O4:DC:DO  -0"});
+    GeneratePatternCode(doc, memo);
+    EXPECT_EQ(memo, (Texts{"voix1:", ".db 0x40,0xA7,0x52,0x3C", ".db 0x40,0xD6,0x00,0x1E", ".db 0x40,0x14,0xF7,0x0F",
+                           ".db 0x40,0xF0,0xA0,0x07", ".db 0x40,0x14,0xF7,0x04", ".db 0x50", "voix2:",
+                           "voix3:", ".db 0xC0,0xD6,0x00,0x07"}));
+    // A failure keeps the blocks written before it; the later voices are missing.
+    doc.tempo.bpm = 30;
+    doc.voices[0].assign({"-"});
+    doc.voices[1].assign({"-", "O4:DC:DO  -0"});
+    EXPECT_THROW(GeneratePatternCode(doc, memo), DivisionByZeroError);
+    EXPECT_EQ(memo, (Texts{"voix1:", ".db 0x50", "voix2:", ".db 0x90"}));
+}
+
+TEST(Module, WorkedExampleIsByteExact)
+{
+    Document doc;
+    LoadSong(doc, test::DataPath("worked_example.mus"));
+    Texts memo;
+    GenerateModule(doc, memo);
+    EXPECT_EQ(JoinLines(memo), test::ReadFile(test::DataPath("worked_example.s")));
+    EXPECT_EQ(doc.melody[1].lines(), (Texts{"V2P1", "-"}));
+    EXPECT_EQ(doc.melody[2].lines(), (Texts{"-", "-"}));
+    Texts again;
+    GenerateModule(doc, again);
+    EXPECT_EQ(again, memo);
+    EXPECT_EQ(doc.melody[2].count(), 2);
+    EXPECT_EQ(Assemble(JoinLines(memo), "worked"), 0);
+}
+
+TEST(Module, EmptyDocument)
+{
+    Document doc;
+    for (LineList& v : doc.voices)
+        v.clear();
+    Texts memo;
+    GenerateModule(doc, memo);
+    Texts expected{".module sounds", ".globl  _snd_table", ".globl  _Melodie", ".area _CODE", "vide:", ".db 0x50", "_snd_table:"};
+    expected.insert(expected.end(), 16, ".dw #vide,0x702b");
+    expected.emplace_back("_Melodie:");
+    expected.emplace_back(".dw _Melodie");
+    EXPECT_EQ(memo, expected);
+}
+
+TEST(Module, MelodyRows)
+{
+    struct Case {
+        const char* v1;
+        const char* v2;
+        const char* v3;
+        Texts rows;
+    };
+    const Case cases[] = {
+        {"-", "V2P3", "V3P2", {".dw 0x0015", ".db 0x49,0x0d"}},
+        {"-", "-", "V3P4", {".dw 0x0000", ".db 0x0f"}},
+        {"V1P5", "V2P5", "V3P1", {".dw 0x0000", ".db 0x86,0x0b,0x0c"}},
+        {"V1P1", "-", "V3P5", {".dw 0x0023", ".db 0x42"}},
+        {"junk", "V2P1", "-", {".dw 0x003F", ".db 0x4,0x07"}},
+        {"V2P1", "-", "-", {".dw 0x0000", ".db 0x0"}},
+        {"-", "-", "-", {}}, // no voice: the row is left out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.v1) + c.v2 + c.v3);
+        Document doc;
+        LoadSong(doc, test::DataPath("worked_example.mus"));
+        doc.patterns[7].assign({"O4:DC:DO  -0", "*", "-"}); // V2P3, 3 lines
+        doc.melody[0].assign({c.v1});
+        doc.melody[1].assign({c.v2});
+        doc.melody[2].assign({c.v3});
+        Texts memo;
+        GenerateModule(doc, memo);
+        const auto melody = std::find(memo.begin(), memo.end(), "_Melodie:");
+        EXPECT_EQ(Texts(melody + 1, memo.end() - 1), c.rows);
+    }
+}
+
+TEST(Module, FailsAfterPaddingOnATempoWithoutBeats)
+{
+    Document doc;
+    doc.melody[0].assign({"V1P1", "V1P1"});
+    doc.tempo.bpm = 30;
+    Texts memo;
+    EXPECT_THROW(GenerateModule(doc, memo), DivisionByZeroError);
+    EXPECT_EQ(doc.melody[2].count(), 2);
+    EXPECT_EQ(memo.back(), ".dw #vide,0x702b");
+    doc.patterns[2].assign({"-", "O4:NO:DO  -0"});
+    EXPECT_THROW(GenerateModule(doc, memo), DivisionByZeroError);
+    EXPECT_EQ(memo.back(), ".db 0x50");
+    EXPECT_EQ(memo[memo.size() - 2], "V1P3:");
+}
+
+TEST(Module, FullTuneAssembles)
+{
+    Document doc;
+    const char* notes[] = {"DO  ", "RE #", "SOL#", "LA  ", "SI  ", "##  "};
+    const char* codes[] = {"BL", "NO", "CR", "DC"};
+    for (int slot = 0; slot < kSlots; ++slot) {
+        Texts lines;
+        for (int n = 0; n < 40; ++n) {
+            const int c = (slot + n) % 4;
+            lines.push_back(std::string("O") + char('0' + n % 8) + ":" + codes[c] + ":" + notes[(slot * 3 + n) % 6] + "-" +
+                            "0123456789ABCDEF"[n % 16]);
+            const int extra[] = {7, 3, 1, 0};
+            lines.insert(lines.end(), static_cast<std::size_t>(extra[c]), "*");
+        }
+        lines.emplace_back("O0:__:#=  -F");
+        lines.emplace_back("-");
+        doc.patterns[static_cast<std::size_t>(slot)].assign(lines);
+    }
+    for (int row = 0; row < 300; ++row)
+        for (int v = 0; v < kVoices; ++v)
+            doc.melody[v].append((row + v) % 7 == 0 ? "-" : SlotName(v * 5 + (row + v) % 5));
+    for (const Tempo tempo : {Tempo{120, false}, Tempo{31, true}, Tempo{2000, false}}) {
+        doc.tempo = tempo;
+        Texts memo;
+        GenerateModule(doc, memo);
+        EXPECT_EQ(Assemble(JoinLines(memo), "full" + std::to_string(tempo.bpm)), 0);
+    }
+}

@@ -1,0 +1,200 @@
+#include "editor/clear_document.h"
+#include "editor/voice_selection.h"
+#include "files/song_file.h"
+#include "files/text_file.h"
+#include "files/voice_file.h"
+#include "model/errors.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace sonorak;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+std::array<Texts, 21> AllLists(const Document& doc)
+{
+    std::array<Texts, 21> all;
+    int i = 0;
+    for (const auto& l : doc.voices)
+        all[i++] = l.lines();
+    for (const auto& l : doc.patterns)
+        all[i++] = l.lines();
+    for (const auto& l : doc.melody)
+        all[i++] = l.lines();
+    return all;
+}
+
+const char* const kStartingSong =
+    "VOIX1:\r\n-\r\nVOIX2:\r\n-\r\nVOIX3:\r\n-\r\nV1P1:\r\nV1P2:\r\nV1P3:\r\nV1P4:\r\nV1P5:\r\n"
+    "V2P1:\r\nV2P2:\r\nV2P3:\r\nV2P4:\r\nV2P5:\r\nV3P1:\r\nV3P2:\r\nV3P3:\r\nV3P4:\r\nV3P5:\r\n"
+    "ListMelodieV1:\r\nListMelodieV2:\r\nListMelodieV3:\r\n";
+
+} // namespace
+
+TEST(TextFile, SplitLines)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        Texts lines;
+    };
+    const Case cases[] = {
+        {"crlf", "a\r\nb\r\n", {"a", "b"}},
+        {"lf", "a\nb\n", {"a", "b"}},
+        {"cr", "a\rb\r", {"a", "b"}},
+        {"no last break", "a\r\nb", {"a", "b"}},
+        {"empty lines", "\r\n\n\r", {"", "", ""}},
+        {"lf cr is two breaks", "a\n\rb", {"a", "", "b"}},
+        {"nul ends the text", std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
+        {"empty", "", {}},
+        {"high bytes", "\x80\xff\t x", {"\x80\xff\t x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SplitLines(c.text), c.lines);
+    }
+    EXPECT_EQ(JoinLines({"a", ""}), "a\r\n\r\n");
+}
+
+TEST(TextFile, DefaultExtension)
+{
+    EXPECT_EQ(WithDefaultExtension("/x/tune", ".mus"), "/x/tune.mus");
+    EXPECT_EQ(WithDefaultExtension("/x/tune.s", ".mus"), "/x/tune.s");
+    EXPECT_EQ(WithDefaultExtension("/x.d/tune", ".voi"), "/x.d/tune.voi");
+}
+
+TEST(SongFile, StartingStateIsTheTwentyFourLineFile)
+{
+    Document doc;
+    EXPECT_EQ(SongText(doc), kStartingSong);
+    doc.patterns[0].assign({"x"});
+    ClearDocument(doc);
+    EXPECT_EQ(SongText(doc), kStartingSong);
+}
+
+TEST(SongFile, RoundTripOfRandomDocuments)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 50; ++round) {
+        Document doc;
+        for (LineList* list : {&doc.voices[0], &doc.voices[1], &doc.voices[2], &doc.patterns[0], &doc.patterns[7],
+                               &doc.patterns[14], &doc.melody[0], &doc.melody[2]}) {
+            Texts lines(random() % 6);
+            for (std::string& line : lines) {
+                line.resize(random() % 14);
+                for (char& c : line) {
+                    do
+                        c = static_cast<char>(random() % 256);
+                    while (c == '\0' || c == '\r' || c == '\n');
+                }
+                // A line that trims to a header would read back as one; the editor never makes them.
+                if (line.find(':') != std::string::npos)
+                    line += 'x';
+            }
+            list->assign(lines);
+        }
+        Document loaded;
+        LoadSongText(loaded, SongText(doc));
+        ASSERT_EQ(AllLists(loaded), AllLists(doc)) << round;
+    }
+}
+
+TEST(SongFile, LoadingRules)
+{
+    Document doc;
+    doc.clipboard.assign({"kept"});
+    VoiceMouseDown(doc, 1, MouseButton::Left, 0);
+    doc.voices[1].select(0);
+    LoadSongText(doc, "stray\nVOIX1:\nO4:NO:DO  -0\n  V1P1:  \n a \nvoix1:\nVOIX2:\nVOIX1:\nmore\rListMelodieV3:\r\nV3P1");
+    EXPECT_EQ(doc.voices[0].lines(), (Texts{"O4:NO:DO  -0", "more"}));
+    EXPECT_TRUE(doc.voices[1].empty()); // an empty section: no "-" line either
+    EXPECT_TRUE(doc.voices[2].empty());
+    EXPECT_EQ(doc.patterns[0].lines(), (Texts{" a ", "voix1:"}));
+    EXPECT_EQ(doc.melody[2].lines(), Texts{"V3P1"});
+    EXPECT_EQ(doc.clipboard.lines(), Texts{"kept"});
+    EXPECT_EQ(ActiveVoice(doc), 1);
+    for (const LineList& v : doc.voices)
+        EXPECT_EQ(v.selected(), -1);
+    LoadSongText(doc, "");
+    for (const Texts& list : AllLists(doc))
+        EXPECT_TRUE(list.empty());
+}
+
+TEST(SongFile, SaveAndLoadFiles)
+{
+    const std::string dir = test::TempDir();
+    Document doc;
+    doc.voices[0].assign({"O4:NO:DO  -0", "*", "*", "*", "\xe9t\xe9", "-"});
+    doc.melody[1].assign({"V2P1", "-"});
+    SaveSong(doc, dir + "/a.mus");
+    Document loaded;
+    LoadSong(loaded, dir + "/a.mus");
+    EXPECT_EQ(AllLists(loaded), AllLists(doc));
+
+    // A file that cannot be read leaves the document as it was.
+    for (const std::string& bad : {dir + "/missing.mus", dir}) {
+        SCOPED_TRACE(bad);
+        try {
+            LoadSong(loaded, bad);
+            FAIL();
+        } catch (const FileOpenError& e) {
+            EXPECT_EQ(std::string(e.what()), "Ne peut ouvrir le fichier " + bad);
+        }
+        EXPECT_EQ(AllLists(loaded), AllLists(doc));
+    }
+    // Saving where it cannot be created names the file and keeps the old one.
+    EXPECT_THROW(SaveSong(doc, dir + "/no/such/folder.mus"), FileCreateError);
+    try {
+        SaveSong(doc, dir);
+        FAIL();
+    } catch (const FileCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Ne peut créer le fichier " + dir);
+    }
+    // Saving again replaces the file.
+    Document fresh;
+    SaveSong(fresh, dir + "/a.mus");
+    EXPECT_EQ(test::ReadFile(dir + "/a.mus"), kStartingSong);
+}
+
+TEST(VoiceFile, SaveAndLoad)
+{
+    const std::string dir = test::TempDir();
+    Document doc;
+    SaveActiveVoice(doc, dir + "/none.voi"); // nothing active: nothing written
+    EXPECT_NE(::access((dir + "/none.voi").c_str(), F_OK), 0);
+    VoiceMouseDown(doc, 0, MouseButton::Right, 0);
+    SaveActiveVoice(doc, dir + "/new.voi");
+    EXPECT_EQ(test::ReadFile(dir + "/new.voi"), "-\r\n");
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Texts lines;
+    };
+    const Case cases[] = {
+        {"crlf", "O4:DC:DO  -0\r\n-\r\n", {"O4:DC:DO  -0", "-"}},
+        {"lf", "O4:DC:DO  -0\n-\n", {"O4:DC:DO  -0", "-"}},
+        {"cr", "O4:DC:DO  -0\r-\r", {"O4:DC:DO  -0", "-"}},
+        {"no last break", "O4:DC:DO  -0\r\n -", {"O4:DC:DO  -0", " -"}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(dir + "/v.voi", c.bytes);
+        VoiceMouseDown(doc, 2, MouseButton::Right, 0);
+        doc.voices[2].setMark(0, true);
+        LoadActiveVoice(doc, dir + "/v.voi");
+        EXPECT_EQ(doc.voices[2].lines(), c.lines);
+        EXPECT_EQ(doc.voices[2].selected(), -1);
+        for (int i = 0; i < doc.voices[2].count(); ++i)
+            EXPECT_FALSE(doc.voices[2].mark(i));
+        EXPECT_EQ(doc.voices[0].lines(), Texts{"-"});
+    }
+    doc.voices[2].assign({"a", "b"});
+    EXPECT_THROW(LoadActiveVoice(doc, dir + "/missing.voi"), FileOpenError);
+    EXPECT_EQ(doc.voices[2].lines(), (Texts{"a", "b"}));
+}

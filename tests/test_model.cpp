@@ -1,0 +1,277 @@
+#include "model/errors.h"
+#include "model/line_list.h"
+#include "model/note_line.h"
+#include "model/tempo.h"
+#include "model/tone_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace sonorak;
+
+TEST(NoteLine, BuildNoteLine)
+{
+    struct Case {
+        int code, octave, duration, volume;
+        const char* line;
+    };
+    const Case cases[] = {
+        {1, 4, 1, 0, "O4:NO:DO  -0"},
+        {9, 7, 3, 15, "O7:DC:SOL#-F"},
+        {11, 0, 0, 10, "O0:BL:LA #-A"},
+        {13, 2, 2, 5, "O2:CR:##  -F"},   // a rest ignores the volume
+        {14, 5, 0, 3, "O0:__:#=  -F"},   // the separator ignores everything
+        {2, 1, 2, 12, "O1:CR:DO #-C"},
+        {8, 3, 1, 1, "O3:NO:SOL -1"},
+        {1, 8, 9, 0, "DO  -0"},           // indices out of range write nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(BuildNoteLine(c.code, c.octave, c.duration, c.volume), c.line);
+    }
+}
+
+TEST(NoteLine, ParseFields)
+{
+    struct Case {
+        const char* line;
+        const char* duration;
+        const char* name;
+        const char* volume;
+    };
+    const Case cases[] = {
+        {"O0:__:#=  -F", "__", "#=", "F"},
+        {"O5:BL:RE #-C", "BL", "RE #", "C"},
+        {"O4:NO:SOL -2", "NO", "SOL", "2"},
+        {"O4:NO:DO  -1F", "NO", "DO", "1F"},
+        {"-", "-", "-", ""},
+        {"*", "*", "*", "*"},
+        {"", "", "", ""},
+        {"O4:N", "N", "N", "O4:N"},
+        {"O4:NO:DO-0", "NO", "DO-0", "0"}, // without its blanks the field swallows the volume
+        {"\tO3:CR:LA  -5 ", "CR", "LA", "5 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(ParseDuration(c.line), c.duration);
+        EXPECT_EQ(ParseNoteName(c.line), c.name);
+        EXPECT_EQ(ParseVolume(c.line), c.volume);
+    }
+}
+
+TEST(NoteLine, ParseOctave)
+{
+    EXPECT_EQ(ParseOctave("O0:__:#=  -F"), 0);
+    EXPECT_EQ(ParseOctave("O7:DC:SI  -0"), 7);
+    EXPECT_EQ(ParseOctave("O9:DC:SI  -0"), 9);
+    for (const char* bad : {"*", "-", "", "OX:NO:DO  -0", "O:"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(ParseOctave(bad), ConversionError);
+    }
+    try {
+        ParseOctave("OX:NO");
+        FAIL();
+    } catch (const ConversionError& e) {
+        EXPECT_STREQ(e.what(), "'X' n'est pas une valeur entière correcte");
+    }
+}
+
+TEST(NoteLine, HexToInt)
+{
+    struct Case {
+        const char* text;
+        long value;
+    };
+    const Case good[] = {{"F", 15}, {"a", 10}, {"714", 1812}, {"C", 12}, {"1F", 31}, {"0", 0},
+                         {"FFFFFFFF", 0xFFFFFFFFL}};
+    for (const Case& c : good) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(HexToInt(c.text), c.value);
+    }
+    for (const char* bad : {"", " 5", "5 ", "-1", "+1", "0x1", "G", "100000000"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(HexToInt(bad), ConversionError);
+    }
+}
+
+TEST(ToneTable, TonePeriodHex)
+{
+    struct Case {
+        const char* name;
+        int octave;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"LA", 3, "FE"},   {"DO", 0, "D5C"}, {"SI", 7, "0E"},  {"LA #", 7, "0F"}, {"SOL#", 4, "87"},
+        {"SOL #", 4, ""},  {"DO #", 1, "64E"}, {"DO", 8, ""},  {"DO", -1, ""},    {"-", 4, ""},
+        {"*", 4, ""},      {"", 4, ""},      {"do", 4, ""},    {" DO", 4, ""},    {"##", 0, "714"},
+        {"##", 9, "714"},  {"#=", -3, "714"}, {"#=", 7, "714"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.octave));
+        EXPECT_EQ(TonePeriodHex(c.name, c.octave), c.hex);
+    }
+}
+
+TEST(ToneTable, PeriodsFollowTheEqualTemperedScale)
+{
+    const char* names[] = {"DO", "DO #", "RE", "RE #", "MI", "FA", "FA #", "SOL", "SOL#", "LA", "LA #", "SI"};
+    int nearest = 0;
+    for (int octave = 0; octave < 8; ++octave)
+        for (int n = 0; n < 12; ++n) {
+            // Semitones from LA of octave 3 (440 Hz).
+            const double f = 440.0 * std::pow(2.0, (octave - 3) + (n - 9) / 12.0);
+            const double exact = 3579545.0 / (32.0 * f);
+            const int period = TonePeriod(names[n], octave);
+            SCOPED_TRACE(std::string(names[n]) + std::to_string(octave));
+            EXPECT_LT(std::abs(period - exact), 1.0);
+            nearest += period == std::lround(exact);
+        }
+    EXPECT_EQ(nearest, 90);
+}
+
+TEST(Tempo, BeatCountAtTheHalves)
+{
+    struct Case {
+        long bpm, beats;
+    };
+    const Case cases[] = {{30, 0},  {90, 2},   {150, 3},  {210, 4},  {270, 4}, {330, 6}, {390, 7},
+                          {450, 8}, {510, 8},  {990, 16}, {31, 1},   {89, 1},  {120, 2}, {149, 2},
+                          {0, 0},   {-30, 0},  {-31, -1}, {-90, -2}, {1770, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bpm);
+        EXPECT_EQ(BeatCount(c.bpm), c.beats);
+    }
+}
+
+TEST(Tempo, FrameCountTable)
+{
+    struct Case {
+        long bpm;
+        bool pal;
+        long bl, no, cr, dc, sep;
+    };
+    const Case cases[] = {
+        {60, false, 120, 60, 30, 15, 7}, {120, false, 60, 30, 15, 7, 4}, {180, false, 40, 20, 10, 5, 2},
+        {240, false, 30, 15, 7, 4, 2},   {300, false, 24, 12, 6, 3, 1},  {60, true, 100, 50, 25, 12, 6},
+        {120, true, 50, 25, 12, 6, 3},   {180, true, 34, 17, 8, 4, 2},   {240, true, 24, 12, 6, 3, 2},
+        {300, true, 20, 10, 5, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bpm) + (c.pal ? " PAL" : ""));
+        const Tempo tempo{c.bpm, c.pal};
+        EXPECT_EQ(FrameCount("BL", tempo), c.bl);
+        EXPECT_EQ(FrameCount("NO", tempo), c.no);
+        EXPECT_EQ(FrameCount("CR", tempo), c.cr);
+        EXPECT_EQ(FrameCount("DC", tempo), c.dc);
+        EXPECT_EQ(FrameCount("__", tempo), c.sep);
+    }
+    EXPECT_EQ(FrameCount("XX", Tempo{120, false}), -1);
+}
+
+// Against exact rational arithmetic: b is BPM/60 to nearest (the four odd halves that round
+// down, else up), and a frame count is F / (k b) to nearest with halves rounded down.
+TEST(Tempo, SweepAgainstExactArithmetic)
+{
+    const auto beats = [](long bpm) {
+        const long q = bpm / 60, r = bpm % 60;
+        if (r != 30)
+            return r > 30 ? q + 1 : q;
+        return (bpm == 30 || bpm == 270 || bpm == 510 || bpm == 990) ? q : q + 1;
+    };
+    const auto frames = [](long fps, long k, long b) { // round(fps / (k b)), halves down
+        const long den = k * b;
+        const long twice = 2 * fps / den, exactHalf = (2 * fps) % den == 0 && twice % 2 == 1;
+        return exactHalf ? twice / 2 : (2 * fps + den) / (2 * den);
+    };
+    for (long bpm = 31; bpm < 1000; ++bpm) {
+        const long b = beats(bpm);
+        ASSERT_EQ(BeatCount(bpm), b) << bpm;
+        for (const bool pal : {false, true}) {
+            const long fps = pal ? 50 : 60;
+            const Tempo tempo{bpm, pal};
+            ASSERT_EQ(FrameCount("NO", tempo), frames(fps, 1, b)) << bpm << pal;
+            ASSERT_EQ(FrameCount("BL", tempo), 2 * frames(fps, 1, b)) << bpm << pal;
+            ASSERT_EQ(FrameCount("CR", tempo), frames(fps, 2, b)) << bpm << pal;
+            ASSERT_EQ(FrameCount("DC", tempo), frames(fps, 4, b)) << bpm << pal;
+            ASSERT_EQ(FrameCount("__", tempo), frames(fps, 8, b)) << bpm << pal;
+        }
+    }
+}
+
+TEST(Tempo, NoBeatsFails)
+{
+    for (long bpm : {30L, 0L, -30L}) {
+        SCOPED_TRACE(bpm);
+        EXPECT_THROW(FrameCount("NO", Tempo{bpm, false}), DivisionByZeroError);
+    }
+    try {
+        FrameCount("DC", Tempo{-31, false});
+        FAIL();
+    } catch (const TempoError& e) {
+        EXPECT_NE(std::string(e.what()).find("-31"), std::string::npos);
+    }
+}
+
+TEST(LineList, SelectionFollowsItsLine)
+{
+    LineList list(true);
+    list.assign({"a", "b", "c"});
+    EXPECT_EQ(list.selected(), -1);
+    list.select(1);
+    list.insert(1, "x"); // at the selected index
+    EXPECT_EQ(list.selected(), 2);
+    list.insert(0, "y"); // before it
+    EXPECT_EQ(list.selected(), 3);
+    list.insert(4, "z"); // after it
+    EXPECT_EQ(list.selected(), 3);
+    list.insert(-1, "end");
+    EXPECT_EQ(list.lines().back(), "end");
+    EXPECT_EQ(list.selectedText(), "b");
+    list.replace(3, "B");
+    EXPECT_EQ(list.selected(), 3);
+    list.remove(0);
+    EXPECT_EQ(list.selectedText(), "B");
+    list.remove(2);
+    EXPECT_EQ(list.selected(), -1);
+    list.select(99);
+    EXPECT_EQ(list.selected(), -1);
+    list.select(0);
+    list.clear();
+    EXPECT_EQ(list.selected(), -1);
+}
+
+TEST(LineList, MarksMoveWithTheirLinesAndStartOff)
+{
+    LineList list(true);
+    list.assign({"a", "b", "c"});
+    list.setMark(1, true);
+    list.insert(0, "new");
+    EXPECT_FALSE(list.mark(0));
+    EXPECT_TRUE(list.mark(2));
+    list.remove(0);
+    EXPECT_TRUE(list.mark(1));
+    list.replace(1, "B"); // a rewritten line starts unmarked
+    EXPECT_FALSE(list.mark(1));
+    LineList plain;
+    plain.append("a");
+    plain.setMark(0, true);
+    EXPECT_FALSE(plain.mark(0));
+}
+
+TEST(LineList, IndexErrorsNameTheIndex)
+{
+    LineList list;
+    list.append("a");
+    try {
+        list.at(3);
+        FAIL();
+    } catch (const ListIndexError& e) {
+        EXPECT_STREQ(e.what(), "Index de liste hors limites (3)");
+    }
+    EXPECT_THROW(list.selectedText(), ListIndexError);
+    EXPECT_THROW(list.remove(1), ListIndexError);
+    EXPECT_THROW(list.removeRange(0, 2), ListIndexError);
+    EXPECT_EQ(list.count(), 1);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Small helpers shared by the tests.
+#include "editor/document.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace test {
+
+// Records the messages the core shows.
+struct RecordingMessenger : sonorak::Messenger {
+    std::vector<std::string> shown;
+    void showMessage(const std::string& text) override { shown.push_back(text); }
+};
+
+inline std::vector<std::string> Lines(const sonorak::LineList& list)
+{
+    return list.lines();
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A fresh folder under /tmp for one test.
+inline std::string TempDir()
+{
+    char name[] = "/tmp/sonorak-test-XXXXXX";
+    return ::mkdtemp(name);
+}
+
+inline std::string DataPath(const std::string& name)
+{
+    return std::string(SONORAK_TEST_DATA) + "/" + name;
+}
+
+} // namespace test

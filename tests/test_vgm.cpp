@@ -1,0 +1,308 @@
+#include "model/errors.h"
+#include "test_support.h"
+#include "vgm/flatten.h"
+#include "vgm/player_lookup.h"
+#include "vgm/vgm_writer.h"
+
+#include <gme/gme.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sys/resource.h>
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace sonorak;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+LineList List(const Texts& lines)
+{
+    LineList list;
+    list.assign(lines);
+    return list;
+}
+
+std::uint32_t Read32(const Bytes& file, std::size_t offset)
+{
+    return file[offset] | file[offset + 1] << 8 | file[offset + 2] << 16 | static_cast<std::uint32_t>(file[offset + 3]) << 24;
+}
+
+Bytes Stream(const Bytes& file)
+{
+    return Bytes(file.begin() + 0x40, file.end());
+}
+
+Bytes Waits(int n, std::uint8_t wait = 0x62)
+{
+    return Bytes(static_cast<std::size_t>(n), wait);
+}
+
+Bytes Cat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// Decodes a rendered file with Game_Music_Emu at 44.1 kHz, mono left channel.
+std::vector<short> Decode(const Bytes& file)
+{
+    Music_Emu* emu = nullptr;
+    EXPECT_EQ(gme_open_data(file.data(), static_cast<long>(file.size()), &emu, 44100), nullptr);
+    gme_ignore_silence(emu, 1);
+    EXPECT_EQ(gme_start_track(emu, 0), nullptr);
+    std::vector<short> left;
+    short buffer[2048];
+    const long total = Read32(file, 0x18);
+    while (static_cast<long>(left.size()) < total && !gme_track_ended(emu)) {
+        gme_play(emu, 2048, buffer);
+        for (int i = 0; i < 2048; i += 2)
+            left.push_back(buffer[i]);
+    }
+    gme_delete(emu);
+    return left;
+}
+
+} // namespace
+
+TEST(VgmWriter, HeaderOnlyAndStartingState)
+{
+    const LineList empty;
+    const Bytes header = RenderVGM(empty, empty, empty, Tempo{0, false}); // no step: no division
+    ASSERT_EQ(header.size(), 64u);
+    const Bytes expected = {0x56, 0x67, 0x6D, 0x20, 60, 0, 0, 0, 0x50, 0x01, 0, 0, 0x99, 0x9E, 0x36, 0};
+    EXPECT_EQ(Bytes(header.begin(), header.begin() + 16), expected);
+    EXPECT_EQ(Read32(header, 0x18), 0u);
+    EXPECT_EQ(Read32(header, 0x24), 60u);
+    EXPECT_EQ(header[0x28], 3);
+    EXPECT_EQ(header[0x29], 0);
+    EXPECT_EQ(header[0x2A], 15);
+    EXPECT_EQ(Read32(header, 0x34), 0x0Cu);
+    for (std::size_t i : {0x10, 0x14, 0x1C, 0x20, 0x2C, 0x30, 0x38, 0x3C})
+        EXPECT_EQ(Read32(header, i), 0u) << i;
+
+    const LineList dash = List({"-"});
+    const Bytes start = RenderVGM(dash, dash, dash, Tempo{120, false});
+    ASSERT_EQ(start.size(), 71u);
+    EXPECT_EQ(Read32(start, 4), 67u);
+    EXPECT_EQ(Read32(start, 0x18), 5145u);
+    EXPECT_EQ(Stream(start), Waits(7));
+    const Bytes pal = RenderVGM(dash, dash, dash, Tempo{120, true});
+    EXPECT_EQ(Stream(pal), Waits(6, 0x63));
+    EXPECT_EQ(Read32(pal, 0x18), 6u * 882);
+    EXPECT_EQ(Read32(pal, 0x24), 60u);
+}
+
+TEST(VgmWriter, NoteEvents)
+{
+    struct Case {
+        Texts v1, v2, v3;
+        Bytes events;
+    };
+    const Case cases[] = {
+        {{"O4:NO:LA  -0"}, {"*"}, {"-"}, {0x50, 0x90, 0x50, 0x8F, 0x50, 0x07}},
+        {{"-"}, {"O2:NO:##  -F"}, {}, {0x50, 0xBF, 0x50, 0xA4, 0x50, 0x71}},
+        {{"-"}, {}, {"O0:__:#=  -3"}, {0x50, 0xD3, 0x50, 0xC4, 0x50, 0x71}},
+        // Bit 7 of a data byte would latch another register: DO of octave 0 stays on its channel.
+        {{"O0:BL:DO  -0"}, {}, {}, {0x50, 0x90, 0x50, 0x8C, 0x50, 0x55}},
+        // A volume beyond 15 stays the channel's attenuation.
+        {{"O4:NO:LA  -1F"}, {}, {}, {0x50, 0x9F, 0x50, 0x8F, 0x50, 0x07}},
+        {{"   "}, {" * "}, {" - "}, {}},
+        {{"O4:DC:DO  -0"}, {"O4:DC:RE  -1"}, {"O4:DC:MI  -2"},
+         {0x50, 0x90, 0x50, 0x86, 0x50, 0x0D, 0x50, 0xB1, 0x50, 0xAE, 0x50, 0x0B, 0x50, 0xD2, 0x50, 0xCA, 0x50, 0x0A}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v1.front());
+        const Bytes file = RenderVGM(List(c.v1), List(c.v2), List(c.v3), Tempo{120, false});
+        EXPECT_EQ(Stream(file), Cat(Waits(7), c.events));
+        EXPECT_EQ(Read32(file, 4), file.size() - 4);
+    }
+}
+
+TEST(VgmWriter, StepsFollowTheFirstList)
+{
+    const Bytes file = RenderVGM(List({"-", "-"}), List({"-", "-", "O4:NO:DO  -0"}), List({}), Tempo{120, false});
+    EXPECT_EQ(Stream(file), Waits(14));
+    const Bytes file2 = RenderVGM(List({"-", "O4:DC:DO  -0"}), List({}), List({}), Tempo{120, false});
+    EXPECT_EQ(Stream(file2), Cat(Waits(14), {0x50, 0x90, 0x50, 0x86, 0x50, 0x0D}));
+}
+
+TEST(VgmWriter, WaitsPerStep)
+{
+    struct Case {
+        long bpm;
+        int ntsc, pal;
+    };
+    const Case cases[] = {{31, 15, 12},  {89, 15, 12},  {120, 7, 6},  {150, 5, 4},  {209, 5, 4}, {270, 4, 3},
+                          {271, 3, 2},   {510, 2, 2},   {511, 2, 1},  {570, 1, 1},  {1469, 1, 1},
+                          {1470, 1, 0},  {1769, 1, 0},  {1770, 0, 0}, {100000, 0, 0}};
+    const LineList dash = List({"-"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bpm);
+        EXPECT_EQ(Stream(RenderVGM(dash, dash, dash, Tempo{c.bpm, false})), Waits(c.ntsc));
+        EXPECT_EQ(Stream(RenderVGM(dash, dash, dash, Tempo{c.bpm, true})), Waits(c.pal, 0x63));
+    }
+}
+
+TEST(VgmWriter, FailuresWriteNothing)
+{
+    const std::string dir = test::TempDir();
+    const std::string path = dir + "/tmp.vgm";
+    test::WriteFile(path, "previous");
+    const LineList dash = List({"-"});
+    struct Case {
+        Texts v1;
+        long bpm;
+    };
+    const Case cases[] = {{{"-"}, 30}, {{"-"}, -31}, {{"OX:NO:DO  -0"}, 120}, {{"O4:NO:DO  -G"}, 120},
+                          {{"O4:NO:DOO -0"}, 120}, {{"O9:NO:DO  -0"}, 120}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v1.front() + " " + std::to_string(c.bpm));
+        EXPECT_THROW(GenerateVGM(List(c.v1), dash, dash, Tempo{c.bpm, false}, path), Error);
+        EXPECT_EQ(test::ReadFile(path), "previous");
+    }
+    // A write that fails half way leaves the previous file whole.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 100;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const LineList many = List(Texts(100, "-"));
+    EXPECT_THROW(GenerateVGM(many, dash, dash, Tempo{120, false}, path), IoError);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(test::ReadFile(path), "previous");
+    GenerateVGM(many, dash, dash, Tempo{120, false}, path);
+    EXPECT_EQ(test::ReadFile(path).size(), 64u + 700);
+    // A folder that does not exist: the input/output error.
+    try {
+        GenerateVGM(dash, dash, dash, Tempo{120, false}, dir + "/missing/tmp.vgm");
+        FAIL();
+    } catch (const IoError& e) {
+        EXPECT_EQ(std::string(e.what()), "Erreur E/S 2");
+    }
+}
+
+TEST(VgmWriter, NoSizeLimit)
+{
+    const LineList voice = List(Texts(20000, "O4:DC:DO  -0"));
+    const Bytes file = RenderVGM(voice, voice, voice, Tempo{120, false});
+    EXPECT_EQ(file.size(), 64u + 20000u * (7 + 18));
+    EXPECT_EQ(Read32(file, 4), file.size() - 4);
+}
+
+TEST(VgmDecoded, PitchSilenceAndLength)
+{
+    for (const bool pal : {false, true}) {
+        SCOPED_TRACE(pal);
+        // One beat of LA octave 3, one beat of rest, one more beat of LA.
+        Texts voice{"O3:NO:LA  -0", "*", "*", "*", "O3:NO:##  -F", "*", "*", "*", "O3:NO:LA  -0", "*", "*", "*"};
+        const Bytes file = RenderVGM(List(voice), List({}), List({}), Tempo{120, pal});
+        const std::vector<short> sound = Decode(file);
+        const std::size_t total = Read32(file, 0x18);
+        ASSERT_GE(sound.size(), total);
+        const std::size_t step = total / voice.size();
+        // The note starts after the first step; count rising zero crossings over the next three steps.
+        const std::size_t from = step + step / 2, to = 4 * step;
+        int crossings = 0;
+        for (std::size_t i = from + 1; i < to; ++i)
+            crossings += sound[i - 1] < 0 && sound[i] >= 0;
+        const double hz = crossings * 44100.0 / static_cast<double>(to - from);
+        EXPECT_NEAR(hz, 440.0, 4.4);
+        // The rest sounds from the end of step 5 to the end of step 9: silent past its first step.
+        short loudest = 0;
+        for (std::size_t i = 6 * step; i < 8 * step + step / 2; ++i)
+            loudest = std::max<short>(loudest, static_cast<short>(std::abs(sound[i])));
+        EXPECT_LT(loudest, 200);
+        EXPECT_EQ(total, voice.size() * (pal ? 6 * 882u : 7 * 735u));
+    }
+}
+
+TEST(Flatten, AppendNonEmptyLines)
+{
+    LineList target = List({"x"});
+    AppendNonEmptyLines(List({"a", "-", " -", "*", "-"}), target);
+    EXPECT_EQ(target.lines(), (Texts{"x", "a", " -", "*"}));
+}
+
+TEST(Flatten, RowsAlignAndPad)
+{
+    Document doc;
+    doc.patterns[0].assign({"O4:NO:DO  -0", "*", "*", "*", "-"}); // V1P1
+    doc.patterns[6].assign({"O4:CR:RE  -0", "*", "-"});           // V2P2
+    doc.patterns[4].assign({"O4:DC:MI  -0", "-"});                // V1P5
+    doc.patterns[5].assign({"O4:DC:FA  -0"});                     // V2P1
+    doc.melody[0].assign({"V1P1", "V2P1", "V1P5", "-"});
+    doc.melody[1].assign({"V2P2", "V2P1"});
+    FlattenMelody(doc);
+    for (const LineList& m : doc.melody)
+        EXPECT_EQ(m.count(), 4);
+    EXPECT_EQ(doc.flattened[0].lines(), (Texts{"O4:NO:DO  -0", "*", "*", "*", "-", "O4:DC:MI  -0"}));
+    EXPECT_EQ(doc.flattened[1].lines(), (Texts{"O4:CR:RE  -0", "*", "-", "-", "O4:DC:FA  -0", "-"}));
+    EXPECT_EQ(doc.flattened[2].lines(), Texts(6, "-"));
+    const Texts before = doc.flattened[0].lines();
+    FlattenMelody(doc);
+    EXPECT_EQ(doc.flattened[0].lines(), before);
+    EXPECT_EQ(doc.melody[0].count(), 4);
+}
+
+TEST(Flatten, EmptyMelodyGivesTheHeaderAlone)
+{
+    Document doc;
+    doc.melody[0].assign({"V1P1", "V1P1"});
+    doc.melody[2].assign({"-"});
+    FlattenMelody(doc);
+    EXPECT_EQ(doc.melody[1].lines(), (Texts{"-", "-"}));
+    EXPECT_EQ(doc.melody[2].lines(), (Texts{"-", "-"}));
+    EXPECT_TRUE(doc.flattened[0].empty());
+    EXPECT_EQ(RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo).size(), 64u);
+}
+
+TEST(Player, LookupOrder)
+{
+    const std::string own = test::TempDir(), cwd = test::TempDir(), path1 = test::TempDir(), path2 = test::TempDir();
+    const auto place = [](const std::string& dir) {
+        test::WriteFile(dir + "/VGMPLAY", "#!/bin/sh\n");
+        ::chmod((dir + "/VGMPLAY").c_str(), 0755);
+    };
+    EXPECT_EQ(FindPlayer(own, cwd, path1 + ":" + path2), "");
+    place(path2);
+    EXPECT_EQ(FindPlayer(own, cwd, path1 + "::" + path2), path2 + "/VGMPLAY");
+    place(cwd);
+    EXPECT_EQ(FindPlayer(own, cwd, path1 + ":" + path2), cwd + "/VGMPLAY");
+    place(own);
+    EXPECT_EQ(FindPlayer(own, cwd, path1 + ":" + path2), own + "/VGMPLAY");
+}
+
+TEST(Player, PlayCommandsWriteTheFileThenStartThePlayer)
+{
+    const std::string dir = test::TempDir();
+    const std::string stand = dir + "/VGMPLAY";
+    // A stand-in player that records its arguments and working folder.
+    test::WriteFile(stand, "#!/bin/sh\necho \"$#|$1|$(pwd)\" > \"" + dir + "/called\"\n");
+    ::chmod(stand.c_str(), 0755);
+    char previous[4096];
+    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    Document doc;
+    SystemPlayerStarter player(dir);
+    PlayPattern(doc, player);
+    for (int i = 0; i < 200 && test::ReadFile(dir + "/called").empty(); ++i)
+        ::usleep(10000);
+    EXPECT_EQ(test::ReadFile(dir + "/called"), "1|tmp.vgm|" + dir + "\n");
+    EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 71u);
+    ::unlink((dir + "/called").c_str());
+    PlayMelody(doc, player); // an empty melody: the header alone, and the player starts
+    for (int i = 0; i < 200 && test::ReadFile(dir + "/called").empty(); ++i)
+        ::usleep(10000);
+    EXPECT_EQ(test::ReadFile(dir + "/called"), "1|tmp.vgm|" + dir + "\n");
+    EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 64u);
+    ::unlink((dir + "/called").c_str());
+    doc.tempo.bpm = 30; // a failed rendering starts no player and keeps the file
+    EXPECT_THROW(PlayPattern(doc, player), DivisionByZeroError);
+    ::usleep(200000);
+    EXPECT_EQ(test::ReadFile(dir + "/called"), "");
+    EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 64u);
+    ASSERT_EQ(::chdir(previous), 0);
+}
