@@ -45,6 +45,8 @@ const std::array<std::string, kSections>& sectionHeaders()
 int sectionOf(std::string_view line)
 {
     const std::string_view trimmed = TrimControl(line);
+    if (trimmed.size() < 5 || trimmed.back() != ':')
+        return -1; // every header ends with ':'; most lines are notes
     const auto& headers = sectionHeaders();
     for (int i = 0; i < kSections; ++i)
         if (trimmed == headers[i])
@@ -57,12 +59,23 @@ int sectionOf(std::string_view line)
 std::string SongText(const Document& doc)
 {
     const auto lists = sectionLists(doc);
-    std::vector<std::string> lines;
+    std::size_t size = 0;
     for (int i = 0; i < kSections; ++i) {
-        lines.push_back(sectionHeaders()[i]);
-        lines.insert(lines.end(), lists[i]->lines().begin(), lists[i]->lines().end());
+        size += sectionHeaders()[i].size() + 2;
+        for (const std::string& line : lists[i]->lines())
+            size += line.size() + 2;
     }
-    return JoinLines(lines);
+    std::string text;
+    text.reserve(size);
+    for (int i = 0; i < kSections; ++i) {
+        text += sectionHeaders()[i];
+        text += "\r\n";
+        for (const std::string& line : lists[i]->lines()) {
+            text += line;
+            text += "\r\n";
+        }
+    }
+    return text;
 }
 
 void LoadSongText(Document& doc, std::string_view text)

@@ -2,6 +2,7 @@
 
 #include "model/errors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -18,17 +19,20 @@ std::vector<std::string> SplitLines(std::string_view text)
     if (nul != std::string_view::npos)
         text = text.substr(0, nul);
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const auto end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
+    lines.reserve(static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
+                                                         [](char c) { return c == '\r' || c == '\n'; })) + 1);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* q = p;
+        while (q < end && *q != '\r' && *q != '\n')
+            ++q;
+        lines.emplace_back(p, static_cast<std::size_t>(q - p));
+        if (q == end)
             break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-        if (text[end] == '\r' && start < text.size() && text[start] == '\n')
-            ++start;
+        p = q + 1;
+        if (*q == '\r' && p < end && *p == '\n')
+            ++p;
     }
     return lines;
 }

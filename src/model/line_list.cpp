@@ -108,6 +108,14 @@ void LineList::assign(std::vector<std::string> texts)
     }
 }
 
+std::vector<std::string> LineList::release()
+{
+    std::vector<std::string> lines;
+    lines.swap(m_lines);
+    assign(std::vector<std::string>()); // tells the observer and clears marks and selection
+    return lines;
+}
+
 void LineList::select(int index)
 {
     if (index < 0 || index >= count())

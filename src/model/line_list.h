@@ -64,6 +64,9 @@ public:
     // Replaces every line; none is selected, no line is marked.
     void assign(std::vector<std::string> texts);
 
+    // Empties the list and hands its lines over, so their storage can be refilled and assigned back.
+    std::vector<std::string> release();
+
     // Selects `index`, or none when the list does not hold it.
     void select(int index);
     // Sets the mark of a line (a no-op on lists without marks); throws ListIndexError.

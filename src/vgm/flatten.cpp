@@ -25,22 +25,56 @@ void AppendNonEmptyLines(const LineList& source, LineList& target)
     target.insert(-1, lines);
 }
 
+namespace {
+
+// The slot a melody row of voice `voice` expands, or -1 when it names none of that voice.
+int expandedSlot(const std::string& name, int voice)
+{
+    for (int p = 0; p < kSlotsPerVoice; ++p)
+        if (name == SlotName(voice * kSlotsPerVoice + p))
+            return voice * kSlotsPerVoice + p;
+    return -1;
+}
+
+} // namespace
+
 void FlattenMelody(Document& doc)
 {
-    std::array<std::vector<std::string>, kVoices> steps;
     const int rows = EqualiseLists(doc.melody);
+
+    // Which slot each row expands, and how many steps the slots add, so each list is sized once.
+    std::array<std::size_t, kSlots> stepsOf{};
+    for (int slot = 0; slot < kSlots; ++slot)
+        for (const std::string& line : doc.patterns[static_cast<std::size_t>(slot)].lines())
+            stepsOf[static_cast<std::size_t>(slot)] += line != "-";
+    std::vector<std::array<int, kVoices>> expansion(static_cast<std::size_t>(rows));
+    std::size_t total = 0;
     for (int row = 0; row < rows; ++row) {
         std::size_t longest = 0;
         for (int v = 0; v < kVoices; ++v) {
-            const std::string& name = doc.melody[static_cast<std::size_t>(v)].at(row);
-            for (int p = 0; p < kSlotsPerVoice; ++p) {
-                const int slot = v * kSlotsPerVoice + p;
-                if (name != SlotName(slot))
-                    continue;
-                appendNonEmpty(doc.patterns[static_cast<std::size_t>(slot)].lines(),
-                               steps[static_cast<std::size_t>(v)]);
-            }
-            longest = std::max(longest, steps[static_cast<std::size_t>(v)].size());
+            const int slot = expandedSlot(doc.melody[static_cast<std::size_t>(v)].at(row), v);
+            expansion[static_cast<std::size_t>(row)][static_cast<std::size_t>(v)] = slot;
+            if (slot >= 0)
+                longest = std::max(longest, stepsOf[static_cast<std::size_t>(slot)]);
+        }
+        total += longest;
+    }
+
+    // The previous flattening's storage is refilled: no fresh memory for long tunes.
+    std::array<std::vector<std::string>, kVoices> steps;
+    for (int v = 0; v < kVoices; ++v) {
+        steps[static_cast<std::size_t>(v)] = doc.flattened[static_cast<std::size_t>(v)].release();
+        steps[static_cast<std::size_t>(v)].clear();
+        steps[static_cast<std::size_t>(v)].reserve(total);
+    }
+    for (int row = 0; row < rows; ++row) {
+        std::size_t longest = 0;
+        for (int v = 0; v < kVoices; ++v) {
+            auto& voice = steps[static_cast<std::size_t>(v)];
+            const int slot = expansion[static_cast<std::size_t>(row)][static_cast<std::size_t>(v)];
+            if (slot >= 0)
+                appendNonEmpty(doc.patterns[static_cast<std::size_t>(slot)].lines(), voice);
+            longest = std::max(longest, voice.size());
         }
         for (auto& voice : steps)
             voice.resize(longest, "-");

@@ -60,7 +60,15 @@ const std::string& stepLine(const LineList& list, int step)
 Bytes RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
                 const Tempo& tempo)
 {
-    Bytes file(kHeaderSize, 0);
+    Bytes file;
+    RenderVGM(voice1, voice2, voice3, tempo, file);
+    return file;
+}
+
+void RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
+               const Tempo& tempo, Bytes& file)
+{
+    file.assign(kHeaderSize, 0);
     file[0] = 'V';
     file[1] = 'g';
     file[2] = 'm';
@@ -92,14 +100,16 @@ Bytes RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& 
     }
     put32(file, 0x04, static_cast<std::uint32_t>(file.size() - 4));
     put32(file, 0x18, static_cast<std::uint32_t>(steps * waits * samplesPerWait));
-    return file;
 }
 
 void GenerateVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
                  const Tempo& tempo, const std::string& path)
 {
-    const Bytes file = RenderVGM(voice1, voice2, voice3, tempo);
-    WriteFileReplacing(path, std::string(file.begin(), file.end()), WriteFailure::Io);
+    // One work buffer for every rendering: long tunes touch no fresh memory the second time.
+    static Bytes file;
+    RenderVGM(voice1, voice2, voice3, tempo, file);
+    WriteFileReplacing(path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()),
+                       WriteFailure::Io);
 }
 
 } // namespace sonorak

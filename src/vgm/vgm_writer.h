@@ -16,6 +16,9 @@ using Bytes = std::vector<std::uint8_t>;
 // read as "-" beyond their end. Throws like the sound data on a bad tempo or note line.
 Bytes RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
                 const Tempo& tempo);
+// The same into `file`, whose storage is reused.
+void RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
+               const Tempo& tempo, Bytes& file);
 
 // Renders the three lists and writes the file at `path` through a temporary file renamed over
 // it, so a failure leaves an existing file whole. Throws IoError when it cannot be written.

@@ -1,0 +1,272 @@
+// sonorak-bench: how long the editor's commands, exports and files take on long tunes.
+// Each figure is the median of repeated runs, in milliseconds.
+#include "codegen/module.h"
+#include "editor/check_marks.h"
+#include "editor/clear_document.h"
+#include "editor/clipboard.h"
+#include "editor/delete_note.h"
+#include "editor/note_entry.h"
+#include "editor/restyle.h"
+#include "editor/voice_selection.h"
+#include "files/song_file.h"
+#include "files/text_file.h"
+#include "files/voice_file.h"
+#include "model/memory.h"
+#include "model/note_line.h"
+#include "ui/tform1.h"
+#include "vgm/flatten.h"
+#include "vgm/vgm_writer.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QListView>
+#include <QTest>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace sonorak;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Quiet : Messenger {
+    void showMessage(const std::string&) override {}
+};
+
+class QuietServices : public FormServices {
+public:
+    void showMessage(QWidget*, const QString&) override {}
+    void showError(QWidget*, const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
+    QString openFileName(QWidget*, const QString&) override { return {}; }
+    QString saveFileName(QWidget*, const QString&) override { return {}; }
+    void startPlayer(const std::string&) override {}
+    void showAbout(QWidget*) override {}
+};
+
+// Median milliseconds of `runs` calls of `work`; `reset` runs untimed after each call.
+double Median(int runs, const std::function<void()>& work, const std::function<void()>& reset = {})
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (reset)
+            reset();
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// A voice of about `lines` lines of notes of every length, closed by "-".
+std::vector<std::string> RealisticVoice(int lines, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<std::string> voice;
+    while (static_cast<int>(voice.size()) < lines - 1) {
+        const int code = 1 + static_cast<int>(random() % 14);
+        const std::string note = BuildNoteLine(code, 2 + static_cast<int>(random() % 4),
+                                               static_cast<int>(random() % 4), static_cast<int>(random() % 16));
+        voice.push_back(note);
+        voice.insert(voice.end(), static_cast<std::size_t>(ContinuationCount(ParseDuration(note))), "*");
+    }
+    voice.resize(static_cast<std::size_t>(lines - 1));
+    // Keep the note structure whole at the cut.
+    while (!voice.empty() && voice.back() == "*")
+        voice.pop_back();
+    if (!voice.empty())
+        voice.pop_back();
+    voice.resize(static_cast<std::size_t>(lines - 1), "O4:DC:DO  -0");
+    voice.emplace_back("-");
+    return voice;
+}
+
+void FillDocument(Document& doc, int lines)
+{
+    for (int v = 0; v < kVoices; ++v)
+        doc.voices[v].assign(RealisticVoice(lines, 1 + v));
+    for (int s = 0; s < kSlots; ++s)
+        doc.patterns[s].assign(RealisticVoice(std::max(lines / 100, 16), 10 + s));
+    for (int row = 0; row < 200; ++row)
+        for (int v = 0; v < kVoices; ++v)
+            doc.melody[v].append(SlotName(v * kSlotsPerVoice + (row + v) % kSlotsPerVoice));
+}
+
+struct Figures {
+    std::map<std::string, std::map<int, double>> values; // name -> lines -> ms
+    void put(const std::string& name, int lines, double ms)
+    {
+        values[name][lines] = ms;
+        std::printf("%-34s %7d lines  %10.3f ms\n", name.c_str(), lines, ms);
+        std::fflush(stdout);
+    }
+};
+
+void CoreFigures(Figures& f, int lines, const std::string& dir)
+{
+    Document doc;
+    FillDocument(doc, lines);
+    Quiet quiet;
+    const int runs = lines >= 100000 ? 7 : 21;
+    LineList& v1 = doc.voices[0];
+    VoiceMouseDown(doc, 0, MouseButton::Left, 0);
+
+    f.put("core: note entry at the top", lines, Median(runs, [&] { v1.select(0); InsertNote(doc, 1, quiet); },
+                                                         [&] { v1.removeRange(0, 4); }));
+    f.put("core: delete at the top", lines, Median(runs, [&] { v1.select(0); DeleteNote(doc, 0, quiet); },
+                                                   [&] { v1.insert(0, std::vector<std::string>{"O4:NO:DO  -0", "*", "*", "*"}); }));
+    v1.insert(0, std::vector<std::string>{"O4:NO:DO  -0", "*", "*", "*"});
+    f.put("core: restyle", lines, Median(runs, [&] { v1.select(0); SelectOctave(doc, doc.octave == 4 ? 5 : 4); }));
+    f.put("core: check-mark a note", lines, Median(runs, [&] { v1.select(0); v1.setMark(0, !v1.mark(0)); ApplyCheckRule(v1); }));
+    for (int i = 0; i < 1000; ++i)
+        v1.setMark(i, true);
+    f.put("core: copy 1000 lines", lines, Median(runs, [&] { CopyMarkedToClipboard(doc); }));
+    f.put("core: paste 1000 lines at the top", lines, Median(runs, [&] { v1.select(0); PasteClipboard(doc, quiet); },
+                                                             [&] { v1.removeRange(0, 1000); }));
+    UncheckAll(doc);
+    TextLines memo;
+    f.put("core: pattern code view", lines, Median(runs, [&] { GeneratePatternCode(doc, memo); }));
+    f.put("core: module", lines, Median(runs, [&] { GenerateModule(doc, memo); }));
+    const std::string vgm = dir + "/tmp.vgm";
+    f.put("core: pattern VGM (written)", lines, Median(runs, [&] {
+        GenerateVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo, vgm);
+    }));
+    f.put("core: flattening + melody VGM", lines, Median(runs, [&] {
+        FlattenMelody(doc);
+        GenerateVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo, vgm);
+    }));
+    const std::string song = dir + "/bench.mus", voice = dir + "/bench.voi";
+    f.put("file: song save", lines, Median(runs, [&] { SaveSong(doc, song); }));
+    f.put("file: song load", lines, Median(runs, [&] { LoadSong(doc, song); }));
+    f.put("file: voice save", lines, Median(runs, [&] { SaveActiveVoice(doc, voice); }));
+    f.put("file: voice load", lines, Median(runs, [&] { LoadActiveVoice(doc, voice); }));
+
+    // The floor: the same bytes through plain stdio.
+    const std::string text = SongText(doc);
+    const std::string raw = dir + "/floor.bin";
+    f.put("stdio: write song bytes", lines, Median(runs, [&] {
+        std::FILE* out = std::fopen(raw.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+    }));
+    f.put("stdio: read song bytes", lines, Median(runs, [&] {
+        std::string back(text.size(), '\0');
+        std::FILE* in = std::fopen(raw.c_str(), "rb");
+        const std::size_t n = std::fread(back.data(), 1, back.size(), in);
+        std::fclose(in);
+        if (n != text.size())
+            std::abort();
+    }));
+}
+
+void WindowFigures(Figures& f, int lines)
+{
+    TForm1 form(std::make_unique<QuietServices>());
+    Document& doc = form.document();
+    FillDocument(doc, lines);
+    form.show();
+    QApplication::processEvents();
+    const int runs = lines >= 100000 ? 7 : 21;
+    QListView* view = form.ListVoix[0];
+    LineList& v1 = doc.voices[0];
+    const auto settle = [] { QApplication::processEvents(); };
+    const auto click = [&](int row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    };
+    click(0);
+    settle();
+
+    f.put("window: click on a line", lines, Median(runs, [&] { click(1); settle(); }, [&] { click(0); settle(); }));
+    f.put("window: note entry at the top", lines, Median(runs, [&] { form.Button1Click(); settle(); },
+                                                           [&] { v1.removeRange(0, 4); settle(); }));
+    f.put("window: delete at the top", lines, Median(runs, [&] { form.ButtonSup1Click(); settle(); },
+                                                     [&] { v1.insert(0, std::vector<std::string>{"O4:NO:DO  -0", "*", "*", "*"}); settle(); }));
+    v1.insert(0, std::vector<std::string>{"O4:NO:DO  -0", "*", "*", "*"});
+    click(0);
+    settle();
+    int octave = 4;
+    f.put("window: restyle", lines, Median(runs, [&] {
+        octave = octave == 4 ? 5 : 4;
+        form.Octave->button(octave)->click();
+        settle();
+    }));
+    f.put("window: check-mark a note", lines, Median(runs, [&] {
+        view->model()->setData(view->model()->index(0, 0), v1.mark(0) ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        settle();
+    }));
+    for (int i = 0; i < 1000; ++i)
+        v1.setMark(i, true);
+    f.put("window: copy 1000 lines", lines, Median(runs, [&] { form.Copier1Click(); settle(); }));
+    f.put("window: paste 1000 lines at the top", lines, Median(runs, [&] { form.Coller1Click(); settle(); },
+                                                               [&] { v1.removeRange(0, 1000); settle(); }));
+    f.put("window: uncheck all", lines, Median(runs, [&] { form.Decochertout1Click(); settle(); },
+                                               [&] { for (int i = 0; i < 1000; ++i) v1.setMark(i, true); settle(); }));
+    f.put("window: Tout Effacer", lines, Median(runs, [&] { form.Nouveau1Click(); settle(); },
+                                                [&] { FillDocument(doc, lines); settle(); }));
+}
+
+// Median milliseconds from starting `program` offscreen to its exit.
+double StartUp(const std::string& program, int runs)
+{
+    return Median(runs, [&] {
+        pid_t pid = 0;
+        char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+            std::abort();
+        int status = 0;
+        waitpid(pid, &status, 0);
+    });
+}
+
+void Ratio(const char* what, double a, double b)
+{
+    std::printf("ratio: %-52s %6.2f\n", what, b > 0 ? a / b : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    KeepFreedMemory(); // as the editor does
+    QApplication app(argc, argv);
+    std::vector<int> sizes{1000, 10000, 100000};
+    if (argc > 1 && std::string(argv[1]) == "--quick")
+        sizes = {1000, 10000};
+    char dirTemplate[] = "/tmp/sonorak-bench-XXXXXX";
+    const std::string dir = mkdtemp(dirTemplate);
+    Figures f;
+    for (int lines : sizes) {
+        CoreFigures(f, lines, dir);
+        WindowFigures(f, lines);
+    }
+    const std::string bin = QCoreApplication::applicationDirPath().toStdString();
+    const double editor = StartUp(bin + "/bench-startup-sonorak", 11);
+    const double bare = StartUp(bin + "/bench-startup-bare", 11);
+    std::printf("%-34s %13s  %10.3f ms\n", "start-up: sonorak", "", editor);
+    std::printf("%-34s %13s  %10.3f ms\n", "start-up: bare Qt window", "", bare);
+
+    std::printf("\n");
+    const int big = sizes.back();
+    Ratio("file: song save / stdio write", f.values["file: song save"][big], f.values["stdio: write song bytes"][big]);
+    Ratio("file: song load / stdio read", f.values["file: song load"][big], f.values["stdio: read song bytes"][big]);
+    Ratio("start-up: sonorak / bare Qt window", editor, bare);
+    if (big == 100000)
+        for (const auto& [name, bySize] : f.values)
+            Ratio((name + " 100k / 10k").c_str(), bySize.at(100000), bySize.at(10000));
+    return 0;
+}
