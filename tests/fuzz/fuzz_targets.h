@@ -1,0 +1,11 @@
+#pragma once
+// Whatever a song or voice file holds, loading it and running the commands on it must end
+// normally or with one of our errors: never a crash, a hang or another exception.
+#include <cstddef>
+#include <cstdint>
+
+// The first byte picks the tempo and PAL; the rest is a song file: loaded, then every export.
+void FuzzSong(const std::uint8_t* data, std::size_t size);
+
+// The first bytes pick the commands; the rest is a voice file: loaded, then edited.
+void FuzzVoice(const std::uint8_t* data, std::size_t size);
