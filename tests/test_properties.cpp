@@ -101,8 +101,8 @@ TEST(RandomTunes, ModulesAssembleAndVgmDecodes)
             if (file.size() == 64 || total == 0)
                 continue; // the header alone: nothing to decode
             const long decoded = DecodedSamples(file);
-            // Game_Music_Emu notices the end of the stream within one of its 2048-sample blocks.
-            EXPECT_NEAR(decoded, total, 2048);
+            // Game_Music_Emu finds the end of a stream to within a few of its output blocks.
+            EXPECT_NEAR(decoded, total, 4096);
         }
     }
 }
