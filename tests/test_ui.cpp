@@ -289,7 +289,7 @@ TEST_F(Window, FilesThroughMenusAndSpeedButtons)
     record.nextFile = QString::fromStdString(dir + "/song"); // typed without extension
     Action(form->Fichier1, "Sauvegarder...")->trigger();
     EXPECT_EQ(record.filters.back(), "Melodie (*.mus)|*.MUS");
-    const std::string saved = test::ReadFile(dir + "/song");
+    const std::string saved = test::ReadFile(dir + "/song.mus");
     EXPECT_EQ(saved.substr(0, 30), "VOIX1:\r\nO4:DC:DO  -0\r\n-\r\nVOIX2");
 
     form->SpeedButton3->click(); // Nouveau
@@ -297,6 +297,7 @@ TEST_F(Window, FilesThroughMenusAndSpeedButtons)
     EXPECT_TRUE(doc().melody[0].empty());
     EXPECT_EQ(form->ListMelodie[0]->model()->rowCount(), 0);
 
+    record.nextFile = QString::fromStdString(dir + "/song.mus");
     form->SpeedButton1->click(); // Charger
     EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:DC:DO  -0", "-"}));
     EXPECT_EQ(form->ListVoix[0]->model()->rowCount(), 2);

@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QTabWidget>
+
+#include <cstdlib>
 #include <QPixmap>
 
 namespace {
@@ -55,6 +58,14 @@ int main(int argc, char** argv)
     form.show();
     app.processEvents();
     form.ButtonGenerateCodeClick();
+    if (argc > 2) { // another tab, with the tune stored and arranged
+        sonorak::VoiceMouseDown(doc, 0, sonorak::MouseButton::Right, 0);
+        form.AffecterlaPattern11Click();
+        for (int slot : {0, 0, 5})
+            form.AddSlotClick(slot);
+        form.Button31Click();
+        form.PageControl1->setCurrentIndex(std::atoi(argv[2]));
+    }
     app.processEvents();
     return form.grab().save(out) ? 0 : 1;
 }

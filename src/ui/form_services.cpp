@@ -1,7 +1,5 @@
 #include "form_services.h"
 
-#include "files/text_file.h"
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -47,9 +45,7 @@ QString QtFormServices::runDialog(QWidget* parent, const QString& filter, bool s
         dialog.selectFile(last);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    const std::string chosen = sonorak::WithDefaultExtension(
-        dialog.selectedFiles().constFirst().toStdString(), FilterExtension(filter).toStdString());
-    last = QString::fromStdString(chosen);
+    last = dialog.selectedFiles().constFirst();
     return last;
 }
 

@@ -18,7 +18,7 @@ public:
     // The error box of a command that failed.
     virtual void showError(QWidget* parent, const QString& text) = 0;
     // The chosen file, or an empty text when the user cancels. `filter` has the form
-    // "Label (*.ext)|*.EXT"; a name typed without extension gets the filter's.
+    // "Label (*.ext)|*.EXT".
     virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& filter) = 0;
     virtual void startPlayer(const std::string& file) = 0;

@@ -48,9 +48,11 @@ const QString kSongFilter = "Melodie (*.mus)|*.MUS";
 const QString kVoiceFilter = "Voix (*.voi)|*.VOI";
 const QString kCodeFilter = "Code (*.s)|*.s";
 
-std::string localPath(const QString& path)
+// The chosen file as the system names it, with the filter's extension added to a name typed
+// without one (a module saved as "tune" must not later open as a song).
+std::string chosenPath(const QString& path, const QString& filter)
 {
-    return QFile::encodeName(path).toStdString();
+    return WithDefaultExtension(QFile::encodeName(path).toStdString(), FilterExtension(filter).toStdString());
 }
 
 QColor backgroundColour(Background colour, const QColor& fallback)
@@ -66,11 +68,32 @@ QColor backgroundColour(Background colour, const QColor& fallback)
 }
 
 // The system's fixed-pitch font, at about 12 pixels a line.
-QFont listFont()
+const QFont& listFont()
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(11);
+    static const QFont font = [] {
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setPixelSize(11);
+        return fixed;
+    }();
     return font;
+}
+
+// Colours a widget's text, and its button face when `face` is valid.
+void paint(QWidget* widget, const QColor& text, const QColor& face = QColor())
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+    if (face.isValid())
+        palette.setColor(QPalette::Button, face);
+    widget->setPalette(palette);
+}
+
+void embolden(QWidget* widget)
+{
+    QFont font = widget->font();
+    font.setBold(true);
+    widget->setFont(font);
 }
 
 } // namespace
@@ -156,7 +179,8 @@ void TForm1::buildPanel(QWidget* central)
     auto* label26 = new QLabel("by Pellio", panel);
     label26->setGeometry(kClientWidth - 84, 8, 80, 17);
     label26->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label26->setStyleSheet("color: red; font-weight: bold;");
+    paint(label26, Qt::red);
+    embolden(label26);
 }
 
 void TForm1::buildMenus()
@@ -247,10 +271,7 @@ QWidget* TForm1::buildPatternEditor()
         auto* button = new QPushButton(key.caption, page);
         button->setGeometry(key.x, key.y, 75, 25);
         const bool sharp = key.y == 8;
-        button->setStyleSheet(sharp ? "QPushButton { background: #202020; color: white; }"
-                                      "QPushButton:pressed { background: #505050; }"
-                                    : "QPushButton { background: white; color: black; }"
-                                      "QPushButton:pressed { background: #d0d0d0; }");
+        paint(button, sharp ? Qt::white : Qt::black, sharp ? QColor(32, 32, 32) : QColor(Qt::white));
         NoteButtons[static_cast<std::size_t>(key.code - 1)] = button;
     }
     for (QPushButton* sharp : {NoteButtons[1], NoteButtons[3], NoteButtons[6], NoteButtons[8], NoteButtons[10]})
@@ -266,7 +287,8 @@ QWidget* TForm1::buildPatternEditor()
     auto* hint = new QLabel("Click Droit sur les listes et la zone de code pour acceder au menu contextuel", page);
     hint->setGeometry(572, 8, 150, 60);
     hint->setWordWrap(true);
-    hint->setStyleSheet("color: red; font-weight: bold;");
+    paint(hint, Qt::red);
+    embolden(hint);
 
     QStringList octaves;
     for (int i = 0; i < 8; ++i)
@@ -601,7 +623,8 @@ void TForm1::btSaveCodeClick()
         return;
     const QByteArray text = MemoCode2->toPlainText().toLatin1();
     command([&] {
-        WriteFileReplacing(localPath(path), JoinLines(SplitLines(text.toStdString())), WriteFailure::Create);
+        WriteFileReplacing(chosenPath(path, kCodeFilter), JoinLines(SplitLines(text.toStdString())),
+                           WriteFailure::Create);
     });
 }
 
@@ -650,28 +673,28 @@ void TForm1::Ouvrir1Click()
 {
     const QString path = m_services->openFileName(this, kSongFilter);
     if (!path.isEmpty())
-        command([&] { LoadSong(m_doc, localPath(path)); });
+        command([&] { LoadSong(m_doc, chosenPath(path, kSongFilter)); });
 }
 
 void TForm1::Sauvegarder1Click()
 {
     const QString path = m_services->saveFileName(this, kSongFilter);
     if (!path.isEmpty())
-        command([&] { SaveSong(m_doc, localPath(path)); });
+        command([&] { SaveSong(m_doc, chosenPath(path, kSongFilter)); });
 }
 
 void TForm1::Sauvegarderlavoix1Click()
 {
     const QString path = m_services->saveFileName(this, kVoiceFilter);
     if (!path.isEmpty())
-        command([&] { SaveActiveVoice(m_doc, localPath(path)); });
+        command([&] { SaveActiveVoice(m_doc, chosenPath(path, kVoiceFilter)); });
 }
 
 void TForm1::Chargerlavoix1Click()
 {
     const QString path = m_services->openFileName(this, kVoiceFilter);
     if (!path.isEmpty())
-        command([&] { LoadActiveVoice(m_doc, localPath(path)); });
+        command([&] { LoadActiveVoice(m_doc, chosenPath(path, kVoiceFilter)); });
 }
 
 void TForm1::Nouveau1Click()
