@@ -57,22 +57,28 @@ void ShowNoteOctave(Document& doc, std::string_view line, bool restyle)
     SelectOctave(doc, std::min(ParseOctave(line), 7), restyle);
 }
 
-void SelectOctave(Document& doc, int octave, bool restyle)
+namespace {
+
+// A radio group's click: only a change of item runs the restyle.
+void selectItem(Document& doc, int& item, int value, bool restyle)
 {
-    if (octave == doc.octave)
+    if (value == item)
         return;
-    doc.octave = octave;
+    item = value;
     if (restyle)
         RestyleSelectedNote(doc);
 }
 
+} // namespace
+
+void SelectOctave(Document& doc, int octave, bool restyle)
+{
+    selectItem(doc, doc.octave, octave, restyle);
+}
+
 void SelectVolume(Document& doc, int volume, bool restyle)
 {
-    if (volume == doc.volume)
-        return;
-    doc.volume = volume;
-    if (restyle)
-        RestyleSelectedNote(doc);
+    selectItem(doc, doc.volume, volume, restyle);
 }
 
 } // namespace sonorak
