@@ -13,7 +13,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Sonorak");
     QApplication::setApplicationVersion(SONORAK_VERSION);
-    QApplication::setWindowIcon(QIcon(":/sonorak.svg"));
+    QApplication::setWindowIcon(QIcon::fromTheme("org.sonorak.Sonorak")); // installed with the menu entry
     TForm1 form(std::make_unique<QtFormServices>(QApplication::applicationDirPath()));
     form.show();
 #ifdef SONORAK_QUIT_WHEN_SHOWN
