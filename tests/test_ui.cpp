@@ -164,6 +164,14 @@ TEST_F(Window, ClickingAVoiceLine)
     EXPECT_EQ(doc().voices[0].selected(), 10);
     EXPECT_EQ(form->Octave->checkedId(), 6);
 
+    // The first click on a list selects its first line before the press lands: clicking that
+    // very line still shows it.
+    doc().voices[0].replace(0, "O2:DC:MI  -4");
+    doc().voices[0].select(-1);
+    Click(form->ListVoix[0], 0);
+    EXPECT_EQ(form->Octave->checkedId(), 2);
+    EXPECT_EQ(form->Volume->checkedId(), 4);
+
     // Hovering shows the line count.
     QTest::mouseMove(form->ListVoix[0]->viewport(), RowCentre(form->ListVoix[0], 2));
     QApplication::processEvents();

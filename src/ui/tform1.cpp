@@ -501,8 +501,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         }
         const int row = view->indexAt(mouse->position().toPoint()).row();
         VoiceMouseDown(v, mouse->button(), row);
-        // The list itself selects only on a left press on a line.
-        return mouse->button() != Qt::LeftButton || row < 0;
+        // The list itself selects only on a left press on a line. A press on the line that is
+        // already selected changes no selection, so its handling runs here.
+        if (mouse->button() != Qt::LeftButton || row < 0)
+            return true;
+        if (view->currentIndex().row() == row)
+            VoiceClick(v);
+        return false;
     }
     for (int m = 0; m < kVoices; ++m)
         if (ListMelodie[static_cast<std::size_t>(m)] && watched == ListMelodie[static_cast<std::size_t>(m)]->viewport()) {
