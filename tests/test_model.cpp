@@ -275,3 +275,30 @@ TEST(LineList, IndexErrorsNameTheIndex)
     EXPECT_THROW(list.removeRange(0, 2), ListIndexError);
     EXPECT_EQ(list.count(), 1);
 }
+
+TEST(LineList, ACopyTellsNoView)
+{
+    struct Counting : LineListObserver {
+        int changes = 0;
+        void beginInsert(int, int) override { ++changes; }
+        void endInsert() override {}
+        void beginRemove(int, int) override { ++changes; }
+        void endRemove() override {}
+        void beginReset() override { ++changes; }
+        void endReset() override {}
+        void linesChanged(int, int) override { ++changes; }
+        void selectionChanged(int) override {}
+        void backgroundChanged(Background) override {}
+    } view;
+    LineList list(true);
+    list.setObserver(&view);
+    list.append("a");
+    list.setMark(0, true);
+    LineList copy = list;
+    copy.append("b");
+    EXPECT_EQ(view.changes, 2);
+    EXPECT_TRUE(copy.mark(0));
+    list = copy; // assigning into a watched list resets its view
+    EXPECT_EQ(view.changes, 3);
+    EXPECT_EQ(list.count(), 2);
+}

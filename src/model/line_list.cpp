@@ -4,6 +4,31 @@
 
 namespace sonorak {
 
+LineList::LineList(const LineList& other)
+    : m_lines(other.m_lines), m_marks(other.m_marks), m_selected(other.m_selected),
+      m_checkable(other.m_checkable), m_background(other.m_background)
+{
+}
+
+LineList& LineList::operator=(const LineList& other)
+{
+    if (this == &other)
+        return *this;
+    if (m_observer)
+        m_observer->beginReset();
+    m_lines = other.m_lines;
+    m_marks = other.m_marks;
+    m_selected = other.m_selected;
+    m_checkable = other.m_checkable;
+    m_background = other.m_background;
+    if (m_observer) {
+        m_observer->endReset();
+        m_observer->selectionChanged(m_selected);
+        m_observer->backgroundChanged(m_background);
+    }
+    return *this;
+}
+
 void LineList::checkIndex(int index) const
 {
     if (index < 0 || index >= count())

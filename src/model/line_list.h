@@ -28,6 +28,9 @@ public:
 class LineList {
 public:
     explicit LineList(bool checkable = false) : m_checkable(checkable) {}
+    // A copy holds the same lines, marks and selection, but tells no view of its changes.
+    LineList(const LineList& other);
+    LineList& operator=(const LineList& other);
 
     // Number of lines.
     int count() const { return static_cast<int>(m_lines.size()); }
