@@ -1,5 +1,6 @@
 #include "glyphs.h"
 
+#include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,7 +36,7 @@ QPixmap DrawLogo(const QSize& size)
         wave.lineTo(x, h / 2.0 + std::sin(x / 4.0) * h * 0.15);
     p.setPen(QPen(QColor(0, 90, 140), 1.5));
     p.drawPath(wave);
-    QFont font("Sans", 1);
+    QFont font = QApplication::font(); // already loaded: no second font lookup at start-up
     font.setPixelSize(h - 4);
     font.setBold(true);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 2);
