@@ -23,18 +23,6 @@ std::string lowerHexDigit(int value)
     return std::string(1, "0123456789abcdef"[value & 0xF]);
 }
 
-// The slot named by a melody row of voice `voice`, or -1. The fifth slot of voice 3 has no
-// form in the table: sound 16 does not fit the row byte's four bits.
-int rowSlot(const std::string& name, int voice)
-{
-    for (int p = 0; p < kSlotsPerVoice; ++p) {
-        const int slot = voice * kSlotsPerVoice + p;
-        if (name == SlotName(slot))
-            return slot == kSlots - 1 ? -1 : slot;
-    }
-    return -1;
-}
-
 // Appends the two lines of melody row `row`; a row without any voice is left out, since a
 // length of 0 ends the tune for the program that reads the table.
 void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& memo)
@@ -51,8 +39,9 @@ void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& m
         const std::string& name = doc.melody[static_cast<std::size_t>(v)].at(row);
         if (name == "-")
             continue;
-        const int slot = rowSlot(name, v);
-        if (slot >= 0) {
+        // The fifth slot of voice 3 has no form in the table: sound 16 does not fit four bits.
+        const int slot = MelodySlot(name, v);
+        if (slot >= 0 && slot != kSlots - 1) {
             bytes += (first ? "" : ",0x0") + lowerHexDigit(soundNumber(slot));
             longest = std::max(longest, doc.patterns[static_cast<std::size_t>(slot)].count() * stepFrames);
         }

@@ -37,6 +37,14 @@ void DeleteMelodyRow(Document& doc)
         melody.remove(melody.selected());
 }
 
+int MelodySlot(const std::string& name, int voice)
+{
+    for (int p = 0; p < kSlotsPerVoice; ++p)
+        if (name == SlotName(voice * kSlotsPerVoice + p))
+            return voice * kSlotsPerVoice + p;
+    return -1;
+}
+
 int EqualiseLists(std::array<LineList, kVoices>& lists)
 {
     int longest = 0;

@@ -40,6 +40,6 @@ static std::string ioText(int code)
     }
 }
 
-IoError::IoError(int errnoValue) : Error(ioText(errnoValue)), m_code(errnoValue) {}
+IoError::IoError(int errnoValue) : Error(ioText(errnoValue)) {}
 
 } // namespace sonorak

@@ -57,10 +57,6 @@ public:
 class IoError : public Error {
 public:
     explicit IoError(int errnoValue);
-    int code() const { return m_code; }
-
-private:
-    int m_code;
 };
 
 } // namespace sonorak

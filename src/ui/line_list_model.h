@@ -12,8 +12,6 @@ public:
     LineListModel(sonorak::LineList& list, QObject* parent = nullptr);
     ~LineListModel() override;
 
-    sonorak::LineList& list() { return m_list; }
-
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;

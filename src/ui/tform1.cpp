@@ -593,32 +593,28 @@ void TForm1::CopyToPattern(int pattern)
     command([&] { sonorak::CopyToPattern(m_doc, pattern); });
 }
 
-void TForm1::ButtonGenerateCodeClick()
+void TForm1::generateInto(QPlainTextEdit* memo, const std::function<void(TextLines&)>& generate)
 {
     command([&] {
         TextLines lines;
         try {
-            GeneratePatternCode(m_doc, lines);
+            generate(lines);
         } catch (...) {
-            showMemo(MemoCode, lines); // what was written before the error stays shown
+            showMemo(memo, lines);
             throw;
         }
-        showMemo(MemoCode, lines);
+        showMemo(memo, lines);
     });
+}
+
+void TForm1::ButtonGenerateCodeClick()
+{
+    generateInto(MemoCode, [this](TextLines& lines) { GeneratePatternCode(m_doc, lines); });
 }
 
 void TForm1::Button31Click()
 {
-    command([&] {
-        TextLines lines;
-        try {
-            GenerateModule(m_doc, lines);
-        } catch (...) {
-            showMemo(MemoCode2, lines);
-            throw;
-        }
-        showMemo(MemoCode2, lines);
-    });
+    generateInto(MemoCode2, [this](TextLines& lines) { GenerateModule(m_doc, lines); });
 }
 
 void TForm1::btSaveCodeClick()

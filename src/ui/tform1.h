@@ -166,6 +166,8 @@ private:
     void command(const std::function<void()>& run);
     void refreshControls();
     void showMemo(QPlainTextEdit* memo, const sonorak::TextLines& lines);
+    // Runs a code generator into `memo`; on an error the lines written before it stay shown.
+    void generateInto(QPlainTextEdit* memo, const std::function<void(sonorak::TextLines&)>& generate);
     void syncViewSelection(QListView* view, int row);
 
     sonorak::Document m_doc;

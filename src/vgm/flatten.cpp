@@ -25,19 +25,6 @@ void AppendNonEmptyLines(const LineList& source, LineList& target)
     target.insert(-1, lines);
 }
 
-namespace {
-
-// The slot a melody row of voice `voice` expands, or -1 when it names none of that voice.
-int expandedSlot(const std::string& name, int voice)
-{
-    for (int p = 0; p < kSlotsPerVoice; ++p)
-        if (name == SlotName(voice * kSlotsPerVoice + p))
-            return voice * kSlotsPerVoice + p;
-    return -1;
-}
-
-} // namespace
-
 void FlattenMelody(Document& doc)
 {
     const int rows = EqualiseLists(doc.melody);
@@ -52,7 +39,7 @@ void FlattenMelody(Document& doc)
     for (int row = 0; row < rows; ++row) {
         std::size_t longest = 0;
         for (int v = 0; v < kVoices; ++v) {
-            const int slot = expandedSlot(doc.melody[static_cast<std::size_t>(v)].at(row), v);
+            const int slot = MelodySlot(doc.melody[static_cast<std::size_t>(v)].at(row), v);
             expansion[static_cast<std::size_t>(row)][static_cast<std::size_t>(v)] = slot;
             if (slot >= 0)
                 longest = std::max(longest, stepsOf[static_cast<std::size_t>(slot)]);

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
