@@ -13,6 +13,7 @@
 #include "files/voice_file.h"
 #include "model/memory.h"
 #include "model/note_line.h"
+#include "ui/line_list_view.h"
 #include "ui/tform1.h"
 #include "vgm/flatten.h"
 #include "vgm/vgm_writer.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QListView>
+#include <QRadioButton>
 #include <QTest>
 
 #include <algorithm>
@@ -180,7 +182,7 @@ void WindowFigures(Figures& f, int lines)
     form.show();
     QApplication::processEvents();
     const int runs = lines >= 100000 ? 7 : 21;
-    QListView* view = form.ListVoix[0];
+    auto* view = form.findChild<LineListView*>("ListVoix1");
     LineList& v1 = doc.voices[0];
     const auto settle = [] { QApplication::processEvents(); };
     const auto click = [&](int row) {
@@ -201,11 +203,11 @@ void WindowFigures(Figures& f, int lines)
     int octave = 4;
     f.put("window: restyle", lines, Median(runs, [&] {
         octave = octave == 4 ? 5 : 4;
-        form.Octave->button(octave)->click();
+        form.findChild<QRadioButton*>(QString("Octave_%1").arg(octave))->click();
         settle();
     }));
     f.put("window: check-mark a note", lines, Median(runs, [&] {
-        view->model()->setData(view->model()->index(0, 0), v1.mark(0) ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->checkBoxRect(0).center());
         settle();
     }));
     for (int i = 0; i < 1000; ++i)

@@ -2,6 +2,7 @@
 // Small helpers shared by the tests.
 #include "editor/document.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -40,6 +41,42 @@ inline std::string TempDir()
     char name[] = "/tmp/sonorak-test-XXXXXX";
     return ::mkdtemp(name);
 }
+
+// A fresh folder for one test, removed with everything in it when the test ends.
+class TempFolder {
+public:
+    TempFolder() : m_path(TempDir()) {}
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// Works in `folder` until it goes out of scope, then returns to the previous folder.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::string& folder) : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(m_previous, ignored);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
 
 inline std::string DataPath(const std::string& name)
 {

@@ -1,24 +1,28 @@
-// The real window, offscreen, driven with mouse and keyboard events.
-#include "model/errors.h"
+// The real window, offscreen, driven with mouse and key events at the places a user clicks.
 #include "test_support.h"
+#include "ui/line_list_model.h"
+#include "ui/line_list_view.h"
 #include "ui/tform1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QToolButton>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace sonorak;
 using Texts = std::vector<std::string>;
@@ -51,10 +55,16 @@ private:
     Record& m_r;
 };
 
+const QColor kYellow(255, 255, 0);
+const QColor kWhite(255, 255, 255);
+
 class Window : public ::testing::Test {
-protected:
-    void SetUp() override
+public:
+    void SetUp() override { Open(); }
+
+    void Open()
     {
+        record = Record();
         form = std::make_unique<TForm1>(std::make_unique<FakeServices>(record));
         form->show();
         QApplication::processEvents();
@@ -62,274 +72,605 @@ protected:
 
     Document& doc() { return form->document(); }
 
-    QPoint RowCentre(QListView* view, int row)
+    template <typename T = QWidget>
+    T* W(const QString& name)
+    {
+        T* widget = form->findChild<T*>(name);
+        if (!widget)
+            ADD_FAILURE() << "no control " << name.toStdString();
+        return widget;
+    }
+    LineListView* List(const QString& name) { return W<LineListView>(name); }
+    LineListView* Voice(int v) { return List(QString("ListVoix%1").arg(v + 1)); }
+    QRadioButton* Radio(const QString& group, int item) { return W<QRadioButton>(QString("%1_%2").arg(group).arg(item)); }
+    int Checked(const QString& group)
+    {
+        for (int i = 0; i < 16; ++i)
+            if (QRadioButton* radio = form->findChild<QRadioButton*>(QString("%1_%2").arg(group).arg(i));
+                radio && radio->isChecked())
+                return i;
+        return -1;
+    }
+
+    QPoint RowCentre(LineListView* view, int row)
     {
         return view->visualRect(view->model()->index(row, 0)).center();
     }
-
-    void Click(QListView* view, int row, Qt::MouseButton button = Qt::LeftButton)
+    void Click(LineListView* view, int row, Qt::MouseButton button = Qt::LeftButton)
     {
         QTest::mouseClick(view->viewport(), button, {}, RowCentre(view, row));
         QApplication::processEvents();
     }
-
-    QColor Base(QListView* view) { return view->palette().color(QPalette::Base); }
-
-    std::vector<QString> ActionTexts(QMenu* menu)
+    void ClickBox(LineListView* view, int row)
     {
-        std::vector<QString> texts;
-        for (QAction* action : menu->actions())
-            texts.push_back(action->isSeparator() ? "|" : action->text());
-        return texts;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->checkBoxRect(row).center());
+        QApplication::processEvents();
     }
-
-    QAction* Action(QMenu* menu, const QString& text)
+    void Press(const QString& button) { Press(W<QAbstractButton>(button)); }
+    void Press(QAbstractButton* button)
     {
-        for (QAction* action : menu->actions())
-            if (action->text() == text)
-                return action;
-        ADD_FAILURE() << text.toStdString();
-        return nullptr;
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        QApplication::processEvents();
     }
+    void Key(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(widget, static_cast<Qt::Key>(key), modifiers);
+        QApplication::processEvents();
+    }
+    void ShowTab(int index)
+    {
+        auto* bar = W<QTabWidget>("PageControl1")->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        QApplication::processEvents();
+    }
+    void Choose(const QString& action)
+    {
+        auto* a = form->findChild<QAction*>(action);
+        ASSERT_NE(a, nullptr) << action.toStdString();
+        a->trigger();
+        QApplication::processEvents();
+    }
+    // Loads a song through "Ouvrir..".
+    void LoadSong(const std::string& bytes)
+    {
+        const std::string path = dir.path() + "/song.mus";
+        test::WriteFile(path, bytes);
+        record.nextFile = QString::fromStdString(path);
+        Choose("Ouvrir1");
+    }
+    // The rows a view paints as selected.
+    std::vector<int> PaintedSelection(LineListView* view)
+    {
+        std::vector<int> rows;
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            if (view->model()->index(r, 0).data(LineListModel::SelectedRole).toBool())
+                rows.push_back(r);
+        return rows;
+    }
+    std::vector<bool> Marks(int voice)
+    {
+        std::vector<bool> marks;
+        for (int r = 0; r < doc().voices[static_cast<std::size_t>(voice)].count(); ++r)
+            marks.push_back(doc().voices[static_cast<std::size_t>(voice)].mark(r));
+        return marks;
+    }
+    QColor Base(QWidget* view) { return view->palette().color(QPalette::Base); }
 
+    test::TempFolder dir;
     Record record;
     std::unique_ptr<TForm1> form;
 };
+
+std::vector<QString> ActionTexts(QMenu* menu)
+{
+    std::vector<QString> texts;
+    for (QAction* action : menu->actions())
+        texts.push_back(action->isSeparator() ? "|" : action->text());
+    return texts;
+}
 
 } // namespace
 
 TEST_F(Window, StartingState)
 {
     EXPECT_EQ(form->windowTitle(), "Sonorak");
-    EXPECT_EQ(form->Octave->checkedId(), 4);
-    EXPECT_EQ(form->Note->checkedId(), 1);
-    EXPECT_EQ(form->Volume->checkedId(), 0);
-    EXPECT_EQ(form->Voix->checkedId(), 0);
-    EXPECT_FALSE(form->VoixBox->isEnabled());
-    EXPECT_EQ(form->SpinBPM->value(), 120);
-    EXPECT_FALSE(form->CheckBoxFreq->isChecked());
-    EXPECT_FALSE(form->AddButtons[14]->isEnabled());
-    EXPECT_EQ(form->Volume->button(8)->text(), "8  (Moyen)");
-    EXPECT_EQ(form->Volume->button(15)->text(), "15 ( Nul )");
-    // The VGM tab exists and cannot be reached.
-    EXPECT_EQ(form->PageControl1->count(), 4);
-    EXPECT_EQ(form->PageControl1->tabText(2), "VGM");
-    EXPECT_FALSE(form->PageControl1->isTabVisible(2));
-    EXPECT_EQ(form->PageControl1->currentIndex(), 0);
-    for (QListView* view : form->ListVoix)
-        EXPECT_EQ(view->model()->rowCount(), 1);
+    EXPECT_EQ(Checked("Octave"), 4);
+    EXPECT_EQ(Checked("Note"), 1);
+    EXPECT_EQ(Checked("Volume"), 0);
+    EXPECT_EQ(Checked("Voix"), 0);
+    EXPECT_FALSE(W("Voix")->isEnabled());
+    EXPECT_EQ(W<QSpinBox>("SpinBPM")->value(), 120);
+    EXPECT_FALSE(W<QCheckBox>("CheckBoxFreq")->isChecked());
+    EXPECT_FALSE(W("Button28")->isEnabled());
+    EXPECT_EQ(Radio("Volume", 8)->text(), "8  (Moyen)");
+    EXPECT_EQ(Radio("Volume", 15)->text(), "15 ( Nul )");
+    auto* tabs = W<QTabWidget>("PageControl1");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    std::vector<QString> tabTexts;
+    for (int i = 0; i < tabs->count(); ++i)
+        tabTexts.push_back(tabs->tabText(i));
+    EXPECT_EQ(tabTexts, (std::vector<QString>{"Editeur de pattern", "Composeur de Melodie", "Code Melodie"}));
+    EXPECT_FALSE(W("TabSheetVGM")->isVisible());
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_EQ(Voice(v)->model()->rowCount(), 1);
+        EXPECT_TRUE(PaintedSelection(Voice(v)).empty());
+    }
 
-    EXPECT_EQ(ActionTexts(form->PopupMenu1),
+    EXPECT_EQ(ActionTexts(W<QMenu>("PopupMenu1")),
               (std::vector<QString>{"Copier vers Press Papier", "Coller le contenu du presse papier", "|",
                                     "Decocher tout", "|", "Copie vers la Pattern 1", "Copie vers la Pattern 2",
                                     "Copie vers la Pattern 3", "Copie vers la Pattern 4", "Copie vers la Pattern 5",
                                     "|", "Sauvegarder la voix", "Charger la voix"}));
-    EXPECT_EQ(ActionTexts(form->Fichier1), (std::vector<QString>{"Ouvrir..", "Sauvegarder...", "|", "Tout Effacer"}));
-    EXPECT_EQ(form->Fichier1->title(), "Fichier");
-    EXPECT_EQ(form->APropos1->text(), "A Propos");
-    form->APropos1->trigger();
+    auto* fichier = W<QMenu>("Fichier1");
+    EXPECT_EQ(ActionTexts(fichier), (std::vector<QString>{"Ouvrir..", "Sauvegarder...", "|", "Tout Effacer"}));
+    EXPECT_EQ(fichier->title(), "Fichier");
+    EXPECT_EQ(W<QAction>("APropos1")->text(), "A Propos");
+    Choose("APropos1");
     EXPECT_EQ(record.about, 1);
 
     // No list active: a note key asks for a line.
-    QTest::mouseClick(form->NoteButtons[0], Qt::LeftButton);
+    Press("Button1");
     EXPECT_EQ(record.messages, std::vector<QString>{"Vous devez selectionner un ligne dans la liste"});
 }
 
 TEST_F(Window, ClickingAVoiceLine)
 {
-    doc().voices[0].assign(Texts(30, "*"));
-    doc().voices[1].assign(Texts(20, "*"));
-    doc().voices[2].assign(Texts(8, "*"));
-    doc().voices[1].replace(10, "O6:CR:FA #-9");
-    doc().voices[2].select(3);
-    Click(form->ListVoix[1], 10);
-    EXPECT_EQ(Base(form->ListVoix[1]), QColor(255, 255, 0));
-    EXPECT_EQ(Base(form->ListVoix[0]), QColor(255, 255, 255));
-    EXPECT_EQ(Base(form->ListVoix[2]), QColor(255, 255, 255));
-    EXPECT_EQ(form->Voix->checkedId(), 1);
-    EXPECT_EQ(form->ListVoix[0]->currentIndex().row(), 10);
+    Texts v1(30, "*"), v2(20, "*"), v3(8, "*");
+    v2[10] = "O6:CR:FA #-9";
+    v3[5] = "O1:NO:DO  -2";
+    std::string song = "VOIX1:\r\n";
+    for (const Texts* voice : {&v1, &v2, &v3}) {
+        if (voice != &v1)
+            song += "VOIX" + std::to_string(voice == &v2 ? 2 : 3) + ":\r\n";
+        for (const std::string& line : *voice)
+            song += line + "\r\n";
+    }
+    LoadSong(song);
+    Click(Voice(2), 3, Qt::RightButton);
+    Click(Voice(1), 10);
+    EXPECT_EQ(Base(Voice(1)), kYellow);
+    EXPECT_EQ(Base(Voice(0)), kWhite);
+    EXPECT_EQ(Base(Voice(2)), kWhite);
+    EXPECT_EQ(Checked("Voix"), 1);
     EXPECT_EQ(doc().voices[0].selected(), 10);
-    EXPECT_EQ(form->ListVoix[2]->currentIndex().row(), 3);
-    EXPECT_EQ(form->Octave->checkedId(), 6);
-    EXPECT_EQ(form->Volume->checkedId(), 9);
+    EXPECT_EQ(PaintedSelection(Voice(0)), std::vector<int>{10});
+    EXPECT_EQ(doc().voices[2].selected(), 3); // 8 lines: keeps its own
+    EXPECT_EQ(Checked("Octave"), 6);
+    EXPECT_EQ(Checked("Volume"), 9);
     EXPECT_EQ(doc().voices[1].at(10), "O6:CR:FA #-9");
 
     // A right press selects the line under the pointer, and only that.
-    doc().voices[2].replace(5, "O1:NO:DO  -2");
-    Click(form->ListVoix[2], 5, Qt::RightButton);
-    EXPECT_EQ(Base(form->ListVoix[2]), QColor(255, 255, 0));
-    EXPECT_EQ(form->Voix->checkedId(), 2);
-    EXPECT_EQ(form->ListVoix[2]->currentIndex().row(), 5);
+    Click(Voice(2), 5, Qt::RightButton);
+    EXPECT_EQ(Base(Voice(2)), kYellow);
+    EXPECT_EQ(Checked("Voix"), 2);
     EXPECT_EQ(doc().voices[2].selected(), 5);
+    EXPECT_EQ(PaintedSelection(Voice(2)), std::vector<int>{5});
     EXPECT_EQ(doc().voices[0].selected(), 10);
-    EXPECT_EQ(form->Octave->checkedId(), 6);
+    EXPECT_EQ(Checked("Octave"), 6);
 
-    // The first click on a list selects its first line before the press lands: clicking that
-    // very line still shows it.
-    doc().voices[0].replace(0, "O2:DC:MI  -4");
-    doc().voices[0].select(-1);
-    Click(form->ListVoix[0], 0);
-    EXPECT_EQ(form->Octave->checkedId(), 2);
-    EXPECT_EQ(form->Volume->checkedId(), 4);
+    // A press on the line that is already selected shows it all the same.
+    Click(Voice(2), 5);
+    EXPECT_EQ(Checked("Octave"), 1);
+    EXPECT_EQ(Checked("Volume"), 2);
 
     // Hovering shows the line count.
-    QTest::mouseMove(form->ListVoix[0]->viewport(), RowCentre(form->ListVoix[0], 2));
+    QTest::mouseMove(Voice(0)->viewport(), RowCentre(Voice(0), 2));
     QApplication::processEvents();
-    EXPECT_EQ(form->ListVoix[0]->toolTip(), "30");
+    EXPECT_EQ(Voice(0)->toolTip(), "30");
+}
+
+// The window runs only the commands the user gave: each case ends as the document's own rules
+// say, with no command set off by a view's selection, focus or reset.
+TEST_F(Window, OnlyTheUsersGesturesRunCommands)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Window&)> act;
+        std::function<void(Window&)> check;
+    };
+    // Voice 1 holds DO and RE as "Noir" notes, the closing "-" selected.
+    const auto twoNotes = [](Window& w) {
+        w.Click(w.Voice(0), 0);
+        w.Press("Button1");
+        w.Press(w.Radio("Octave", 6));
+        w.Press(w.Radio("Volume", 3));
+        w.Press("Button3");
+    };
+    const Texts twoNotesLines{"O4:NO:DO  -0", "*", "*", "*", "O6:NO:RE  -3", "*", "*", "*", "-"};
+    const std::vector<Case> cases = {
+        {"a press in the box of a line that is not selected marks its whole note",
+         [&](Window& w) {
+             twoNotes(w);
+             w.Click(w.Voice(1), 0); // another list active before
+             w.ClickBox(w.Voice(0), 4);
+             w.Choose("Copier1");
+         },
+         [&](Window& w) {
+             EXPECT_EQ(w.doc().voices[0].lines(), twoNotesLines);
+             EXPECT_EQ(w.doc().voices[0].selected(), 4);
+             EXPECT_EQ(w.Base(w.Voice(0)), kYellow);
+             EXPECT_EQ(w.Checked("Voix"), 0);
+             EXPECT_EQ(w.Marks(0), (std::vector<bool>{false, false, false, false, true, true, true, true, false}));
+             EXPECT_EQ(w.doc().clipboard.lines(), (Texts{"O6:NO:RE  -3", "*", "*", "*"}));
+         }},
+        {"the space bar marks the note of the selected line",
+         [&](Window& w) {
+             twoNotes(w);
+             w.Click(w.Voice(0), 0);
+             w.Key(w.Voice(0), Qt::Key_Space);
+         },
+         [&](Window& w) {
+             EXPECT_EQ(w.Marks(0), (std::vector<bool>{true, true, true, true, false, false, false, false, false}));
+         }},
+        {"Supprimer selects the same index and changes nothing else",
+         [&](Window& w) {
+             twoNotes(w);
+             w.ClickBox(w.Voice(0), 4); // RE marked
+             w.Click(w.Voice(0), 0);    // shows octave 4, volume 0
+             w.Press(w.Radio("Volume", 9));
+             w.Press(w.Radio("Octave", 2)); // DO rewritten "O2:NO:DO  -9"
+             w.Press("ButtonSup1");
+         },
+         [&](Window& w) {
+             EXPECT_EQ(w.doc().voices[0].lines(), (Texts{"O6:NO:RE  -3", "*", "*", "*", "-"}));
+             EXPECT_EQ(w.doc().voices[0].selected(), 0);
+             EXPECT_EQ(w.Checked("Octave"), 2);
+             EXPECT_EQ(w.Checked("Volume"), 9);
+             EXPECT_EQ(w.Marks(0), (std::vector<bool>{true, true, true, true, false}));
+             EXPECT_EQ(w.doc().voices[1].selected(), 0); // aligned by the click, not moved since
+         }},
+        {"loading a song with a focused list selects nothing and keeps every line as read",
+         [&](Window& w) {
+             w.Click(w.Voice(0), 0);
+             w.LoadSong("VOIX1:\r\nO2:NO:DO  -a\r\n*\r\n*\r\n*\r\n-\r\nVOIX2:\r\nO4:DC:LA  -20\r\n-\r\n");
+             w.Press("Button1");
+         },
+         [&](Window& w) {
+             EXPECT_EQ(w.doc().voices[0].lines(), (Texts{"O2:NO:DO  -a", "*", "*", "*", "-"}));
+             EXPECT_EQ(w.doc().voices[1].lines(), (Texts{"O4:DC:LA  -20", "-"}));
+             for (int v = 0; v < 3; ++v) {
+                 EXPECT_EQ(w.doc().voices[static_cast<std::size_t>(v)].selected(), -1);
+                 EXPECT_TRUE(w.PaintedSelection(w.Voice(v)).empty());
+             }
+             EXPECT_EQ(w.Checked("Octave"), 4);
+             EXPECT_EQ(w.record.messages, std::vector<QString>{"Vous devez selectionner un ligne dans la liste"});
+         }},
+        {"Tout Effacer, a voice load and a tab switch leave no line selected",
+         [&](Window& w) {
+             twoNotes(w);
+             w.Click(w.Voice(0), 0, Qt::RightButton);
+             w.record.nextFile = QString::fromStdString(w.dir.path() + "/v.voi");
+             w.Choose("Sauvegarderlavoix1");
+             w.Choose("Nouveau1");
+             w.Click(w.Voice(1), 0);
+             w.Choose("Chargerlavoix1");
+             w.ShowTab(1);
+             w.ShowTab(0);
+             w.Press("Button1");
+         },
+         [&](Window& w) {
+             EXPECT_EQ(w.doc().voices[1].lines(), twoNotesLines);
+             // The loaded voice has none; the others keep the row the click aligned them on.
+             EXPECT_EQ(w.doc().voices[0].selected(), 0);
+             EXPECT_EQ(w.doc().voices[1].selected(), -1);
+             EXPECT_EQ(w.doc().voices[2].selected(), 0);
+             EXPECT_EQ(w.record.messages, std::vector<QString>{"Vous devez selectionner un ligne dans la liste"});
+         }},
+        {"the focus moved into a list with Tab selects nothing",
+         [&](Window& w) {
+             w.Click(w.Voice(2), 0); // every list has a selection now
+             w.Choose("Nouveau1");
+             w.W("ButtonSup2")->setFocus();
+             w.Key(QApplication::focusWidget(), Qt::Key_Tab);
+         },
+         [&](Window& w) {
+             EXPECT_EQ(QApplication::focusWidget(), w.Voice(2));
+             for (int v = 0; v < 3; ++v)
+                 EXPECT_EQ(w.doc().voices[static_cast<std::size_t>(v)].selected(), -1);
+             EXPECT_EQ(w.Base(w.Voice(2)), kYellow);
+         }},
+        {"a key moves the selection of the focused list and aligns the others",
+         [&](Window& w) {
+             twoNotes(w);
+             w.Key(w.Voice(0), Qt::Key_Home);
+         },
+         [&](Window& w) {
+             EXPECT_EQ(w.doc().voices[0].selected(), 0);
+             EXPECT_EQ(w.Checked("Octave"), 4);
+             EXPECT_EQ(w.Checked("Volume"), 0);
+             EXPECT_EQ(w.doc().voices[0].at(4), "O6:NO:RE  -3");
+         }},
+        {"melody Supprimer leaves no row selected, so a second click does nothing",
+         [&](Window& w) {
+             w.ShowTab(1);
+             for (int i = 0; i < 3; ++i)
+                 w.Press("Button14");
+             w.Click(w.List("ListMelodieV1"), 1);
+             w.Press("Button30");
+             w.Press("Button30");
+         },
+         [&](Window& w) {
+             EXPECT_EQ(w.doc().melody[0].lines(), (Texts{"V1P1", "V1P1"}));
+             EXPECT_EQ(w.doc().melody[0].selected(), -1);
+             EXPECT_TRUE(w.PaintedSelection(w.List("ListMelodieV1")).empty());
+         }},
+        {"slot lists show no selection until clicked",
+         [&](Window& w) {
+             w.Click(w.Voice(0), 0, Qt::RightButton);
+             w.Choose("AffecterlaPattern11");
+             w.ShowTab(1);
+             w.List("ListV1P1")->setFocus();
+             w.ShowTab(0);
+             w.ShowTab(1);
+         },
+         [&](Window& w) {
+             for (const char* slot : {"ListV1P1", "ListV1P2", "ListV2P1"}) {
+                 EXPECT_TRUE(w.PaintedSelection(w.List(slot)).empty()) << slot;
+                 EXPECT_FALSE(w.List(slot)->currentIndex().isValid()) << slot;
+             }
+             EXPECT_EQ(w.doc().patterns[0].selected(), -1);
+         }},
+        {"no key or wheel reaches the hidden page",
+         [&](Window& w) {
+             w.ShowTab(1);
+             w.Press("Button14");
+             auto* tabs = w.W<QTabWidget>("PageControl1");
+             for (int i = 0; i < 4; ++i)
+                 w.Key(tabs, Qt::Key_Tab, Qt::ControlModifier);
+             for (int i = 0; i < 4; ++i) {
+                 QWheelEvent wheel(QPointF(20, 10), tabs->tabBar()->mapToGlobal(QPointF(20, 10)), QPoint(),
+                                   QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                 QApplication::sendEvent(tabs->tabBar(), &wheel);
+             }
+         },
+         [&](Window& w) {
+             EXPECT_FALSE(w.W("TabSheetVGM")->isVisible());
+             EXPECT_FALSE(w.W("ButtonTransfetMelodie")->isVisible());
+             EXPECT_EQ(w.doc().melody[1].count(), 0);
+         }},
+    };
+    const std::vector<std::pair<const char*, int>> tempoCases = {{"", Qt::Key_Backspace}, {"-", Qt::Key_Minus}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        c.act(*this);
+        c.check(*this);
+        EXPECT_TRUE(record.errors.empty());
+    }
+
+    // A tempo box that holds no integer counts as 0.
+    for (const auto& [text, key] : tempoCases) {
+        for (const char* button : {"ButtonGenerateCode", "ButtonPlayPAttern"}) {
+            SCOPED_TRACE(std::string("tempo '") + text + "', " + button);
+            Open();
+            LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\n-\r\n");
+            auto* spin = W<QSpinBox>("SpinBPM");
+            spin->setFocus();
+            Key(spin, Qt::Key_A, Qt::ControlModifier);
+            Key(spin, key);
+            Press(button);
+            EXPECT_EQ(record.errors, std::vector<QString>{"Division flottante par zéro"});
+            EXPECT_TRUE(record.players.empty());
+        }
+    }
 }
 
 TEST_F(Window, EnteringRestylingAndDeletingNotes)
 {
-    Click(form->ListVoix[0], 0);
-    QTest::mouseClick(form->Note->button(0), Qt::LeftButton);  // Blanche
-    QTest::mouseClick(form->NoteButtons[9], Qt::LeftButton);   // LA
-    QTest::mouseClick(form->Note->button(3), Qt::LeftButton);  // Double Croche
-    QTest::mouseClick(form->NoteButtons[13], Qt::LeftButton);  // Separation Note
-    QTest::mouseClick(form->NoteButtons[1], Qt::LeftButton);   // DO #
+    Click(Voice(0), 0);
+    Press(Radio("Note", 0));  // Blanche
+    Press("Button10");        // LA
+    Press(Radio("Note", 3));  // Double Croche
+    Press("Button32");        // Separation Note
+    Press("Button2");         // DO #
     Texts expected{"O4:BL:LA  -0"};
     expected.insert(expected.end(), 7, "*");
     for (const char* l : {"O0:__:#=  -F", "O4:DC:DO #-0", "-"})
         expected.emplace_back(l);
     EXPECT_EQ(doc().voices[0].lines(), expected);
-    EXPECT_EQ(form->ListVoix[0]->model()->rowCount(), 11);
-    EXPECT_EQ(form->ListVoix[0]->currentIndex().row(), 10);
+    EXPECT_EQ(Voice(0)->model()->rowCount(), 11);
+    EXPECT_EQ(PaintedSelection(Voice(0)), std::vector<int>{10});
 
     // Clicking the note line shows it; clicking an octave rewrites it once.
-    Click(form->ListVoix[0], 0);
-    QTest::mouseClick(form->Octave->button(2), Qt::LeftButton);
+    Click(Voice(0), 0);
+    Press(Radio("Octave", 2));
     EXPECT_EQ(doc().voices[0].at(0), "O2:BL:LA  -0");
-    QTest::mouseClick(form->Volume->button(12), Qt::LeftButton, {}, QPoint(8, 7)); // on the indicator
+    Press(Radio("Volume", 12));
     EXPECT_EQ(doc().voices[0].at(0), "O2:BL:LA  -C");
-    EXPECT_EQ(form->ListVoix[0]->model()->data(form->ListVoix[0]->model()->index(0, 0)).toString(), "O2:BL:LA  -C");
+    EXPECT_EQ(Voice(0)->model()->index(0, 0).data().toString(), "O2:BL:LA  -C");
 
     // Marking the note line marks its eight lines.
-    const QRect row0 = form->ListVoix[0]->visualRect(form->ListVoix[0]->model()->index(0, 0));
-    QTest::mouseClick(form->ListVoix[0]->viewport(), Qt::LeftButton, {}, QPoint(row0.left() + 8, row0.center().y()));
+    ClickBox(Voice(0), 0);
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(doc().voices[0].mark(i), i < 8) << i;
 
-    // Copy to the clipboard, paste before the separator.
-    form->Copier1Click();
-    EXPECT_EQ(form->ListClipboard->model()->rowCount(), 8);
-    Click(form->ListVoix[0], 1);
-    form->Coller1Click();
+    // Copy to the clipboard; pasting on a continuation line is refused.
+    Choose("Copier1");
+    EXPECT_EQ(List("ListClipboard")->model()->rowCount(), 8);
+    Click(Voice(0), 1);
+    Choose("Coller1");
     EXPECT_EQ(record.messages.back(), "Vous devez selectionner la note de depart");
 
     // Deleting from the note line.
-    Click(form->ListVoix[0], 0);
-    QTest::mouseClick(form->ButtonSup[0], Qt::LeftButton);
+    Click(Voice(0), 0);
+    Press("ButtonSup1");
     EXPECT_EQ(doc().voices[0].lines(), (Texts{"O0:__:#=  -F", "O4:DC:DO #-0", "-"}));
-    EXPECT_EQ(form->ListVoix[0]->currentIndex().row(), 0);
+    EXPECT_EQ(PaintedSelection(Voice(0)), std::vector<int>{0});
     EXPECT_TRUE(record.errors.empty());
+}
+
+TEST_F(Window, TheSelectedLineStaysInSight)
+{
+    auto* view = Voice(0);
+    Click(view, 0);
+    Press(Radio("Note", 0)); // Blanche: eight lines a note
+    for (int i = 0; i < 12; ++i)
+        Press("Button1");
+    const auto selectedInSight = [&] {
+        const QRect row = view->visualRect(view->model()->index(doc().voices[0].selected(), 0));
+        return view->viewport()->rect().contains(row);
+    };
+    EXPECT_EQ(doc().voices[0].selected(), 96);
+    EXPECT_TRUE(selectedInSight());
+    Key(view, Qt::Key_Home);
+    EXPECT_TRUE(selectedInSight());
+    Key(view, Qt::Key_End);
+    Key(view, Qt::Key_Up);
+    Key(view, Qt::Key_Up); // a continuation line of the last note
+    Key(view, Qt::Key_PageUp);
+    EXPECT_TRUE(selectedInSight());
+}
+
+TEST_F(Window, FitsALaptopScreenAndGrows)
+{
+    // Every control reachable in a client area of 600 pixels: a 1366 x 768 screen with a taskbar.
+    const int menu = form->menuBar()->height();
+    EXPECT_LE(form->minimumSizeHint().height(), 600 + menu);
+    EXPECT_LE(form->minimumSizeHint().width(), 737);
+    for (const QSize& size : {QSize(737, 600 + menu), QSize(737, 752 + menu), QSize(1300, 700)}) {
+        SCOPED_TRACE(std::to_string(size.height()));
+        form->resize(size);
+        for (int tab = 0; tab < 3; ++tab) {
+            ShowTab(tab);
+            const QRect client = form->centralWidget()->rect();
+            for (QWidget* w : form->centralWidget()->findChildren<QWidget*>()) {
+                if (!w->isVisible() || w->objectName().isEmpty() || w->parentWidget() == nullptr)
+                    continue;
+                const QRect place(w->mapTo(form->centralWidget(), QPoint(0, 0)), w->size());
+                EXPECT_TRUE(client.contains(place)) << w->objectName().toStdString();
+            }
+            for (QWidget* list : form->findChildren<LineListView*>())
+                if (list->isVisible())
+                    EXPECT_GE(list->height(), list->minimumHeight()) << list->objectName().toStdString();
+        }
+        ShowTab(0);
+    }
+    // Larger, the lists take the room.
+    form->resize(737, 600 + menu);
+    const int small = Voice(0)->height();
+    form->resize(737, 752 + menu);
+    EXPECT_GT(Voice(0)->height(), small + 100);
+}
+
+TEST_F(Window, QtsOwnTextsAreFrench)
+{
+    ASSERT_TRUE(InstallQtFrench());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Annuler");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), "Enregistrer sous");
+    EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "Select All"), "Tout sélectionner");
 }
 
 TEST_F(Window, ErrorsShowTheBoxAndKeepWhatWasDone)
 {
-    doc().voices[1].assign({"O4:NO:DO  -0", "-"});
-    form->SpinBPM->setValue(30);
-    QTest::mouseClick(form->ButtonGenerateCode, Qt::LeftButton);
+    LoadSong("VOIX1:\r\n-\r\nVOIX2:\r\nO4:NO:DO  -0\r\n-\r\nVOIX3:\r\n-\r\n");
+    auto* spin = W<QSpinBox>("SpinBPM");
+    spin->setFocus();
+    Key(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, "30");
+    Press("ButtonGenerateCode");
     EXPECT_EQ(record.errors, std::vector<QString>{"Division flottante par zéro"});
-    EXPECT_EQ(form->MemoCode->toPlainText(), "voix1:\n.db 0x50\nvoix2:");
-    form->SpinBPM->setValue(120);
-    QTest::mouseClick(form->ButtonGenerateCode, Qt::LeftButton);
-    EXPECT_EQ(form->MemoCode->toPlainText(), "voix1:\n.db 0x50\nvoix2:\n.db 0x80,0xD6,0x00,0x1E\n.db 0x90\nvoix3:\n.db 0xD0");
+    EXPECT_EQ(W<QPlainTextEdit>("MemoCode")->toPlainText(), "voix1:\n.db 0x50\nvoix2:");
+    spin->setFocus();
+    Key(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, "120");
+    Press("ButtonGenerateCode");
+    EXPECT_EQ(W<QPlainTextEdit>("MemoCode")->toPlainText().toStdString(),
+              "voix1:\n.db 0x50\nvoix2:\n.db 0x80,0xD6,0x00,0x1E\n.db 0x90\nvoix3:\n.db 0xD0");
 }
 
 TEST_F(Window, MelodyAndModule)
 {
-    doc().voices[0].assign({"O4:NO:DO  -0", "*", "*", "*", "-"});
-    Click(form->ListVoix[0], 4, Qt::RightButton);
-    Action(form->PopupMenu1, "Copie vers la Pattern 1")->trigger();
-    EXPECT_EQ(form->ListSlots[0]->model()->rowCount(), 5);
-    form->PageControl1->setCurrentIndex(1);
+    LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\n-\r\n");
+    Click(Voice(0), 4, Qt::RightButton);
+    Choose("AffecterlaPattern11");
+    EXPECT_EQ(List("ListV1P1")->model()->rowCount(), 5);
+    ShowTab(1);
+    QTest::mouseMove(List("ListV1P1")->viewport(), QPoint(5, 5));
     QApplication::processEvents();
-    QTest::mouseMove(form->ListSlots[0]->viewport(), QPoint(5, 5));
-    QApplication::processEvents();
-    EXPECT_EQ(form->ListSlots[0]->toolTip(), "5");
-    QTest::mouseClick(form->AddButtons[0], Qt::LeftButton);
-    QTest::mouseClick(form->AddButtons[0], Qt::LeftButton);
-    QTest::mouseClick(form->AddButtons[5], Qt::LeftButton);
+    EXPECT_EQ(List("ListV1P1")->toolTip(), "5");
+    Press("Button14");
+    Press("Button14");
+    Press("Button19");
     EXPECT_EQ(doc().melody[0].lines(), (Texts{"V1P1", "V1P1"}));
     EXPECT_EQ(doc().melody[1].lines(), Texts{"V2P1"});
-    QTest::mouseClick(form->ListMelodie[2]->viewport(), Qt::RightButton, {}, QPoint(5, 5));
-    EXPECT_EQ(Base(form->ListMelodie[2]), QColor(255, 255, 0));
-    QTest::mouseClick(form->Button29, Qt::LeftButton);
+    QTest::mouseClick(List("ListMelodieV3")->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(Base(List("ListMelodieV3")), kYellow);
+    Press("Button29");
     EXPECT_EQ(doc().melody[2].lines(), Texts{"-"});
 
-    form->PageControl1->setCurrentIndex(3);
-    QTest::mouseClick(form->Button31, Qt::LeftButton);
-    EXPECT_TRUE(form->MemoCode2->toPlainText().startsWith(".module sounds\n.globl  _snd_table\n"));
-    EXPECT_TRUE(form->MemoCode2->toPlainText().endsWith("_Melodie:\n.dw 0x0023\n.db 0x42,0x07\n.dw 0x0023\n.db 0x02\n.dw _Melodie"));
+    ShowTab(2);
+    Press("Button31");
+    auto* memo = W<QPlainTextEdit>("MemoCode2");
+    EXPECT_TRUE(memo->toPlainText().startsWith(".module sounds\n.globl  _snd_table\n"));
+    EXPECT_TRUE(memo->toPlainText().endsWith("_Melodie:\n.dw 0x0023\n.db 0x42,0x07\n.dw 0x0023\n.db 0x02\n.dw _Melodie"));
     EXPECT_EQ(doc().melody[2].lines(), (Texts{"-", "-"}));
 
-    const std::string dir = test::TempDir();
-    form->MemoCode2->setPlainText(QString::fromLatin1("edited\n\xe9"));
-    record.nextFile = QString::fromStdString(dir + "/tune.s");
-    QTest::mouseClick(form->btSaveCode, Qt::LeftButton);
+    memo->setPlainText(QString::fromLatin1("edited\n\xe9"));
+    record.nextFile = QString::fromStdString(dir.path() + "/tune.s");
+    Press("btSaveCode");
     EXPECT_EQ(record.filters.back(), "Code (*.s)|*.s");
-    EXPECT_EQ(test::ReadFile(dir + "/tune.s"), "edited\r\n\xe9\r\n");
+    EXPECT_EQ(test::ReadFile(dir.path() + "/tune.s"), "edited\r\n\xe9\r\n");
 }
 
 TEST_F(Window, PlayingWritesTheFileAndStartsThePlayer)
 {
-    const std::string dir = test::TempDir();
-    char previous[4096];
-    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(::chdir(dir.c_str()), 0);
-    QTest::mouseClick(form->ButtonPlayPAttern, Qt::LeftButton);
-    EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 71u);
-    QTest::mouseClick(form->ButtonPlayMelodie, Qt::LeftButton);
-    EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 64u);
+    test::WorkingFolder work(dir.path());
+    Press("ButtonPlayPAttern");
+    EXPECT_EQ(test::ReadFile(dir.path() + "/tmp.vgm").size(), 71u);
+    ShowTab(1);
+    Press("ButtonPlayMelodie");
+    EXPECT_EQ(test::ReadFile(dir.path() + "/tmp.vgm").size(), 64u);
     EXPECT_EQ(record.players, (std::vector<QString>{"tmp.vgm", "tmp.vgm"}));
-    form->SpinBPM->setValue(-31);
-    QTest::mouseClick(form->ButtonPlayPAttern, Qt::LeftButton);
+    ShowTab(0);
+    auto* spin = W<QSpinBox>("SpinBPM");
+    spin->setFocus();
+    Key(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, "-31");
+    Press("ButtonPlayPAttern");
     EXPECT_EQ(record.players.size(), 2u);
     EXPECT_EQ(record.errors.size(), 1u);
-    EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 64u);
-    ASSERT_EQ(::chdir(previous), 0);
+    EXPECT_EQ(test::ReadFile(dir.path() + "/tmp.vgm").size(), 64u);
 }
 
 TEST_F(Window, FilesThroughMenusAndSpeedButtons)
 {
-    const std::string dir = test::TempDir();
-    doc().voices[0].assign({"O4:DC:DO  -0", "-"});
-    doc().melody[0].assign({"V1P1"});
-    record.nextFile = QString::fromStdString(dir + "/song"); // typed without extension
-    Action(form->Fichier1, "Sauvegarder...")->trigger();
+    LoadSong("VOIX1:\r\nO4:DC:DO  -0\r\n-\r\nListMelodieV1:\r\nV1P1\r\n");
+    record.nextFile = QString::fromStdString(dir.path() + "/song2"); // typed without extension
+    Choose("Sauvegarder1");
     EXPECT_EQ(record.filters.back(), "Melodie (*.mus)|*.MUS");
-    const std::string saved = test::ReadFile(dir + "/song.mus");
+    const std::string saved = test::ReadFile(dir.path() + "/song2.mus");
     EXPECT_EQ(saved.substr(0, 30), "VOIX1:\r\nO4:DC:DO  -0\r\n-\r\nVOIX2");
 
-    form->SpeedButton3->click(); // Nouveau
+    Press(W<QToolButton>("SpeedButton3")); // Nouveau
     EXPECT_EQ(doc().voices[0].lines(), Texts{"-"});
     EXPECT_TRUE(doc().melody[0].empty());
-    EXPECT_EQ(form->ListMelodie[0]->model()->rowCount(), 0);
+    EXPECT_EQ(List("ListMelodieV1")->model()->rowCount(), 0);
 
-    record.nextFile = QString::fromStdString(dir + "/song.mus");
-    form->SpeedButton1->click(); // Charger
+    record.nextFile = QString::fromStdString(dir.path() + "/song2.mus");
+    Press(W<QToolButton>("SpeedButton1")); // Charger
     EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:DC:DO  -0", "-"}));
-    EXPECT_EQ(form->ListVoix[0]->model()->rowCount(), 2);
+    EXPECT_EQ(Voice(0)->model()->rowCount(), 2);
 
-    record.nextFile = QString::fromStdString(dir + "/missing.mus");
-    Action(form->Fichier1, "Ouvrir..")->trigger();
-    EXPECT_EQ(record.errors.back().toStdString(), "Ne peut ouvrir le fichier " + dir + "/missing.mus");
+    record.nextFile = QString::fromStdString(dir.path() + "/missing.mus");
+    Choose("Ouvrir1");
+    EXPECT_EQ(record.errors.back().toStdString(), "Ne peut ouvrir le fichier " + dir.path() + "/missing.mus");
     EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:DC:DO  -0", "-"}));
 
     record.nextFile.clear(); // cancelled
-    form->SpeedButton2->click();
-    Action(form->Fichier1, "Tout Effacer")->trigger();
+    Press(W<QToolButton>("SpeedButton2"));
+    Choose("Nouveau1");
     EXPECT_EQ(doc().voices[0].lines(), Texts{"-"});
 
     // The voice through the pop-up menu, into another voice.
-    doc().voices[0].assign({"O4:NO:RE  -1", "*", "*", "*", "-"});
-    Click(form->ListVoix[0], 0, Qt::RightButton);
-    record.nextFile = QString::fromStdString(dir + "/v.voi");
-    Action(form->PopupMenu1, "Sauvegarder la voix")->trigger();
+    LoadSong("VOIX1:\r\nO4:NO:RE  -1\r\n*\r\n*\r\n*\r\n-\r\n");
+    Click(Voice(0), 0, Qt::RightButton);
+    record.nextFile = QString::fromStdString(dir.path() + "/v.voi");
+    Choose("Sauvegarderlavoix1");
     EXPECT_EQ(record.filters.back(), "Voix (*.voi)|*.VOI");
-    Click(form->ListVoix[2], 0, Qt::RightButton);
-    Action(form->PopupMenu1, "Charger la voix")->trigger();
+    Click(Voice(2), 0, Qt::RightButton);
+    Choose("Chargerlavoix1");
     EXPECT_EQ(doc().voices[2].lines(), doc().voices[0].lines());
-    EXPECT_EQ(form->ListVoix[2]->model()->rowCount(), 5);
+    EXPECT_EQ(Voice(2)->model()->rowCount(), 5);
     EXPECT_EQ(record.errors.size(), 1u);
 }
 

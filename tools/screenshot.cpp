@@ -64,7 +64,7 @@ int main(int argc, char** argv)
         for (int slot : {0, 0, 5})
             form.AddSlotClick(slot);
         form.Button31Click();
-        form.PageControl1->setCurrentIndex(std::atoi(argv[2]));
+        form.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(std::atoi(argv[2]));
     }
     app.processEvents();
     return form.grab().save(out) ? 0 : 1;

@@ -1,8 +1,43 @@
 #include "form_services.h"
 
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
+
+namespace {
+
+// Icons and type names from the file's name and kind alone. The standard provider asks the MIME
+// database, which reads the start of each file: in a folder like /proc or /dev that read can
+// block on a special file (kmsg, a FIFO) and freeze the dialog with the whole editor.
+class NameOnlyIconProvider : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+    QIcon icon(const QFileInfo& info) const override
+    {
+        return QAbstractFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QFileDialog::tr("Folder");
+        if (!info.isFile())
+            return QStringLiteral("Fichier spécial");
+        return info.suffix().isEmpty() ? QStringLiteral("Fichier") : QStringLiteral("Fichier %1").arg(info.suffix());
+    }
+};
+
+} // namespace
+
+bool InstallQtFrench()
+{
+    static QTranslator french;
+    if (!french.load("qtbase_fr", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QApplication::installTranslator(&french);
+}
 
 QString QtFilter(const QString& filter)
 {
@@ -34,7 +69,11 @@ void QtFormServices::showError(QWidget* parent, const QString& text)
 
 QString QtFormServices::runDialog(QWidget* parent, const QString& filter, bool save)
 {
+    static NameOnlyIconProvider icons;
     QFileDialog dialog(parent);
+    // Qt's own dialog, so that its icons never come from reading a file's content.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setIconProvider(&icons);
     dialog.setNameFilter(QtFilter(filter));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     // The open dialog takes a typed name of a missing file; the error then names it.

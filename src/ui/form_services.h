@@ -45,6 +45,10 @@ private:
     QString m_lastSave;
 };
 
+// Loads Qt's own French texts (file dialogs, message box buttons, the text boxes' menus), as the
+// window speaks French; false when the translation is not installed.
+bool InstallQtFrench();
+
 // The Qt filter for "Label (*.ext)|*.EXT" and the extension a typed name gets (".ext").
 QString QtFilter(const QString& filter);
 QString FilterExtension(const QString& filter);

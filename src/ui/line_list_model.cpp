@@ -29,17 +29,9 @@ QVariant LineListModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::CheckStateRole && m_list.checkable())
         return m_list.mark(index.row()) ? Qt::Checked : Qt::Unchecked;
+    if (role == SelectedRole)
+        return index.row() == m_list.selected();
     return {};
-}
-
-bool LineListModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (role != Qt::CheckStateRole || !m_list.checkable() || !index.isValid() ||
-        index.row() >= m_list.count())
-        return false;
-    m_list.setMark(index.row(), value.toInt() == Qt::Checked);
-    emit markToggled(index.row());
-    return true;
 }
 
 Qt::ItemFlags LineListModel::flags(const QModelIndex& index) const
@@ -77,6 +69,7 @@ void LineListModel::beginReset()
 
 void LineListModel::endReset()
 {
+    m_shownSelection = m_list.selected();
     endResetModel();
 }
 
@@ -87,7 +80,16 @@ void LineListModel::linesChanged(int first, int last)
 
 void LineListModel::selectionChanged(int row)
 {
+    repaintRow(m_shownSelection);
+    m_shownSelection = row;
+    repaintRow(row);
     emit selectionMoved(row);
+}
+
+void LineListModel::repaintRow(int row)
+{
+    if (row >= 0 && row < m_list.count())
+        emit dataChanged(index(row), index(row), {SelectedRole});
 }
 
 void LineListModel::backgroundChanged(Background colour)

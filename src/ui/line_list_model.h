@@ -1,6 +1,7 @@
 #pragma once
 // A Qt list model over one of the document's line lists. The list tells the model of each
-// change, so a command that touches three lines of a long list repaints three rows.
+// change, so a command that touches three lines of a long list repaints three rows. The model
+// only shows the list: its selection, marks and colour are read from the list, never kept here.
 #include "model/line_list.h"
 
 #include <QAbstractListModel>
@@ -9,18 +10,20 @@
 class LineListModel : public QAbstractListModel, private sonorak::LineListObserver {
     Q_OBJECT
 public:
+    // True on the list's selected line.
+    static constexpr int SelectedRole = Qt::UserRole + 1;
+
     LineListModel(sonorak::LineList& list, QObject* parent = nullptr);
     ~LineListModel() override;
 
+    const sonorak::LineList& list() const { return m_list; }
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 signals:
-    // The user toggled the check box of `row`; the mark is already set.
-    void markToggled(int row);
-    // The list's selection changed from the core.
+    // The list's selected line is now `row` (-1: none).
     void selectionMoved(int row);
     void colourChanged(sonorak::Background colour);
 
@@ -34,6 +37,8 @@ private:
     void linesChanged(int first, int last) override;
     void selectionChanged(int index) override;
     void backgroundChanged(sonorak::Background colour) override;
+    void repaintRow(int row);
 
     sonorak::LineList& m_list;
+    int m_shownSelection = -1; // the row last painted as selected
 };

@@ -13,6 +13,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Sonorak");
     QApplication::setApplicationVersion(SONORAK_VERSION);
+    InstallQtFrench();
     QApplication::setWindowIcon(QIcon::fromTheme("org.sonorak.Sonorak")); // installed with the menu entry
     TForm1 form(std::make_unique<QtFormServices>(QApplication::applicationDirPath()));
     form.show();

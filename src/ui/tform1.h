@@ -1,28 +1,23 @@
 #pragma once
-// The main window: every list and control of the document, and one handler per event.
-// Handlers are one-line forwarders to the core; errors stop at `command`, the one boundary.
+// The main window: the command boundary and the routing of the user's own gestures. A press, a
+// click or a key on a control becomes one command over the document; the views then show the
+// document. No view keeps a selection of its own and no view signal becomes a command.
 #include "codegen/sound_data.h"
 #include "editor/document.h"
 #include "form_services.h"
 
 #include <QMainWindow>
 
-#include <array>
 #include <functional>
 #include <memory>
 
 class LineListModel;
-class QButtonGroup;
-class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QListView;
-class QMenu;
+class LineListView;
 class QPlainTextEdit;
-class QPushButton;
-class QSpinBox;
-class QTabWidget;
-class QToolButton;
+
+namespace Ui {
+struct TForm1;
+}
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -32,42 +27,8 @@ public:
 
     sonorak::Document& document() { return m_doc; }
 
-    // Controls, named as in the design.
-    std::array<QListView*, sonorak::kVoices> ListVoix{};   // ListVoix1..3
-    QListView* ListClipboard = nullptr;
-    std::array<QListView*, sonorak::kSlots> ListSlots{};   // ListV1P1..ListV3P5
-    std::array<QListView*, sonorak::kVoices> ListMelodie{}; // ListMelodieV1..3
-    std::array<QListView*, sonorak::kVoices> ListVGMVOIX{}; // hidden tab "VGM"
-    std::array<QPushButton*, 15> NoteButtons{};              // entry codes 1..14 (index 0..13)
-    std::array<QPushButton*, sonorak::kVoices> ButtonSup{};
-    std::array<QPushButton*, sonorak::kSlots> AddButtons{}; // Button14..Button28
-    QButtonGroup* Octave = nullptr;
-    QButtonGroup* Note = nullptr;
-    QButtonGroup* Volume = nullptr;
-    QButtonGroup* Voix = nullptr;
-    QGroupBox* VoixBox = nullptr;
-    QSpinBox* SpinBPM = nullptr;
-    QCheckBox* CheckBoxFreq = nullptr;
-    QPlainTextEdit* MemoCode = nullptr;
-    QPlainTextEdit* MemoCode2 = nullptr;
-    QPushButton* ButtonPlayPAttern = nullptr;
-    QPushButton* ButtonGenerateCode = nullptr;
-    QPushButton* ButtonPlayMelodie = nullptr;
-    QPushButton* ButtonTransfetMelodie = nullptr;
-    QPushButton* Button29 = nullptr;
-    QPushButton* Button30 = nullptr;
-    QPushButton* Button31 = nullptr;
-    QPushButton* btSaveCode = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QToolButton* SpeedButton2 = nullptr;
-    QToolButton* SpeedButton3 = nullptr;
-    QTabWidget* PageControl1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QMenu* Fichier1 = nullptr;
-    QAction* APropos1 = nullptr;
-
 public slots:
-    // Note entry
+    // Note entry: the twelve keys, "Soupir / Silence" and "Separation Note".
     void Button1Click() { InsertNote(1); }
     void Button2Click() { InsertNote(2); }
     void Button3Click() { InsertNote(3); }
@@ -83,24 +44,25 @@ public slots:
     void Button13Click() { InsertNote(13); }
     void Button32Click() { InsertNote(14); }
 
-    // Voice selection
-    void ListVoix1MouseDown(Qt::MouseButton button, int row) { VoiceMouseDown(0, button, row); }
-    void ListVoix2MouseDown(Qt::MouseButton button, int row) { VoiceMouseDown(1, button, row); }
-    void ListVoix3MouseDown(Qt::MouseButton button, int row) { VoiceMouseDown(2, button, row); }
-    void ListVoix1Click() { VoiceClick(0); }
-    void ListVoix2Click() { VoiceClick(1); }
-    void ListVoix3Click() { VoiceClick(2); }
+    // Voice lists: a press (then, for a left press on a line, its selection, and for a press in
+    // a check box, the mark); a line picked with the keys; the space bar on the selected line.
+    void ListVoix1MouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(0, button, row, onCheckBox); }
+    void ListVoix2MouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(1, button, row, onCheckBox); }
+    void ListVoix3MouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(2, button, row, onCheckBox); }
+    void ListVoix1Click(int row) { VoiceClick(0, row); }
+    void ListVoix2Click(int row) { VoiceClick(1, row); }
+    void ListVoix3Click(int row) { VoiceClick(2, row); }
+    void ListVoix1ClickCheck() { ToggleMark(0); }
+    void ListVoix2ClickCheck() { ToggleMark(1); }
+    void ListVoix3ClickCheck() { ToggleMark(2); }
     void ListVoix1MouseMove(int voice);
-    void OctaveClick();
-    void VolumeClick();
+    void OctaveClick(int octave);
+    void VolumeClick(int volume);
 
-    // Deleting, marking, clipboard and copies
+    // Deleting, clipboard and copies
     void ButtonSup1Click() { DeleteNote(0); }
     void ButtonSup2Click() { DeleteNote(1); }
     void ButtonSup3Click() { DeleteNote(2); }
-    void ListVoix1ClickCheck() { ClickCheck(0); }
-    void ListVoix2ClickCheck() { ClickCheck(1); }
-    void ListVoix3ClickCheck() { ClickCheck(2); }
     void Copier1Click();
     void Coller1Click();
     void Decochertout1Click();
@@ -119,10 +81,10 @@ public slots:
     void ButtonTransfetMelodieClick();
 
     // Melody composer
-    void AddSlotClick(int slot); // Button14Click .. Button28Click
-    void ListMelodieV1MouseDown() { MelodyMouseDown(0); }
-    void ListMelodieV2MouseDown() { MelodyMouseDown(1); }
-    void ListMelodieV3MouseDown() { MelodyMouseDown(2); }
+    void AddSlotClick(int slot); // "Ajouter à la Melodie": Button14Click .. Button28Click
+    void ListMelodieV1MouseDown(Qt::MouseButton button, int row) { MelodyPress(0, button, row); }
+    void ListMelodieV2MouseDown(Qt::MouseButton button, int row) { MelodyPress(1, button, row); }
+    void ListMelodieV3MouseDown(Qt::MouseButton button, int row) { MelodyPress(2, button, row); }
     void Button29Click();
     void Button30Click();
     void ListV1P2MouseMove(int slot);
@@ -138,29 +100,22 @@ public slots:
     void SpeedButton3Click() { Nouveau1Click(); }
     void APropos1Click();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     class MessageAdapter;
 
-    void buildPanel(QWidget* central);
-    void buildMenus();
-    QWidget* buildPatternEditor();
-    QWidget* buildMelodyComposer();
-    QWidget* buildVgmTab();
-    QWidget* buildCodeTab();
-    QListView* makeList(QWidget* parent, sonorak::LineList& list, const QRect& geometry);
-    QButtonGroup* makeRadioGroup(QWidget* parent, const QString& title, const QStringList& items,
-                                 const QRect& geometry, int columns, QGroupBox** box = nullptr);
+    void connectControls();
+    LineListModel* attachModel(LineListView* view, sonorak::LineList& list);
+    void placeWindow();
 
     void InsertNote(int entryCode);
-    void VoiceMouseDown(int voice, Qt::MouseButton button, int row);
-    void VoiceClick(int voice);
+    void VoicePress(int voice, Qt::MouseButton button, int row, bool onCheckBox);
+    void VoiceClick(int voice, int row);
+    void ToggleMark(int voice);
     void DeleteNote(int voice);
-    void ClickCheck(int voice);
     void CopyToPattern(int pattern);
-    void MelodyMouseDown(int melody);
+    void MelodyPress(int melody, Qt::MouseButton button, int row);
+    // A list without commands of its own (slots, clipboard): the press or key picks the line.
+    void SelectLine(sonorak::LineList& list, int row);
 
     // Runs a command; an error it throws shows the error box. The controls follow the document.
     void command(const std::function<void()>& run);
@@ -168,11 +123,10 @@ private:
     void showMemo(QPlainTextEdit* memo, const sonorak::TextLines& lines);
     // Runs a code generator into `memo`; on an error the lines written before it stay shown.
     void generateInto(QPlainTextEdit* memo, const std::function<void(sonorak::TextLines&)>& generate);
-    void syncViewSelection(QListView* view, int row);
 
     sonorak::Document m_doc;
+    std::unique_ptr<Ui::TForm1> m_ui;
     std::unique_ptr<FormServices> m_services;
     std::unique_ptr<MessageAdapter> m_messages;
-    std::vector<LineListModel*> m_models;
-    bool m_syncing = false;
+    std::vector<std::unique_ptr<LineListModel>> m_models;
 };

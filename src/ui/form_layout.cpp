@@ -1,0 +1,461 @@
+#include "form_layout.h"
+
+#include "glyphs.h"
+#include "line_list_view.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include <QRegularExpression>
+
+#include <climits>
+
+namespace {
+
+// The tempo box: any run of digits with an optional sign may be typed, and a text that is no
+// integer (empty, "-", too large) counts as 0, so the commands report it instead of silently
+// playing the last tempo.
+class TempoBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& text, int&) const override
+    {
+        static const QRegularExpression digits("^\\s*[+-]?\\d*\\s*$");
+        return digits.match(text).hasMatch() ? QValidator::Acceptable : QValidator::Invalid;
+    }
+    int valueFromText(const QString& text) const override
+    {
+        bool ok = false;
+        const int value = text.trimmed().toInt(&ok);
+        return ok ? value : 0;
+    }
+};
+
+constexpr int kPanelHeight = 33;
+constexpr int kMargin = 6;
+constexpr int kSpacing = 4;
+
+// The system's fixed-pitch font, at about 12 pixels a line.
+const QFont& listFont()
+{
+    static const QFont font = [] {
+        QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        fixed.setPixelSize(11);
+        return fixed;
+    }();
+    return font;
+}
+
+// Colours a widget's text, and its button face when `face` is valid.
+void paint(QWidget* widget, const QColor& text, const QColor& face = QColor())
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::ButtonText, text);
+    if (face.isValid())
+        palette.setColor(QPalette::Button, face);
+    widget->setPalette(palette);
+}
+
+void embolden(QWidget* widget)
+{
+    QFont font = widget->font();
+    font.setBold(true);
+    widget->setFont(font);
+}
+
+template <typename Widget>
+Widget* named(Widget* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+// A list wide enough for a whole note line ("O4:BL:SOL#-F") beside its check box and scroll bar.
+LineListView* makeList(const QString& name, bool checkBoxes, int minimumHeight)
+{
+    auto* view = named(new LineListView, name);
+    view->setFont(listFont());
+    const int text = QFontMetrics(listFont()).horizontalAdvance("O4:BL:SOL#-F");
+    const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    const int checkBox = checkBoxes ? view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 8 : 0;
+    view->setMinimumSize(text + checkBox + scrollBar + 2 * view->frameWidth() + 2, minimumHeight);
+    return view;
+}
+
+QPushButton* makeButton(const QString& text, const QString& name)
+{
+    auto* button = named(new QPushButton(text), name);
+    button->setFixedHeight(25);
+    return button;
+}
+
+QVBoxLayout* column(int spacing = kSpacing)
+{
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+QHBoxLayout* row(int spacing = kSpacing)
+{
+    auto* layout = new QHBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// A titled group of radio buttons, filled column by column; buttons get ids 0, 1, ...
+QGroupBox* makeRadioGroup(const QString& name, const QString& title, const QStringList& items, int columns,
+                          QButtonGroup** group)
+{
+    auto* box = named(new QGroupBox(title), name);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setVerticalSpacing(0);
+    grid->setHorizontalSpacing(kSpacing);
+    *group = new QButtonGroup(box);
+    const int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
+    for (int i = 0; i < items.size(); ++i) {
+        auto* radio = named(new QRadioButton(items[i]), QString("%1_%2").arg(name).arg(i));
+        grid->addWidget(radio, i % rows, i / rows);
+        (*group)->addButton(radio, i);
+    }
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return box;
+}
+
+} // namespace
+
+namespace Ui {
+
+void TForm1::setupUi(QMainWindow* window)
+{
+    window->setObjectName("TForm1");
+    window->setWindowTitle("Sonorak");
+    QFont font = window->font();
+    font.setPointSize(8);
+    window->setFont(font);
+
+    auto* central = new QWidget(window);
+    auto* layout = column(40 - kPanelHeight);
+    layout->addWidget(buildPanel());
+    PageControl1 = named(new QTabWidget, "PageControl1");
+    PageControl1->addTab(buildPatternEditor(), "Editeur de pattern");
+    PageControl1->addTab(buildMelodyComposer(), "Composeur de Melodie");
+    PageControl1->addTab(buildCodeTab(), "Code Melodie");
+    PageControl1->setCurrentIndex(0);
+    layout->addWidget(PageControl1, 1);
+    central->setLayout(layout);
+    // The work lists of the melody flattening live on a page that is never shown, so no key,
+    // wheel or click can reach it.
+    buildVgmPage(central)->hide();
+    window->setCentralWidget(central);
+    buildMenus(window);
+}
+
+QWidget* TForm1::buildPanel()
+{
+    auto* panel = named(new QWidget, "Panel1");
+    panel->setFixedHeight(kPanelHeight);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    panel->setPalette(palette);
+
+    auto* layout = row(3);
+    layout->setContentsMargins(4, 4, 8, 4);
+    const auto speedButton = [layout](const QString& name, const QIcon& icon, const QString& tip) {
+        auto* button = named(new QToolButton, name);
+        button->setFixedSize(25, 25);
+        button->setIcon(icon);
+        button->setToolTip(tip);
+        button->setAutoRaise(true);
+        layout->addWidget(button);
+        return button;
+    };
+    SpeedButton3 = speedButton("SpeedButton3", DrawNewGlyph(), "Nouveau");
+    SpeedButton1 = speedButton("SpeedButton1", DrawOpenGlyph(), "Charger");
+    SpeedButton2 = speedButton("SpeedButton2", DrawSaveGlyph(), "Sauvegarder");
+    layout->addStretch(1);
+
+    auto* image1 = named(new QLabel, "Image1");
+    image1->setFixedSize(146, 20);
+    image1->setPixmap(DrawLogo(QSize(146, 20)));
+    layout->addWidget(image1);
+    layout->addSpacing(40);
+
+    auto* label26 = named(new QLabel("by Pellio"), "Label26");
+    label26->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    paint(label26, Qt::red);
+    embolden(label26);
+    layout->addWidget(label26);
+    panel->setLayout(layout);
+    return panel;
+}
+
+void TForm1::buildMenus(QMainWindow* window)
+{
+    Fichier1 = named(window->menuBar()->addMenu("Fichier"), "Fichier1");
+    Ouvrir1 = named(Fichier1->addAction("Ouvrir.."), "Ouvrir1");
+    Sauvegarder1 = named(Fichier1->addAction("Sauvegarder..."), "Sauvegarder1");
+    Fichier1->addSeparator();
+    Nouveau1 = named(Fichier1->addAction("Tout Effacer"), "Nouveau1");
+    APropos1 = named(window->menuBar()->addAction("A Propos"), "APropos1");
+
+    PopupMenu1 = named(new QMenu(window), "PopupMenu1");
+    const auto add = [this](int i, const char* name, const char* text) {
+        PopupActions[static_cast<std::size_t>(i)] = named(PopupMenu1->addAction(text), name);
+    };
+    add(0, "Copier1", "Copier vers Press Papier");
+    add(1, "Coller1", "Coller le contenu du presse papier");
+    PopupMenu1->addSeparator();
+    add(2, "Decochertout1", "Decocher tout");
+    PopupMenu1->addSeparator();
+    add(3, "AffecterlaPattern11", "Copie vers la Pattern 1");
+    add(4, "AffecterlaPattern12", "Copie vers la Pattern 2");
+    add(5, "CopieverslaPattern31", "Copie vers la Pattern 3");
+    add(6, "Copieversla1", "Copie vers la Pattern 4");
+    add(7, "CopieverslaPattern51", "Copie vers la Pattern 5");
+    PopupMenu1->addSeparator();
+    add(8, "Sauvegarderlavoix1", "Sauvegarder la voix");
+    add(9, "Chargerlavoix1", "Charger la voix");
+}
+
+QWidget* TForm1::buildPatternEditor()
+{
+    auto* page = named(new QWidget, "TabSheet1");
+    auto* layout = column();
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+
+    // The piano keyboard: naturals below, sharps above between their neighbours.
+    struct Key {
+        int code;
+        const char* caption;
+        int x;
+        int y;
+    };
+    static const Key keys[] = {
+        {1, "DO", 0, 32},     {2, "DO #", 48, 0},  {3, "RE", 80, 32},   {4, "RE #", 144, 0},
+        {5, "MI", 160, 32},   {6, "FA", 240, 32},  {7, "FA #", 288, 0}, {8, "SOL", 320, 32},
+        {9, "SOL #", 368, 0}, {10, "LA", 400, 32}, {11, "LA #", 448, 0}, {12, "SI", 480, 32},
+    };
+    auto* keyboard = named(new QWidget, "Keyboard");
+    keyboard->setFixedSize(555, 57);
+    for (const Key& key : keys) {
+        auto* button = named(new QPushButton(key.caption, keyboard), QString("Button%1").arg(key.code));
+        button->setGeometry(key.x, key.y, 75, 25);
+        const bool sharp = key.y == 0;
+        paint(button, sharp ? Qt::white : Qt::black, sharp ? QColor(32, 32, 32) : QColor(Qt::white));
+        NoteButtons[static_cast<std::size_t>(key.code - 1)] = button;
+    }
+    for (int sharp : {1, 3, 6, 8, 10})
+        NoteButtons[static_cast<std::size_t>(sharp)]->raise();
+    auto* hint = named(new QLabel("Click Droit sur les listes et la zone de code pour acceder au menu contextuel"),
+                       "Label25");
+    hint->setFixedWidth(150);
+    hint->setWordWrap(true);
+    paint(hint, Qt::red);
+    embolden(hint);
+    auto* top = row();
+    top->addWidget(keyboard);
+    top->addStretch(1);
+    top->addWidget(hint);
+    layout->addLayout(top);
+
+    NoteButtons[12] = makeButton("Soupir / Silence", "Button13");
+    NoteButtons[13] = makeButton("Separation Note", "Button32");
+    auto* extra = row(8);
+    for (int i : {12, 13}) {
+        NoteButtons[static_cast<std::size_t>(i)]->setFixedWidth(120);
+        extra->addWidget(NoteButtons[static_cast<std::size_t>(i)]);
+    }
+    extra->addStretch(1);
+    layout->addLayout(extra);
+
+    // The radio groups, Octave, Note and Voix over each other, Volume beside them.
+    QStringList octaves;
+    for (int i = 0; i < 8; ++i)
+        octaves << QString("Octave %1").arg(i);
+    QStringList volumes{"0 (Fort)"};
+    for (int i = 1; i <= 14; ++i)
+        volumes << (i == 8 ? QString("8  (Moyen)") : QString::number(i));
+    volumes << "15 ( Nul )";
+    auto* groups = column();
+    groups->addWidget(makeRadioGroup("Octave", "Octave :", octaves, 1, &Octave));
+    groups->addWidget(makeRadioGroup("Note", "Type de note :", {"Blanche", "Noir", "Croche", "Double Croche"}, 1,
+                                     &Note));
+    QGroupBox* voix = makeRadioGroup("Voix", "Voix", {"Voix 1", "Voix 2", "Voix 3", "Bruit"}, 1, &Voix);
+    voix->setEnabled(false);
+    groups->addWidget(voix);
+    groups->addStretch(1);
+    auto* volumeColumn = column();
+    volumeColumn->addWidget(makeRadioGroup("Volume", "Volume", volumes, 1, &Volume));
+    volumeColumn->addStretch(1);
+
+    // The three voice lists with their "Supprimer" buttons, and the clipboard.
+    auto* lists = new QGridLayout;
+    lists->setContentsMargins(0, 0, 0, 0);
+    lists->setHorizontalSpacing(kSpacing);
+    lists->setVerticalSpacing(2);
+    for (int v = 0; v < 3; ++v) {
+        const QString number = QString::number(v + 1);
+        lists->addWidget(named(new QLabel("Voix " + number), "LabelVoix" + number), 0, v);
+        ListVoix[static_cast<std::size_t>(v)] = makeList("ListVoix" + number, true, 60);
+        lists->addWidget(ListVoix[static_cast<std::size_t>(v)], 1, v);
+        ButtonSup[static_cast<std::size_t>(v)] = makeButton("Supprimer", "ButtonSup" + number);
+        lists->addWidget(ButtonSup[static_cast<std::size_t>(v)], 2, v);
+    }
+    lists->addWidget(named(new QLabel("Presse Papier"), "LabelPressePapier"), 0, 3);
+    ListClipboard = makeList("ListClipboard", false, 60);
+    QPalette silver = ListClipboard->palette();
+    silver.setColor(QPalette::Base, QColor(192, 192, 192));
+    ListClipboard->setPalette(silver);
+    lists->addWidget(ListClipboard, 1, 3);
+    lists->setRowStretch(1, 1);
+    for (int c = 0; c < 4; ++c)
+        lists->setColumnStretch(c, 1);
+
+    auto* tempo = named(new QGroupBox("Tempo"), "GroupBoxTempo");
+    tempo->setFixedSize(150, 44);
+    auto* tempoRow = row();
+    tempoRow->setContentsMargins(8, 2, 8, 4);
+    tempoRow->addWidget(named(new QLabel("BPM"), "LabelBPM"));
+    SpinBPM = named(new TempoBox, "SpinBPM");
+    SpinBPM->setRange(INT_MIN, INT_MAX);
+    SpinBPM->setValue(120);
+    tempoRow->addWidget(SpinBPM, 1);
+    tempo->setLayout(tempoRow);
+    CheckBoxFreq = named(new QCheckBox("PAL"), "CheckBoxFreq");
+    ButtonPlayPAttern = makeButton("Jouer la Pattern", "ButtonPlayPAttern");
+    ButtonGenerateCode = makeButton("Generer Code", "ButtonGenerateCode");
+    auto* controls = row(10);
+    controls->addWidget(tempo);
+    controls->addWidget(CheckBoxFreq);
+    controls->addWidget(ButtonPlayPAttern);
+    controls->addWidget(ButtonGenerateCode);
+    controls->addStretch(1);
+
+    MemoCode = named(new QPlainTextEdit, "MemoCode");
+    MemoCode->setReadOnly(true);
+    MemoCode->setFont(listFont());
+    MemoCode->setMinimumHeight(50);
+
+    auto* centre = column();
+    centre->addLayout(lists, 3);
+    centre->addLayout(controls);
+    centre->addWidget(MemoCode, 1);
+
+    auto* body = row();
+    body->addLayout(groups);
+    body->addLayout(volumeColumn);
+    body->addLayout(centre, 1);
+    layout->addLayout(body, 1);
+    page->setLayout(layout);
+    return page;
+}
+
+QWidget* TForm1::buildMelodyComposer()
+{
+    auto* page = named(new QWidget, "TabSheet2");
+    auto* layout = column(4);
+    layout->setContentsMargins(4, 4, 4, 4);
+    for (int v = 0; v < 3; ++v) {
+        auto* group = named(new QGroupBox(QString("Pattern Voix %1").arg(v + 1)), QString("GroupBoxVoix%1").arg(v + 1));
+        auto* slotRow = row();
+        slotRow->setContentsMargins(6, 2, 6, 4);
+        for (int p = 0; p < 5; ++p) {
+            const int slot = v * 5 + p;
+            const QString name = QString("V%1P%2").arg(v + 1).arg(p + 1);
+            auto* slotColumn = column(2);
+            slotColumn->addWidget(named(new QLabel(QString("Pattern %1 (%2)").arg(p + 1).arg(name)), "Label" + name));
+            ListSlots[static_cast<std::size_t>(slot)] = makeList("List" + name, false, 24);
+            slotColumn->addWidget(ListSlots[static_cast<std::size_t>(slot)], 1);
+            AddButtons[static_cast<std::size_t>(slot)] = makeButton("Ajouter à la Melodie", QString("Button%1").arg(14 + slot));
+            slotColumn->addWidget(AddButtons[static_cast<std::size_t>(slot)]);
+            slotRow->addLayout(slotColumn);
+        }
+        group->setLayout(slotRow);
+        layout->addWidget(group, 2);
+    }
+    AddButtons[14]->setEnabled(false); // V3P5 has no form in the melody table
+
+    layout->addWidget(named(new QLabel("Melodie :"), "LabelMelodie"));
+    auto* melody = row();
+    for (int v = 0; v < 3; ++v) {
+        const QString number = QString::number(v + 1);
+        auto* melodyColumn = column(2);
+        melodyColumn->addWidget(named(new QLabel(QString("Voix %1 :").arg(v + 1)), "LabelMelodieV" + number));
+        ListMelodie[static_cast<std::size_t>(v)] = makeList("ListMelodieV" + number, false, 60);
+        melodyColumn->addWidget(ListMelodie[static_cast<std::size_t>(v)], 1);
+        melody->addLayout(melodyColumn, 1);
+    }
+    Button29 = makeButton("Inserer Ligne blanche", "Button29");
+    Button30 = makeButton("Supprimer", "Button30");
+    ButtonPlayMelodie = makeButton("Jouer la Melodie", "ButtonPlayMelodie");
+    auto* commands = column();
+    commands->addSpacing(18);
+    commands->addWidget(Button29);
+    commands->addWidget(Button30);
+    commands->addSpacing(10);
+    commands->addWidget(ButtonPlayMelodie);
+    commands->addStretch(1);
+    melody->addSpacing(20);
+    melody->addLayout(commands, 1);
+    layout->addLayout(melody, 3);
+    page->setLayout(layout);
+    return page;
+}
+
+QWidget* TForm1::buildVgmPage(QWidget* parent)
+{
+    auto* page = named(new QWidget(parent), "TabSheetVGM");
+    for (int v = 0; v < 3; ++v) {
+        ListVGMVOIX[static_cast<std::size_t>(v)] = makeList(QString("ListVGMVOIX%1").arg(v + 1), false, 60);
+        ListVGMVOIX[static_cast<std::size_t>(v)]->setParent(page);
+        ListVGMVOIX[static_cast<std::size_t>(v)]->setGeometry(8 + v * 130, 8, 121, 400);
+    }
+    ButtonTransfetMelodie = makeButton("Transfert Melodie", "ButtonTransfetMelodie");
+    ButtonTransfetMelodie->setParent(page);
+    ButtonTransfetMelodie->setGeometry(400, 8, 140, 25);
+    return page;
+}
+
+QWidget* TForm1::buildCodeTab()
+{
+    auto* page = named(new QWidget, "TabSheet4");
+    auto* layout = column();
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    Button31 = makeButton("Generer le code", "Button31");
+    Button31->setFixedWidth(130);
+    btSaveCode = makeButton("Sauvegarder le Code", "btSaveCode");
+    btSaveCode->setFixedWidth(150);
+    auto* buttons = row(8);
+    buttons->addWidget(Button31);
+    buttons->addWidget(btSaveCode);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    MemoCode2 = named(new QPlainTextEdit, "MemoCode2");
+    MemoCode2->setFont(listFont());
+    layout->addWidget(MemoCode2, 1);
+    page->setLayout(layout);
+    return page;
+}
+
+} // namespace Ui

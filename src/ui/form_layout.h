@@ -1,0 +1,79 @@
+#pragma once
+// The main window's layout: every control with its place, size, texts and looks, and no
+// behaviour. Objects carry the names of the window's controls ("ListVoix1", "Button1" ...).
+// The layout shrinks and grows with the window: the lists and code boxes take the room.
+#include <QtGlobal>
+
+#include <array>
+
+class LineListView;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QMainWindow;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+class QAction;
+
+namespace Ui {
+
+struct TForm1 {
+    // Builds every control into `window`.
+    void setupUi(QMainWindow* window);
+
+    std::array<LineListView*, 3> ListVoix{};       // ListVoix1..3
+    LineListView* ListClipboard = nullptr;
+    std::array<LineListView*, 15> ListSlots{};     // ListV1P1..ListV3P5
+    std::array<LineListView*, 3> ListMelodie{};    // ListMelodieV1..3
+    std::array<LineListView*, 3> ListVGMVOIX{};    // on the page that is never shown
+    std::array<QPushButton*, 14> NoteButtons{};    // entry codes 1..14: Button1..Button13, Button32
+    std::array<QPushButton*, 3> ButtonSup{};
+    std::array<QPushButton*, 15> AddButtons{};     // Button14..Button28
+    QButtonGroup* Octave = nullptr;
+    QButtonGroup* Note = nullptr;
+    QButtonGroup* Volume = nullptr;
+    QButtonGroup* Voix = nullptr;
+    QSpinBox* SpinBPM = nullptr;
+    QCheckBox* CheckBoxFreq = nullptr;
+    QPlainTextEdit* MemoCode = nullptr;
+    QPlainTextEdit* MemoCode2 = nullptr;
+    QPushButton* ButtonPlayPAttern = nullptr;
+    QPushButton* ButtonGenerateCode = nullptr;
+    QPushButton* ButtonPlayMelodie = nullptr;
+    QPushButton* ButtonTransfetMelodie = nullptr;
+    QPushButton* Button29 = nullptr;
+    QPushButton* Button30 = nullptr;
+    QPushButton* Button31 = nullptr;
+    QPushButton* btSaveCode = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QMenu* Fichier1 = nullptr;
+    QAction* Ouvrir1 = nullptr;
+    QAction* Sauvegarder1 = nullptr;
+    QAction* Nouveau1 = nullptr;
+    QAction* APropos1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    // PopupMenu1's commands, top to bottom (separators left out).
+    std::array<QAction*, 10> PopupActions{};
+
+private:
+    QWidget* buildPanel();
+    QWidget* buildPatternEditor();
+    QWidget* buildMelodyComposer();
+    QWidget* buildVgmPage(QWidget* parent);
+    QWidget* buildCodeTab();
+    void buildMenus(QMainWindow* window);
+};
+
+} // namespace Ui
+
+// The window's client size as designed, which it takes where the screen allows.
+inline constexpr int kDesignClientWidth = 737;
+inline constexpr int kDesignClientHeight = 752;
