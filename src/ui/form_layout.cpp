@@ -91,10 +91,12 @@ LineListView* makeList(const QString& name, bool checkBoxes, int minimumHeight)
 {
     auto* view = named(new LineListView, name);
     view->setFont(listFont());
-    const int text = QFontMetrics(listFont()).horizontalAdvance("O4:BL:SOL#-F");
-    const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
-    const int checkBox = checkBoxes ? view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 8 : 0;
-    view->setMinimumSize(text + checkBox + scrollBar + 2 * view->frameWidth() + 2, minimumHeight);
+    const QStyle* style = view->style();
+    const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1); // around each part
+    const int text = QFontMetrics(listFont()).horizontalAdvance("O4:BL:SOL#-F") + margin;
+    const int checkBox = checkBoxes ? style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + margin : 0;
+    const int scrollBar = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    view->setMinimumSize(text + checkBox + scrollBar + 2 * view->frameWidth() + 4, minimumHeight);
     return view;
 }
 
