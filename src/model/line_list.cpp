@@ -2,6 +2,9 @@
 
 #include "errors.h"
 
+#include <iterator>
+#include <utility>
+
 namespace sonorak {
 
 LineList::LineList(const LineList& other)
@@ -16,6 +19,7 @@ LineList& LineList::operator=(const LineList& other)
         return *this;
     if (m_observer)
         m_observer->beginReset();
+    std::vector<std::string> replaced = std::move(m_lines);
     m_lines = other.m_lines;
     m_marks = other.m_marks;
     m_selected = other.m_selected;
@@ -26,6 +30,8 @@ LineList& LineList::operator=(const LineList& other)
         m_observer->selectionChanged(m_selected);
         m_observer->backgroundChanged(m_background);
     }
+    if (m_recorder)
+        m_recorder->spliced(*this, 0, count(), std::move(replaced));
     return *this;
 }
 
@@ -51,10 +57,10 @@ void LineList::insert(int index, std::string text)
 {
     std::vector<std::string> one;
     one.push_back(std::move(text));
-    insert(index, one);
+    insert(index, std::move(one));
 }
 
-void LineList::insert(int index, const std::vector<std::string>& texts)
+void LineList::insert(int index, std::vector<std::string> texts)
 {
     if (texts.empty())
         return;
@@ -63,7 +69,8 @@ void LineList::insert(int index, const std::vector<std::string>& texts)
     const int n = static_cast<int>(texts.size());
     if (m_observer)
         m_observer->beginInsert(index, n);
-    m_lines.insert(m_lines.begin() + index, texts.begin(), texts.end());
+    m_lines.insert(m_lines.begin() + index, std::make_move_iterator(texts.begin()),
+                   std::make_move_iterator(texts.end()));
     if (m_checkable)
         m_marks.insert(m_marks.begin() + index, texts.size(), 0);
     if (m_selected >= index)
@@ -73,6 +80,8 @@ void LineList::insert(int index, const std::vector<std::string>& texts)
         if (m_selected >= index)
             m_observer->selectionChanged(m_selected);
     }
+    if (m_recorder)
+        m_recorder->spliced(*this, index, n, {});
 }
 
 void LineList::remove(int index)
@@ -86,6 +95,10 @@ void LineList::removeRange(int first, int n)
         return;
     checkIndex(first);
     checkIndex(first + n - 1);
+    std::vector<std::string> removed;
+    if (m_recorder)
+        removed.assign(std::make_move_iterator(m_lines.begin() + first),
+                       std::make_move_iterator(m_lines.begin() + first + n));
     if (m_observer)
         m_observer->beginRemove(first, n);
     m_lines.erase(m_lines.begin() + first, m_lines.begin() + first + n);
@@ -101,16 +114,20 @@ void LineList::removeRange(int first, int n)
         if (m_selected != before)
             m_observer->selectionChanged(m_selected);
     }
+    if (m_recorder)
+        m_recorder->spliced(*this, first, 0, std::move(removed));
 }
 
 void LineList::replace(int index, std::string text)
 {
     checkIndex(index);
-    m_lines[static_cast<std::size_t>(index)] = std::move(text);
+    std::string replaced = std::exchange(m_lines[static_cast<std::size_t>(index)], std::move(text));
     if (m_checkable)
         m_marks[static_cast<std::size_t>(index)] = 0;
     if (m_observer)
         m_observer->linesChanged(index, index);
+    if (m_recorder)
+        m_recorder->spliced(*this, index, 1, {std::move(replaced)});
 }
 
 void LineList::clear()
@@ -123,7 +140,7 @@ void LineList::assign(std::vector<std::string> texts)
     const bool wasSelected = m_selected >= 0;
     if (m_observer)
         m_observer->beginReset();
-    m_lines = std::move(texts);
+    std::vector<std::string> replaced = std::exchange(m_lines, std::move(texts));
     m_marks.assign(m_checkable ? m_lines.size() : 0, 0);
     m_selected = -1;
     if (m_observer) {
@@ -131,6 +148,8 @@ void LineList::assign(std::vector<std::string> texts)
         if (wasSelected)
             m_observer->selectionChanged(-1);
     }
+    if (m_recorder && !(replaced.empty() && m_lines.empty()))
+        m_recorder->spliced(*this, 0, count(), std::move(replaced));
 }
 
 std::vector<std::string> LineList::release()
@@ -139,6 +158,23 @@ std::vector<std::string> LineList::release()
     lines.swap(m_lines);
     assign(std::vector<std::string>()); // tells the observer and clears marks and selection
     return lines;
+}
+
+void LineList::swapRange(int first, int count, std::vector<std::string>& lines)
+{
+    if (count > 0) {
+        checkIndex(first);
+        checkIndex(first + count - 1);
+    } else if (first < 0 || first > this->count()) {
+        throw ListIndexError(first);
+    }
+    LineListRecorder* recorder = std::exchange(m_recorder, nullptr);
+    std::vector<std::string> replaced(std::make_move_iterator(m_lines.begin() + first),
+                                      std::make_move_iterator(m_lines.begin() + first + count));
+    removeRange(first, count);
+    insert(first, std::move(lines));
+    lines = std::move(replaced);
+    m_recorder = recorder;
 }
 
 void LineList::select(int index)

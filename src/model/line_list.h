@@ -25,6 +25,17 @@ public:
     virtual void backgroundChanged(Background colour) = 0;
 };
 
+class LineList;
+
+// Told of every change of the lines themselves, with the lines it replaced, so the change can be
+// taken back. Marks and the selection are not recorded.
+class LineListRecorder {
+public:
+    virtual ~LineListRecorder() = default;
+    // Lines [first, first + count) of `list` now stand where `replaced` stood.
+    virtual void spliced(LineList& list, int first, int count, std::vector<std::string> replaced) = 0;
+};
+
 class LineList {
 public:
     explicit LineList(bool checkable = false) : m_checkable(checkable) {}
@@ -54,7 +65,7 @@ public:
 
     // Inserts before `index` (appends at -1); a selection at or after it moves down with its line.
     void insert(int index, std::string text);
-    void insert(int index, const std::vector<std::string>& texts);
+    void insert(int index, std::vector<std::string> texts);
     void append(std::string text) { insert(-1, std::move(text)); }
     // Removes line `index`; removing the selected line leaves none selected.
     void remove(int index);
@@ -68,7 +79,11 @@ public:
     void assign(std::vector<std::string> texts);
 
     // Empties the list and hands its lines over, so their storage can be refilled and assigned back.
+    // Not for a recorded list.
     std::vector<std::string> release();
+    // Puts `lines` in place of lines [first, first + count) and hands the replaced lines back in
+    // `lines`, unmarked and unrecorded: how a recorded change is taken back and made again.
+    void swapRange(int first, int count, std::vector<std::string>& lines);
 
     // Selects `index`, or none when the list does not hold it.
     void select(int index);
@@ -77,6 +92,7 @@ public:
     void setBackground(Background colour);
 
     void setObserver(LineListObserver* observer) { m_observer = observer; }
+    void setRecorder(LineListRecorder* recorder) { m_recorder = recorder; }
 
 private:
     void checkIndex(int index) const;
@@ -87,6 +103,7 @@ private:
     bool m_checkable;
     Background m_background = Background::Default;
     LineListObserver* m_observer = nullptr;
+    LineListRecorder* m_recorder = nullptr;
 };
 
 } // namespace sonorak

@@ -1,0 +1,68 @@
+#pragma once
+// Undo and redo of the document's lines: the voice lists, the pattern slots and the melody
+// lists (what a song file holds). Each command is one step; a step keeps only the lines its
+// changes replaced, so a note entry costs its own four lines however long the song is.
+#include "document.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace sonorak {
+
+class History : private LineListRecorder {
+public:
+    // Records every change of `doc`'s saved lists from now on.
+    explicit History(Document& doc);
+    ~History() override;
+    History(const History&) = delete;
+    History& operator=(const History&) = delete;
+
+    // Changes between begin and end make one step named `name`; a step that changed nothing
+    // is dropped, and a new step drops what could be redone.
+    void begin(std::string name);
+    void end();
+
+    bool canUndo() const { return m_done > 0; }
+    bool canRedo() const { return m_done < m_steps.size(); }
+    // The name of the step that undo or redo would take back or make again.
+    const std::string& undoName() const;
+    const std::string& redoName() const;
+    void undo();
+    void redo();
+
+    // True when the lines differ from the last saved or loaded state.
+    bool modified() const { return m_saved != m_done; }
+    // The lines as they are now are the saved ones.
+    void markSaved() { m_saved = m_done; }
+    // Forgets every step (the lines stay as they are).
+    void clear();
+
+    // Bytes held by the steps, lines included.
+    std::size_t memoryBytes() const;
+
+private:
+    struct Splice {
+        LineList* list;
+        int first;
+        int count;                       // lines of the list that the change put there
+        std::vector<std::string> lines;  // the lines they replaced
+    };
+    struct Step {
+        std::string name;
+        std::vector<Splice> splices;
+    };
+
+    void spliced(LineList& list, int first, int count, std::vector<std::string> replaced) override;
+    static void swap(Splice& splice);
+
+    Document& m_doc;
+    std::vector<Step> m_steps;
+    std::size_t m_done = 0;       // steps [0, m_done) are in effect
+    Step m_open;
+    bool m_recording = false;
+    static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
+    std::size_t m_saved = 0;      // m_done when last saved, kNever when that state is gone
+};
+
+} // namespace sonorak

@@ -1,0 +1,170 @@
+// Undo and redo of every command that changes the saved lists.
+#include "codegen/module.h"
+#include "editor/clear_document.h"
+#include "editor/clipboard.h"
+#include "editor/delete_note.h"
+#include "editor/history.h"
+#include "editor/melody_lists.h"
+#include "editor/note_entry.h"
+#include "editor/voice_selection.h"
+#include "files/song_file.h"
+#include "files/voice_file.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace sonorak;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+// Every saved list, in song-file order.
+std::vector<Texts> SavedLists(const Document& doc)
+{
+    std::vector<Texts> lists;
+    for (const LineList& l : doc.voices)
+        lists.push_back(l.lines());
+    for (const LineList& l : doc.patterns)
+        lists.push_back(l.lines());
+    for (const LineList& l : doc.melody)
+        lists.push_back(l.lines());
+    return lists;
+}
+
+// A small song: two notes in voice 1, a slot and a melody.
+void FillSong(Document& doc)
+{
+    doc.voices[0].assign({"O4:NO:DO  -0", "*", "*", "*", "O5:CR:RE  -3", "*", "-"});
+    doc.voices[1].assign({"O2:BL:LA  -a", "*", "*", "*", "*", "*", "*", "*", "-"});
+    doc.patterns[0].assign({"O4:DC:MI  -0", "-"});
+    doc.melody[0].assign({"V1P1", "V1P1"});
+    doc.melody[1].assign({"-"});
+    doc.clipboard.assign({"O3:DC:SI  -1"});
+    VoiceMouseDown(doc, 0, MouseButton::Left, -1);
+}
+
+} // namespace
+
+TEST(History, EveryCommandIsUndoneAndRedoneExactly)
+{
+    test::TempFolder dir;
+    test::RecordingMessenger messages;
+    struct Case {
+        const char* name;
+        std::function<void(Document&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"note entry", [&](Document& d) { d.voices[0].select(4); InsertNote(d, 3, messages); }},
+        {"restyle", [&](Document& d) { d.voices[0].select(4); SelectOctave(d, 7); }},
+        {"Supprimer", [&](Document& d) { d.voices[1].select(0); DeleteNote(d, 1, messages); }},
+        {"paste", [&](Document& d) { d.voices[0].select(6); PasteClipboard(d, messages); }},
+        {"copy to a slot", [&](Document& d) { CopyToPattern(d, 2); }},
+        {"voice load", [&](Document& d) {
+             test::WriteFile(dir.path() + "/v.voi", "O1:DC:FA  -2\r\n-\r\n");
+             LoadActiveVoice(d, dir.path() + "/v.voi");
+         }},
+        {"song load", [&](Document& d) {
+             test::WriteFile(dir.path() + "/s.mus", "VOIX2:\r\nO6:NO:SI  -F\r\n-\r\nListMelodieV3:\r\nV3P2\r\n");
+             LoadSong(d, dir.path() + "/s.mus");
+         }},
+        {"Tout Effacer", [&](Document& d) { ClearDocument(d); }},
+        {"Ajouter a la Melodie", [&](Document& d) { d.melody[0].select(1); AddSlotToMelody(d, 3); }},
+        {"Inserer Ligne blanche", [&](Document& d) { MelodyMouseDown(d, 1); InsertBlankMelodyRow(d); }},
+        {"melody Supprimer", [&](Document& d) { MelodyMouseDown(d, 0); d.melody[0].select(0); DeleteMelodyRow(d); }},
+        {"module (pads the melody lists)", [&](Document& d) { TextLines out; GenerateModule(d, out); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        FillSong(doc);
+        History history(doc);
+        const auto before = SavedLists(doc);
+        history.begin(c.name);
+        c.run(doc);
+        history.end();
+        const auto after = SavedLists(doc);
+        ASSERT_NE(before, after);
+        ASSERT_TRUE(history.canUndo());
+        EXPECT_EQ(history.undoName(), c.name);
+        EXPECT_TRUE(history.modified());
+
+        history.undo();
+        EXPECT_EQ(SavedLists(doc), before);
+        EXPECT_FALSE(history.modified());
+        EXPECT_EQ(history.redoName(), c.name);
+        history.redo();
+        EXPECT_EQ(SavedLists(doc), after);
+        history.undo();
+        EXPECT_EQ(SavedLists(doc), before);
+        EXPECT_EQ(doc.clipboard.lines(), Texts{"O3:DC:SI  -1"}); // not part of the song
+    }
+}
+
+TEST(History, StepsSavedStateAndChangesOutsideACommand)
+{
+    test::RecordingMessenger messages;
+    Document doc;
+    FillSong(doc);
+    History history(doc);
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_FALSE(history.modified());
+
+    // A command that changes nothing leaves no step.
+    history.begin("nothing");
+    DeleteNote(doc, 2, messages);
+    history.end();
+    EXPECT_FALSE(history.canUndo());
+
+    const auto start = SavedLists(doc);
+    doc.voices[0].select(6);
+    for (int code : {1, 3, 5}) {
+        history.begin("note");
+        InsertNote(doc, code, messages);
+        history.end();
+    }
+    const auto three = SavedLists(doc);
+    history.markSaved();
+    history.undo();
+    EXPECT_TRUE(history.modified());
+    history.redo();
+    EXPECT_FALSE(history.modified());
+
+    // Two undone steps and a new one: the redo and the saved state are gone.
+    history.undo();
+    history.undo();
+    history.begin("note");
+    InsertNote(doc, 8, messages);
+    history.end();
+    EXPECT_FALSE(history.canRedo());
+    EXPECT_TRUE(history.modified());
+    history.undo();
+    history.undo();
+    EXPECT_EQ(SavedLists(doc), start);
+    EXPECT_TRUE(history.modified()); // the start was never saved
+    EXPECT_NE(start, three);
+
+    // A change behind the history's back: nothing before it can be undone.
+    doc.melody[2].append("V3P1");
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_FALSE(history.canRedo());
+    EXPECT_TRUE(history.modified());
+}
+
+TEST(History, AFailedCommandKeepsWhatItChangedAndCanBeUndone)
+{
+    // A module with a tempo of 0 fails after padding the melody lists.
+    Document doc;
+    doc.melody[0].assign({"V1P1", "V1P1"});
+    History history(doc);
+    doc.tempo.bpm = 0;
+    const auto before = SavedLists(doc);
+    history.begin("module");
+    TextLines out;
+    EXPECT_ANY_THROW(GenerateModule(doc, out));
+    history.end();
+    EXPECT_EQ(doc.melody[1].lines(), (Texts{"-", "-"}));
+    history.undo();
+    EXPECT_EQ(SavedLists(doc), before);
+}
