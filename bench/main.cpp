@@ -11,7 +11,7 @@
 #include "files/song_file.h"
 #include "files/text_file.h"
 #include "files/voice_file.h"
-#include "model/memory.h"
+#include "platform/memory.h"
 #include "model/note_line.h"
 #include "ui/tform1.h"
 #include "vgm/flatten.h"

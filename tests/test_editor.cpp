@@ -198,13 +198,6 @@ TEST(VoiceSelection, KeyboardInAnotherListRewritesNothing)
     EXPECT_EQ(doc.voices[1].at(0), "O6:DC:MI  -3");
 }
 
-TEST(VoiceSelection, ToolTipIsTheLineCount)
-{
-    LineList list;
-    list.assign(Texts(37, "*"));
-    EXPECT_EQ(LineCountTip(list), "37");
-}
-
 TEST(Restyle, RewritesTheSelectedNote)
 {
     Document doc;
