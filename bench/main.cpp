@@ -13,6 +13,7 @@
 #include "files/voice_file.h"
 #include "platform/memory.h"
 #include "model/note_line.h"
+#include "ui/stand_in_services.h"
 #include "ui/tform1.h"
 #include "vgm/flatten.h"
 #include "vgm/vgm_writer.h"
@@ -44,16 +45,6 @@ using Clock = std::chrono::steady_clock;
 
 struct Quiet : Messenger {
     void showMessage(const std::string&) override {}
-};
-
-class QuietServices : public FormServices {
-public:
-    void showMessage(QWidget*, const QString&) override {}
-    void showError(QWidget*, const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
-    QString openFileName(QWidget*, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&) override { return {}; }
-    void startPlayer(const std::string&) override {}
-    void showAbout(QWidget*) override {}
 };
 
 // Median milliseconds of `runs` calls of `work`; `reset` runs untimed after each call.
@@ -174,7 +165,8 @@ void CoreFigures(Figures& f, int lines, const std::string& dir)
 
 void WindowFigures(Figures& f, int lines)
 {
-    TForm1 form(std::make_unique<QuietServices>());
+    StandInRecord record;
+    TForm1 form(std::make_unique<StandInServices>(record));
     Document& doc = form.document();
     FillDocument(doc, lines);
     form.show();
@@ -217,6 +209,8 @@ void WindowFigures(Figures& f, int lines)
                                                [&] { for (int i = 0; i < 1000; ++i) v1.setMark(i, true); settle(); }));
     f.put("window: Tout Effacer", lines, Median(runs, [&] { form.Nouveau1Click(); settle(); },
                                                 [&] { FillDocument(doc, lines); settle(); }));
+    for (const QString& error : record.errors)
+        std::fprintf(stderr, "error: %s\n", qPrintable(error));
 }
 
 // Median milliseconds from starting `program` offscreen to its exit.

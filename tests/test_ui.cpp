@@ -1,6 +1,7 @@
 // The real window, offscreen, driven with mouse and keyboard events.
 #include "model/errors.h"
 #include "test_support.h"
+#include "ui/stand_in_services.h"
 #include "ui/tform1.h"
 
 #include <QAbstractButton>
@@ -25,37 +26,11 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
-struct Record {
-    std::vector<QString> messages, errors, filters, players;
-    QString nextFile;
-    int about = 0;
-};
-
-// Stands in for the boxes, dialogs and the player; records what the window asked for.
-class FakeServices : public FormServices {
-public:
-    explicit FakeServices(Record& record) : m_r(record) {}
-    void showMessage(QWidget*, const QString& text) override { m_r.messages.push_back(text); }
-    void showError(QWidget*, const QString& text) override { m_r.errors.push_back(text); }
-    QString openFileName(QWidget*, const QString& filter) override { return choose(filter); }
-    QString saveFileName(QWidget*, const QString& filter) override { return choose(filter); }
-    void startPlayer(const std::string& file) override { m_r.players.push_back(QString::fromStdString(file)); }
-    void showAbout(QWidget*) override { ++m_r.about; }
-
-private:
-    QString choose(const QString& filter)
-    {
-        m_r.filters.push_back(filter);
-        return m_r.nextFile;
-    }
-    Record& m_r;
-};
-
 class Window : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form = std::make_unique<TForm1>(std::make_unique<FakeServices>(record));
+        form = std::make_unique<TForm1>(std::make_unique<StandInServices>(record));
         form->show();
         QApplication::processEvents();
     }
@@ -92,7 +67,7 @@ protected:
         return nullptr;
     }
 
-    Record record;
+    StandInRecord record;
     std::unique_ptr<TForm1> form;
 };
 
