@@ -186,6 +186,30 @@ TEST(VoiceSelection, SelectionAlignsAndShowsTheNote)
     }
 }
 
+TEST(VoiceSelection, TheVolumeIsShownBeforeTheOctave)
+{
+    // A failing line shows the order: what comes first is shown and restyled, what comes after
+    // the error is not.
+    struct Case {
+        const char* line;
+        int octave, volume;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"O6:NO:DO  -G", 4, 0, "O6:NO:DO  -G"}, // the volume fails first: the octave is not shown
+        {"OX:NO:DO  -3", 4, 3, "O4:NO:DO  -3"}, // the volume is shown and restyled, then the octave fails
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Document doc;
+        SetVoice(doc, 0, {c.line, "-"}, 1);
+        EXPECT_THROW(VoiceSelectionChanged(doc, 0, 0), ConversionError);
+        EXPECT_EQ(doc.octave, c.octave);
+        EXPECT_EQ(doc.volume, c.volume);
+        EXPECT_EQ(doc.voices[0].at(0), c.after);
+    }
+}
+
 TEST(VoiceSelection, KeyboardInAnotherListRewritesNothing)
 {
     Document doc;
