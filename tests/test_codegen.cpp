@@ -36,11 +36,11 @@ const Texts kExample = [] {
 // Assembles a module with sdasz80; returns its exit status and keeps the listing on failure.
 int Assemble(const std::string& text, const std::string& name)
 {
-    const std::string dir = test::TempDir();
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
     const std::string source = dir + "/" + name + ".s";
     test::WriteFile(source, text);
-    const std::string command = "sdasz80 -plosgff " + dir + "/" + name + ".rel " + source + " > " + dir + "/log 2>&1";
-    const int status = std::system(command.c_str());
+    const int status = test::Run({"sdasz80", "-plosgff", dir + "/" + name + ".rel", source}, dir + "/log");
     if (status != 0)
         std::fprintf(stderr, "%s", test::ReadFile(dir + "/log").c_str());
     return status;

@@ -346,8 +346,9 @@ TEST(DeleteNote, EdgeCases)
         EXPECT_EQ(Lines(doc.voices[0]), c.after);
         EXPECT_EQ(doc.voices[0].selected(), c.selectedAfter);
         EXPECT_EQ(messages.shown, c.shown);
-        if (c.after == c.lines)
+        if (c.after == c.lines) {
             EXPECT_TRUE(doc.voices[0].mark(doc.voices[0].count() - 1));
+        }
     }
 }
 
@@ -558,8 +559,9 @@ TEST(MelodyLists, AddSlotGoesToItsVoiceBeforeTheSelectedRow)
         EXPECT_EQ(Lines(doc.melody[voice]), c.after);
         EXPECT_EQ(doc.melody[voice].selected(), c.selectedAfter);
         for (int v = 0; v < kVoices; ++v)
-            if (v != voice)
+            if (v != voice) {
                 EXPECT_TRUE(doc.melody[v].empty()) << v;
+            }
     }
 }
 

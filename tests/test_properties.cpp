@@ -84,14 +84,15 @@ std::vector<std::string> FilesIn(const std::string& dir)
 TEST(RandomTunes, ModulesAssembleAndVgmDecodes)
 {
     std::mt19937 random(2026);
-    const std::string dir = test::TempDir();
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         Document doc = RandomDocument(random);
         TextLines module;
         GenerateModule(doc, module);
         test::WriteFile(dir + "/t.s", JoinLines(module));
-        ASSERT_EQ(std::system(("sdasz80 -o " + dir + "/t.rel " + dir + "/t.s > " + dir + "/log 2>&1").c_str()), 0)
+        ASSERT_EQ(test::Run({"sdasz80", "-o", dir + "/t.rel", dir + "/t.s"}, dir + "/log"), 0)
             << test::ReadFile(dir + "/log");
 
         FlattenMelody(doc);

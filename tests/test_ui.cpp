@@ -237,7 +237,8 @@ TEST_F(Window, MelodyAndModule)
     EXPECT_TRUE(form->MemoCode2->toPlainText().endsWith("_Melodie:\n.dw 0x0023\n.db 0x42,0x07\n.dw 0x0023\n.db 0x02\n.dw _Melodie"));
     EXPECT_EQ(doc().melody[2].lines(), (Texts{"-", "-"}));
 
-    const std::string dir = test::TempDir();
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
     form->MemoCode2->setPlainText(QString::fromLatin1("edited\n\xe9"));
     record.nextFile = QString::fromStdString(dir + "/tune.s");
     QTest::mouseClick(form->btSaveCode, Qt::LeftButton);
@@ -247,7 +248,8 @@ TEST_F(Window, MelodyAndModule)
 
 TEST_F(Window, PlayingWritesTheFileAndStartsThePlayer)
 {
-    const std::string dir = test::TempDir();
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
     char previous[4096];
     ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(::chdir(dir.c_str()), 0);
@@ -266,7 +268,8 @@ TEST_F(Window, PlayingWritesTheFileAndStartsThePlayer)
 
 TEST_F(Window, FilesThroughMenusAndSpeedButtons)
 {
-    const std::string dir = test::TempDir();
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
     doc().voices[0].assign({"O4:DC:DO  -0", "-"});
     doc().melody[0].assign({"V1P1"});
     record.nextFile = QString::fromStdString(dir + "/song"); // typed without extension

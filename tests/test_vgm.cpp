@@ -150,7 +150,8 @@ TEST(VgmWriter, WaitsPerStep)
 
 TEST(VgmWriter, FailuresWriteNothing)
 {
-    const std::string dir = test::TempDir();
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
     const std::string path = dir + "/tmp.vgm";
     test::WriteFile(path, "previous");
     const LineList dash = List({"-"});
@@ -264,7 +265,8 @@ TEST(Flatten, EmptyMelodyGivesTheHeaderAlone)
 
 TEST(Player, LookupOrder)
 {
-    const std::string own = test::TempDir(), cwd = test::TempDir(), path1 = test::TempDir(), path2 = test::TempDir();
+    const test::TempDir tmp[4];
+    const std::string &own = tmp[0].path(), &cwd = tmp[1].path(), &path1 = tmp[2].path(), &path2 = tmp[3].path();
     const auto place = [](const std::string& dir) {
         test::WriteFile(dir + "/VGMPLAY", "#!/bin/sh\n");
         ::chmod((dir + "/VGMPLAY").c_str(), 0755);
@@ -280,7 +282,8 @@ TEST(Player, LookupOrder)
 
 TEST(Player, PlayCommandsWriteTheFileThenStartThePlayer)
 {
-    const std::string dir = test::TempDir();
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
     const std::string stand = dir + "/VGMPLAY";
     // A stand-in player that records its arguments and working folder.
     test::WriteFile(stand, "#!/bin/sh\necho \"$#|$1|$(pwd)\" > \"" + dir + "/called\"\n");
