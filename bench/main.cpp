@@ -72,15 +72,15 @@ std::vector<std::string> RealisticVoice(int lines, unsigned seed)
         const std::string note = BuildNoteLine(code, 2 + static_cast<int>(random() % 4),
                                                static_cast<int>(random() % 4), static_cast<int>(random() % 16));
         voice.push_back(note);
-        voice.insert(voice.end(), static_cast<std::size_t>(ContinuationCount(ParseDuration(note))), "*");
+        voice.insert(voice.end(), ContinuationCount(ParseDuration(note)), "*");
     }
-    voice.resize(static_cast<std::size_t>(lines - 1));
+    voice.resize(lines - 1);
     // Keep the note structure whole at the cut.
     while (!voice.empty() && voice.back() == "*")
         voice.pop_back();
     if (!voice.empty())
         voice.pop_back();
-    voice.resize(static_cast<std::size_t>(lines - 1), "O4:DC:DO  -0");
+    voice.resize(lines - 1, "O4:DC:DO  -0");
     voice.emplace_back("-");
     return voice;
 }

@@ -231,11 +231,11 @@ TEST(Module, FullTuneAssembles)
             lines.push_back(std::string("O") + char('0' + n % 8) + ":" + codes[c] + ":" + notes[(slot * 3 + n) % 6] + "-" +
                             "0123456789ABCDEF"[n % 16]);
             const int extra[] = {7, 3, 1, 0};
-            lines.insert(lines.end(), static_cast<std::size_t>(extra[c]), "*");
+            lines.insert(lines.end(), extra[c], "*");
         }
         lines.emplace_back("O0:__:#=  -F");
         lines.emplace_back("-");
-        doc.patterns[static_cast<std::size_t>(slot)].assign(lines);
+        doc.patterns[slot].assign(lines);
     }
     for (int row = 0; row < 300; ++row)
         for (int v = 0; v < kVoices; ++v)

@@ -32,7 +32,7 @@ void SetVoice(Document& doc, int v, const Texts& lines, int selected)
 Texts Repeat(const std::string& first, int continuations)
 {
     Texts note{first};
-    note.insert(note.end(), static_cast<std::size_t>(continuations), "*");
+    note.insert(note.end(), continuations, "*");
     return note;
 }
 

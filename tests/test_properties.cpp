@@ -27,7 +27,7 @@ Texts RandomVoice(std::mt19937& random, int notes)
         const std::string note = BuildNoteLine(1 + static_cast<int>(random() % 14), static_cast<int>(random() % 8),
                                                static_cast<int>(random() % 4), static_cast<int>(random() % 16));
         lines.push_back(note);
-        lines.insert(lines.end(), static_cast<std::size_t>(ContinuationCount(ParseDuration(note))), "*");
+        lines.insert(lines.end(), ContinuationCount(ParseDuration(note)), "*");
     }
     lines.emplace_back("-");
     return lines;

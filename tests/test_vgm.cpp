@@ -36,7 +36,7 @@ Bytes Stream(const Bytes& file)
 
 Bytes Waits(int n, std::uint8_t wait = 0x62)
 {
-    return Bytes(static_cast<std::size_t>(n), wait);
+    return Bytes(n, wait);
 }
 
 Bytes Cat(Bytes a, const Bytes& b)
