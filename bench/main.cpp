@@ -11,8 +11,9 @@
 #include "files/song_file.h"
 #include "files/text_file.h"
 #include "files/voice_file.h"
-#include "model/memory.h"
+#include "platform/memory.h"
 #include "model/note_line.h"
+#include "ui/stand_in_services.h"
 #include "ui/line_list_view.h"
 #include "ui/tform1.h"
 #include "vgm/flatten.h"
@@ -48,16 +49,6 @@ struct Quiet : Messenger {
     void showMessage(const std::string&) override {}
 };
 
-class QuietServices : public FormServices {
-public:
-    void showMessage(QWidget*, const QString&) override {}
-    void showError(QWidget*, const QString& text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
-    QString openFileName(QWidget*, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&) override { return {}; }
-    void startPlayer(const std::string&) override {}
-    void showAbout(QWidget*) override {}
-};
-
 // Median milliseconds of `runs` calls of `work`; `reset` runs untimed after each call.
 double Median(int runs, const std::function<void()>& work, const std::function<void()>& reset = {})
 {
@@ -83,15 +74,15 @@ std::vector<std::string> RealisticVoice(int lines, unsigned seed)
         const std::string note = BuildNoteLine(code, 2 + static_cast<int>(random() % 4),
                                                static_cast<int>(random() % 4), static_cast<int>(random() % 16));
         voice.push_back(note);
-        voice.insert(voice.end(), static_cast<std::size_t>(ContinuationCount(ParseDuration(note))), "*");
+        voice.insert(voice.end(), ContinuationCount(ParseDuration(note)), "*");
     }
-    voice.resize(static_cast<std::size_t>(lines - 1));
+    voice.resize(lines - 1);
     // Keep the note structure whole at the cut.
     while (!voice.empty() && voice.back() == "*")
         voice.pop_back();
     if (!voice.empty())
         voice.pop_back();
-    voice.resize(static_cast<std::size_t>(lines - 1), "O4:DC:DO  -0");
+    voice.resize(lines - 1, "O4:DC:DO  -0");
     voice.emplace_back("-");
     return voice;
 }
@@ -176,7 +167,8 @@ void CoreFigures(Figures& f, int lines, const std::string& dir)
 
 void WindowFigures(Figures& f, int lines)
 {
-    TForm1 form(std::make_unique<QuietServices>());
+    StandInRecord record;
+    TForm1 form(std::make_unique<StandInServices>(record));
     Document& doc = form.document();
     FillDocument(doc, lines);
     form.show();
@@ -219,6 +211,8 @@ void WindowFigures(Figures& f, int lines)
                                                [&] { for (int i = 0; i < 1000; ++i) v1.setMark(i, true); settle(); }));
     f.put("window: Tout Effacer", lines, Median(runs, [&] { form.Nouveau1Click(); settle(); },
                                                 [&] { FillDocument(doc, lines); settle(); }));
+    for (const QString& error : record.errors)
+        std::fprintf(stderr, "error: %s\n", qPrintable(error));
 }
 
 // Median milliseconds from starting `program` offscreen to its exit.

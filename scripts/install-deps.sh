@@ -1,10 +1,19 @@
 #!/bin/sh
 # Installs the Debian packages Sonorak needs to build, run and test, when missing.
+# One line per use: a package is listed beside what needs it, and nothing else is installed.
 set -e
-PACKAGES="g++ cmake make pkg-config qt6-base-dev libgtest-dev libgmock-dev \
-libgme-dev libsdl2-dev sdcc libbenchmark-dev xvfb xauth \
-desktop-file-utils appstream librsvg2-bin clang libclang-rt-14-dev \
-qt6-translations-l10n"
+PACKAGES=""
+need() { PACKAGES="$PACKAGES $*"; }
+need g++ cmake make pkg-config             # the build
+need qt6-base-dev                          # the editor, its window tests, the benchmark
+need libgme-dev libsdl2-dev                # the player; the tests decode what we write with libgme
+need librsvg2-bin                          # the icons drawn at build time
+need libgtest-dev                          # the tests
+need sdcc                                  # the tests assemble the modules with sdasz80
+need desktop-file-utils appstream          # the install check validates the menu entry and metainfo
+need xvfb xauth                            # using the window in a real X server
+need qt6-translations-l10n                 # Qt's own dialogs and menus in French
+need clang libclang-rt-14-dev              # scripts/fuzz.sh: libFuzzer
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -36,11 +36,11 @@ const Texts kExample = [] {
 // Assembles a module with sdasz80; returns its exit status and keeps the listing on failure.
 int Assemble(const std::string& text, const std::string& name)
 {
-    const std::string dir = test::TempDir();
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
     const std::string source = dir + "/" + name + ".s";
     test::WriteFile(source, text);
-    const std::string command = "sdasz80 -plosgff " + dir + "/" + name + ".rel " + source + " > " + dir + "/log 2>&1";
-    const int status = std::system(command.c_str());
+    const int status = test::Run({"sdasz80", "-plosgff", dir + "/" + name + ".rel", source}, dir + "/log");
     if (status != 0)
         std::fprintf(stderr, "%s", test::ReadFile(dir + "/log").c_str());
     return status;
@@ -231,11 +231,11 @@ TEST(Module, FullTuneAssembles)
             lines.push_back(std::string("O") + char('0' + n % 8) + ":" + codes[c] + ":" + notes[(slot * 3 + n) % 6] + "-" +
                             "0123456789ABCDEF"[n % 16]);
             const int extra[] = {7, 3, 1, 0};
-            lines.insert(lines.end(), static_cast<std::size_t>(extra[c]), "*");
+            lines.insert(lines.end(), extra[c], "*");
         }
         lines.emplace_back("O0:__:#=  -F");
         lines.emplace_back("-");
-        doc.patterns[static_cast<std::size_t>(slot)].assign(lines);
+        doc.patterns[slot].assign(lines);
     }
     for (int row = 0; row < 300; ++row)
         for (int v = 0; v < kVoices; ++v)

@@ -32,7 +32,7 @@ void SetVoice(Document& doc, int v, const Texts& lines, int selected)
 Texts Repeat(const std::string& first, int continuations)
 {
     Texts note{first};
-    note.insert(note.end(), static_cast<std::size_t>(continuations), "*");
+    note.insert(note.end(), continuations, "*");
     return note;
 }
 
@@ -113,33 +113,48 @@ TEST(NoteEntry, FollowsVoixAndKeepsTheSelection)
 
 TEST(VoiceSelection, PressMakesTheListActive)
 {
-    Document doc;
-    for (auto& v : doc.voices)
-        v.assign(Texts(20, "*"));
-    doc.voices[0].select(3);
-    doc.voices[2].select(7);
-    VoiceMouseDown(doc, 0, MouseButton::Left, 3);
-    doc.octave = 2;
-    doc.volume = 5;
-    VoiceMouseDown(doc, 1, MouseButton::Right, 5);
-    EXPECT_EQ(doc.voices[1].background(), Background::Yellow);
-    EXPECT_EQ(doc.voices[0].background(), Background::White);
-    EXPECT_EQ(doc.voices[2].background(), Background::White);
-    EXPECT_EQ(doc.voix, 1);
-    EXPECT_EQ(doc.voices[1].selected(), 5);
-    EXPECT_EQ(doc.voices[0].selected(), 3);
-    EXPECT_EQ(doc.voices[2].selected(), 7);
-    EXPECT_EQ(doc.octave, 2);
-    EXPECT_EQ(doc.volume, 5);
-    // Below the last line: no line there, so the first is selected when none was.
-    VoiceMouseDown(doc, 2, MouseButton::Right, -1);
-    EXPECT_EQ(doc.voices[2].selected(), 7);
-    doc.voices[0].select(-1);
-    VoiceMouseDown(doc, 0, MouseButton::Right, 40);
-    EXPECT_EQ(doc.voices[0].selected(), 0);
-    doc.voices[0].clear();
-    VoiceMouseDown(doc, 0, MouseButton::Left, -1);
-    EXPECT_EQ(doc.voices[0].selected(), -1);
+    // A press on list `voice` of `lines` lines whose selection is `before`, while another list
+    // is active and the other two have selections of their own.
+    struct Case {
+        const char* what;
+        int voice;
+        MouseButton button;
+        int row, lines, before, after;
+    };
+    const Case cases[] = {
+        {"right press on a line", 1, MouseButton::Right, 5, 20, -1, 5},
+        {"right press on a line, another selected", 2, MouseButton::Right, 5, 20, 7, 5},
+        {"right press below the last line keeps the selection", 2, MouseButton::Right, -1, 20, 7, 7},
+        {"right press past the end, nothing selected: the first line", 0, MouseButton::Right, 40, 20, -1, 0},
+        {"left press does not select by itself", 0, MouseButton::Left, 5, 20, 3, 3},
+        {"left press, nothing selected: the first line", 1, MouseButton::Left, 5, 20, -1, 0},
+        {"middle press, nothing selected: the first line", 2, MouseButton::Middle, 5, 20, -1, 0},
+        {"a list without lines stays without a selection", 0, MouseButton::Left, -1, 0, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        for (auto& v : doc.voices)
+            v.assign(Texts(20, "*"));
+        const int others[] = {(c.voice + 1) % kVoices, (c.voice + 2) % kVoices};
+        VoiceMouseDown(doc, others[0], MouseButton::Left, -1);
+        doc.voices[others[0]].select(3);
+        doc.voices[others[1]].select(7);
+        doc.voices[c.voice].assign(Texts(c.lines, "*"));
+        doc.voices[c.voice].select(c.before);
+        doc.octave = 2;
+        doc.volume = 5;
+        VoiceMouseDown(doc, c.voice, c.button, c.row);
+        EXPECT_EQ(doc.voices[c.voice].background(), Background::Yellow);
+        EXPECT_EQ(doc.voices[others[0]].background(), Background::White);
+        EXPECT_EQ(doc.voices[others[1]].background(), Background::White);
+        EXPECT_EQ(doc.voix, c.voice);
+        EXPECT_EQ(doc.voices[c.voice].selected(), c.after);
+        EXPECT_EQ(doc.voices[others[0]].selected(), 3);
+        EXPECT_EQ(doc.voices[others[1]].selected(), 7);
+        EXPECT_EQ(doc.octave, 2);
+        EXPECT_EQ(doc.volume, 5);
+    }
 }
 
 TEST(VoiceSelection, SelectionAlignsAndShowsTheNote)
@@ -186,6 +201,30 @@ TEST(VoiceSelection, SelectionAlignsAndShowsTheNote)
     }
 }
 
+TEST(VoiceSelection, TheVolumeIsShownBeforeTheOctave)
+{
+    // A failing line shows the order: what comes first is shown and restyled, what comes after
+    // the error is not.
+    struct Case {
+        const char* line;
+        int octave, volume;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"O6:NO:DO  -G", 4, 0, "O6:NO:DO  -G"}, // the volume fails first: the octave is not shown
+        {"OX:NO:DO  -3", 4, 3, "O4:NO:DO  -3"}, // the volume is shown and restyled, then the octave fails
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Document doc;
+        SetVoice(doc, 0, {c.line, "-"}, 1);
+        EXPECT_THROW(VoiceSelectionChanged(doc, 0, 0), ConversionError);
+        EXPECT_EQ(doc.octave, c.octave);
+        EXPECT_EQ(doc.volume, c.volume);
+        EXPECT_EQ(doc.voices[0].at(0), c.after);
+    }
+}
+
 TEST(VoiceSelection, KeyboardInAnotherListRewritesNothing)
 {
     Document doc;
@@ -196,13 +235,6 @@ TEST(VoiceSelection, KeyboardInAnotherListRewritesNothing)
     EXPECT_EQ(doc.volume, 3);
     EXPECT_EQ(doc.voices[0].at(0), "O4:NO:DO  -0");
     EXPECT_EQ(doc.voices[1].at(0), "O6:DC:MI  -3");
-}
-
-TEST(VoiceSelection, ToolTipIsTheLineCount)
-{
-    LineList list;
-    list.assign(Texts(37, "*"));
-    EXPECT_EQ(LineCountTip(list), "37");
 }
 
 TEST(Restyle, RewritesTheSelectedNote)
@@ -278,41 +310,46 @@ TEST(DeleteNote, RemovesTheWholeNote)
 
 TEST(DeleteNote, EdgeCases)
 {
-    Document doc;
-    test::RecordingMessenger messages;
-    doc.voices[0].select(0);
-    DeleteNote(doc, 0, messages); // the closing "-"
-    EXPECT_EQ(Lines(doc.voices[0]), Texts{"-"});
-    EXPECT_TRUE(messages.shown.empty());
-
-    // A BL note line taking the next note's line with it, then "-" selected.
-    doc.voices[0].assign(Join({Repeat("O4:BL:DO  -0", 5), Repeat("O4:CR:RE  -0", 1), {"-"}}));
-    doc.voices[0].select(0);
-    DeleteNote(doc, 0, messages);
-    EXPECT_EQ(Lines(doc.voices[0]), Texts{"-"});
-    EXPECT_EQ(doc.voices[0].selected(), 0);
-
-    // On a continuation line: the message, nothing removed.
-    doc.voices[0].assign(Join({Repeat("O4:BL:DO  -0", 7), {"-"}}));
-    doc.voices[0].select(1);
-    DeleteNote(doc, 0, messages);
-    EXPECT_EQ(messages.shown, Texts{kNeedFirst});
-    EXPECT_EQ(doc.voices[0].count(), 9);
-
-    // A BL note at the end of the list: the index error, nothing removed.
-    doc.voices[0].assign({"-", "O4:BL:DO  -0", "*"});
-    doc.voices[0].select(1);
-    doc.voices[0].setMark(2, true);
-    EXPECT_THROW(DeleteNote(doc, 0, messages), ListIndexError);
-    EXPECT_EQ(doc.voices[0].count(), 3);
-    EXPECT_EQ(doc.voices[0].selected(), 1);
-    EXPECT_TRUE(doc.voices[0].mark(2));
-
-    // The last note of a list without "-": nothing selected afterwards.
-    doc.voices[0].assign({"-", "O4:CR:DO  -0", "*"});
-    doc.voices[0].select(1);
-    DeleteNote(doc, 0, messages);
-    EXPECT_EQ(doc.voices[0].selected(), -1);
+    // The last line carries a mark, which stays when nothing is removed.
+    struct Case {
+        const char* what;
+        Texts lines;
+        int selected;
+        bool throws;
+        Texts shown, after;
+        int selectedAfter;
+    };
+    const Texts bl = Join({Repeat("O4:BL:DO  -0", 7), {"-"}});
+    const Case cases[] = {
+        {"the closing -: nothing", {"-"}, 0, false, {}, {"-"}, 0},
+        {"a - read from a file: nothing", {"O4:DC:DO  -0", " - "}, 1, false, {}, {"O4:DC:DO  -0", " - "}, 1},
+        {"a BL note takes the next note's lines with it",
+         Join({Repeat("O4:BL:DO  -0", 5), Repeat("O4:CR:RE  -0", 1), {"-"}}), 0, false, {}, {"-"}, 0},
+        {"on a continuation line: the message", bl, 1, false, {kNeedFirst}, bl, 1},
+        {"on a * read from a file: the message", {"O4:DC:DO  -0", "\t*"}, 1, false, {kNeedFirst},
+         {"O4:DC:DO  -0", "\t*"}, 1},
+        {"a BL note cut short by the end: the index error", {"-", "O4:BL:DO  -0", "*"}, 1, true, {},
+         {"-", "O4:BL:DO  -0", "*"}, 1},
+        {"the last note of a list without -: nothing selected", {"-", "O4:CR:DO  -0", "*"}, 1, false, {}, {"-"}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        test::RecordingMessenger messages;
+        doc.voices[0].assign(c.lines);
+        doc.voices[0].select(c.selected);
+        doc.voices[0].setMark(doc.voices[0].count() - 1, true);
+        if (c.throws)
+            EXPECT_THROW(DeleteNote(doc, 0, messages), ListIndexError);
+        else
+            DeleteNote(doc, 0, messages);
+        EXPECT_EQ(Lines(doc.voices[0]), c.after);
+        EXPECT_EQ(doc.voices[0].selected(), c.selectedAfter);
+        EXPECT_EQ(messages.shown, c.shown);
+        if (c.after == c.lines) {
+            EXPECT_TRUE(doc.voices[0].mark(doc.voices[0].count() - 1));
+        }
+    }
 }
 
 TEST(CheckMarks, WholeNotesTakeTheMark)
@@ -374,40 +411,92 @@ TEST(CheckMarks, ShortNoteMarksToTheEndThenFails)
         EXPECT_TRUE(voice.mark(i)) << i;
 }
 
-TEST(Clipboard, CopyPasteAndUncheck)
+namespace {
+
+// A voice of a Noir, a Double Croche and a Croche, closed by "-" (8 lines), and the lines the
+// clipboard holds when the Noir and the Croche are marked.
+const Texts kVoice = Join({Repeat("O4:NO:DO  -0", 3), {"O4:DC:RE  -0"}, Repeat("O4:CR:MI  -0", 1), {"-"}});
+const Texts kCopied = Join({Repeat("O4:NO:DO  -0", 3), Repeat("O4:CR:MI  -0", 1)});
+
+} // namespace
+
+TEST(Clipboard, CopyTakesTheMarkedLinesOfTheActiveList)
 {
     Document doc;
-    test::RecordingMessenger messages;
-    SetVoice(doc, 0, Join({Repeat("O4:NO:DO  -0", 3), Repeat("O4:DC:RE  -0", 0), Repeat("O4:CR:MI  -0", 1), {"-"}}), 0);
+    SetVoice(doc, 0, kVoice, 0);
+    doc.voices[1].assign(kVoice);
     doc.clipboard.assign({"old"});
-    for (int i : {0, 1, 2, 3, 5, 6})
+    for (int i : {0, 1, 2, 3, 5, 6}) {
         doc.voices[0].setMark(i, true);
+        doc.voices[1].setMark(i + 1, true); // not the active list: not copied
+    }
     CopyMarkedToClipboard(doc);
-    CopyMarkedToClipboard(doc);
-    const Texts copied = Join({Repeat("O4:NO:DO  -0", 3), Repeat("O4:CR:MI  -0", 1)});
-    EXPECT_EQ(Lines(doc.clipboard), copied);
+    CopyMarkedToClipboard(doc); // replaces, never adds
+    EXPECT_EQ(Lines(doc.clipboard), kCopied);
+    EXPECT_TRUE(doc.voices[0].mark(0)); // copying keeps the marks
+}
 
-    doc.voices[0].select(7); // the closing "-"
-    PasteClipboard(doc, messages);
-    PasteClipboard(doc, messages);
-    EXPECT_EQ(doc.voices[0].count(), 8 + 12);
-    EXPECT_EQ(doc.voices[0].selectedText(), "-");
-    EXPECT_EQ(doc.voices[0].selected(), 19);
-    EXPECT_FALSE(doc.voices[0].mark(7));
-    EXPECT_EQ(doc.voices[0].at(13), "O4:NO:DO  -0");
+TEST(Clipboard, PasteGoesBeforeTheSelectedLine)
+{
+    struct Case {
+        const char* what;
+        Texts lines;
+        int selected, times;
+        bool throws;
+        Texts shown, after;
+        int selectedAfter;
+    };
+    const Texts middle = Join({Texts(kVoice.begin(), kVoice.begin() + 4), kCopied, Texts(kVoice.begin() + 4, kVoice.end())});
+    const Case cases[] = {
+        {"twice before the closing -", kVoice, 7, 2, false, {}, Join({Texts(kVoice.begin(), kVoice.end() - 1), kCopied, kCopied, {"-"}}), 19},
+        {"before a note line", kVoice, 4, 1, false, {}, middle, 10},
+        {"on a continuation line: the message", kVoice, 1, 1, false, {kNeedFirst}, kVoice, 1},
+        {"on a * read from a file: the message", {" * ", "-"}, 0, 1, false, {kNeedFirst}, {" * ", "-"}, 0},
+        {"no line selected: the index error", kVoice, -1, 1, true, {}, kVoice, -1},
+        {"a list without lines: the index error", {}, -1, 1, true, {}, {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        test::RecordingMessenger messages;
+        SetVoice(doc, 0, c.lines, c.selected);
+        doc.clipboard.assign(kCopied);
+        for (int i = 0; i < doc.voices[0].count(); ++i)
+            doc.voices[0].setMark(i, true);
+        for (int t = 0; t < c.times; ++t) {
+            if (c.throws)
+                EXPECT_THROW(PasteClipboard(doc, messages), ListIndexError);
+            else
+                PasteClipboard(doc, messages);
+        }
+        EXPECT_EQ(Lines(doc.voices[0]), c.after);
+        EXPECT_EQ(doc.voices[0].selected(), c.selectedAfter);
+        EXPECT_EQ(messages.shown, c.shown);
+        EXPECT_EQ(Lines(doc.clipboard), kCopied);
+        // The pasted lines carry no mark; every other line keeps its own.
+        const int pasted = static_cast<int>(c.after.size() - c.lines.size());
+        for (int i = 0; i < doc.voices[0].count(); ++i)
+            EXPECT_EQ(doc.voices[0].mark(i), i < c.selected || i >= c.selected + pasted) << i;
+    }
+}
 
-    doc.voices[0].select(1);
-    PasteClipboard(doc, messages);
-    EXPECT_EQ(messages.shown, Texts{kNeedFirst});
-    EXPECT_EQ(doc.voices[0].count(), 20);
-
+TEST(Clipboard, UncheckAllEmptiesTheClipboardAndUnmarksTheActiveList)
+{
+    Document doc;
+    SetVoice(doc, 0, kVoice, 0);
+    doc.voices[2].assign(kVoice);
+    for (int i = 0; i < 8; ++i) {
+        doc.voices[0].setMark(i, true);
+        doc.voices[2].setMark(i, true);
+    }
+    doc.clipboard.assign(kCopied);
     UncheckAll(doc);
     EXPECT_TRUE(doc.clipboard.empty());
-    for (int i = 0; i < doc.voices[0].count(); ++i)
-        EXPECT_FALSE(doc.voices[0].mark(i));
-
-    doc.voices[0].clear();
-    EXPECT_THROW(PasteClipboard(doc, messages), ListIndexError);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_FALSE(doc.voices[0].mark(i)) << i;
+        EXPECT_TRUE(doc.voices[2].mark(i)) << i; // not the active list
+    }
+    EXPECT_EQ(Lines(doc.voices[0]), kVoice);
 }
 
 TEST(Clipboard, NothingActive)
@@ -444,34 +533,86 @@ TEST(Clipboard, CopyToPatternReplacesTheSlotOfItsVoice)
     EXPECT_EQ(doc.voices[2].selected(), 0);
 }
 
-TEST(MelodyLists, Commands)
+TEST(MelodyLists, AddSlotGoesToItsVoiceBeforeTheSelectedRow)
+{
+    struct Case {
+        int slot;
+        Texts lines;
+        int selected;
+        Texts after;
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        {0, {}, -1, {"V1P1"}, -1},
+        {1, {"V1P1"}, -1, {"V1P1", "V1P2"}, -1},                   // nothing selected: at the end
+        {4, {"V1P1", "V1P2", "V1P3"}, 1, {"V1P1", "V1P5", "V1P2", "V1P3"}, 2},
+        {6, {"-"}, 0, {"V2P2", "-"}, 1},
+        {14, {"V3P1"}, -1, {"V3P1", "V3P5"}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slot);
+        Document doc;
+        const int voice = c.slot / kSlotsPerVoice;
+        doc.melody[voice].assign(c.lines);
+        doc.melody[voice].select(c.selected);
+        AddSlotToMelody(doc, c.slot);
+        EXPECT_EQ(Lines(doc.melody[voice]), c.after);
+        EXPECT_EQ(doc.melody[voice].selected(), c.selectedAfter);
+        for (int v = 0; v < kVoices; ++v)
+            if (v != voice) {
+                EXPECT_TRUE(doc.melody[v].empty()) << v;
+            }
+    }
+}
+
+TEST(MelodyLists, PressMakesTheListActive)
 {
     Document doc;
-    InsertBlankMelodyRow(doc); // no active list: nothing
-    DeleteMelodyRow(doc);
-    EXPECT_TRUE(doc.melody[0].empty());
-    AddSlotToMelody(doc, 0);
-    AddSlotToMelody(doc, 1);
-    AddSlotToMelody(doc, 2);
-    doc.melody[0].select(1);
-    AddSlotToMelody(doc, 4);
-    EXPECT_EQ(Lines(doc.melody[0]), (Texts{"V1P1", "V1P5", "V1P2", "V1P3"}));
-    EXPECT_EQ(doc.melody[0].selected(), 2);
     MelodyMouseDown(doc, 0);
-    AddSlotToMelody(doc, 6); // voice 2 goes to its own list
-    EXPECT_EQ(Lines(doc.melody[1]), Texts{"V2P2"});
-    EXPECT_EQ(doc.melody[0].background(), Background::Yellow);
-    EXPECT_EQ(doc.melody[1].background(), Background::White);
-    InsertBlankMelodyRow(doc);
-    EXPECT_EQ(doc.melody[0].at(2), "-");
-    DeleteMelodyRow(doc);
-    EXPECT_EQ(doc.melody[0].at(3), "V1P3");
-    EXPECT_EQ(doc.melody[0].selected(), -1);
-    DeleteMelodyRow(doc);
-    EXPECT_EQ(doc.melody[0].count(), 4);
     MelodyMouseDown(doc, 2);
-    InsertBlankMelodyRow(doc);
-    EXPECT_EQ(Lines(doc.melody[2]), Texts{"-"});
+    EXPECT_EQ(doc.melody[2].background(), Background::Yellow);
+    EXPECT_EQ(doc.melody[0].background(), Background::White);
+    EXPECT_EQ(doc.melody[1].background(), Background::White);
+    EXPECT_EQ(ActiveMelody(doc), 2);
+}
+
+TEST(MelodyLists, RowCommandsOnTheActiveList)
+{
+    enum Command { Insert, Delete };
+    struct Case {
+        const char* what;
+        Command command;
+        int active;
+        Texts lines;
+        int selected;
+        Texts after;
+        int selectedAfter;
+    };
+    const Texts rows{"V1P1", "V1P5", "V1P2", "V1P3"};
+    const Case cases[] = {
+        {"insert with no active list: nothing", Insert, -1, rows, 2, rows, 2},
+        {"delete with no active list: nothing", Delete, -1, rows, 2, rows, 2},
+        {"insert before the selected row", Insert, 0, rows, 2, {"V1P1", "V1P5", "-", "V1P2", "V1P3"}, 3},
+        {"insert with nothing selected: at the end", Insert, 0, rows, -1, {"V1P1", "V1P5", "V1P2", "V1P3", "-"}, -1},
+        {"insert into an empty list", Insert, 0, {}, -1, {"-"}, -1},
+        {"delete the selected row", Delete, 0, rows, 2, {"V1P1", "V1P5", "V1P3"}, -1},
+        {"delete with nothing selected: nothing", Delete, 0, rows, -1, rows, -1},
+        {"another list active: this one stays", Insert, 1, rows, 2, rows, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        doc.melody[0].assign(c.lines);
+        doc.melody[0].select(c.selected);
+        if (c.active >= 0)
+            MelodyMouseDown(doc, c.active);
+        if (c.command == Insert)
+            InsertBlankMelodyRow(doc);
+        else
+            DeleteMelodyRow(doc);
+        EXPECT_EQ(Lines(doc.melody[0]), c.after);
+        EXPECT_EQ(doc.melody[0].selected(), c.selectedAfter);
+    }
 }
 
 TEST(ClearDocument, BackToTheStartingLists)

@@ -126,7 +126,8 @@ TEST(SongFile, LoadingRules)
 
 TEST(SongFile, SaveAndLoadFiles)
 {
-    const std::string dir = test::TempDir();
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
     Document doc;
     doc.voices[0].assign({"O4:NO:DO  -0", "*", "*", "*", "\xe9t\xe9", "-"});
     doc.melody[1].assign({"V2P1", "-"});
@@ -162,7 +163,8 @@ TEST(SongFile, SaveAndLoadFiles)
 
 TEST(VoiceFile, SaveAndLoad)
 {
-    const std::string dir = test::TempDir();
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
     Document doc;
     SaveActiveVoice(doc, dir + "/none.voi"); // nothing active: nothing written
     EXPECT_NE(::access((dir + "/none.voi").c_str(), F_OK), 0);

@@ -49,7 +49,7 @@ void FillSong(Document& doc)
 
 TEST(History, EveryCommandIsUndoneAndRedoneExactly)
 {
-    test::TempFolder dir;
+    test::TempDir dir;
     test::RecordingMessenger messages;
     struct Case {
         const char* name;

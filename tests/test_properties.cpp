@@ -27,7 +27,7 @@ Texts RandomVoice(std::mt19937& random, int notes)
         const std::string note = BuildNoteLine(1 + static_cast<int>(random() % 14), static_cast<int>(random() % 8),
                                                static_cast<int>(random() % 4), static_cast<int>(random() % 16));
         lines.push_back(note);
-        lines.insert(lines.end(), static_cast<std::size_t>(ContinuationCount(ParseDuration(note))), "*");
+        lines.insert(lines.end(), ContinuationCount(ParseDuration(note)), "*");
     }
     lines.emplace_back("-");
     return lines;
@@ -84,14 +84,15 @@ std::vector<std::string> FilesIn(const std::string& dir)
 TEST(RandomTunes, ModulesAssembleAndVgmDecodes)
 {
     std::mt19937 random(2026);
-    const std::string dir = test::TempDir();
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         Document doc = RandomDocument(random);
         TextLines module;
         GenerateModule(doc, module);
         test::WriteFile(dir + "/t.s", JoinLines(module));
-        ASSERT_EQ(std::system(("sdasz80 -o " + dir + "/t.rel " + dir + "/t.s > " + dir + "/log 2>&1").c_str()), 0)
+        ASSERT_EQ(test::Run({"sdasz80", "-o", dir + "/t.rel", dir + "/t.s"}, dir + "/log"), 0)
             << test::ReadFile(dir + "/log");
 
         FlattenMelody(doc);

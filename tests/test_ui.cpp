@@ -2,6 +2,7 @@
 #include "test_support.h"
 #include "ui/line_list_model.h"
 #include "ui/line_list_view.h"
+#include "ui/stand_in_services.h"
 #include "ui/tform1.h"
 
 #include <QAbstractButton>
@@ -30,32 +31,6 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
-struct Record {
-    std::vector<QString> messages, errors, filters, players;
-    QString nextFile;
-    int about = 0;
-};
-
-// Stands in for the boxes, dialogs and the player; records what the window asked for.
-class FakeServices : public FormServices {
-public:
-    explicit FakeServices(Record& record) : m_r(record) {}
-    void showMessage(QWidget*, const QString& text) override { m_r.messages.push_back(text); }
-    void showError(QWidget*, const QString& text) override { m_r.errors.push_back(text); }
-    QString openFileName(QWidget*, const QString& filter) override { return choose(filter); }
-    QString saveFileName(QWidget*, const QString& filter) override { return choose(filter); }
-    void startPlayer(const std::string& file) override { m_r.players.push_back(QString::fromStdString(file)); }
-    void showAbout(QWidget*) override { ++m_r.about; }
-
-private:
-    QString choose(const QString& filter)
-    {
-        m_r.filters.push_back(filter);
-        return m_r.nextFile;
-    }
-    Record& m_r;
-};
-
 const QColor kYellow(255, 255, 0);
 const QColor kWhite(255, 255, 255);
 
@@ -65,8 +40,8 @@ public:
 
     void Open()
     {
-        record = Record();
-        form = std::make_unique<TForm1>(std::make_unique<FakeServices>(record));
+        record = StandInRecord();
+        form = std::make_unique<TForm1>(std::make_unique<StandInServices>(record));
         form->show();
         QApplication::processEvents();
     }
@@ -157,8 +132,8 @@ public:
     }
     QColor Base(QWidget* view) { return view->palette().color(QPalette::Base); }
 
-    test::TempFolder dir;
-    Record record;
+    test::TempDir dir;
+    StandInRecord record;
     std::unique_ptr<TForm1> form;
 };
 
@@ -541,9 +516,11 @@ TEST_F(Window, FitsALaptopScreenAndGrows)
                 const QRect place(w->mapTo(form->centralWidget(), QPoint(0, 0)), w->size());
                 EXPECT_TRUE(client.contains(place)) << w->objectName().toStdString();
             }
-            for (QWidget* list : form->findChildren<LineListView*>())
-                if (list->isVisible())
+            for (QWidget* list : form->findChildren<LineListView*>()) {
+                if (list->isVisible()) {
                     EXPECT_GE(list->height(), list->minimumHeight()) << list->objectName().toStdString();
+                }
+            }
         }
         ShowTab(0);
     }

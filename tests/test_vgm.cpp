@@ -36,7 +36,7 @@ Bytes Stream(const Bytes& file)
 
 Bytes Waits(int n, std::uint8_t wait = 0x62)
 {
-    return Bytes(static_cast<std::size_t>(n), wait);
+    return Bytes(n, wait);
 }
 
 Bytes Cat(Bytes a, const Bytes& b)
@@ -106,8 +106,11 @@ TEST(VgmWriter, NoteEvents)
         {{"-"}, {}, {"O0:__:#=  -3"}, {0x50, 0xD3, 0x50, 0xC4, 0x50, 0x71}},
         // Bit 7 of a data byte would latch another register: DO of octave 0 stays on its channel.
         {{"O0:BL:DO  -0"}, {}, {}, {0x50, 0x90, 0x50, 0x8C, 0x50, 0x55}},
-        // A volume beyond 15 stays the channel's attenuation.
+        // A volume beyond 15 stays the channel's attenuation: 0x20 and up would reach the bits
+        // of another register (0xB0 is channel 2's attenuation, 0xF0 the noise channel's).
         {{"O4:NO:LA  -1F"}, {}, {}, {0x50, 0x9F, 0x50, 0x8F, 0x50, 0x07}},
+        {{"O4:NO:LA  -20"}, {}, {}, {0x50, 0x9F, 0x50, 0x8F, 0x50, 0x07}},
+        {{"-"}, {}, {"O4:NO:LA  -FF"}, {0x50, 0xDF, 0x50, 0xCF, 0x50, 0x07}},
         {{"   "}, {" * "}, {" - "}, {}},
         {{"O4:DC:DO  -0"}, {"O4:DC:RE  -1"}, {"O4:DC:MI  -2"},
          {0x50, 0x90, 0x50, 0x86, 0x50, 0x0D, 0x50, 0xB1, 0x50, 0xAE, 0x50, 0x0B, 0x50, 0xD2, 0x50, 0xCA, 0x50, 0x0A}},
@@ -147,7 +150,8 @@ TEST(VgmWriter, WaitsPerStep)
 
 TEST(VgmWriter, FailuresWriteNothing)
 {
-    const std::string dir = test::TempDir();
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
     const std::string path = dir + "/tmp.vgm";
     test::WriteFile(path, "previous");
     const LineList dash = List({"-"});
@@ -261,7 +265,8 @@ TEST(Flatten, EmptyMelodyGivesTheHeaderAlone)
 
 TEST(Player, LookupOrder)
 {
-    const std::string own = test::TempDir(), cwd = test::TempDir(), path1 = test::TempDir(), path2 = test::TempDir();
+    const test::TempDir tmp[4];
+    const std::string &own = tmp[0].path(), &cwd = tmp[1].path(), &path1 = tmp[2].path(), &path2 = tmp[3].path();
     const auto place = [](const std::string& dir) {
         test::WriteFile(dir + "/VGMPLAY", "#!/bin/sh\n");
         ::chmod((dir + "/VGMPLAY").c_str(), 0755);
@@ -277,7 +282,8 @@ TEST(Player, LookupOrder)
 
 TEST(Player, PlayCommandsWriteTheFileThenStartThePlayer)
 {
-    const std::string dir = test::TempDir();
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
     const std::string stand = dir + "/VGMPLAY";
     // A stand-in player that records its arguments and working folder.
     test::WriteFile(stand, "#!/bin/sh\necho \"$#|$1|$(pwd)\" > \"" + dir + "/called\"\n");

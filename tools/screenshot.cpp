@@ -1,7 +1,7 @@
 // Renders the editor with a small tune in it to a PNG, for the README.
 #include "editor/note_entry.h"
 #include "editor/voice_selection.h"
-#include "ui/form_services.h"
+#include "ui/stand_in_services.h"
 #include "ui/tform1.h"
 
 #include <QApplication>
@@ -13,16 +13,6 @@
 
 namespace {
 
-class SilentServices : public FormServices {
-public:
-    void showMessage(QWidget*, const QString&) override {}
-    void showError(QWidget*, const QString&) override {}
-    QString openFileName(QWidget*, const QString&) override { return {}; }
-    QString saveFileName(QWidget*, const QString&) override { return {}; }
-    void startPlayer(const std::string&) override {}
-    void showAbout(QWidget*) override {}
-};
-
 struct Silent : sonorak::Messenger {
     void showMessage(const std::string&) override {}
 };
@@ -33,7 +23,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("screenshot.png");
-    TForm1 form(std::make_unique<SilentServices>());
+    StandInRecord record;
+    TForm1 form(std::make_unique<StandInServices>(record));
     sonorak::Document& doc = form.document();
     Silent silent;
     // A short tune: a melody over a bass line, a rest in the third voice.
@@ -41,7 +32,7 @@ int main(int argc, char** argv)
     const int bass[][3] = {{1, 2, 0}, {6, 2, 0}, {8, 2, 0}};
     const auto enter = [&](int voice, const int (*notes)[3], int count) {
         sonorak::VoiceMouseDown(doc, voice, sonorak::MouseButton::Left, 0);
-        doc.voices[static_cast<std::size_t>(voice)].select(doc.voices[static_cast<std::size_t>(voice)].count() - 1);
+        doc.voiceList(voice).select(doc.voiceList(voice).count() - 1);
         for (int i = 0; i < count; ++i) {
             doc.octave = notes[i][1];
             doc.note = notes[i][2];

@@ -1,6 +1,5 @@
 #include "module.h"
 
-#include "editor/melody_lists.h"
 #include "model/note_line.h"
 
 #include <algorithm>
@@ -29,21 +28,21 @@ void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& m
 {
     int present = 0;
     for (const LineList& melody : doc.melody)
-        present += melody.at(row) != "-";
+        present += !IsEmptyLine(melody.at(row));
     if (present == 0)
         return;
     std::string bytes = ".db 0x" + lowerHexDigit((present - 1) << 2);
     bool first = true;
     long longest = 0;
     for (int v = 0; v < kVoices; ++v) {
-        const std::string& name = doc.melody[static_cast<std::size_t>(v)].at(row);
-        if (name == "-")
+        const std::string& name = doc.melodyList(v).at(row);
+        if (IsEmptyLine(name))
             continue;
         // The fifth slot of voice 3 has no form in the table: sound 16 does not fit four bits.
         const int slot = MelodySlot(name, v);
         if (slot >= 0 && slot != kSlots - 1) {
             bytes += (first ? "" : ",0x0") + lowerHexDigit(soundNumber(slot));
-            longest = std::max(longest, doc.patterns[static_cast<std::size_t>(slot)].count() * stepFrames);
+            longest = std::max(longest, doc.slotList(slot).count() * stepFrames);
         }
         first = false;
     }
@@ -57,7 +56,7 @@ void GeneratePatternCode(const Document& doc, TextLines& memo)
 {
     memo.clear();
     for (int v = 0; v < kVoices; ++v)
-        AppendVoiceSoundData(doc.voices[static_cast<std::size_t>(v)], v + 1, doc.tempo, memo);
+        AppendVoiceSoundData(doc.voiceList(v), v + 1, doc.tempo, memo);
 }
 
 void GenerateModule(Document& doc, TextLines& memo)
@@ -65,7 +64,7 @@ void GenerateModule(Document& doc, TextLines& memo)
     memo = {".module sounds", ".globl  _snd_table", ".globl  _Melodie", ".area _CODE"};
     TextLines table = {"_snd_table:", kSilentEntry};
     for (int slot = 0; slot < kSlots; ++slot) {
-        const LineList& list = doc.patterns[static_cast<std::size_t>(slot)];
+        const LineList& list = doc.slotList(slot);
         if (list.empty()) {
             table.emplace_back(kSilentEntry);
             continue;

@@ -21,12 +21,11 @@ void appendLines(const LineList& list, int voice, const Tempo& tempo, TextLines&
 
 void LineToSoundData(std::string_view line, int voice, const Tempo& tempo, TextLines& target)
 {
-    const std::string_view trimmed = TrimControl(line);
-    if (trimmed == "-") {
+    if (ReadsAsEmptyLine(line)) {
         target.emplace_back(kEndLine[voice - 1]);
         return;
     }
-    if (trimmed == "*")
+    if (ReadsAsContinuationLine(line))
         return;
 
     const NoteLine note = ParseNoteLine(line);

@@ -4,14 +4,12 @@
 // closed by the voice's end byte, written as sdcc/ASxxxx ".db" lines.
 #include "model/line_list.h"
 #include "model/tempo.h"
+#include "model/text_lines.h"
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace sonorak {
-
-using TextLines = std::vector<std::string>;
 
 // Appends the sound-data line of one voice line for voice 1..3: a note line gives its four
 // bytes, "-" the end byte, "*" nothing. Throws on a tempo without beats and on a line that is

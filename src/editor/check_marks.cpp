@@ -10,11 +10,11 @@ void ApplyCheckRule(LineList& voice)
     if (index < 0)
         return;
     const std::string& line = voice.at(index);
-    if (line == "-") {
+    if (IsEmptyLine(line)) {
         voice.setMark(index, false);
         return;
     }
-    if (line == "*") {
+    if (IsContinuationLine(line)) {
         if (index > 0)
             voice.setMark(index, voice.mark(index - 1));
         return;

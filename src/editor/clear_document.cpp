@@ -1,11 +1,13 @@
 #include "clear_document.h"
 
+#include "model/note_line.h"
+
 namespace sonorak {
 
 void ClearDocument(Document& doc)
 {
     for (LineList& voice : doc.voices)
-        voice.assign({"-"});
+        voice.assign({std::string(kEmptyLine)});
     for (LineList& slot : doc.patterns)
         slot.clear();
     for (LineList& melody : doc.melody)

@@ -6,15 +6,14 @@ namespace sonorak {
 
 void DeleteNote(Document& doc, int voice, Messenger& messages)
 {
-    LineList& list = doc.voices[static_cast<std::size_t>(voice)];
+    LineList& list = doc.voiceList(voice);
     const int index = list.selected();
     if (index < 0)
         return;
     const std::string& line = list.at(index);
-    const std::string_view trimmed = TrimControl(line);
-    if (trimmed == "-")
+    if (ReadsAsEmptyLine(line))
         return;
-    if (trimmed == "*") {
+    if (ReadsAsContinuationLine(line)) {
         messages.showMessage("Vous devez selectionner la note de depart");
         return;
     }

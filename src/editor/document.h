@@ -22,6 +22,19 @@ public:
 struct Document {
     Document();
 
+    // Voice list `voice` (0..2).
+    LineList& voiceList(int voice) { return voices[voice]; }
+    const LineList& voiceList(int voice) const { return voices[voice]; }
+    // Pattern slot `slot` (0..14).
+    LineList& slotList(int slot) { return patterns[slot]; }
+    const LineList& slotList(int slot) const { return patterns[slot]; }
+    // The melody list of voice `voice` (0..2).
+    LineList& melodyList(int voice) { return melody[voice]; }
+    const LineList& melodyList(int voice) const { return melody[voice]; }
+    // The flattened step list of voice `voice` (0..2).
+    LineList& flattenedList(int voice) { return flattened[voice]; }
+    const LineList& flattenedList(int voice) const { return flattened[voice]; }
+
     std::array<LineList, kVoices> voices;       // ListVoix1..3, with check marks
     LineList clipboard;                         // ListClipboard
     std::array<LineList, kSlots> patterns;       // ListV1P1..ListV3P5, voice-major
@@ -39,13 +52,23 @@ struct Document {
 std::string SlotName(int slot);
 // The voice (0..2) whose slots hold `slot`.
 inline int SlotVoice(int slot) { return slot / kSlotsPerVoice; }
+// Slot `pattern` (1..5) of voice `voice` (0..2).
+inline int SlotOf(int voice, int pattern) { return voice * kSlotsPerVoice + pattern - 1; }
 
-// The index of the first yellow voice list, or -1 when none is active.
+// The slot (0..14) that melody line `name` of voice `voice` (0..2) names, or -1: the name of one
+// of that voice's five slots, compared exactly.
+int MelodySlot(const std::string& name, int voice);
+
+// Pads the shorter of `lists` with "-" rows to the length of the longest; returns that length.
+int EqualiseLists(std::array<LineList, kVoices>& lists);
+
+// The active voice list, the one with the yellow background: its index, or -1 when none is.
+// A press on a voice list makes it the only yellow one.
 int ActiveVoice(const Document& doc);
-// The index of the first yellow melody list, or -1.
+// The active voice list itself, or nullptr.
+LineList* ActiveVoiceList(Document& doc);
+const LineList* ActiveVoiceList(const Document& doc);
+// The index of the yellow melody list, or -1.
 int ActiveMelody(const Document& doc);
-
-// A list's tool tip: its line count in decimal.
-std::string LineCountTip(const LineList& list);
 
 } // namespace sonorak

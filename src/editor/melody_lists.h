@@ -14,11 +14,4 @@ void InsertBlankMelodyRow(Document& doc);
 // "Supprimer": removes the selected row of the active melody list.
 void DeleteMelodyRow(Document& doc);
 
-// The slot (0..14) that melody line `name` of voice `voice` (0..2) names, or -1: the name of one
-// of that voice's five slots, compared exactly.
-int MelodySlot(const std::string& name, int voice);
-
-// Pads the shorter of `lists` with "-" rows to the length of the longest; returns that length.
-int EqualiseLists(std::array<LineList, kVoices>& lists);
-
 } // namespace sonorak

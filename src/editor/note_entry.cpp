@@ -8,19 +8,19 @@ namespace sonorak {
 
 void InsertNote(Document& doc, int entryCode, Messenger& messages)
 {
-    LineList& voice = doc.voices[static_cast<std::size_t>(doc.voix)];
+    LineList& voice = doc.voiceList(doc.voix);
     const int selected = voice.selected();
     if (selected < 0) {
         messages.showMessage("Vous devez selectionner un ligne dans la liste");
         return;
     }
     std::string line = BuildNoteLine(entryCode, doc.octave, doc.note, doc.volume);
-    if (TrimControl(voice.at(selected)) == "*") {
+    if (ReadsAsContinuationLine(voice.at(selected))) {
         messages.showMessage("Vous devez selectionner le debut d'une note ou la derniere ligne");
         return;
     }
     const int continuations = ContinuationCount(ParseDuration(line));
-    std::vector<std::string> note(static_cast<std::size_t>(continuations) + 1, "*");
+    std::vector<std::string> note(continuations + 1, std::string(kContinuationLine));
     note.front() = std::move(line);
     voice.insert(selected, note);
 }

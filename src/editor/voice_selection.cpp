@@ -9,13 +9,12 @@ namespace sonorak {
 
 void VoiceMouseDown(Document& doc, int voice, MouseButton button, int rowUnderPointer)
 {
-    LineList& list = doc.voices[static_cast<std::size_t>(voice)];
+    LineList& list = doc.voiceList(voice);
     // A right press does not select by itself; the pop-up menu acts on the line under the pointer.
     if (button == MouseButton::Right && rowUnderPointer >= 0 && rowUnderPointer < list.count())
         list.select(rowUnderPointer);
     for (int i = 0; i < kVoices; ++i)
-        doc.voices[static_cast<std::size_t>(i)].setBackground(i == voice ? Background::Yellow
-                                                                          : Background::White);
+        doc.voiceList(i).setBackground(i == voice ? Background::Yellow : Background::White);
     doc.voix = voice;
     if (list.selected() < 0)
         list.select(0);
@@ -23,13 +22,13 @@ void VoiceMouseDown(Document& doc, int voice, MouseButton button, int rowUnderPo
 
 void VoiceSelectionChanged(Document& doc, int voice, int row)
 {
-    LineList& list = doc.voices[static_cast<std::size_t>(voice)];
+    LineList& list = doc.voiceList(voice);
     list.select(row);
     if (list.selected() < 0)
         return;
     row = list.selected();
     for (int i = 0; i < kVoices; ++i) {
-        LineList& other = doc.voices[static_cast<std::size_t>(i)];
+        LineList& other = doc.voiceList(i);
         if (i != voice && row < other.count())
             other.select(row);
     }
@@ -42,7 +41,7 @@ void VoiceSelectionChanged(Document& doc, int voice, int row)
 
 void ShowNoteVolume(Document& doc, std::string_view line, bool restyle)
 {
-    if (line == "-" || line == "*")
+    if (IsEmptyLine(line) || IsContinuationLine(line))
         return;
     const std::string volume = ParseVolume(line);
     if (volume.empty())
@@ -52,7 +51,7 @@ void ShowNoteVolume(Document& doc, std::string_view line, bool restyle)
 
 void ShowNoteOctave(Document& doc, std::string_view line, bool restyle)
 {
-    if (line == "-" || line == "*")
+    if (IsEmptyLine(line) || IsContinuationLine(line))
         return;
     SelectOctave(doc, std::min(ParseOctave(line), 7), restyle);
 }

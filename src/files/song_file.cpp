@@ -59,21 +59,16 @@ int sectionOf(std::string_view line)
 std::string SongText(const Document& doc)
 {
     const auto lists = sectionLists(doc);
+    const auto& headers = sectionHeaders();
     std::size_t size = 0;
-    for (int i = 0; i < kSections; ++i) {
-        size += sectionHeaders()[i].size() + 2;
-        for (const std::string& line : lists[i]->lines())
-            size += line.size() + 2;
-    }
+    for (int i = 0; i < kSections; ++i)
+        size += headers[i].size() + 2 + JoinedSize(lists[i]->lines());
     std::string text;
     text.reserve(size);
     for (int i = 0; i < kSections; ++i) {
-        text += sectionHeaders()[i];
-        text += "\r\n";
-        for (const std::string& line : lists[i]->lines()) {
-            text += line;
-            text += "\r\n";
-        }
+        AppendLine(text, headers[i]);
+        for (const std::string& line : lists[i]->lines())
+            AppendLine(text, line);
     }
     return text;
 }

@@ -35,17 +35,26 @@ std::vector<std::string> SplitLines(std::string_view text)
     return lines;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines)
+std::size_t JoinedSize(const std::vector<std::string>& lines)
 {
     std::size_t size = 0;
     for (const std::string& line : lines)
         size += line.size() + 2;
+    return size;
+}
+
+void AppendLine(std::string& text, std::string_view line)
+{
+    text += line;
+    text += "\r\n";
+}
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
     std::string text;
-    text.reserve(size);
-    for (const std::string& line : lines) {
-        text += line;
-        text += "\r\n";
-    }
+    text.reserve(JoinedSize(lines));
+    for (const std::string& line : lines)
+        AppendLine(text, line);
     return text;
 }
 

@@ -11,6 +11,10 @@ namespace sonorak {
 std::vector<std::string> SplitLines(std::string_view text);
 // Every line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
+// The size of JoinLines(lines), so a text of several parts is sized once.
+std::size_t JoinedSize(const std::vector<std::string>& lines);
+// Appends `line` and CR LF to `text`.
+void AppendLine(std::string& text, std::string_view line);
 
 // The whole file; throws FileOpenError when it cannot be opened or read.
 std::string ReadFileBytes(const std::string& path);

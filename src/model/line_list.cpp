@@ -44,13 +44,13 @@ void LineList::checkIndex(int index) const
 const std::string& LineList::at(int index) const
 {
     checkIndex(index);
-    return m_lines[static_cast<std::size_t>(index)];
+    return m_lines[index];
 }
 
 bool LineList::mark(int index) const
 {
     checkIndex(index);
-    return m_checkable && m_marks[static_cast<std::size_t>(index)] != 0;
+    return m_checkable && m_marks[index] != 0;
 }
 
 void LineList::insert(int index, std::string text)
@@ -121,9 +121,9 @@ void LineList::removeRange(int first, int n)
 void LineList::replace(int index, std::string text)
 {
     checkIndex(index);
-    std::string replaced = std::exchange(m_lines[static_cast<std::size_t>(index)], std::move(text));
+    std::string replaced = std::exchange(m_lines[index], std::move(text));
     if (m_checkable)
-        m_marks[static_cast<std::size_t>(index)] = 0;
+        m_marks[index] = 0;
     if (m_observer)
         m_observer->linesChanged(index, index);
     if (m_recorder)
@@ -191,9 +191,9 @@ void LineList::select(int index)
 void LineList::setMark(int index, bool on)
 {
     checkIndex(index);
-    if (!m_checkable || (m_marks[static_cast<std::size_t>(index)] != 0) == on)
+    if (!m_checkable || (m_marks[index] != 0) == on)
         return;
-    m_marks[static_cast<std::size_t>(index)] = on ? 1 : 0;
+    m_marks[index] = on ? 1 : 0;
     if (m_observer)
         m_observer->linesChanged(index, index);
 }

@@ -13,8 +13,6 @@ constexpr const char* kNameFields[] = {
     "SOL ", "SOL#", "LA  ", "LA #", "SI  ", "##  ",
 };
 
-constexpr const char* kDurationCodes[] = {"BL:", "NO:", "CR:", "DC:"};
-
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 std::string_view afterFirstColon(std::string_view text)
@@ -23,7 +21,40 @@ std::string_view afterFirstColon(std::string_view text)
     return colon == std::string_view::npos ? text : text.substr(colon + 1);
 }
 
+// The fields of a note line, each written one way for the note buttons and the restyle.
+void appendOctave(std::string& line, int octave)
+{
+    if (octave < 0 || octave > 7)
+        return;
+    line += 'O';
+    line += static_cast<char>('0' + octave);
+    line += ':';
+}
+
+void appendDuration(std::string& line, std::string_view code)
+{
+    line += code;
+    line += ':';
+}
+
+void appendNameAndVolume(std::string& line, std::string_view nameField, int volume)
+{
+    line += nameField;
+    line += '-';
+    line += kHexDigits[volume & 0xF];
+}
+
 } // namespace
+
+bool ReadsAsEmptyLine(std::string_view line)
+{
+    return IsEmptyLine(TrimControl(line));
+}
+
+bool ReadsAsContinuationLine(std::string_view line)
+{
+    return IsContinuationLine(TrimControl(line));
+}
 
 std::string UpperHex(unsigned long value, int width)
 {
@@ -51,22 +82,28 @@ std::string BuildNoteLine(int entryCode, int octave, int duration, int volume)
     if (entryCode == EntrySeparator)
         return kSeparatorLine;
     std::string line;
-    if (octave >= 0 && octave <= 7) {
-        line += 'O';
-        line += static_cast<char>('0' + octave);
-        line += ':';
-    }
-    if (duration >= 0 && duration <= 3)
-        line += kDurationCodes[duration];
-    if (entryCode >= 1 && entryCode <= 12) {
-        line += kNameFields[entryCode - 1];
-        line += '-';
-        line += kHexDigits[volume & 0xF];
-    } else if (entryCode == EntryRest) {
-        line += kNameFields[EntryRest - 1];
-        line += "-F";
-    }
+    appendOctave(line, octave);
+    if (duration >= 0 && duration < kNoteDurations)
+        appendDuration(line, kDurations[duration].code);
+    if (entryCode >= 1 && entryCode <= EntryRest)
+        appendNameAndVolume(line, kNameFields[entryCode - 1], entryCode == EntryRest ? 0xF : volume);
     return line;
+}
+
+std::optional<std::string> RestyledNoteLine(std::string_view line, int octave, int volume)
+{
+    if (IsEmptyLine(line) || IsContinuationLine(line))
+        return std::nullopt;
+    std::string name = ParseNoteName(line);
+    if (name == "##" || name == "#=")
+        return std::nullopt;
+    if (name.size() == 2 || name.size() == 3)
+        name.append(4 - name.size(), ' ');
+    std::string restyled;
+    appendOctave(restyled, octave);
+    appendDuration(restyled, ParseDuration(line));
+    appendNameAndVolume(restyled, name, volume);
+    return restyled;
 }
 
 int ParseOctave(std::string_view line)
@@ -125,17 +162,6 @@ NoteLine ParseNoteLine(std::string_view line)
     parsed.name = ParseNoteName(line);
     parsed.volume = ParseVolume(line);
     return parsed;
-}
-
-int ContinuationCount(std::string_view duration)
-{
-    if (duration == "BL")
-        return 7;
-    if (duration == "NO")
-        return 3;
-    if (duration == "CR")
-        return 1;
-    return 0;
 }
 
 } // namespace sonorak

@@ -4,10 +4,26 @@
 //   "O4:NO:DO  -0"   octave digit, duration code, 4-character note name field, volume digit
 //   "*"              continuation: one more step of the note above
 //   "-"              empty line: no note; closes a voice
+#include "duration.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace sonorak {
+
+inline constexpr std::string_view kEmptyLine = "-";
+inline constexpr std::string_view kContinuationLine = "*";
+
+// The line as stored is exactly "-": the commands that compare what the user entered.
+inline bool IsEmptyLine(std::string_view line) { return line == kEmptyLine; }
+// The line as stored is exactly "*".
+inline bool IsContinuationLine(std::string_view line) { return line == kContinuationLine; }
+// The line reads as "-" once blanks and control characters around it are dropped: what a line
+// from a file (" - ", "-\t") counts as for the renderers and the note commands.
+bool ReadsAsEmptyLine(std::string_view line);
+// The line reads as "*" once blanks and control characters around it are dropped.
+bool ReadsAsContinuationLine(std::string_view line);
 
 // Entry codes passed by the note buttons: 1..12 the keys DO..SI, then rest and separator.
 enum EntryCode { EntryRest = 13, EntrySeparator = 14 };
@@ -24,6 +40,11 @@ struct NoteLine {
 
 // The line a note button enters for the given entry code (1..14) and radio group indices.
 std::string BuildNoteLine(int entryCode, int octave, int duration, int volume);
+
+// Note line `line` written again with another octave (0..7) and volume (0..15), keeping its
+// duration code and note name, the name padded to its 4-character field; nothing for the lines
+// that are never rewritten: exactly "-" or "*", rests and separators.
+std::optional<std::string> RestyledNoteLine(std::string_view line, int octave, int volume);
 
 // The octave digit (second character); throws ConversionError when it is not a digit.
 int ParseOctave(std::string_view line);
@@ -45,9 +66,6 @@ NoteLine ParseNoteLine(std::string_view line);
 
 // The text without leading and trailing characters of code 32 or less.
 std::string_view TrimControl(std::string_view text);
-
-// Continuation lines that follow a note of this duration code: BL 7, NO 3, CR 1, else 0.
-int ContinuationCount(std::string_view duration);
 
 // Upper-case hexadecimal of at least `width` digits.
 std::string UpperHex(unsigned long value, int width);

@@ -1,5 +1,6 @@
 #include "tempo.h"
 
+#include "duration.h"
 #include "errors.h"
 
 #include <cmath>
@@ -24,19 +25,6 @@ long roundToEven(long double value)
     return static_cast<long>(std::nearbyintl(value));
 }
 
-int divisorOf(std::string_view duration)
-{
-    if (duration == "NO" || duration == "BL")
-        return 1;
-    if (duration == "CR")
-        return 2;
-    if (duration == "DC")
-        return 4;
-    if (duration == "__")
-        return 8;
-    return 0;
-}
-
 } // namespace
 
 long BeatCount(long bpm)
@@ -46,8 +34,8 @@ long BeatCount(long bpm)
 
 long FrameCount(std::string_view duration, const Tempo& tempo)
 {
-    const int divisor = divisorOf(duration);
-    if (divisor == 0)
+    const Duration* row = FindDuration(duration);
+    if (!row)
         return -1;
     const long beats = BeatCount(tempo.bpm);
     if (beats == 0)
@@ -55,14 +43,13 @@ long FrameCount(std::string_view duration, const Tempo& tempo)
     if (beats < 0)
         throw TempoError(tempo.bpm);
     const long double period = tempo.pal ? kFramePeriodPal : kFramePeriodNtsc;
-    const long double seconds = 1.0L / (static_cast<long double>(divisor) * beats);
-    const long frames = roundToEven(seconds / period);
-    return duration == "BL" ? 2 * frames : frames;
+    const long double seconds = 1.0L / (static_cast<long double>(row->divisor) * beats);
+    return row->multiple * roundToEven(seconds / period);
 }
 
 long StepFrames(const Tempo& tempo)
 {
-    return FrameCount("DC", tempo);
+    return FrameCount(kStepDuration, tempo);
 }
 
 } // namespace sonorak

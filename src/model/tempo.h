@@ -2,8 +2,8 @@
 // Tempo arithmetic shared by the sound data and the VGM writer.
 //
 // Four time steps make one beat. The beat count b is the tempo in beats per second, rounded;
-// a note of divisor k (NO 1, CR 2, DC 4, separator 8) lasts 1 / (k * b) s, counted in frames
-// of 1/60 s (1/50 s with PAL). The roundings follow 80-bit extended arithmetic exactly, so
+// a note lasts 1 / (k * b) s for the divisor k of its duration code (duration.h), counted in
+// frames of 1/60 s (1/50 s with PAL). The roundings follow 80-bit extended arithmetic exactly, so
 // that the same tune gives the same bytes on every build.
 #include <string_view>
 
@@ -17,11 +17,11 @@ struct Tempo {
 // Tempo / 60 rounded to nearest (ties to even) in extended precision: 30 gives 0, 90 gives 2.
 long BeatCount(long bpm);
 
-// Frames of a note of this duration code ("BL", "NO", "CR", "DC", "__"); -1 for any other code.
+// Frames of a note of this duration code (a code of kDurations); -1 for any other code.
 // Throws DivisionByZeroError when the beat count is 0 and TempoError when it is negative.
 long FrameCount(std::string_view duration, const Tempo& tempo);
 
-// Frames of one time step: the frame count of "DC".
+// Frames of one time step: the frame count of kStepDuration.
 long StepFrames(const Tempo& tempo);
 
 } // namespace sonorak

@@ -2,7 +2,7 @@
 #include "form_services.h"
 #include "tform1.h"
 
-#include "model/memory.h"
+#include "platform/memory.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -296,7 +296,7 @@ void TForm1::ToggleMark(int voice)
 void TForm1::ListVoix1MouseMove(int voice)
 {
     m_ui->ListVoix[static_cast<std::size_t>(voice)]->setToolTip(
-        QString::fromStdString(LineCountTip(m_doc.voices[static_cast<std::size_t>(voice)])));
+        QString::number(m_doc.voices[static_cast<std::size_t>(voice)].count())); // the line count
 }
 
 void TForm1::OctaveClick(int octave)
@@ -418,7 +418,7 @@ void TForm1::Button30Click()
 void TForm1::ListV1P2MouseMove(int slot)
 {
     m_ui->ListSlots[static_cast<std::size_t>(slot)]->setToolTip(
-        QString::fromStdString(LineCountTip(m_doc.patterns[static_cast<std::size_t>(slot)])));
+        QString::number(m_doc.patterns[static_cast<std::size_t>(slot)].count())); // the line count
 }
 
 void TForm1::Ouvrir1Click()

@@ -1,6 +1,6 @@
 #include "flatten.h"
 
-#include "editor/melody_lists.h"
+#include "model/note_line.h"
 
 #include <algorithm>
 #include <vector>
@@ -12,7 +12,7 @@ namespace {
 void appendNonEmpty(const std::vector<std::string>& source, std::vector<std::string>& target)
 {
     for (const std::string& line : source)
-        if (line != "-")
+        if (!IsEmptyLine(line))
             target.push_back(line);
 }
 
@@ -33,7 +33,7 @@ void FlattenMelody(Document& doc)
     std::array<std::size_t, kSlots> stepsOf{};
     for (int slot = 0; slot < kSlots; ++slot)
         for (const std::string& line : doc.patterns[static_cast<std::size_t>(slot)].lines())
-            stepsOf[static_cast<std::size_t>(slot)] += line != "-";
+            stepsOf[static_cast<std::size_t>(slot)] += !IsEmptyLine(line);
     std::vector<std::array<int, kVoices>> expansion(static_cast<std::size_t>(rows));
     std::size_t total = 0;
     for (int row = 0; row < rows; ++row) {
@@ -64,7 +64,7 @@ void FlattenMelody(Document& doc)
             longest = std::max(longest, voice.size());
         }
         for (auto& voice : steps)
-            voice.resize(longest, "-");
+            voice.resize(longest, std::string(kEmptyLine));
     }
     for (int v = 0; v < kVoices; ++v)
         doc.flattened[static_cast<std::size_t>(v)].assign(std::move(steps[static_cast<std::size_t>(v)]));

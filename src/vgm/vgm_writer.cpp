@@ -51,7 +51,7 @@ void appendNoteEvent(Bytes& file, const std::string& line, int voice)
 
 const std::string& stepLine(const LineList& list, int step)
 {
-    static const std::string kEmpty = "-";
+    static const std::string kEmpty(kEmptyLine);
     return step < list.count() ? list.at(step) : kEmpty;
 }
 
@@ -92,8 +92,7 @@ void RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& v
         file.insert(file.end(), static_cast<std::size_t>(waits), wait);
         for (int v = 0; v < 3; ++v) {
             const std::string& line = stepLine(*voices[v], step);
-            const std::string_view trimmed = TrimControl(line);
-            if (trimmed.empty() || trimmed == "-" || trimmed == "*")
+            if (TrimControl(line).empty() || ReadsAsEmptyLine(line) || ReadsAsContinuationLine(line))
                 continue;
             appendNoteEvent(file, line, v);
         }

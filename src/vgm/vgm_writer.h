@@ -23,6 +23,6 @@ void RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& v
 // Renders the three lists and writes the file at `path` through a temporary file renamed over
 // it, so a failure leaves an existing file whole. Throws IoError when it cannot be written.
 void GenerateVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
-                 const Tempo& tempo, const std::string& path = "tmp.vgm");
+                 const Tempo& tempo, const std::string& path);
 
 } // namespace sonorak
