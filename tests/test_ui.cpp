@@ -2,12 +2,15 @@
 #include "test_support.h"
 #include "ui/line_list_model.h"
 #include "ui/line_list_view.h"
+#include "ui/player_process.h"
 #include "ui/stand_in_services.h"
 #include "ui/tform1.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLayout>
 #include <QMenu>
@@ -16,7 +19,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -26,8 +31,19 @@
 
 #include <functional>
 
+#include <csignal>
+#include <sys/stat.h>
+
 using namespace sonorak;
 using Texts = std::vector<std::string>;
+
+QT_BEGIN_NAMESPACE
+// Failures print texts as text.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 namespace {
 
@@ -36,11 +52,19 @@ const QColor kWhite(255, 255, 255);
 
 class Window : public ::testing::Test {
 public:
-    void SetUp() override { Open(); }
-
-    void Open()
+    void SetUp() override
     {
+        QSettings().clear();
+        Open();
+    }
+
+    // A fresh window whose player is `player` (none by default).
+    void Open(const PlayerCommand& player = {})
+    {
+        form.reset();
         record = StandInRecord();
+        record.player = player;
+        record.saveChoice = FormServices::SaveChoice::Discard; // tests that ask say so
         form = std::make_unique<TForm1>(std::make_unique<StandInServices>(record));
         form->show();
         QApplication::processEvents();
@@ -131,6 +155,19 @@ public:
         return marks;
     }
     QColor Base(QWidget* view) { return view->palette().color(QPalette::Base); }
+    PlayerProcess* Player() { return form->findChild<PlayerProcess*>("Player"); }
+    QString Status() { return form->statusBar()->currentMessage(); }
+    QAction* Action(const QString& name) { return form->findChild<QAction*>(name); }
+    // A key by its place on the keyboard (X keycode), as the window reads the piano keys.
+    void PianoKey(quint32 scanCode)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, scanCode, 0, 0);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, scanCode, 0, 0);
+        QApplication::sendEvent(target, &release);
+        QApplication::processEvents();
+    }
 
     test::TempDir dir;
     StandInRecord record;
@@ -149,7 +186,7 @@ std::vector<QString> ActionTexts(QMenu* menu)
 
 TEST_F(Window, StartingState)
 {
-    EXPECT_EQ(form->windowTitle(), "Sonorak");
+    EXPECT_TRUE(form->windowTitle().startsWith("Sonorak"));
     EXPECT_EQ(Checked("Octave"), 4);
     EXPECT_EQ(Checked("Note"), 1);
     EXPECT_EQ(Checked("Volume"), 0);
@@ -178,7 +215,10 @@ TEST_F(Window, StartingState)
                                     "Copie vers la Pattern 3", "Copie vers la Pattern 4", "Copie vers la Pattern 5",
                                     "|", "Sauvegarder la voix", "Charger la voix"}));
     auto* fichier = W<QMenu>("Fichier1");
-    EXPECT_EQ(ActionTexts(fichier), (std::vector<QString>{"Ouvrir..", "Sauvegarder...", "|", "Tout Effacer"}));
+    // The menu's own items first, then the additions.
+    EXPECT_EQ(ActionTexts(fichier),
+              (std::vector<QString>{"Ouvrir..", "Sauvegarder...", "|", "Tout Effacer", "|", QStringLiteral("Fichiers récents"),
+                                    "|", "Quitter"}));
     EXPECT_EQ(fichier->title(), "Fichier");
     EXPECT_EQ(W<QAction>("APropos1")->text(), "A Propos");
     Choose("APropos1");
@@ -426,7 +466,7 @@ TEST_F(Window, OnlyTheUsersGesturesRunCommands)
             Key(spin, key);
             Press(button);
             EXPECT_EQ(record.errors, std::vector<QString>{"Division flottante par zéro"});
-            EXPECT_TRUE(record.players.empty());
+            EXPECT_TRUE(Player()->lastArguments().isEmpty());
         }
     }
 }
@@ -594,21 +634,243 @@ TEST_F(Window, MelodyAndModule)
 TEST_F(Window, PlayingWritesTheFileAndStartsThePlayer)
 {
     test::WorkingFolder work(dir.path());
+    Open({"/usr/bin/tail", {"-f"}}); // a player that plays until it is stopped
     Press("ButtonPlayPAttern");
     EXPECT_EQ(test::ReadFile(dir.path() + "/tmp.vgm").size(), 71u);
+    ASSERT_TRUE(Player()->playing());
+    EXPECT_EQ(Player()->lastArguments(), (QStringList{"-f", "tmp.vgm"}));
+    EXPECT_EQ(Status(), "Lecture de la pattern (0:00)");
+    const qint64 first = Player()->processId();
+
+    // A new tune stops the one that plays.
     ShowTab(1);
     Press("ButtonPlayMelodie");
     EXPECT_EQ(test::ReadFile(dir.path() + "/tmp.vgm").size(), 64u);
-    EXPECT_EQ(record.players, (std::vector<QString>{"tmp.vgm", "tmp.vgm"}));
+    EXPECT_NE(Player()->processId(), first);
+    EXPECT_NE(::kill(static_cast<pid_t>(first), 0), 0);
+    EXPECT_EQ(Status(), QStringLiteral("Lecture de la mélodie (0:00)"));
+
+    // Escape stops it; F5 and F6 play.
+    Key(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(Player()->playing());
+    EXPECT_EQ(Status(), QStringLiteral("Lecture arrêtée"));
+    Key(form.get(), Qt::Key_F5);
+    EXPECT_TRUE(Player()->playing());
+    Key(form.get(), Qt::Key_F6);
+    EXPECT_TRUE(Player()->playing());
+
+    // A failed rendering starts nothing and keeps the file.
     ShowTab(0);
     auto* spin = W<QSpinBox>("SpinBPM");
     spin->setFocus();
     Key(spin, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(spin, "-31");
+    const qint64 playing = Player()->processId();
     Press("ButtonPlayPAttern");
-    EXPECT_EQ(record.players.size(), 2u);
+    EXPECT_EQ(Player()->processId(), playing);
     EXPECT_EQ(record.errors.size(), 1u);
     EXPECT_EQ(test::ReadFile(dir.path() + "/tmp.vgm").size(), 64u);
+
+    // The player never outlives the editor.
+    form->close();
+    form.reset();
+    EXPECT_NE(::kill(static_cast<pid_t>(playing), 0), 0);
+}
+
+TEST_F(Window, SaysWhyNothingPlays)
+{
+    test::WorkingFolder work(dir.path());
+    const test::TempDir bin;
+    const std::string failing = bin.path() + "/VGMPLAY";
+    test::WriteFile(failing, "#!/bin/sh\necho 'VGMPLAY: no audio output: no device' >&2\nexit 1\n");
+    ::chmod(failing.c_str(), 0755);
+    const struct {
+        PlayerCommand player;
+        QString status;
+    } cases[] = {
+        {{}, QStringLiteral("Aucun son : le lecteur VGMPLAY est introuvable, ni à côté de Sonorak ni dans le PATH.")},
+        {{QString::fromStdString(failing), {}},
+         QStringLiteral("Aucun son : aucune sortie audio n'est disponible (VGMPLAY: no audio output: no device).")},
+        {{"/bin/false", {}}, QStringLiteral("Aucun son : le lecteur VGMPLAY a échoué.")},
+        {{QString::fromStdString(bin.path() + "/missing"), {}},
+         QStringLiteral("Aucun son : le lecteur VGMPLAY n'a pas pu être lancé (%1/missing).").arg(QString::fromStdString(bin.path()))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.player.program.toStdString());
+        Open(c.player);
+        Press("ButtonPlayPAttern");
+        QTRY_COMPARE_WITH_TIMEOUT(Status(), c.status, 5000);
+        EXPECT_TRUE(record.errors.empty());
+    }
+}
+
+TEST_F(Window, FindsThePlayerBesideTheEditorThenOnPath)
+{
+    const test::TempDir own, cwd, path;
+    const auto place = [](const test::TempDir& folder) {
+        const std::string player = folder.path() + "/VGMPLAY";
+        test::WriteFile(player, "#!/bin/sh\n");
+        ::chmod(player.c_str(), 0755);
+        return QString::fromStdString(player);
+    };
+    const QByteArray previousPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(path.path()));
+    test::WorkingFolder work(cwd.path());
+    const QString own_ = QString::fromStdString(own.path());
+    place(cwd); // never from the current folder
+    EXPECT_EQ(FindPlayer(own_).program, "");
+    const QString onPath = place(path);
+    EXPECT_EQ(FindPlayer(own_).program, onPath);
+    const QString beside = place(own);
+    EXPECT_EQ(FindPlayer(own_).program, beside);
+    qputenv("PATH", previousPath);
+}
+
+TEST_F(Window, UndoRedoAndTheTitle)
+{
+    EXPECT_EQ(form->windowTitle(), "Sonorak - Sans titre[*]");
+    EXPECT_FALSE(form->isWindowModified());
+    EXPECT_FALSE(Action("Annuler1")->isEnabled());
+    EXPECT_FALSE(Action("Retablir1")->isEnabled());
+
+    Click(Voice(0), 0);
+    EXPECT_FALSE(form->isWindowModified()); // a click rewrites nothing here
+    Press("Button1");
+    Press("Button3");
+    EXPECT_TRUE(form->isWindowModified());
+    EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler la saisie d'une note"));
+    Click(Voice(0), 0);
+    Press("ButtonSup1");
+    Choose("Nouveau1");
+    EXPECT_TRUE(record.questions.empty()); // "Tout Effacer" asks nothing: it can be undone
+    EXPECT_EQ(doc().voices[0].lines(), Texts{"-"});
+    EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler « Tout Effacer »"));
+
+    const Texts afterDelete{"O4:NO:RE  -0", "*", "*", "*", "-"};
+    Key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc().voices[0].lines(), afterDelete);
+    Key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:NO:DO  -0", "*", "*", "*", "O4:NO:RE  -0", "*", "*", "*", "-"}));
+    EXPECT_EQ(Action("Retablir1")->text(), QStringLiteral("Rétablir la suppression d'une note"));
+    Key(form.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(doc().voices[0].lines(), afterDelete);
+    Key(form.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(doc().voices[0].lines(), Texts{"-"});
+    EXPECT_FALSE(Action("Retablir1")->isEnabled());
+
+    // Saved: the title names the file and the mark goes; an undo brings it back.
+    record.nextFile = QString::fromStdString(dir.path() + "/chanson");
+    Key(form.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(form->windowTitle(), "Sonorak - chanson.mus[*]");
+    EXPECT_FALSE(form->isWindowModified());
+    Key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(form->isWindowModified());
+
+    // A song load is one step too, and leaves the document unmodified.
+    record.saveChoice = FormServices::SaveChoice::Discard;
+    LoadSong("VOIX1:\r\nO1:DC:MI  -2\r\n-\r\n");
+    EXPECT_FALSE(form->isWindowModified());
+    EXPECT_EQ(form->windowTitle(), "Sonorak - song.mus[*]");
+    EXPECT_EQ(record.questions, std::vector<QString>{"chanson.mus"}); // it asked before loading
+}
+
+TEST_F(Window, UnsavedWorkIsNeverLostWithoutAQuestion)
+{
+    using Choice = FormServices::SaveChoice;
+    const std::string song = dir.path() + "/song.mus";
+    test::WriteFile(song, "VOIX1:\r\nO1:DC:MI  -2\r\n-\r\n");
+    const auto change = [this] {
+        Click(Voice(0), 0);
+        Press("Button1");
+    };
+    // Closing: Annuler keeps the window, Ne pas enregistrer closes, Enregistrer saves then closes.
+    change();
+    record.saveChoice = Choice::Cancel;
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(record.questions, std::vector<QString>{"Sans titre"});
+    record.saveChoice = Choice::Save;
+    record.nextFile = QString::fromStdString(dir.path() + "/saved.mus");
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(test::ReadFile(dir.path() + "/saved.mus").substr(0, 22), "VOIX1:\r\nO4:NO:DO  -0\r\n");
+
+    // Opening another song: the question comes before the dialog; Annuler opens nothing.
+    Open();
+    change();
+    record.saveChoice = Choice::Cancel;
+    record.nextFile = QString::fromStdString(song);
+    Press(W<QToolButton>("SpeedButton1"));
+    EXPECT_TRUE(record.filters.empty());
+    EXPECT_EQ(doc().voices[0].at(0), "O4:NO:DO  -0");
+    record.saveChoice = Choice::Discard;
+    Key(form.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(doc().voices[0].at(0), "O1:DC:MI  -2");
+    EXPECT_EQ(record.questions.size(), 2u);
+
+    // Unchanged: nothing is asked.
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(record.questions.size(), 2u);
+}
+
+TEST_F(Window, TheComputerKeyboardPlaysThePiano)
+{
+    test::WorkingFolder work(dir.path());
+    Open({"/usr/bin/tail", {"-f"}});
+    // No line selected: the same refusal as the buttons.
+    PianoKey(52); // Z on QWERTY, W on AZERTY: DO
+    EXPECT_EQ(record.messages, std::vector<QString>{"Vous devez selectionner un ligne dans la liste"});
+
+    Click(Voice(0), 0);
+    Press(Radio("Note", 3)); // Double Croche: one line a note
+    for (quint32 key : {52u, 39u, 58u, 24u, 30u}) // DO, DO #, SI, then DO and SI an octave up
+        PianoKey(key);
+    EXPECT_EQ(doc().voices[0].lines(),
+              (Texts{"O4:DC:DO  -0", "O4:DC:DO #-0", "O4:DC:SI  -0", "O5:DC:DO  -0", "O5:DC:SI  -0", "-"}));
+    // Each note entered is heard alone, from its own file.
+    EXPECT_EQ(Player()->lastArguments(), (QStringList{"-f", "note.vgm"}));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.path() + "/tmp.vgm")));
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Écoute de O5:DC:SI")));
+
+    // Switched off, nothing sounds; the space bar still marks; Delete deletes in the focused list.
+    Player()->stop();
+    Action("EcouterNotes1")->trigger();
+    PianoKey(53);
+    EXPECT_FALSE(Player()->playing());
+    Click(Voice(0), 0);
+    Key(Voice(0), Qt::Key_Space);
+    EXPECT_TRUE(doc().voices[0].mark(0));
+    Key(Voice(0), Qt::Key_Delete);
+    EXPECT_EQ(doc().voices[0].at(0), "O4:DC:DO #-0");
+    // The octave 7 upper row stays in octave 7.
+    Press(Radio("Octave", 7));
+    PianoKey(24);
+    EXPECT_EQ(doc().voices[0].at(0), "O7:DC:DO  -0");
+}
+
+TEST_F(Window, SettingsStay)
+{
+    form->resize(900, 700);
+    Action("EcouterNotes1")->trigger(); // off
+    LoadSong("VOIX1:\r\n-\r\n");
+    record.nextFile = QString::fromStdString(dir.path() + "/other.mus");
+    Choose("Sauvegarder1");
+    form->close();
+
+    Open();
+    EXPECT_EQ(form->size(), QSize(900, 700));
+    EXPECT_FALSE(Action("EcouterNotes1")->isChecked());
+    auto* recent = W<QMenu>("RecentFiles");
+    ASSERT_GE(recent->actions().size(), 2);
+    EXPECT_EQ(recent->actions()[0]->text(), "other.mus");
+    EXPECT_EQ(recent->actions()[1]->text(), "song.mus");
+    recent->actions()[1]->trigger();
+    EXPECT_EQ(form->fileName().toStdString(), dir.path() + "/song.mus");
+    Action("EcouterNotes1")->trigger(); // back on for the other tests
+
+    // Each kind of file dialog opens in the folder it last used.
+    RememberFolder(".voi", QString::fromStdString(dir.path()));
+    EXPECT_EQ(LastFolder(".voi", "/"), QString::fromStdString(dir.path()));
+    EXPECT_EQ(LastFolder(".s", "/fallback"), "/fallback");
+    form->close();
 }
 
 TEST_F(Window, FilesThroughMenusAndSpeedButtons)
@@ -655,7 +917,12 @@ TEST_F(Window, FilesThroughMenusAndSpeedButtons)
 
 int main(int argc, char** argv)
 {
+    // The settings of these tests live in a folder of their own.
+    const test::TempDir config;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.path()));
     QApplication app(argc, argv);
+    QApplication::setOrganizationName("Sonorak-tests");
+    QApplication::setApplicationName("Sonorak");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -263,52 +263,24 @@ TEST(Flatten, EmptyMelodyGivesTheHeaderAlone)
     EXPECT_EQ(RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo).size(), 64u);
 }
 
-TEST(Player, LookupOrder)
-{
-    const test::TempDir tmp[4];
-    const std::string &own = tmp[0].path(), &cwd = tmp[1].path(), &path1 = tmp[2].path(), &path2 = tmp[3].path();
-    const auto place = [](const std::string& dir) {
-        test::WriteFile(dir + "/VGMPLAY", "#!/bin/sh\n");
-        ::chmod((dir + "/VGMPLAY").c_str(), 0755);
-    };
-    EXPECT_EQ(FindPlayer(own, cwd, path1 + ":" + path2), "");
-    place(path2);
-    EXPECT_EQ(FindPlayer(own, cwd, path1 + "::" + path2), path2 + "/VGMPLAY");
-    place(cwd);
-    EXPECT_EQ(FindPlayer(own, cwd, path1 + ":" + path2), cwd + "/VGMPLAY");
-    place(own);
-    EXPECT_EQ(FindPlayer(own, cwd, path1 + ":" + path2), own + "/VGMPLAY");
-}
-
 TEST(Player, PlayCommandsWriteTheFileThenStartThePlayer)
 {
     const test::TempDir tmp;
     const std::string& dir = tmp.path();
-    const std::string stand = dir + "/VGMPLAY";
-    // A stand-in player that records its arguments and working folder.
-    test::WriteFile(stand, "#!/bin/sh\necho \"$#|$1|$(pwd)\" > \"" + dir + "/called\"\n");
-    ::chmod(stand.c_str(), 0755);
-    char previous[4096];
-    ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(::chdir(dir.c_str()), 0);
+    struct Recording : PlayerStarter {
+        std::vector<std::string> started;
+        void startPlayer(const std::string& file) override { started.push_back(file); }
+    } player;
+    test::WorkingFolder work(dir);
     Document doc;
-    SystemPlayerStarter player(dir);
     PlayPattern(doc, player);
-    for (int i = 0; i < 200 && test::ReadFile(dir + "/called").empty(); ++i)
-        ::usleep(10000);
-    EXPECT_EQ(test::ReadFile(dir + "/called"), "1|tmp.vgm|" + dir + "\n");
+    EXPECT_EQ(player.started, Texts{"tmp.vgm"});
     EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 71u);
-    ::unlink((dir + "/called").c_str());
     PlayMelody(doc, player); // an empty melody: the header alone, and the player starts
-    for (int i = 0; i < 200 && test::ReadFile(dir + "/called").empty(); ++i)
-        ::usleep(10000);
-    EXPECT_EQ(test::ReadFile(dir + "/called"), "1|tmp.vgm|" + dir + "\n");
+    EXPECT_EQ(player.started, (Texts{"tmp.vgm", "tmp.vgm"}));
     EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 64u);
-    ::unlink((dir + "/called").c_str());
     doc.tempo.bpm = 30; // a failed rendering starts no player and keeps the file
     EXPECT_THROW(PlayPattern(doc, player), DivisionByZeroError);
-    ::usleep(200000);
-    EXPECT_EQ(test::ReadFile(dir + "/called"), "");
+    EXPECT_EQ(player.started.size(), 2u);
     EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 64u);
-    ASSERT_EQ(::chdir(previous), 0);
 }

@@ -8,13 +8,18 @@ namespace sonorak {
 
 void InsertNote(Document& doc, int entryCode, Messenger& messages)
 {
+    InsertNote(doc, entryCode, doc.octave, messages);
+}
+
+void InsertNote(Document& doc, int entryCode, int octave, Messenger& messages)
+{
     LineList& voice = doc.voiceList(doc.voix);
     const int selected = voice.selected();
     if (selected < 0) {
         messages.showMessage("Vous devez selectionner un ligne dans la liste");
         return;
     }
-    std::string line = BuildNoteLine(entryCode, doc.octave, doc.note, doc.volume);
+    std::string line = BuildNoteLine(entryCode, octave, doc.note, doc.volume);
     if (ReadsAsContinuationLine(voice.at(selected))) {
         messages.showMessage("Vous devez selectionner le debut d'une note ou la derniere ligne");
         return;
@@ -22,7 +27,7 @@ void InsertNote(Document& doc, int entryCode, Messenger& messages)
     const int continuations = ContinuationCount(ParseDuration(line));
     std::vector<std::string> note(continuations + 1, std::string(kContinuationLine));
     note.front() = std::move(line);
-    voice.insert(selected, note);
+    voice.insert(selected, std::move(note));
 }
 
 } // namespace sonorak

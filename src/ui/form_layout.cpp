@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -170,6 +171,7 @@ void TForm1::setupUi(QMainWindow* window)
     buildVgmPage(central)->hide();
     window->setCentralWidget(central);
     buildMenus(window);
+    window->statusBar()->setObjectName("StatusBar1");
 }
 
 QWidget* TForm1::buildPanel()
@@ -214,12 +216,39 @@ QWidget* TForm1::buildPanel()
 
 void TForm1::buildMenus(QMainWindow* window)
 {
-    Fichier1 = named(window->menuBar()->addMenu("Fichier"), "Fichier1");
+    QMenuBar* bar = window->menuBar();
+    Fichier1 = named(bar->addMenu("Fichier"), "Fichier1");
     Ouvrir1 = named(Fichier1->addAction("Ouvrir.."), "Ouvrir1");
+    Ouvrir1->setShortcut(QKeySequence::Open);
     Sauvegarder1 = named(Fichier1->addAction("Sauvegarder..."), "Sauvegarder1");
+    Sauvegarder1->setShortcut(QKeySequence::Save);
     Fichier1->addSeparator();
     Nouveau1 = named(Fichier1->addAction("Tout Effacer"), "Nouveau1");
-    APropos1 = named(window->menuBar()->addAction("A Propos"), "APropos1");
+    Fichier1->addSeparator();
+    RecentFiles = named(Fichier1->addMenu(QStringLiteral("Fichiers récents")), "RecentFiles");
+    Fichier1->addSeparator();
+    Quitter1 = named(Fichier1->addAction(QStringLiteral("Quitter")), "Quitter1");
+    Quitter1->setShortcut(QKeySequence::Quit);
+
+    QMenu* edition = named(bar->addMenu(QStringLiteral("Edition")), "Edition1");
+    Annuler1 = named(edition->addAction(QStringLiteral("Annuler")), "Annuler1");
+    Annuler1->setShortcut(QKeySequence::Undo);
+    Retablir1 = named(edition->addAction(QStringLiteral("Rétablir")), "Retablir1");
+    Retablir1->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+
+    QMenu* lecture = named(bar->addMenu(QStringLiteral("Lecture")), "Lecture1");
+    JouerPattern1 = named(lecture->addAction("Jouer la Pattern"), "JouerPattern1");
+    JouerPattern1->setShortcut(Qt::Key_F5);
+    JouerMelodie1 = named(lecture->addAction("Jouer la Melodie"), "JouerMelodie1");
+    JouerMelodie1->setShortcut(Qt::Key_F6);
+    Arreter1 = named(lecture->addAction(QStringLiteral("Arrêter")), "Arreter1");
+    Arreter1->setShortcut(Qt::Key_Escape);
+    lecture->addSeparator();
+    EcouterNotes1 = named(lecture->addAction(QStringLiteral("Écouter les notes saisies")), "EcouterNotes1");
+    EcouterNotes1->setCheckable(true);
+    EcouterNotes1->setChecked(true);
+
+    APropos1 = named(bar->addAction("A Propos"), "APropos1");
 
     PopupMenu1 = named(new QMenu(window), "PopupMenu1");
     const auto add = [this](int i, const char* name, const char* text) {

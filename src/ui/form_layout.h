@@ -58,6 +58,14 @@ struct TForm1 {
     QAction* Ouvrir1 = nullptr;
     QAction* Sauvegarder1 = nullptr;
     QAction* Nouveau1 = nullptr;
+    QMenu* RecentFiles = nullptr;     // "Fichiers récents"
+    QAction* Quitter1 = nullptr;
+    QAction* Annuler1 = nullptr;      // menu "Edition"
+    QAction* Retablir1 = nullptr;
+    QAction* JouerPattern1 = nullptr; // menu "Lecture"
+    QAction* JouerMelodie1 = nullptr;
+    QAction* Arreter1 = nullptr;
+    QAction* EcouterNotes1 = nullptr;
     QAction* APropos1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     // PopupMenu1's commands, top to bottom (separators left out).

@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
 #include <QTranslator>
 
 namespace {
@@ -53,7 +55,21 @@ QString FilterExtension(const QString& filter)
     return star < 0 ? QString() : pattern.mid(star + 1).toLower();
 }
 
-QtFormServices::QtFormServices(const QString& programDir) : m_player(programDir.toStdString()) {}
+QString LastFolder(const QString& extension, const QString& fallback)
+{
+    const QString folder = QSettings().value("dossiers/" + extension).toString();
+    return folder.isEmpty() || !QFileInfo(folder).isDir() ? fallback : folder;
+}
+
+void RememberFolder(const QString& extension, const QString& folder)
+{
+    QSettings().setValue("dossiers/" + extension, folder);
+}
+
+QtFormServices::QtFormServices(const QString& programDir, const QString& startFolder)
+    : m_programDir(programDir), m_startFolder(startFolder)
+{
+}
 
 QtFormServices::~QtFormServices() = default;
 
@@ -79,13 +95,16 @@ QString QtFormServices::runDialog(QWidget* parent, const QString& filter, bool s
     // The open dialog takes a typed name of a missing file; the error then names it.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    QString& last = save ? m_lastSave : m_lastOpen;
-    if (!last.isEmpty())
-        dialog.selectFile(last);
+    const QString extension = FilterExtension(filter);
+    dialog.setDirectory(LastFolder(extension, m_startFolder));
+    if (!m_lastName.isEmpty())
+        dialog.selectFile(QFileInfo(m_lastName).completeBaseName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    last = dialog.selectedFiles().constFirst();
-    return last;
+    const QString chosen = dialog.selectedFiles().constFirst();
+    m_lastName = chosen;
+    RememberFolder(extension, QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 QString QtFormServices::openFileName(QWidget* parent, const QString& filter)
@@ -98,9 +117,25 @@ QString QtFormServices::saveFileName(QWidget* parent, const QString& filter)
     return runDialog(parent, filter, true);
 }
 
-void QtFormServices::startPlayer(const std::string& file)
+PlayerCommand QtFormServices::playerCommand()
 {
-    m_player.startPlayer(file);
+    return FindPlayer(m_programDir);
+}
+
+FormServices::SaveChoice QtFormServices::askToSave(QWidget* parent, const QString& name)
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                    QStringLiteral("« %1 » a été modifié.").arg(name), QMessageBox::NoButton, parent);
+    box.setInformativeText(QStringLiteral("Voulez-vous enregistrer les modifications avant de continuer ?"));
+    QPushButton* save = box.addButton(QStringLiteral("Enregistrer"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("Ne pas enregistrer"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return SaveChoice::Save;
+    return box.clickedButton() == discard ? SaveChoice::Discard : SaveChoice::Cancel;
 }
 
 void QtFormServices::showAbout(QWidget* parent)

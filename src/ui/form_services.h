@@ -1,7 +1,8 @@
 #pragma once
-// What the window needs from the desktop: message and error boxes, file dialogs, the player.
-// The window uses the Qt implementation; tests put a recording stand-in in its place.
-#include "vgm/player_lookup.h"
+// What the window needs from the desktop: message and error boxes, file dialogs, the question
+// before unsaved work is dropped, and which player to run. The window uses the Qt
+// implementation; tests put a recording stand-in in its place.
+#include "player_process.h"
 
 #include <QString>
 
@@ -21,29 +22,41 @@ public:
     // "Label (*.ext)|*.EXT".
     virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& filter) = 0;
-    virtual void startPlayer(const std::string& file) = 0;
     virtual void showAbout(QWidget* parent) = 0;
+
+    enum class SaveChoice { Save, Discard, Cancel };
+    // Asks whether to save the changed document `name` before it is dropped.
+    virtual SaveChoice askToSave(QWidget* parent, const QString& name) = 0;
+    // The player program the window runs.
+    virtual PlayerCommand playerCommand() = 0;
 };
 
-// Modal Qt boxes, Qt file dialogs that remember the last name, and the detached player.
+// Modal Qt boxes, and Qt file dialogs that open in the folder last used for their kind of file
+// (kept in the settings), else in `startFolder`.
 class QtFormServices : public FormServices {
 public:
-    explicit QtFormServices(const QString& programDir);
+    QtFormServices(const QString& programDir, const QString& startFolder);
     ~QtFormServices() override;
     void showMessage(QWidget* parent, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;
     QString openFileName(QWidget* parent, const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& filter) override;
-    void startPlayer(const std::string& file) override;
     void showAbout(QWidget* parent) override;
+    SaveChoice askToSave(QWidget* parent, const QString& name) override;
+    PlayerCommand playerCommand() override;
 
 private:
     QString runDialog(QWidget* parent, const QString& filter, bool save);
 
-    sonorak::SystemPlayerStarter m_player;
-    QString m_lastOpen;
-    QString m_lastSave;
+    QString m_programDir;
+    QString m_startFolder;
+    QString m_lastName;
 };
+
+// The folder last used by the file dialogs for files of `extension` (".mus"), kept in the
+// settings; `fallback` when none was.
+QString LastFolder(const QString& extension, const QString& fallback);
+void RememberFolder(const QString& extension, const QString& folder);
 
 // Loads Qt's own French texts (file dialogs, message box buttons, the text boxes' menus), as the
 // window speaks French; false when the translation is not installed.

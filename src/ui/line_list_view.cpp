@@ -130,6 +130,13 @@ void LineListView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_End:
         row = count - 1;
         break;
+    case Qt::Key_Delete:
+        if (event->modifiers() == Qt::NoModifier) {
+            emit deletePressed();
+            return;
+        }
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     case Qt::Key_Space:
         if (event->modifiers() == Qt::NoModifier) {
             emit spacePressed();

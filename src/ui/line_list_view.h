@@ -28,6 +28,8 @@ signals:
     void rowRequested(int row);
     // The space bar on the list.
     void spacePressed();
+    // The Delete key on the list.
+    void deletePressed();
     // The pointer moved over the list.
     void hovered();
 

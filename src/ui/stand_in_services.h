@@ -1,7 +1,8 @@
 #pragma once
 // The window's services where no user answers: the tests, the benchmark and the screenshot tool.
-// Every request is recorded; file dialogs answer with `nextFile` (empty: cancelled); no box is
-// shown and no player is started.
+// Every request is recorded; file dialogs answer with `nextFile` (empty: cancelled), the question
+// before unsaved work is dropped with `saveChoice`; no box is shown, and the player is `player`
+// (none by default, so nothing sounds).
 #include "form_services.h"
 
 #include <QString>
@@ -9,8 +10,10 @@
 #include <vector>
 
 struct StandInRecord {
-    std::vector<QString> messages, errors, filters, players;
+    std::vector<QString> messages, errors, filters, questions;
     QString nextFile;
+    FormServices::SaveChoice saveChoice = FormServices::SaveChoice::Cancel;
+    PlayerCommand player;
     int about = 0;
 };
 
@@ -21,8 +24,13 @@ public:
     void showError(QWidget*, const QString& text) override { m_record.errors.push_back(text); }
     QString openFileName(QWidget*, const QString& filter) override { return choose(filter); }
     QString saveFileName(QWidget*, const QString& filter) override { return choose(filter); }
-    void startPlayer(const std::string& file) override { m_record.players.push_back(QString::fromStdString(file)); }
     void showAbout(QWidget*) override { ++m_record.about; }
+    SaveChoice askToSave(QWidget*, const QString& name) override
+    {
+        m_record.questions.push_back(name);
+        return m_record.saveChoice;
+    }
+    PlayerCommand playerCommand() override { return m_record.player; }
 
 private:
     QString choose(const QString& filter)

@@ -3,6 +3,7 @@
 #include "form_layout.h"
 #include "line_list_model.h"
 #include "line_list_view.h"
+#include "player_process.h"
 
 #include "codegen/module.h"
 #include "editor/check_marks.h"
@@ -17,16 +18,22 @@
 #include "files/voice_file.h"
 #include "vgm/flatten.h"
 #include "vgm/player_lookup.h"
+#include "vgm/vgm_writer.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -38,6 +45,49 @@ namespace {
 const QString kSongFilter = "Melodie (*.mus)|*.MUS";
 const QString kVoiceFilter = "Voix (*.voi)|*.VOI";
 const QString kCodeFilter = "Code (*.s)|*.s";
+
+const QString kGeometryKey = "fenetre/geometrie";
+const QString kPreviewKey = "lecture/ecouterNotes";
+const QString kRecentKey = "fichiers/recents";
+constexpr int kRecentCount = 8;
+// The note heard while it is entered is rendered here, so tmp.vgm stays the last tune played.
+const char* const kPreviewFile = "note.vgm";
+
+// The computer keyboard as a piano, by the place of the keys (X keycodes, which follow the
+// physical key whatever the layout): the lower letter row plays DO to SI with the sharps on the
+// row above it, the upper letter row the next octave with its sharps on the digit row.
+struct PianoKey {
+    quint32 scanCode;
+    int entryCode;   // 1 DO .. 12 SI
+    int octaveShift; // 0 or 1
+};
+constexpr PianoKey kPianoKeys[] = {
+    {52, 1, 0},  {39, 2, 0},  {53, 3, 0},  {40, 4, 0},  {54, 5, 0},  {55, 6, 0},
+    {42, 7, 0},  {56, 8, 0},  {43, 9, 0},  {57, 10, 0}, {44, 11, 0}, {58, 12, 0},
+    {24, 1, 1},  {11, 2, 1},  {25, 3, 1},  {12, 4, 1},  {26, 5, 1},  {27, 6, 1},
+    {14, 7, 1},  {28, 8, 1},  {15, 9, 1},  {29, 10, 1}, {16, 11, 1}, {30, 12, 1},
+};
+
+// The length of a VGM file's tune, from the sample count of its header (44,100 a second).
+double vgmSeconds(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = file.read(0x1C);
+    if (header.size() < 0x1C)
+        return 0;
+    quint32 samples = 0;
+    for (int i = 3; i >= 0; --i)
+        samples = samples << 8 | static_cast<quint8>(header[0x18 + i]);
+    return samples / 44100.0;
+}
+
+QString duration(double seconds)
+{
+    const int whole = static_cast<int>(seconds + 0.5);
+    return QString("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QChar('0'));
+}
 
 // The chosen file as the system names it, with the filter's extension added to a name typed
 // without one (a module saved as "tune" must not later open as a song).
@@ -67,15 +117,14 @@ MouseButton coreButton(Qt::MouseButton button)
 
 } // namespace
 
-// Core messages go to the window's message box; the player is the desktop's.
-class TForm1::MessageAdapter : public Messenger, public PlayerStarter {
+// Core messages go to the window's message box.
+class TForm1::MessageAdapter : public Messenger {
 public:
     explicit MessageAdapter(TForm1& form) : m_form(form) {}
     void showMessage(const std::string& text) override
     {
         m_form.m_services->showMessage(&m_form, QString::fromStdString(text));
     }
-    void startPlayer(const std::string& file) override { m_form.m_services->startPlayer(file); }
 
 private:
     TForm1& m_form;
@@ -83,9 +132,11 @@ private:
 
 TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()), m_services(std::move(services)),
-      m_messages(std::make_unique<MessageAdapter>(*this))
+      m_messages(std::make_unique<MessageAdapter>(*this)),
+      m_player(new PlayerProcess(m_services->playerCommand(), this))
 {
     m_ui->setupUi(this);
+    connect(m_player, &PlayerProcess::ended, this, &TForm1::playerEnded);
     for (int v = 0; v < kVoices; ++v) {
         attachModel(m_ui->ListVoix[static_cast<std::size_t>(v)], m_doc.voices[static_cast<std::size_t>(v)]);
         attachModel(m_ui->ListMelodie[static_cast<std::size_t>(v)], m_doc.melody[static_cast<std::size_t>(v)]);
@@ -96,10 +147,18 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
     attachModel(m_ui->ListClipboard, m_doc.clipboard);
     connectControls();
     refreshControls();
+    refreshTitleAndEdition();
+    refreshRecentFiles();
     placeWindow();
+    QSettings settings;
+    restoreGeometry(settings.value(kGeometryKey).toByteArray());
+    m_ui->EcouterNotes1->setChecked(settings.value(kPreviewKey, true).toBool());
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    m_player->disconnect(this);
+}
 
 LineListModel* TForm1::attachModel(LineListView* view, LineList& list)
 {
@@ -162,6 +221,7 @@ void TForm1::connectControls()
         connect(voice, &LineListView::pressed, this, voicePresses[i]);
         connect(voice, &LineListView::rowRequested, this, voicePicks[i]);
         connect(voice, &LineListView::spacePressed, this, voiceChecks[i]);
+        connect(voice, &LineListView::deletePressed, this, deletes[i]);
         connect(voice, &LineListView::hovered, this, [this, v] { ListVoix1MouseMove(v); });
         voice->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(voice, &QWidget::customContextMenuRequested, this,
@@ -217,6 +277,14 @@ void TForm1::connectControls()
     connect(m_ui->Sauvegarder1, &QAction::triggered, this, &TForm1::Sauvegarder1Click);
     connect(m_ui->Nouveau1, &QAction::triggered, this, &TForm1::Nouveau1Click);
     connect(m_ui->APropos1, &QAction::triggered, this, &TForm1::APropos1Click);
+    connect(m_ui->Quitter1, &QAction::triggered, this, &QWidget::close);
+    connect(m_ui->Annuler1, &QAction::triggered, this, &TForm1::Annuler1Click);
+    connect(m_ui->Retablir1, &QAction::triggered, this, &TForm1::Retablir1Click);
+    connect(m_ui->JouerPattern1, &QAction::triggered, this, &TForm1::ButtonPlayPAtternClick);
+    connect(m_ui->JouerMelodie1, &QAction::triggered, this, &TForm1::ButtonPlayMelodieClick);
+    connect(m_ui->Arreter1, &QAction::triggered, this, &TForm1::Arreter1Click);
+    connect(m_ui->EcouterNotes1, &QAction::toggled, this,
+            [](bool on) { QSettings().setValue(kPreviewKey, on); });
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(m_ui->SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
     connect(m_ui->SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
@@ -224,16 +292,29 @@ void TForm1::connectControls()
 
 // ---- The command boundary ----
 
-void TForm1::command(const std::function<void()>& run)
+bool TForm1::command(const QString& undoName, const std::function<void()>& run)
 {
+    m_history.begin(undoName.toStdString());
+    bool done = true;
     try {
         run();
+    } catch (const std::bad_alloc&) {
+        m_history.end();
+        refreshControls();
+        m_services->showError(this, QStringLiteral("Mémoire insuffisante"));
+        done = false;
     } catch (const std::exception& error) {
+        m_history.end();
         refreshControls();
         m_services->showError(this, QString::fromUtf8(error.what()));
-        return;
+        done = false;
     }
-    refreshControls();
+    if (done) {
+        m_history.end();
+        refreshControls();
+    }
+    refreshTitleAndEdition();
+    return done;
 }
 
 void TForm1::refreshControls()
@@ -243,6 +324,29 @@ void TForm1::refreshControls()
     m_ui->Note->button(m_doc.note)->setChecked(true);
     m_ui->Volume->button(m_doc.volume)->setChecked(true);
     m_ui->Voix->button(m_doc.voix)->setChecked(true);
+}
+
+void TForm1::refreshTitleAndEdition()
+{
+    setWindowTitle(QStringLiteral("Sonorak - %1[*]").arg(documentName()));
+    setWindowModified(m_history.modified());
+    const auto name = [](const std::string& step) { return QString::fromStdString(step); };
+    m_ui->Annuler1->setEnabled(m_history.canUndo());
+    m_ui->Annuler1->setText(m_history.canUndo() ? QStringLiteral("Annuler ") + name(m_history.undoName())
+                                                : QStringLiteral("Annuler"));
+    m_ui->Retablir1->setEnabled(m_history.canRedo());
+    m_ui->Retablir1->setText(m_history.canRedo() ? QStringLiteral("Rétablir ") + name(m_history.redoName())
+                                                 : QStringLiteral("Rétablir"));
+}
+
+QString TForm1::documentName() const
+{
+    return m_fileName.isEmpty() ? QStringLiteral("Sans titre") : QFileInfo(m_fileName).fileName();
+}
+
+void TForm1::showStatus(const QString& text)
+{
+    statusBar()->showMessage(text);
 }
 
 void TForm1::showMemo(QPlainTextEdit* memo, const TextLines& lines)
@@ -258,9 +362,14 @@ void TForm1::showMemo(QPlainTextEdit* memo, const TextLines& lines)
 
 // ---- Handlers ----
 
-void TForm1::InsertNote(int entryCode)
+void TForm1::InsertNote(int entryCode, int octaveShift)
 {
-    command([&] { sonorak::InsertNote(m_doc, entryCode, *m_messages); });
+    const int voice = m_doc.voix;
+    const int before = m_doc.voiceList(voice).count();
+    const int octave = std::min(m_doc.octave + octaveShift, 7);
+    if (command(QStringLiteral("la saisie d'une note"),
+                [&] { sonorak::InsertNote(m_doc, entryCode, octave, *m_messages); }))
+        previewNote(voice, m_doc.voiceList(voice).count() - before);
 }
 
 // A press makes the list the active one; a left press on a line then selects it, as a list box
@@ -268,7 +377,7 @@ void TForm1::InsertNote(int entryCode)
 // a check box then toggles that line's mark and the marking rule runs.
 void TForm1::VoicePress(int voice, Qt::MouseButton button, int row, bool onCheckBox)
 {
-    command([&] { sonorak::VoiceMouseDown(m_doc, voice, coreButton(button), row); });
+    command({}, [&] { sonorak::VoiceMouseDown(m_doc, voice, coreButton(button), row); });
     if (button != Qt::LeftButton || row < 0)
         return;
     VoiceClick(voice, row);
@@ -278,13 +387,13 @@ void TForm1::VoicePress(int voice, Qt::MouseButton button, int row, bool onCheck
 
 void TForm1::VoiceClick(int voice, int row)
 {
-    command([&] { VoiceSelectionChanged(m_doc, voice, row); });
+    command(QStringLiteral("la mise en forme de la note"), [&] { VoiceSelectionChanged(m_doc, voice, row); });
 }
 
 void TForm1::ToggleMark(int voice)
 {
-    LineList& list = m_doc.voices[static_cast<std::size_t>(voice)];
-    command([&] {
+    LineList& list = m_doc.voiceList(voice);
+    command({}, [&] {
         const int row = list.selected();
         if (row < 0)
             return;
@@ -296,47 +405,48 @@ void TForm1::ToggleMark(int voice)
 void TForm1::ListVoix1MouseMove(int voice)
 {
     m_ui->ListVoix[static_cast<std::size_t>(voice)]->setToolTip(
-        QString::number(m_doc.voices[static_cast<std::size_t>(voice)].count())); // the line count
+        QString::number(m_doc.voiceList(voice).count())); // the line count
 }
 
 void TForm1::OctaveClick(int octave)
 {
-    command([&] { SelectOctave(m_doc, octave); });
+    command(QStringLiteral("le changement d'octave"), [&] { SelectOctave(m_doc, octave); });
 }
 
 void TForm1::VolumeClick(int volume)
 {
-    command([&] { SelectVolume(m_doc, volume); });
+    command(QStringLiteral("le changement de volume"), [&] { SelectVolume(m_doc, volume); });
 }
 
 void TForm1::DeleteNote(int voice)
 {
-    command([&] { sonorak::DeleteNote(m_doc, voice, *m_messages); });
+    command(QStringLiteral("la suppression d'une note"), [&] { sonorak::DeleteNote(m_doc, voice, *m_messages); });
 }
 
 void TForm1::Copier1Click()
 {
-    command([&] { CopyMarkedToClipboard(m_doc); });
+    command({}, [&] { CopyMarkedToClipboard(m_doc); });
 }
 
 void TForm1::Coller1Click()
 {
-    command([&] { PasteClipboard(m_doc, *m_messages); });
+    command(QStringLiteral("le collage"), [&] { PasteClipboard(m_doc, *m_messages); });
 }
 
 void TForm1::Decochertout1Click()
 {
-    command([&] { UncheckAll(m_doc); });
+    command({}, [&] { UncheckAll(m_doc); });
 }
 
 void TForm1::CopyToPattern(int pattern)
 {
-    command([&] { sonorak::CopyToPattern(m_doc, pattern); });
+    command(QStringLiteral("la copie vers la pattern %1").arg(pattern),
+            [&] { sonorak::CopyToPattern(m_doc, pattern); });
 }
 
 void TForm1::generateInto(QPlainTextEdit* memo, const std::function<void(TextLines&)>& generate)
 {
-    command([&] {
+    command(QStringLiteral("la génération du code"), [&] {
         TextLines lines;
         try {
             generate(lines);
@@ -364,7 +474,7 @@ void TForm1::btSaveCodeClick()
     if (path.isEmpty())
         return;
     const QByteArray text = m_ui->MemoCode2->toPlainText().toLatin1();
-    command([&] {
+    command({}, [&] {
         WriteFileReplacing(chosenPath(path, kCodeFilter), JoinLines(SplitLines(text.toStdString())),
                            WriteFailure::Create);
     });
@@ -372,89 +482,252 @@ void TForm1::btSaveCodeClick()
 
 void TForm1::ButtonPlayPAtternClick()
 {
-    command([&] { PlayPattern(m_doc, *m_messages); });
+    m_userStopped = false;
+    if (command({}, [&] { PlayPattern(m_doc, *m_player); }))
+        playWorkFile(QStringLiteral("la pattern"));
 }
 
 void TForm1::ButtonPlayMelodieClick()
 {
-    command([&] { PlayMelody(m_doc, *m_messages); });
+    m_userStopped = false;
+    if (command(QStringLiteral("la lecture de la mélodie"), [&] { PlayMelody(m_doc, *m_player); }))
+        playWorkFile(QStringLiteral("la mélodie"));
 }
 
 void TForm1::ButtonTransfetMelodieClick()
 {
-    command([&] { FlattenMelody(m_doc); });
+    command(QStringLiteral("le transfert de la mélodie"), [&] { FlattenMelody(m_doc); });
+}
+
+void TForm1::playWorkFile(const QString& what)
+{
+    if (m_player->playing())
+        showStatus(QStringLiteral("Lecture de %1 (%2)").arg(what, duration(vgmSeconds(kWorkFile))));
+}
+
+// The note just entered, alone, through the same player; never an error box, as the note itself
+// went in.
+void TForm1::previewNote(int voice, int inserted)
+{
+    if (inserted <= 0 || !m_ui->EcouterNotes1->isChecked())
+        return;
+    const LineList& list = m_doc.voiceList(voice);
+    const int end = list.selected() < 0 ? list.count() : list.selected();
+    LineList note;
+    for (int i = end - inserted; i < end; ++i)
+        note.append(list.at(i));
+    try {
+        GenerateVGM(note, LineList(), LineList(), m_doc.tempo, kPreviewFile);
+    } catch (const std::exception& error) {
+        showStatus(QStringLiteral("Note non jouée : %1").arg(QString::fromUtf8(error.what())));
+        return;
+    }
+    m_userStopped = false;
+    m_player->startPlayer(kPreviewFile);
+    if (m_player->playing())
+        showStatus(QStringLiteral("Écoute de %1").arg(QString::fromLatin1(list.at(end - inserted).c_str())));
+}
+
+void TForm1::playerEnded(const QString& problem)
+{
+    if (!problem.isEmpty())
+        showStatus(problem);
+    else
+        showStatus(m_userStopped ? QStringLiteral("Lecture arrêtée") : QStringLiteral("Lecture terminée"));
+}
+
+void TForm1::Arreter1Click()
+{
+    if (!m_player->playing())
+        return;
+    m_userStopped = true;
+    m_player->stop();
 }
 
 void TForm1::AddSlotClick(int slot)
 {
-    command([&] { AddSlotToMelody(m_doc, slot); });
+    command(QStringLiteral("l'ajout à la mélodie"), [&] { AddSlotToMelody(m_doc, slot); });
 }
 
 // Any button makes the melody list the active one; a left press on a row selects it.
 void TForm1::MelodyPress(int melody, Qt::MouseButton button, int row)
 {
-    command([&] {
+    command({}, [&] {
         if (button == Qt::LeftButton && row >= 0)
-            m_doc.melody[static_cast<std::size_t>(melody)].select(row);
+            m_doc.melodyList(melody).select(row);
         sonorak::MelodyMouseDown(m_doc, melody);
     });
 }
 
 void TForm1::SelectLine(LineList& list, int row)
 {
-    command([&] { list.select(row); });
+    command({}, [&] { list.select(row); });
 }
 
 void TForm1::Button29Click()
 {
-    command([&] { InsertBlankMelodyRow(m_doc); });
+    command(QStringLiteral("l'insertion d'une ligne blanche"), [&] { InsertBlankMelodyRow(m_doc); });
 }
 
 void TForm1::Button30Click()
 {
-    command([&] { DeleteMelodyRow(m_doc); });
+    command(QStringLiteral("la suppression d'une ligne de la mélodie"), [&] { DeleteMelodyRow(m_doc); });
 }
 
 void TForm1::ListV1P2MouseMove(int slot)
 {
     m_ui->ListSlots[static_cast<std::size_t>(slot)]->setToolTip(
-        QString::number(m_doc.patterns[static_cast<std::size_t>(slot)].count())); // the line count
+        QString::number(m_doc.slotList(slot).count())); // the line count
 }
+
+// ---- Files ----
 
 void TForm1::Ouvrir1Click()
 {
+    if (!maybeSave())
+        return;
     const QString path = m_services->openFileName(this, kSongFilter);
     if (!path.isEmpty())
-        command([&] { LoadSong(m_doc, chosenPath(path, kSongFilter)); });
+        openSong(QString::fromLocal8Bit(chosenPath(path, kSongFilter).c_str()));
 }
 
-void TForm1::Sauvegarder1Click()
+void TForm1::openSong(const QString& path)
 {
-    const QString path = m_services->saveFileName(this, kSongFilter);
-    if (!path.isEmpty())
-        command([&] { SaveSong(m_doc, chosenPath(path, kSongFilter)); });
+    const std::string file = QFile::encodeName(path).toStdString();
+    if (!command(QStringLiteral("l'ouverture de %1").arg(QFileInfo(path).fileName()),
+                 [&] { LoadSong(m_doc, file); }))
+        return;
+    m_fileName = path;
+    m_history.markSaved();
+    rememberRecent(path);
+    refreshTitleAndEdition();
+}
+
+bool TForm1::saveSong()
+{
+    const QString chosen = m_services->saveFileName(this, kSongFilter);
+    if (chosen.isEmpty())
+        return false;
+    const std::string file = chosenPath(chosen, kSongFilter);
+    if (!command({}, [&] { SaveSong(m_doc, file); }))
+        return false;
+    m_fileName = QString::fromLocal8Bit(file.c_str());
+    m_history.markSaved();
+    rememberRecent(m_fileName);
+    refreshTitleAndEdition();
+    return true;
+}
+
+// True when the document may go: unchanged, saved now, or the user chose to drop it.
+bool TForm1::maybeSave()
+{
+    if (!m_history.modified())
+        return true;
+    switch (m_services->askToSave(this, documentName())) {
+    case FormServices::SaveChoice::Save:
+        return saveSong();
+    case FormServices::SaveChoice::Discard:
+        return true;
+    case FormServices::SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+void TForm1::rememberRecent(const QString& path)
+{
+    QSettings settings;
+    QStringList recent = settings.value(kRecentKey).toStringList();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    while (recent.size() > kRecentCount)
+        recent.removeLast();
+    settings.setValue(kRecentKey, recent);
+    refreshRecentFiles();
+}
+
+void TForm1::refreshRecentFiles()
+{
+    QMenu* menu = m_ui->RecentFiles;
+    menu->clear();
+    const QStringList recent = QSettings().value(kRecentKey).toStringList();
+    for (const QString& path : recent) {
+        QAction* open = menu->addAction(QFileInfo(path).fileName());
+        open->setToolTip(path);
+        open->setStatusTip(path);
+        connect(open, &QAction::triggered, this, [this, path] {
+            if (maybeSave())
+                openSong(path);
+        });
+    }
+    menu->setEnabled(!recent.isEmpty());
 }
 
 void TForm1::Sauvegarderlavoix1Click()
 {
     const QString path = m_services->saveFileName(this, kVoiceFilter);
     if (!path.isEmpty())
-        command([&] { SaveActiveVoice(m_doc, chosenPath(path, kVoiceFilter)); });
+        command({}, [&] { SaveActiveVoice(m_doc, chosenPath(path, kVoiceFilter)); });
 }
 
 void TForm1::Chargerlavoix1Click()
 {
     const QString path = m_services->openFileName(this, kVoiceFilter);
     if (!path.isEmpty())
-        command([&] { LoadActiveVoice(m_doc, chosenPath(path, kVoiceFilter)); });
+        command(QStringLiteral("le chargement de la voix"),
+                [&] { LoadActiveVoice(m_doc, chosenPath(path, kVoiceFilter)); });
 }
 
 void TForm1::Nouveau1Click()
 {
-    command([&] { ClearDocument(m_doc); });
+    command(QStringLiteral("« Tout Effacer »"), [&] { ClearDocument(m_doc); });
 }
 
 void TForm1::APropos1Click()
 {
     m_services->showAbout(this);
+}
+
+// ---- Edition, keys and closing ----
+
+void TForm1::Annuler1Click()
+{
+    m_history.undo();
+    refreshControls();
+    refreshTitleAndEdition();
+}
+
+void TForm1::Retablir1Click()
+{
+    m_history.redo();
+    refreshControls();
+    refreshTitleAndEdition();
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers chords = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (!(event->modifiers() & chords)) {
+        for (const PianoKey& key : kPianoKeys) {
+            if (key.scanCode != event->nativeScanCode())
+                continue;
+            if (!event->isAutoRepeat())
+                InsertNote(key.entryCode, key.octaveShift);
+            event->accept();
+            return;
+        }
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (!maybeSave()) {
+        event->ignore();
+        return;
+    }
+    m_player->stop();
+    QSettings().setValue(kGeometryKey, saveGeometry());
+    event->accept();
 }

@@ -2,9 +2,10 @@
 // The main window: the command boundary and the routing of the user's own gestures. A press, a
 // click or a key on a control becomes one command over the document; the views then show the
 // document. No view keeps a selection of its own and no view signal becomes a command.
-#include "codegen/sound_data.h"
 #include "editor/document.h"
+#include "editor/history.h"
 #include "form_services.h"
+#include "model/text_lines.h"
 
 #include <QMainWindow>
 
@@ -13,6 +14,7 @@
 
 class LineListModel;
 class LineListView;
+class PlayerProcess;
 class QPlainTextEdit;
 
 namespace Ui {
@@ -26,6 +28,8 @@ public:
     ~TForm1() override;
 
     sonorak::Document& document() { return m_doc; }
+    // The song's file, empty before a first save or load.
+    const QString& fileName() const { return m_fileName; }
 
 public slots:
     // Note entry: the twelve keys, "Soupir / Silence" and "Separation Note".
@@ -92,13 +96,23 @@ public slots:
     // Files
     void Ouvrir1Click();
     void SpeedButton1Click() { Ouvrir1Click(); }
-    void Sauvegarder1Click();
+    void Sauvegarder1Click() { saveSong(); }
     void SpeedButton2Click() { Sauvegarder1Click(); }
     void Sauvegarderlavoix1Click();
     void Chargerlavoix1Click();
     void Nouveau1Click();
     void SpeedButton3Click() { Nouveau1Click(); }
     void APropos1Click();
+
+    // Edition and Lecture
+    void Annuler1Click();
+    void Retablir1Click();
+    void Arreter1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    // The computer keyboard as a piano: keys by their place, whatever the layout.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class MessageAdapter;
@@ -107,7 +121,7 @@ private:
     LineListModel* attachModel(LineListView* view, sonorak::LineList& list);
     void placeWindow();
 
-    void InsertNote(int entryCode);
+    void InsertNote(int entryCode, int octaveShift = 0);
     void VoicePress(int voice, Qt::MouseButton button, int row, bool onCheckBox);
     void VoiceClick(int voice, int row);
     void ToggleMark(int voice);
@@ -117,16 +131,36 @@ private:
     // A list without commands of its own (slots, clipboard): the press or key picks the line.
     void SelectLine(sonorak::LineList& list, int row);
 
-    // Runs a command; an error it throws shows the error box. The controls follow the document.
-    void command(const std::function<void()>& run);
+    // Runs a command as one undo step named `undoName`; an error it throws shows the error box.
+    // The controls follow the document. False when it failed.
+    bool command(const QString& undoName, const std::function<void()>& run);
     void refreshControls();
+    void refreshTitleAndEdition();
+
+    // Saving, loading and the question before unsaved work goes.
+    bool saveSong();
+    void openSong(const QString& path);
+    bool maybeSave();
+    QString documentName() const;
+    void rememberRecent(const QString& path);
+    void refreshRecentFiles();
+
+    // Playback and the status bar.
+    void playWorkFile(const QString& what);
+    void previewNote(int voice, int inserted);
+    void playerEnded(const QString& problem);
+    void showStatus(const QString& text);
     void showMemo(QPlainTextEdit* memo, const sonorak::TextLines& lines);
     // Runs a code generator into `memo`; on an error the lines written before it stay shown.
     void generateInto(QPlainTextEdit* memo, const std::function<void(sonorak::TextLines&)>& generate);
 
     sonorak::Document m_doc;
+    sonorak::History m_history{m_doc};
     std::unique_ptr<Ui::TForm1> m_ui;
     std::unique_ptr<FormServices> m_services;
     std::unique_ptr<MessageAdapter> m_messages;
+    PlayerProcess* m_player; // a child of the window
     std::vector<std::unique_ptr<LineListModel>> m_models;
+    QString m_fileName;
+    bool m_userStopped = false;
 };
