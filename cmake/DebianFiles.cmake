@@ -2,7 +2,6 @@
 # adds what Debian asks of every package beside the installed files,
 #   usr/share/doc/sonorak/copyright      the licence situation
 #   usr/share/doc/sonorak/changelog.gz   the changelog of a native package
-#   usr/share/lintian/overrides/sonorak  warnings that do not apply, each with its reason
 # and compresses the manual pages, as man-db expects of a package.
 # Folders are made 0755 and files 0644 whatever the umask of the checkout.
 set(root "${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX}")
@@ -30,11 +29,6 @@ set(SONORAK_PACKAGE_MAINTAINER "${CPACK_DEBIAN_PACKAGE_MAINTAINER}")
 configure_file("${data}/changelog" "${root}/share/doc/${name}/changelog" @ONLY NO_SOURCE_PERMISSIONS)
 # -9 as Debian asks; -n keeps no name or time inside, so the same sources give the same bytes.
 run(gzip -9nf "${root}/share/doc/${name}/changelog")
-
-if(EXISTS "${data}/lintian-overrides")
-    run(install -d -m 0755 "${root}/share/lintian" "${root}/share/lintian/overrides")
-    run(install -m 0644 "${data}/lintian-overrides" "${root}/share/lintian/overrides/${name}")
-endif()
 
 file(GLOB_RECURSE pages "${root}/share/man/*")
 foreach(page ${pages})

@@ -27,7 +27,7 @@ cmake --install "$build" --prefix "$work/usr" >/dev/null
 (cd "$work" && find usr -type f | sed 's,^\(usr/share/man/.*\)\.\([0-9]\)$,\1.\2.gz,' | sort) \
     >"$work/installed"
 awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' "$work/contents" |
-    grep -v -e '^usr/share/doc/sonorak/' -e '^usr/share/lintian/overrides/sonorak$' | sort \
+    grep -v '^usr/share/doc/sonorak/' | sort \
     >"$work/packed"
 diff -u "$work/installed" "$work/packed" || fail "the package differs from the install rules"
 for f in usr/bin/sonorak usr/bin/sonorak-export usr/bin/VGMPLAY \
