@@ -15,7 +15,7 @@ set(CPACK_PACKAGE_DESCRIPTION [[
 Sonorak writes short three-voice tunes for the SN76489 sound chip of the
 ColecoVision. Notes are typed into three voice lists, kept as patterns in
 fifteen slots and arranged into a melody, which is heard at once through
-the player VGMPLAY.
+the player VGMPLAY. The window is in French.
 .
 The tune is exported as an sdcc/ASxxxx assembler module holding the sound
 table and the sound data that a ColecoVision program plays with the
