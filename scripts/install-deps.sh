@@ -14,6 +14,7 @@ need desktop-file-utils appstream          # the install check validates the men
 need xvfb xauth                            # using the window in a real X server
 need qt6-translations-l10n                 # Qt's own dialogs and menus in French
 need clang libclang-rt-14-dev              # scripts/fuzz.sh: libFuzzer
+need dpkg-dev lintian                      # the Debian package and its check
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

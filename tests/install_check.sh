@@ -11,7 +11,7 @@ for f in bin/sonorak bin/sonorak-export bin/VGMPLAY \
          share/icons/hicolor/scalable/apps/org.sonorak.Sonorak.svg \
          share/icons/hicolor/48x48/apps/org.sonorak.Sonorak.png \
          share/icons/hicolor/256x256/apps/org.sonorak.Sonorak.png \
-         share/man/man1/sonorak-export.1 share/man/man1/VGMPLAY.1; do
+         share/man/man1/sonorak-export.1 share/man/man1/VGMPLAY.1 share/man/man1/sonorak.1; do
     [ -e "$prefix/$f" ] || { echo "missing: $f"; exit 1; }
 done
 desktop-file-validate "$prefix/share/applications/org.sonorak.Sonorak.desktop"
