@@ -5,6 +5,7 @@
 #include "editor/clear_document.h"
 #include "editor/clipboard.h"
 #include "editor/delete_note.h"
+#include "editor/history.h"
 #include "editor/note_entry.h"
 #include "editor/restyle.h"
 #include "editor/voice_selection.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAction>
 #include <QButtonGroup>
 #include <QListView>
 #include <QRadioButton>
@@ -165,6 +167,24 @@ void CoreFigures(Figures& f, int lines, const std::string& dir)
     }));
 }
 
+// The undo history after 1,000 note entries into a song of `lines` lines a voice.
+void HistoryMemory(int lines)
+{
+    Document doc;
+    FillDocument(doc, lines);
+    History history(doc);
+    Quiet quiet;
+    VoiceMouseDown(doc, 0, MouseButton::Left, 0);
+    doc.voices[0].select(lines / 2);
+    for (int i = 0; i < 1000; ++i) {
+        history.begin("note");
+        InsertNote(doc, 1 + i % 12, quiet);
+        history.end();
+    }
+    std::printf("%-34s %7d lines  %10.1f KiB\n", "history: 1000 note entries", lines,
+                static_cast<double>(history.memoryBytes()) / 1024.0);
+}
+
 void WindowFigures(Figures& f, int lines)
 {
     StandInRecord record;
@@ -211,6 +231,36 @@ void WindowFigures(Figures& f, int lines)
                                                [&] { for (int i = 0; i < 1000; ++i) v1.setMark(i, true); settle(); }));
     f.put("window: Tout Effacer", lines, Median(runs, [&] { form.Nouveau1Click(); settle(); },
                                                 [&] { FillDocument(doc, lines); settle(); }));
+
+    // Undo and redo of each command, through the Edition menu, with the views' update.
+    QAction* undo = form.findChild<QAction*>("Annuler1");
+    QAction* redo = form.findChild<QAction*>("Retablir1");
+    const auto undoRedo = [&](const char* what, const std::function<void()>& command) {
+        FillDocument(doc, lines); // outside any command: the history starts afresh
+        click(0);
+        settle();
+        command();
+        settle();
+        if (!undo->isEnabled()) {
+            std::fprintf(stderr, "error: %s left nothing to undo\n", what);
+            return;
+        }
+        f.put(std::string("window: undo ") + what, lines,
+              Median(runs, [&] { undo->trigger(); settle(); }, [&] { redo->trigger(); settle(); }));
+        f.put(std::string("window: redo ") + what, lines,
+              Median(runs, [&] { undo->trigger(); settle(); }, [&] { redo->trigger(); settle(); }));
+    };
+    undoRedo("note entry", [&] { form.Button1Click(); });
+    undoRedo("delete", [&] { form.ButtonSup1Click(); });
+    undoRedo("restyle", [&] { form.findChild<QRadioButton*>("Octave_7")->click(); });
+    undoRedo("paste 1000 lines", [&] {
+        for (int i = 0; i < 1000; ++i)
+            v1.setMark(i, true);
+        form.Copier1Click();
+        form.Coller1Click();
+    });
+    undoRedo("copy to a slot", [&] { form.AffecterlaPattern11Click(); });
+    undoRedo("Tout Effacer", [&] { form.Nouveau1Click(); });
     for (const QString& error : record.errors)
         std::fprintf(stderr, "error: %s\n", qPrintable(error));
 }
@@ -249,6 +299,7 @@ int main(int argc, char** argv)
     for (int lines : sizes) {
         CoreFigures(f, lines, dir);
         WindowFigures(f, lines);
+        HistoryMemory(lines);
     }
     const std::string bin = QCoreApplication::applicationDirPath().toStdString();
     const double editor = StartUp(bin + "/bench-startup-sonorak", 11);
