@@ -2,8 +2,6 @@
 
 #include "model/note_line.h"
 
-#include <vector>
-
 namespace sonorak {
 
 void InsertNote(Document& doc, int entryCode, Messenger& messages)
@@ -14,15 +12,11 @@ void InsertNote(Document& doc, int entryCode, Messenger& messages)
         messages.showMessage("Vous devez selectionner un ligne dans la liste");
         return;
     }
-    std::string line = BuildNoteLine(entryCode, doc.octave, doc.note, doc.volume);
     if (TrimControl(voice.at(selected)) == "*") {
         messages.showMessage("Vous devez selectionner le debut d'une note ou la derniere ligne");
         return;
     }
-    const int continuations = ContinuationCount(ParseDuration(line));
-    std::vector<std::string> note(static_cast<std::size_t>(continuations) + 1, "*");
-    note.front() = std::move(line);
-    voice.insert(selected, note);
+    voice.insert(selected, NoteLines(entryCode, doc.octave, doc.note, doc.volume));
 }
 
 } // namespace sonorak

@@ -69,6 +69,15 @@ std::string BuildNoteLine(int entryCode, int octave, int duration, int volume)
     return line;
 }
 
+std::vector<std::string> NoteLines(int entryCode, int octave, int duration, int volume)
+{
+    std::string line = BuildNoteLine(entryCode, octave, duration, volume);
+    const int continuations = ContinuationCount(ParseDuration(line));
+    std::vector<std::string> lines(static_cast<std::size_t>(continuations) + 1, "*");
+    lines.front() = std::move(line);
+    return lines;
+}
+
 int ParseOctave(std::string_view line)
 {
     if (line.size() < 2 || line[1] < '0' || line[1] > '9')

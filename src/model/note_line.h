@@ -6,6 +6,7 @@
 //   "-"              empty line: no note; closes a voice
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sonorak {
 
@@ -24,6 +25,9 @@ struct NoteLine {
 
 // The line a note button enters for the given entry code (1..14) and radio group indices.
 std::string BuildNoteLine(int entryCode, int octave, int duration, int volume);
+
+// The lines one note entry writes: the note line of BuildNoteLine and its continuation lines.
+std::vector<std::string> NoteLines(int entryCode, int octave, int duration, int volume);
 
 // The octave digit (second character); throws ConversionError when it is not a digit.
 int ParseOctave(std::string_view line);
