@@ -3,7 +3,7 @@
 set -e
 PACKAGES="g++ cmake make pkg-config qt6-base-dev libgtest-dev libgmock-dev \
 libgme-dev libsdl2-dev sdcc libbenchmark-dev xvfb xauth \
-desktop-file-utils appstream librsvg2-bin clang libclang-rt-14-dev libsmf-dev"
+desktop-file-utils appstream librsvg2-bin clang libclang-rt-14-dev libsmf-dev abcmidi"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -62,22 +62,31 @@ int checkStructure(std::string_view bytes)
     return static_cast<int>(tracks);
 }
 
-// The library reports what it cannot read through GLib's log, in English; the import says it
-// once, in French, so those lines are kept off the terminal while it reads.
-void ignoreLibraryLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+// The library reports what it cannot read through GLib's log, in English, and reads on: an event
+// cut short ends its track there. The import keeps those lines off the terminal and refuses the
+// file when one of them was an error, saying so once, in French.
+void noteLibraryLog(const gchar*, GLogLevelFlags level, const gchar*, gpointer failed)
+{
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL))
+        *static_cast<bool*>(failed) = true;
+}
 
-class QuietLibraryLog {
+class LibraryLog {
 public:
-    QuietLibraryLog()
+    LibraryLog()
         : m_id(g_log_set_handler("libsmf",
                                  static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL |
                                                              G_LOG_FLAG_RECURSION),
-                                 ignoreLibraryLog, nullptr)) {}
-    ~QuietLibraryLog() { g_log_remove_handler("libsmf", m_id); }
-    QuietLibraryLog(const QuietLibraryLog&) = delete;
-    QuietLibraryLog& operator=(const QuietLibraryLog&) = delete;
+                                 noteLibraryLog, &m_failed)) {}
+    ~LibraryLog() { g_log_remove_handler("libsmf", m_id); }
+    LibraryLog(const LibraryLog&) = delete;
+    LibraryLog& operator=(const LibraryLog&) = delete;
+
+    // Whether the library reported an error since this was made.
+    bool failed() const { return m_failed; }
 
 private:
+    bool m_failed = false;
     guint m_id;
 };
 
@@ -137,13 +146,10 @@ MidiFile ReadMidiFile(std::string_view bytes)
                             std::to_string(kMaxMidiFileBytes >> 20) + " Mio)");
     const int tracks = checkStructure(bytes);
 
-    QuietLibraryLog quiet;
+    LibraryLog log;
     std::unique_ptr<smf_t, SmfDeleter> smf(
         smf_load_from_memory(bytes.data(), static_cast<int>(bytes.size())));
-    if (!smf)
-        throw MidiFileError(kDamaged);
-    // The library leaves out a track it cannot parse (an event running past its chunk).
-    if (smf->number_of_tracks != tracks)
+    if (!smf || log.failed() || smf->number_of_tracks != tracks)
         throw MidiFileError(kDamaged);
 
     MidiFile file;
