@@ -1,5 +1,6 @@
 // MIDI import: files built here byte by byte, and files written by abc2midi from ABC tunes.
 #include "codegen/module.h"
+#include "files/song_file.h"
 #include "files/text_file.h"
 #include "import/midi_import.h"
 #include "model/errors.h"
@@ -11,6 +12,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace sonorak;
 
@@ -130,7 +134,7 @@ const Case kCases[] = {
     {"two channels, one per voice, in the order chosen; the third voice left empty",
      Smf({{SetTempo(0, 600000)}, {On(0, 1, 64), Off(96, 1, 64)}, {On(0, 2, 48, 127), Off(192, 2, 48)}}),
      Channels(2, 1),
-     {Voice({"O2:BL:DO  -0"}), Voice({"O3:NO:MI  -6"}), Voice({})},
+     {Voice({"O2:BL:DO  -0"}), Voice({"O3:NO:MI  -6", "O3:NO:##  -F"}), Voice({})},
      {"Tempo : 100 BPM",
       "Voix 1 (canal 2) : notes écrites 1, replacées sur la grille 0, déplacées d'octave 0, abandonnées 0 (accords 0, trop courtes 0)",
       "Voix 2 (canal 1) : notes écrites 1, replacées sur la grille 0, déplacées d'octave 0, abandonnées 0 (accords 0, trop courtes 0)",
@@ -390,3 +394,105 @@ TEST(ImportAbc2Midi, ExportsAndAssembles)
 }
 
 } // namespace
+
+// ---- The program ----
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome RunImport(const std::string& arguments, const std::string& input = "/dev/null")
+{
+    const std::string dir = test::TempDir();
+    const std::string command = std::string(SONORAK_BIN_DIR) + "/sonorak-import " + arguments + " > " + dir +
+                                "/out 2> " + dir + "/err < " + input;
+    const int raw = std::system(command.c_str());
+    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFile(dir + "/out"), test::ReadFile(dir + "/err")};
+}
+
+const std::string kTwoChannels = Smf({{On(0, 1, 64), Off(96, 1, 64)}, {On(0, 2, 48, 127), Off(192, 2, 48)}});
+
+std::string SongOf(const std::array<Lines, 3>& voices)
+{
+    Document doc;
+    for (std::size_t v = 0; v < 3; ++v)
+        doc.voices[v].assign(voices[v]);
+    return SongText(doc);
+}
+
+} // namespace
+
+TEST(ImportProgram, WritesTheSongAndTheReport)
+{
+    const std::string dir = test::TempDir();
+    test::WriteFile(dir + "/in.mid", kTwoChannels);
+    const Outcome toFile = RunImport(dir + "/in.mid --channels 2,1 -o " + dir + "/song.mus");
+    EXPECT_EQ(toFile.status, 0) << toFile.err;
+    EXPECT_EQ(test::ReadFile(dir + "/song.mus"),
+              SongOf({Voice({"O2:BL:DO  -0"}), Voice({"O3:NO:MI  -6", "O3:NO:##  -F"}), Voice({})}));
+    EXPECT_EQ(toFile.out.substr(0, 17), "Tempo : 120 BPM\nV");
+    EXPECT_EQ(toFile.err, "");
+
+    // From standard input to standard output: the report goes to standard error.
+    const Outcome piped = RunImport("- -o - --volume 3", dir + "/in.mid");
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, SongOf({Voice({"O3:NO:MI  -3", "O3:NO:##  -F"}), Voice({"O2:BL:DO  -3"}), Voice({})}));
+    EXPECT_EQ(piped.err.substr(0, 16), "Tempo : 120 BPM\n");
+}
+
+TEST(ImportProgram, FailuresWriteNothing)
+{
+    const std::string dir = test::TempDir();
+    test::WriteFile(dir + "/cut.mid", kTwoChannels.substr(0, kTwoChannels.size() - 4));
+    test::WriteFile(dir + "/kept.mus", "VOIX1:\r\n-\r\n");
+    test::WriteFile(dir + "/in.mid", kTwoChannels);
+    struct Failure {
+        std::string arguments;
+        std::string output; // the file that must stay as it was, or stay absent
+        std::string message;
+    } const cases[] = {
+        {dir + "/cut.mid -o " + dir + "/new.mus", dir + "/new.mus", "Le fichier MIDI est tronqué\n"},
+        {dir + "/cut.mid -o " + dir + "/kept.mus", dir + "/kept.mus", "Le fichier MIDI est tronqué\n"},
+        {dir + "/none.mid -o " + dir + "/new.mus", dir + "/new.mus",
+         "Ne peut ouvrir le fichier " + dir + "/none.mid\n"},
+        {dir + "/in.mid --channels 5 -o " + dir + "/new.mus", dir + "/new.mus",
+         "Les canaux choisis ne contiennent aucune note\n"},
+        {dir + "/in.mid -o " + dir + "/in.mid", dir + "/in.mid",
+         "Ne peut créer le fichier " + dir + "/in.mid : c'est le fichier MIDI lu\n"},
+    };
+    for (const Failure& f : cases) {
+        SCOPED_TRACE(f.arguments);
+        const bool existed = !test::ReadFile(f.output).empty();
+        const std::string before = test::ReadFile(f.output);
+        const Outcome outcome = RunImport(f.arguments);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, f.message);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(test::ReadFile(f.output), before);
+        EXPECT_EQ(::access(f.output.c_str(), F_OK) == 0, existed);
+    }
+}
+
+TEST(ImportProgram, UsageErrorsAndHelp)
+{
+    const std::string dir = test::TempDir();
+    test::WriteFile(dir + "/in.mid", kTwoChannels);
+    const std::string in = dir + "/in.mid";
+    for (const std::string& arguments :
+         {std::string(""), "-o " + dir + "/a.mus", in, in + " -o", in + " --channels 0 -o -", in + " --channels 1,2,3,4 -o -",
+          in + " --channels 1,,2 -o -", in + " --channels 17 -o -", in + " --volume 16 -o -", in + " --volume -1 -o -",
+          in + " --reduce --channels 1 -o -", in + " --speed 2 -o -", in + " " + in + " -o -"}) {
+        SCOPED_TRACE(arguments);
+        const Outcome outcome = RunImport(arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err.rfind("sonorak-import : ", 0), 0u);
+        EXPECT_NE(outcome.err.find("usage : sonorak-import"), std::string::npos);
+        EXPECT_EQ(outcome.out, "");
+    }
+    const Outcome help = RunImport("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage : sonorak-import FICHIER.mid -o CHANSON.mus", 0), 0u);
+}

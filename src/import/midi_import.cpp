@@ -50,9 +50,10 @@ void writeLength(std::vector<std::string>& lines, int entryCode, int octave, int
     }
 }
 
+// The lines of one voice; rests fill it up to `end` so the voices stay the same length.
 std::vector<std::string> writeVoice(const VoiceSegments& segments,
                                     const std::vector<MidiNote>& notes,
-                                    const std::vector<int>& volumes)
+                                    const std::vector<int>& volumes, std::int64_t end)
 {
     std::vector<std::string> lines;
     std::int64_t at = 0;
@@ -65,6 +66,8 @@ std::vector<std::string> writeVoice(const VoiceSegments& segments,
                     segment.length);
         at = segment.start + segment.length;
     }
+    if (!segments.empty())
+        writeLength(lines, EntryRest, octave, 15, end - at);
     lines.push_back("-");
     return lines;
 }
@@ -196,16 +199,15 @@ ImportResult ImportMidi(std::string_view bytes, const ImportOptions& options)
             throw MidiFileError("Les canaux choisis ne contiennent aucune note");
     }
 
+    std::int64_t end = 0;
+    for (const VoiceSegments& voice : voices)
+        if (!voice.empty())
+            end = std::max(end, voice.back().start + voice.back().length);
+    if (end > kMaxImportLines)
+        throw MidiFileError("Le morceau importé serait trop long : plus de " +
+                            std::to_string(kMaxImportLines) + " lignes par voix");
     for (std::size_t v = 0; v < voices.size(); ++v) {
-        if (!voices[v].empty()) {
-            const Segment& last = voices[v].back();
-            if (last.start + last.length > kMaxImportLines)
-                throw MidiFileError("Le morceau importé serait trop long : plus de " +
-                                    std::to_string(kMaxImportLines) + " lignes par voix");
-        }
-    }
-    for (std::size_t v = 0; v < voices.size(); ++v) {
-        result.voices[v] = writeVoice(voices[v], all.notes, volumes);
+        result.voices[v] = writeVoice(voices[v], all.notes, volumes, end);
         VoiceReport& counts = result.report.voices[v];
         counts = reportVoice(voices[v], all.notes, all.ticksPerQuarter);
         if (!options.reduce && options.channels[v] >= 1 && options.channels[v] <= 16)

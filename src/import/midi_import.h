@@ -3,7 +3,8 @@
 //
 // One line is a sixteenth of the file's quarter note. Note starts and ends go to the nearest
 // sixteenth; a length is written as "BL", "NO", "CR" and "DC" notes from the longest down, the
-// same pitch repeated, each with its continuation lines; silences as rests the same way.
+// same pitch repeated, each with its continuation lines; silences as rests the same way, up to
+// the end of the last note of any voice.
 #include "midi_notes.h"
 
 #include <array>
