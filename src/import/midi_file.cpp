@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sonorak {
 namespace {
@@ -90,8 +91,28 @@ private:
     guint m_id;
 };
 
+// smf_delete takes each event out of its track one at a time, searching the track's array for
+// it, which grows with the square of the events: 10,000 notes took a tenth of a second. The
+// events are detached from their tracks first, in one step, and deleted on their own.
 struct SmfDeleter {
-    void operator()(smf_t* smf) const { smf_delete(smf); }
+    void operator()(smf_t* smf) const
+    {
+        for (int number = 1; number <= smf->number_of_tracks; ++number) {
+            smf_track_t* track = smf_get_track_by_number(smf, number);
+            std::vector<smf_event_t*> events;
+            events.reserve(track->events_array->len);
+            for (guint i = 0; i < track->events_array->len; ++i)
+                events.push_back(static_cast<smf_event_t*>(g_ptr_array_index(track->events_array, i)));
+            g_ptr_array_set_size(track->events_array, 0);
+            track->number_of_events = 0;
+            track->next_event_number = -1;
+            for (smf_event_t* event : events) {
+                event->track = nullptr;
+                smf_event_delete(event);
+            }
+        }
+        smf_delete(smf);
+    }
 };
 
 void addEvent(MidiFile& file, const smf_event_t& event)
