@@ -233,6 +233,18 @@ const Case kCases[] = {
       Voice({})},
      {}},
 
+    {"events the import does not read keep their time: system exclusive, escapes, programs, text",
+     [] {
+         std::string midi = Smf({{{0, {0xF0, 3, 0x43, 0x12, 0xF7}}, {0, {0xC0, 5}}, On(0, 1, 60), {48, {0xF7, 1, 0xF8}},
+                                  {24, {0xFF, 0x01, 2, 'l', 'a'}}, {24, {0xD0, 40}}, Off(0, 1, 60), {24, {0xA0, 60, 9}},
+                                  On(72, 1, 62), {48, {62, 0}}}});
+         // An unknown chunk before the track is skipped; running status (62, 0) ends the second note.
+         return midi.substr(0, 14) + "XTRA" + Big(2, 4) + "ab" + midi.substr(14);
+     }(),
+     Reduce(),
+     {Voice({"O3:NO:DO  -6", "O3:NO:##  -F", "O3:CR:RE  -6"}), Voice({}), Voice({})},
+     {}},
+
     {"two channels sounding one key together give one note",
      Smf({{On(0, 1, 60), On(0, 2, 60), On(0, 3, 55), Off(48, 1, 60), Off(48, 2, 60), Off(0, 3, 55)}}),
      Reduce(),
@@ -284,6 +296,11 @@ TEST(Import, BadInputsSayWhyInFrench)
         {"drums only", Smf({{On(0, 10, 36), Off(96, 10, 36)}}), Reduce(),
          "Le fichier MIDI ne contient aucune note hors du canal 10 (percussions)"},
         {"channels without notes", good, Channels(3, 4), "Les canaux choisis ne contiennent aucune note"},
+        {"running status with none to run", "MThd" + Big(6, 4) + Big(0, 2) + Big(1, 2) + Big(96, 2) + "MTrk" + Big(7, 4) +
+                                                std::string("\x00\x3C\x40\x00\xFF\x2F\x00", 7),
+         Reduce(), "Le fichier MIDI est abîmé : une de ses pistes est illisible"},
+        {"a note past 100,000 lines", Smf({{On(96 * 25000, 1, 60), Off(96, 1, 60)}}), Reduce(),
+         "Le morceau importé serait trop long : plus de 100000 lignes par voix"},
     };
     for (const Bad& bad : cases) {
         SCOPED_TRACE(bad.name);

@@ -47,8 +47,9 @@ struct ImportResult {
     ImportReport report;
 };
 
-// The lines beyond which a voice is refused: hours of music at any tempo.
-inline constexpr std::int64_t kMaxImportLines = 1000000;
+// The lines beyond which a voice is refused: over three hours at 120 BPM, as long as the longest
+// voices the editor is measured with.
+inline constexpr std::int64_t kMaxImportLines = 100000;
 
 // Each channel's note count and range. Throws MidiFileError like ImportMidi.
 std::vector<ChannelSummary> SummariseMidi(std::string_view bytes);
