@@ -63,14 +63,16 @@ TEST_F(Dialog, OneChannelPerVoiceChosenWithTheKeyboard)
     QComboBox* voix3 = dialog.findChild<QComboBox*>("ComboVoix3");
     ASSERT_TRUE(voix1 && voix2 && voix3);
     EXPECT_TRUE(voix1->isEnabled());
+    // The drums are no voice's first choice.
+    EXPECT_EQ(voix3->currentText(), "Aucun");
     QTest::keyClick(voix1, Qt::Key_Down); // channel 1 -> channel 2
     QTest::keyClick(voix2, Qt::Key_Up);   // channel 2 -> channel 1
-    QTest::keyClick(voix3, Qt::Key_Home); // channel 10 -> none
+    QTest::keyClick(voix3, Qt::Key_End);  // none -> channel 10
     click(ok());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     const ImportOptions options = dialog.options();
     EXPECT_FALSE(options.reduce);
-    EXPECT_EQ(options.channels, (std::array<int, 3>{2, 1, 0}));
+    EXPECT_EQ(options.channels, (std::array<int, 3>{2, 1, 10}));
     EXPECT_EQ(options.volume, -1);
 }
 

@@ -36,6 +36,8 @@ MidiImportDialog::MidiImportDialog(const std::vector<ChannelSummary>& channels, 
     TableCanaux->verticalHeader()->hide();
     TableCanaux->setSelectionMode(QAbstractItemView::NoSelection);
     TableCanaux->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TableCanaux->setFocusPolicy(Qt::NoFocus);
+    TableCanaux->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     for (int row = 0; row < static_cast<int>(channels.size()); ++row) {
         const ChannelSummary& c = channels[static_cast<std::size_t>(row)];
         const QString name = c.channel == 10 ? QStringLiteral("10 (percussions)") : QString::number(c.channel);
@@ -58,6 +60,11 @@ MidiImportDialog::MidiImportDialog(const std::vector<ChannelSummary>& channels, 
     layout->addWidget(RadioReduction);
     layout->addWidget(RadioCanaux);
 
+    // The first channels that are not the drums, in channel order, as the voices' first choice.
+    std::vector<int> firstChoice;
+    for (std::size_t i = 0; i < m_channels.size(); ++i)
+        if (m_channels[i] != 10)
+            firstChoice.push_back(static_cast<int>(i) + 1);
     auto* voices = new QFormLayout;
     for (std::size_t v = 0; v < ComboVoix.size(); ++v) {
         QComboBox* combo = new QComboBox(this);
@@ -65,7 +72,7 @@ MidiImportDialog::MidiImportDialog(const std::vector<ChannelSummary>& channels, 
         combo->addItem(QStringLiteral("Aucun"));
         for (const int channel : m_channels)
             combo->addItem(QStringLiteral("Canal %1").arg(channel));
-        combo->setCurrentIndex(v < m_channels.size() ? static_cast<int>(v) + 1 : 0);
+        combo->setCurrentIndex(v < firstChoice.size() ? firstChoice[v] : 0);
         ComboVoix[v] = combo;
         voices->addRow(QStringLiteral("Voix %1").arg(v + 1), combo);
         connect(combo, &QComboBox::currentIndexChanged, this, &MidiImportDialog::updateChoice);
@@ -81,6 +88,7 @@ MidiImportDialog::MidiImportDialog(const std::vector<ChannelSummary>& channels, 
     connect(Boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(RadioCanaux, &QRadioButton::toggled, this, &MidiImportDialog::updateChoice);
     updateChoice();
+    Boutons->button(QDialogButtonBox::Ok)->setFocus();
 }
 
 // The voice choosers serve the second way only; a choice of no channel at all imports nothing.

@@ -19,7 +19,7 @@ class MidiImportDialog : public QDialog {
     Q_OBJECT
 public:
     // `channels` as SummariseMidi gives them. Starts on the reduction, with voice 1, 2 and 3 set
-    // to the file's first three channels for the other way.
+    // to the file's first three channels other than 10 (drums) for the other way.
     explicit MidiImportDialog(const std::vector<ChannelSummary>& channels, QWidget* parent = nullptr);
 
     // The parts chosen; the volume stays taken from the notes.
