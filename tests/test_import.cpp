@@ -299,6 +299,9 @@ TEST(Import, BadInputsSayWhyInFrench)
         {"running status with none to run", "MThd" + Big(6, 4) + Big(0, 2) + Big(1, 2) + Big(96, 2) + "MTrk" + Big(7, 4) +
                                                 std::string("\x00\x3C\x40\x00\xFF\x2F\x00", 7),
          Reduce(), "Le fichier MIDI est abîmé : une de ses pistes est illisible"},
+        {"over 16 MiB", good + std::string(kMaxMidiFileBytes, '\0'), Reduce(), "Le fichier MIDI est trop grand (plus de 16 Mio)"},
+        {"format 0 with two tracks", Smf({{On(0, 1, 60), Off(96, 1, 60)}, {}}, 0), Reduce(),
+         "Le fichier MIDI est abîmé : une de ses pistes est illisible"},
         {"a note past 100,000 lines", Smf({{On(96 * 25000, 1, 60), Off(96, 1, 60)}}), Reduce(),
          "Le morceau importé serait trop long : plus de 100000 lignes par voix"},
     };

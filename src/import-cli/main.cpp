@@ -119,31 +119,18 @@ int parseArguments(int argc, char** argv, Options& options)
     return 0;
 }
 
-// The whole input, refused past the largest MIDI file the import reads.
+// The whole input; read no further than the largest MIDI file the import reads, and one byte.
 std::string readInput(const std::string& path)
 {
-    const bool standardInput = path == "-";
-    std::FILE* in = standardInput ? stdin : std::fopen(path.c_str(), "rb");
-    if (!in)
-        throw FileOpenError(path);
+    if (path != "-")
+        return ReadMidiBytes(path);
     std::string bytes;
     char buffer[65536];
     std::size_t n = 0;
-    bool tooBig = false;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        if (bytes.size() + n > kMaxMidiFileBytes) {
-            tooBig = true;
-            break;
-        }
+    while (bytes.size() <= kMaxMidiFileBytes && (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
         bytes.append(buffer, n);
-    }
-    const bool failed = std::ferror(in) != 0;
-    if (!standardInput)
-        std::fclose(in);
-    if (failed)
+    if (std::ferror(stdin))
         throw FileOpenError(path);
-    if (tooBig)
-        bytes.resize(kMaxMidiFileBytes + 1); // ReadMidiFile says it is too big
     return bytes;
 }
 

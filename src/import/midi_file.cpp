@@ -6,6 +6,7 @@
 #include <smf.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,8 +157,10 @@ std::string cleanCopy(std::string_view bytes)
     if (format == 2)
         throw MidiFileError("Les fichiers MIDI de format 2 (pistes indépendantes) ne sont pas "
                             "pris en charge");
-    if (format > 2 || (format == 0 && tracks > 1))
+    if (format > 2)
         throw MidiFileError(kNotMidi);
+    if (format == 0 && tracks > 1)
+        throw MidiFileError(kDamaged);
     if (division & 0x8000)
         throw MidiFileError("Les fichiers MIDI dont le temps est compté en images SMPTE ne sont "
                             "pas pris en charge");
@@ -288,6 +291,18 @@ void addEvent(MidiFile& file, const smf_event_t& event)
 }
 
 } // namespace
+
+std::string ReadMidiBytes(const std::string& path)
+{
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!in)
+        throw FileOpenError(path);
+    std::string bytes(kMaxMidiFileBytes + 1, '\0');
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in.get()));
+    if (std::ferror(in.get()))
+        throw FileOpenError(path);
+    return bytes;
+}
 
 MidiFile ReadMidiFile(std::string_view bytes)
 {
