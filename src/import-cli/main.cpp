@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include <sys/stat.h>
@@ -119,19 +118,9 @@ int parseArguments(int argc, char** argv, Options& options)
     return 0;
 }
 
-// The whole input; read no further than the largest MIDI file the import reads, and one byte.
 std::string readInput(const std::string& path)
 {
-    if (path != "-")
-        return ReadMidiBytes(path);
-    std::string bytes;
-    char buffer[65536];
-    std::size_t n = 0;
-    while (bytes.size() <= kMaxMidiFileBytes && (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
-        bytes.append(buffer, n);
-    if (std::ferror(stdin))
-        throw FileOpenError(path);
-    return bytes;
+    return path == "-" ? ReadMidiStream(stdin, path) : ReadMidiBytes(path);
 }
 
 bool sameFile(const std::string& a, const std::string& b)

@@ -292,16 +292,24 @@ void addEvent(MidiFile& file, const smf_event_t& event)
 
 } // namespace
 
+std::string ReadMidiStream(std::FILE* in, const std::string& name)
+{
+    std::string bytes;
+    char buffer[65536];
+    std::size_t n = 0;
+    while (bytes.size() <= kMaxMidiFileBytes && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        bytes.append(buffer, n);
+    if (std::ferror(in))
+        throw FileOpenError(name);
+    return bytes;
+}
+
 std::string ReadMidiBytes(const std::string& path)
 {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!in)
         throw FileOpenError(path);
-    std::string bytes(kMaxMidiFileBytes + 1, '\0');
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in.get()));
-    if (std::ferror(in.get()))
-        throw FileOpenError(path);
-    return bytes;
+    return ReadMidiStream(in.get(), path);
 }
 
 MidiFile ReadMidiFile(std::string_view bytes)

@@ -1,6 +1,7 @@
 #pragma once
 // A Standard MIDI File read from bytes into the few events an import needs, in time order.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +27,11 @@ struct MidiFile {
 // The largest file read: far beyond any tune, small enough to read whole.
 inline constexpr std::size_t kMaxMidiFileBytes = 16u << 20;
 
-// The bytes of the file at `path`, read up to one byte past kMaxMidiFileBytes, so that a larger
-// file is refused by ReadMidiFile without being read whole. Throws FileOpenError.
+// The bytes of the file at `path`, read no further than just past kMaxMidiFileBytes, so that a
+// larger file is refused by ReadMidiFile without being read whole. Throws FileOpenError.
 std::string ReadMidiBytes(const std::string& path);
+// The same from an open stream (standard input); `name` is the one FileOpenError gives.
+std::string ReadMidiStream(std::FILE* in, const std::string& name);
 
 // Reads format 0 and 1 files timed in ticks per quarter note. Throws MidiFileError with the
 // French reason for anything else: not a MIDI file, truncated, format 2, SMPTE frames, too big.
