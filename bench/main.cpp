@@ -12,6 +12,7 @@
 #include "files/song_file.h"
 #include "files/text_file.h"
 #include "files/voice_file.h"
+#include "import/midi_import.h"
 #include "platform/memory.h"
 #include "model/note_line.h"
 #include "ui/stand_in_services.h"
@@ -29,6 +30,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -278,6 +280,103 @@ double StartUp(const std::string& program, int runs)
     });
 }
 
+// A format 0 MIDI file of `notes` notes: a melody, chords of four (one note too many for the
+// voices), a bass and drums, with the sustain pedal, over 480 ticks a quarter note.
+std::string BenchMidi(int notes)
+{
+    struct Event {
+        long tick;
+        int status, a, b;
+    };
+    std::vector<Event> events;
+    std::mt19937 random(7);
+    for (long tick = 0; static_cast<int>(events.size()) / 2 < notes; tick += 240) {
+        const int root = 48 + static_cast<int>(random() % 12);
+        events.push_back({tick, 0x90, root + 24 + static_cast<int>(random() % 12), 90});
+        events.push_back({tick + 200, 0x80, events.back().a, 0});
+        if (tick % 960 == 0) {
+            for (const int step : {0, 4, 7, 12}) {
+                events.push_back({tick, 0x91, root + step, 70});
+                events.push_back({tick + 900, 0x81, root + step, 0});
+            }
+            events.push_back({tick, 0x92, root - 12, 100});
+            events.push_back({tick + 950, 0x82, root - 12, 0});
+            events.push_back({tick, 0xB1, 64, 127});
+            events.push_back({tick + 930, 0xB1, 64, 0});
+        }
+        events.push_back({tick, 0x99, 36, 100});
+        events.push_back({tick + 60, 0x89, 36, 0});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Event& x, const Event& y) { return x.tick < y.tick; });
+    std::string track;
+    long at = 0;
+    for (const Event& e : events) {
+        unsigned long delta = static_cast<unsigned long>(e.tick - at);
+        at = e.tick;
+        std::string vlq(1, static_cast<char>(delta & 0x7F));
+        for (delta >>= 7; delta; delta >>= 7)
+            vlq.insert(vlq.begin(), static_cast<char>(0x80 | (delta & 0x7F)));
+        track += vlq;
+        track += {static_cast<char>(e.status), static_cast<char>(e.a), static_cast<char>(e.b)};
+    }
+    track += std::string("\x00\xFF\x2F\x00", 4);
+    const auto big = [](unsigned long v, int width) {
+        std::string out;
+        for (int i = width - 1; i >= 0; --i)
+            out += static_cast<char>(v >> (8 * i) & 0xFF);
+        return out;
+    };
+    return "MThd" + big(6, 4) + big(0, 2) + big(1, 2) + big(480, 2) + "MTrk" + big(track.size(), 4) + track;
+}
+
+// The import in the core, by both ways, and sonorak-import as a process with its peak memory.
+void ImportFigures(int notes, const std::string& dir, const std::string& bin)
+{
+    const std::string midi = BenchMidi(notes);
+    const int runs = notes >= 100000 ? 5 : 15;
+    ImportOptions byChannel;
+    byChannel.reduce = false;
+    byChannel.channels = {1, 2, 3};
+    const double reduce = Median(runs, [&] { ImportMidi(midi, ImportOptions{}); });
+    const double channels = Median(runs, [&] { ImportMidi(midi, byChannel); });
+    std::printf("%-34s %7d notes  %10.3f ms\n", "import: MIDI, three-voice reduction", notes, reduce);
+    std::printf("%-34s %7d notes  %10.3f ms\n", "import: MIDI, one channel per voice", notes, channels);
+
+    const std::string file = dir + "/bench.mid";
+    const std::string song = dir + "/bench.mus";
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    std::fwrite(midi.data(), 1, midi.size(), out);
+    std::fclose(out);
+    const std::string program = bin + "/sonorak-import";
+    const std::string peakProgram = bin + "/bench-peak-memory";
+    const std::string peakFile = dir + "/peak";
+    long peak = 0;
+    const double process = Median(runs, [&] {
+        pid_t pid = 0;
+        char* const argv[] = {const_cast<char*>(peakProgram.c_str()), const_cast<char*>(program.c_str()),
+                              const_cast<char*>(file.c_str()), const_cast<char*>("-o"),
+                              const_cast<char*>(song.c_str()), nullptr};
+        posix_spawn_file_actions_t redirect;
+        posix_spawn_file_actions_init(&redirect);
+        posix_spawn_file_actions_addopen(&redirect, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&redirect, 2, peakFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&pid, peakProgram.c_str(), &redirect, nullptr, argv, environ) != 0)
+            std::abort();
+        posix_spawn_file_actions_destroy(&redirect);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (std::FILE* in = std::fopen(peakFile.c_str(), "r")) {
+            long kilobytes = 0;
+            if (std::fscanf(in, "%ld", &kilobytes) == 1)
+                peak = std::max(peak, kilobytes);
+            std::fclose(in);
+        }
+    });
+    std::printf("%-34s %7d notes  %10.3f ms  peak %6.1f MiB (%zu bytes of MIDI)\n", "import: sonorak-import process",
+                notes, process, static_cast<double>(peak) / 1024.0, midi.size());
+    std::fflush(stdout);
+}
+
 void Ratio(const char* what, double a, double b)
 {
     std::printf("ratio: %-52s %6.2f\n", what, b > 0 ? a / b : 0.0);
@@ -302,6 +401,10 @@ int main(int argc, char** argv)
         HistoryMemory(lines);
     }
     const std::string bin = QCoreApplication::applicationDirPath().toStdString();
+    std::printf("\n");
+    for (int notes : sizes)
+        ImportFigures(notes, dir, bin);
+    std::printf("\n");
     const double editor = StartUp(bin + "/bench-startup-sonorak", 11);
     const double bare = StartUp(bin + "/bench-startup-bare", 11);
     std::printf("%-34s %13s  %10.3f ms\n", "start-up: sonorak", "", editor);

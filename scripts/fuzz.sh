@@ -8,7 +8,7 @@ scripts/install-deps.sh
 seconds=${1:-60}
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DSONORAK_FUZZ=ON -DSONORAK_GUI=OFF \
     -DSONORAK_TESTS=OFF -DSONORAK_PLAYER=OFF -DSONORAK_BENCH=OFF
-for target in song voice; do
+for target in song voice midi; do
     corpus=build-fuzz/corpus-$target
     mkdir -p "$corpus"
     cp -n tests/data/fuzz/$target/* "$corpus"/ 2>/dev/null || true

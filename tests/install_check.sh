@@ -5,13 +5,14 @@ build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in bin/sonorak bin/sonorak-export bin/VGMPLAY \
+for f in bin/sonorak bin/sonorak-export bin/sonorak-import bin/VGMPLAY \
          share/applications/org.sonorak.Sonorak.desktop \
          share/metainfo/org.sonorak.Sonorak.metainfo.xml \
          share/icons/hicolor/scalable/apps/org.sonorak.Sonorak.svg \
          share/icons/hicolor/48x48/apps/org.sonorak.Sonorak.png \
          share/icons/hicolor/256x256/apps/org.sonorak.Sonorak.png \
-         share/man/man1/sonorak-export.1 share/man/man1/VGMPLAY.1 share/man/man1/sonorak.1; do
+         share/man/man1/sonorak-export.1 share/man/man1/sonorak-import.1 \
+         share/man/man1/VGMPLAY.1 share/man/man1/sonorak.1; do
     [ -e "$prefix/$f" ] || { echo "missing: $f"; exit 1; }
 done
 desktop-file-validate "$prefix/share/applications/org.sonorak.Sonorak.desktop"
@@ -19,4 +20,5 @@ appstreamcli validate --no-net --explain "$prefix/share/metainfo/org.sonorak.Son
 man -l "$prefix/share/man/man1/sonorak-export.1" >/dev/null 2>&1 || true
 # The installed exporter runs from its folder.
 "$prefix/bin/sonorak-export" --help >/dev/null
+"$prefix/bin/sonorak-import" --help >/dev/null
 echo "install check passed"

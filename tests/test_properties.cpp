@@ -111,15 +111,17 @@ TEST(RandomTunes, ModulesAssembleAndVgmDecodes)
 TEST(FuzzRegressions, ReplayEveryKeptInput)
 {
     int replayed = 0;
-    for (const std::string target : {"song", "voice"})
+    for (const std::string target : {"song", "voice", "midi"})
         for (const std::string& path : FilesIn(test::DataPath("fuzz/" + target))) {
             SCOPED_TRACE(path);
             const std::string bytes = test::ReadFile(path);
             const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
             if (target == "song")
                 FuzzSong(data, bytes.size());
-            else
+            else if (target == "voice")
                 FuzzVoice(data, bytes.size());
+            else
+                FuzzMidi(data, bytes.size());
             ++replayed;
         }
     EXPECT_GT(replayed, 0);

@@ -68,13 +68,14 @@ private:
 };
 
 // Runs a program with no shell between: `args[0]` is looked up in PATH when it holds no '/'.
-// Standard input is /dev/null; standard output goes to the file `out`, standard error to the
+// Standard input is the file `in`; standard output goes to the file `out`, standard error to the
 // file `err` (the same file when `err` is empty). The exit status, or -1 when it did not exit.
-inline int Run(const std::vector<std::string>& args, const std::string& out, const std::string& err = {})
+inline int Run(const std::vector<std::string>& args, const std::string& out, const std::string& err = {},
+               const std::string& in = "/dev/null")
 {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err.empty())
         posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);

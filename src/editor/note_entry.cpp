@@ -2,8 +2,6 @@
 
 #include "model/note_line.h"
 
-#include <vector>
-
 namespace sonorak {
 
 void InsertNote(Document& doc, int entryCode, Messenger& messages)
@@ -19,15 +17,11 @@ void InsertNote(Document& doc, int entryCode, int octave, Messenger& messages)
         messages.showMessage("Vous devez selectionner un ligne dans la liste");
         return;
     }
-    std::string line = BuildNoteLine(entryCode, octave, doc.note, doc.volume);
     if (ReadsAsContinuationLine(voice.at(selected))) {
         messages.showMessage("Vous devez selectionner le debut d'une note ou la derniere ligne");
         return;
     }
-    const int continuations = ContinuationCount(ParseDuration(line));
-    std::vector<std::string> note(continuations + 1, std::string(kContinuationLine));
-    note.front() = std::move(line);
-    voice.insert(selected, std::move(note));
+    voice.insert(selected, NoteLines(entryCode, octave, doc.note, doc.volume));
 }
 
 } // namespace sonorak

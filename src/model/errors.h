@@ -59,4 +59,10 @@ public:
     explicit IoError(int errnoValue);
 };
 
+// A MIDI file that cannot be imported: not a MIDI file, truncated, of a kind not read, no notes.
+class MidiFileError : public Error {
+public:
+    using Error::Error;
+};
+
 } // namespace sonorak

@@ -106,6 +106,15 @@ std::optional<std::string> RestyledNoteLine(std::string_view line, int octave, i
     return restyled;
 }
 
+std::vector<std::string> NoteLines(int entryCode, int octave, int duration, int volume)
+{
+    std::string line = BuildNoteLine(entryCode, octave, duration, volume);
+    const int continuations = ContinuationCount(ParseDuration(line));
+    std::vector<std::string> lines(continuations + 1, std::string(kContinuationLine));
+    lines.front() = std::move(line);
+    return lines;
+}
+
 int ParseOctave(std::string_view line)
 {
     if (line.size() < 2 || line[1] < '0' || line[1] > '9')

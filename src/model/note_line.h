@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sonorak {
 
@@ -45,6 +46,9 @@ std::string BuildNoteLine(int entryCode, int octave, int duration, int volume);
 // duration code and note name, the name padded to its 4-character field; nothing for the lines
 // that are never rewritten: exactly "-" or "*", rests and separators.
 std::optional<std::string> RestyledNoteLine(std::string_view line, int octave, int volume);
+
+// The lines one note entry writes: the note line of BuildNoteLine and its continuation lines.
+std::vector<std::string> NoteLines(int entryCode, int octave, int duration, int volume);
 
 // The octave digit (second character); throws ConversionError when it is not a digit.
 int ParseOctave(std::string_view line);

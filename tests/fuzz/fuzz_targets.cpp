@@ -8,6 +8,7 @@
 #include "editor/voice_selection.h"
 #include "files/song_file.h"
 #include "files/text_file.h"
+#include "import/midi_import.h"
 #include "model/errors.h"
 #include "vgm/flatten.h"
 #include "vgm/vgm_writer.h"
@@ -104,4 +105,17 @@ void FuzzVoice(const std::uint8_t* data, std::size_t size)
             break;
         }
     }
+}
+
+void FuzzMidi(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+    ImportOptions options;
+    options.reduce = (data[0] & 1) == 0;
+    options.channels = {data[0] >> 1 & 0xF, (data[0] >> 5) + 1, 10};
+    options.volume = (data[0] & 0x80) ? data[0] & 0xF : -1;
+    attempt([&] { SummariseMidi(bytes); });
+    attempt([&] { ImportMidi(bytes, options); });
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Whatever a song or voice file holds, loading it and running the commands on it must end
+// Whatever a song, voice or MIDI file holds, loading it and running the commands on it must end
 // normally or with one of our errors: never a crash, a hang or another exception.
 #include <cstddef>
 #include <cstdint>
@@ -9,3 +9,7 @@ void FuzzSong(const std::uint8_t* data, std::size_t size);
 
 // The first bytes pick the commands; the rest is a voice file: loaded, then edited.
 void FuzzVoice(const std::uint8_t* data, std::size_t size);
+
+// The first byte picks how the parts are chosen and the volume; the rest is a MIDI file: its
+// channels summarised, then imported.
+void FuzzMidi(const std::uint8_t* data, std::size_t size);

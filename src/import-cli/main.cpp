@@ -1,0 +1,173 @@
+// sonorak-import: a Standard MIDI File brought into the three voice lists of a song file.
+#include "editor/document.h"
+#include "files/song_file.h"
+#include "files/text_file.h"
+#include "import/midi_import.h"
+#include "model/errors.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
+
+using namespace sonorak;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage : sonorak-import FICHIER.mid -o CHANSON.mus [--reduce | --channels A,B,C] [--volume N]\n"
+    "\n"
+    "Importe un fichier MIDI standard dans les trois voix d'un fichier de chanson.\n"
+    "\n"
+    "  -o FICHIER       le fichier de chanson écrit ; « - » pour la sortie standard\n"
+    "  --reduce         réduit tous les canaux sauf le 10 (percussions) à trois voix\n"
+    "                   (par défaut)\n"
+    "  --channels A,B,C un canal MIDI (1 à 16) par voix ; moins de trois laisse les autres\n"
+    "                   voix vides\n"
+    "  --volume N       un même volume (0 à 15) pour toutes les notes, au lieu de la vélocité\n"
+    "  --help           affiche cette aide\n"
+    "\n"
+    "« - » comme FICHIER.mid lit l'entrée standard. Le tempo et le compte rendu de l'import\n"
+    "sont écrits sur la sortie standard, ou sur la sortie d'erreur quand la chanson y va.\n";
+
+struct Options {
+    std::string input;
+    std::string output;
+    ImportOptions import;
+    bool channelsGiven = false;
+    bool reduceGiven = false;
+};
+
+int usageError(const std::string& why)
+{
+    std::fprintf(stderr, "sonorak-import : %s\n%s", why.c_str(), kUsage);
+    return 2;
+}
+
+bool parseNumber(const std::string& text, int low, int high, int& out)
+{
+    if (text.empty() || text.size() > 3)
+        return false;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    out = std::atoi(text.c_str());
+    return out >= low && out <= high;
+}
+
+bool parseChannels(const std::string& text, std::array<int, 3>& channels)
+{
+    std::size_t voice = 0;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', from);
+        if (voice == channels.size() ||
+            !parseNumber(text.substr(from, comma == std::string::npos ? comma : comma - from), 1,
+                         16, channels[voice]))
+            return false;
+        ++voice;
+        if (comma == std::string::npos)
+            return true;
+        from = comma + 1;
+    }
+}
+
+// 0 when the arguments are good, -1 after --help, else the exit code.
+int parseArguments(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return -1;
+        }
+        if (arg == "--reduce") {
+            options.reduceGiven = true;
+        } else if (arg == "-o" || arg == "--channels" || arg == "--volume") {
+            if (i + 1 >= argc)
+                return usageError(arg + " demande une valeur");
+            const std::string value = argv[++i];
+            if (arg == "-o") {
+                options.output = value;
+            } else if (arg == "--channels") {
+                options.channelsGiven = true;
+                if (!parseChannels(value, options.import.channels))
+                    return usageError("canaux incorrects : « " + value +
+                                      " » (un à trois nombres de 1 à 16, séparés par des virgules)");
+            } else if (!parseNumber(value, 0, 15, options.import.volume)) {
+                return usageError("volume incorrect : « " + value + " » (un nombre de 0 à 15)");
+            }
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("option inconnue " + arg);
+        } else if (options.input.empty()) {
+            options.input = arg;
+        } else {
+            return usageError("argument en trop : " + arg);
+        }
+    }
+    if (options.input.empty())
+        return usageError("aucun fichier MIDI donné");
+    if (options.output.empty())
+        return usageError("aucun fichier de sortie : donnez -o CHANSON.mus, ou -o - pour la "
+                          "sortie standard");
+    if (options.channelsGiven && options.reduceGiven)
+        return usageError("--reduce et --channels s'excluent");
+    options.import.reduce = !options.channelsGiven;
+    return 0;
+}
+
+std::string readInput(const std::string& path)
+{
+    return path == "-" ? ReadMidiStream(stdin, path) : ReadMidiBytes(path);
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void writeAll(std::FILE* out, const std::string& text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
+        throw IoError(errno);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const int code = parseArguments(argc, argv, options))
+        return code < 0 ? 0 : code;
+    try {
+        if (options.input != "-" && options.output != "-" && sameFile(options.input, options.output))
+            throw FileCreateError(options.output + " : c'est le fichier MIDI lu");
+        const ImportResult result = ImportMidi(readInput(options.input), options.import);
+        Document doc;
+        for (std::size_t v = 0; v < result.voices.size(); ++v)
+            doc.voices[v].assign(result.voices[v]);
+        const std::string song = SongText(doc);
+        std::string report;
+        for (const std::string& line : ImportReportLines(result.report))
+            report += line + "\n";
+        if (options.output == "-") {
+            writeAll(stdout, song);
+            std::fputs(report.c_str(), stderr);
+        } else {
+            WriteFileReplacing(options.output, song, WriteFailure::Create);
+            writeAll(stdout, report);
+        }
+    } catch (const Error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "sonorak-import : %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
