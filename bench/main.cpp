@@ -177,7 +177,7 @@ void HistoryMemory(int lines)
     History history(doc);
     Quiet quiet;
     VoiceMouseDown(doc, 0, MouseButton::Left, 0);
-    doc.voices[0].select(lines / 2);
+    doc.voices[0].select(doc.voices[0].count() - 1); // the closing "-": notes go in before it
     for (int i = 0; i < 1000; ++i) {
         history.begin("note");
         InsertNote(doc, 1 + i % 12, quiet);
