@@ -217,8 +217,8 @@ TEST_F(Window, StartingState)
     auto* fichier = W<QMenu>("Fichier1");
     // The menu's own items first, then the additions.
     EXPECT_EQ(ActionTexts(fichier),
-              (std::vector<QString>{"Ouvrir..", "Sauvegarder...", "|", "Tout Effacer", "|", QStringLiteral("Fichiers récents"),
-                                    "|", "Quitter"}));
+              (std::vector<QString>{"Ouvrir..", "Sauvegarder...", "|", "Tout Effacer", "|",
+                                    "Importer un fichier MIDI...", "|", QStringLiteral("Fichiers récents"), "|", "Quitter"}));
     EXPECT_EQ(fichier->title(), "Fichier");
     EXPECT_EQ(W<QAction>("APropos1")->text(), "A Propos");
     Choose("APropos1");
@@ -844,6 +844,40 @@ TEST_F(Window, TheComputerKeyboardPlaysThePiano)
     Press(Radio("Octave", 7));
     PianoKey(24);
     EXPECT_EQ(doc().voices[0].at(0), "O7:DC:DO  -0");
+}
+
+TEST_F(Window, ImportsAMidiFileIntoTheVoices)
+{
+    const std::string midi = dir.path() + "/tune.mid";
+    ASSERT_EQ(test::Run({"abc2midi", test::DataPath("midi/lengths.abc"), "-o", midi}, dir.path() + "/log"), 0);
+    LoadSong("VOIX1:\r\nO4:DC:DO  -0\r\n-\r\nVOIX2:\r\n-\r\nVOIX3:\r\n-\r\n");
+    const Texts before = doc().voices[0].lines();
+
+    // Cancelled in the dialog: nothing changes.
+    record.nextFile = QString::fromStdString(midi);
+    Choose("ImporterMidi1");
+    EXPECT_EQ(record.filters.back(), "Fichier MIDI (*.mid)|*.MID");
+    ASSERT_EQ(record.midiSummaries.size(), 1u);
+    EXPECT_FALSE(record.midiSummaries[0].empty());
+    EXPECT_EQ(doc().voices[0].lines(), before);
+
+    record.midiParts = ImportOptions{};
+    Choose("ImporterMidi1");
+    EXPECT_EQ(doc().voices[0].at(0).substr(0, 11), "O3:BL:DO  -"); // the volume comes from the notes
+    EXPECT_EQ(doc().voices[0].lines().back(), "-");
+    EXPECT_EQ(W<QSpinBox>("SpinBPM")->value(), 90);
+    EXPECT_TRUE(form->isWindowModified());
+    EXPECT_TRUE(Status().startsWith("Tempo"));
+    EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler l'import de tune.mid"));
+    Choose("Annuler1");
+    EXPECT_EQ(doc().voices[0].lines(), before);
+
+    // A file that is no MIDI file: the error box, in French, and nothing changed.
+    test::WriteFile(dir.path() + "/bad.mid", "MThd no more");
+    record.nextFile = QString::fromStdString(dir.path() + "/bad.mid");
+    Choose("ImporterMidi1");
+    ASSERT_EQ(record.errors.size(), 1u);
+    EXPECT_EQ(doc().voices[0].lines(), before);
 }
 
 TEST_F(Window, SettingsStay)

@@ -225,6 +225,8 @@ void TForm1::buildMenus(QMainWindow* window)
     Fichier1->addSeparator();
     Nouveau1 = named(Fichier1->addAction("Tout Effacer"), "Nouveau1");
     Fichier1->addSeparator();
+    ImporterMidi1 = named(Fichier1->addAction(QStringLiteral("Importer un fichier MIDI...")), "ImporterMidi1");
+    Fichier1->addSeparator();
     RecentFiles = named(Fichier1->addMenu(QStringLiteral("Fichiers récents")), "RecentFiles");
     Fichier1->addSeparator();
     Quitter1 = named(Fichier1->addAction(QStringLiteral("Quitter")), "Quitter1");

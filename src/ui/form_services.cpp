@@ -1,5 +1,7 @@
 #include "form_services.h"
 
+#include "midi_import_dialog.h"
+
 #include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
@@ -115,6 +117,16 @@ QString QtFormServices::openFileName(QWidget* parent, const QString& filter)
 QString QtFormServices::saveFileName(QWidget* parent, const QString& filter)
 {
     return runDialog(parent, filter, true);
+}
+
+bool QtFormServices::chooseMidiParts(QWidget* parent, const std::vector<sonorak::ChannelSummary>& channels,
+                                     sonorak::ImportOptions& options)
+{
+    sonorak::MidiImportDialog dialog(channels, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    options = dialog.options();
+    return true;
 }
 
 PlayerCommand QtFormServices::playerCommand()

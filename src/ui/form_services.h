@@ -2,6 +2,7 @@
 // What the window needs from the desktop: message and error boxes, file dialogs, the question
 // before unsaved work is dropped, and which player to run. The window uses the Qt
 // implementation; tests put a recording stand-in in its place.
+#include "import/midi_import.h"
 #include "player_process.h"
 
 #include <QString>
@@ -29,6 +30,9 @@ public:
     virtual SaveChoice askToSave(QWidget* parent, const QString& name) = 0;
     // The player program the window runs.
     virtual PlayerCommand playerCommand() = 0;
+    // Which parts of a MIDI file to import, given each channel's summary; false when cancelled.
+    virtual bool chooseMidiParts(QWidget* parent, const std::vector<sonorak::ChannelSummary>& channels,
+                                 sonorak::ImportOptions& options) = 0;
 };
 
 // Modal Qt boxes, and Qt file dialogs that open in the folder last used for their kind of file
@@ -44,6 +48,8 @@ public:
     void showAbout(QWidget* parent) override;
     SaveChoice askToSave(QWidget* parent, const QString& name) override;
     PlayerCommand playerCommand() override;
+    bool chooseMidiParts(QWidget* parent, const std::vector<sonorak::ChannelSummary>& channels,
+                         sonorak::ImportOptions& options) override;
 
 private:
     QString runDialog(QWidget* parent, const QString& filter, bool save);

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 struct StandInRecord {
@@ -14,6 +15,9 @@ struct StandInRecord {
     QString nextFile;
     FormServices::SaveChoice saveChoice = FormServices::SaveChoice::Cancel;
     PlayerCommand player;
+    // The parts a MIDI import takes; no value: the user cancels.
+    std::optional<sonorak::ImportOptions> midiParts;
+    std::vector<std::vector<sonorak::ChannelSummary>> midiSummaries;
     int about = 0;
 };
 
@@ -31,6 +35,14 @@ public:
         return m_record.saveChoice;
     }
     PlayerCommand playerCommand() override { return m_record.player; }
+    bool chooseMidiParts(QWidget*, const std::vector<sonorak::ChannelSummary>& channels,
+                         sonorak::ImportOptions& options) override
+    {
+        m_record.midiSummaries.push_back(channels);
+        if (m_record.midiParts)
+            options = *m_record.midiParts;
+        return m_record.midiParts.has_value();
+    }
 
 private:
     QString choose(const QString& filter)

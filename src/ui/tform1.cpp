@@ -16,6 +16,8 @@
 #include "files/song_file.h"
 #include "files/text_file.h"
 #include "files/voice_file.h"
+#include "import/midi_file.h"
+#include "import/midi_import.h"
 #include "vgm/flatten.h"
 #include "vgm/player_lookup.h"
 #include "vgm/vgm_writer.h"
@@ -45,6 +47,7 @@ namespace {
 const QString kSongFilter = "Melodie (*.mus)|*.MUS";
 const QString kVoiceFilter = "Voix (*.voi)|*.VOI";
 const QString kCodeFilter = "Code (*.s)|*.s";
+const QString kMidiFilter = "Fichier MIDI (*.mid)|*.MID";
 
 const QString kGeometryKey = "fenetre/geometrie";
 const QString kPreviewKey = "lecture/ecouterNotes";
@@ -278,6 +281,7 @@ void TForm1::connectControls()
     connect(m_ui->Nouveau1, &QAction::triggered, this, &TForm1::Nouveau1Click);
     connect(m_ui->APropos1, &QAction::triggered, this, &TForm1::APropos1Click);
     connect(m_ui->Quitter1, &QAction::triggered, this, &QWidget::close);
+    connect(m_ui->ImporterMidi1, &QAction::triggered, this, &TForm1::ImporterMidi1Click);
     connect(m_ui->Annuler1, &QAction::triggered, this, &TForm1::Annuler1Click);
     connect(m_ui->Retablir1, &QAction::triggered, this, &TForm1::Retablir1Click);
     connect(m_ui->JouerPattern1, &QAction::triggered, this, &TForm1::ButtonPlayPAtternClick);
@@ -682,6 +686,37 @@ void TForm1::Chargerlavoix1Click()
 void TForm1::Nouveau1Click()
 {
     command(QStringLiteral("« Tout Effacer »"), [&] { ClearDocument(m_doc); });
+}
+
+// The parts of a MIDI file the user picks replace the three voice lists, as a song load does;
+// the file's tempo goes into the tempo box. One undo step.
+void TForm1::ImporterMidi1Click()
+{
+    const QString path = m_services->openFileName(this, kMidiFilter);
+    if (path.isEmpty())
+        return;
+    std::string bytes;
+    std::vector<ChannelSummary> channels;
+    if (!command({}, [&] {
+            bytes = ReadMidiBytes(chosenPath(path, kMidiFilter));
+            channels = SummariseMidi(bytes);
+        }))
+        return;
+    ImportOptions options;
+    if (!m_services->chooseMidiParts(this, channels, options))
+        return;
+    ImportResult result;
+    if (!command(QStringLiteral("l'import de %1").arg(QFileInfo(path).fileName()), [&] {
+            result = ImportMidi(bytes, options);
+            for (int v = 0; v < kVoices; ++v)
+                m_doc.voiceList(v).assign(std::move(result.voices[static_cast<std::size_t>(v)]));
+        }))
+        return;
+    m_ui->SpinBPM->setValue(result.report.bpm);
+    QStringList report;
+    for (const std::string& line : ImportReportLines(result.report))
+        report << QString::fromUtf8(line.c_str());
+    showStatus(report.join(QStringLiteral(" ; ")));
 }
 
 void TForm1::APropos1Click()

@@ -102,6 +102,7 @@ public slots:
     void Chargerlavoix1Click();
     void Nouveau1Click();
     void SpeedButton3Click() { Nouveau1Click(); }
+    void ImporterMidi1Click();
     void APropos1Click();
 
     // Edition and Lecture
