@@ -650,8 +650,11 @@ TEST_F(Window, PlayingWritesTheFileAndStartsThePlayer)
     EXPECT_NE(::kill(static_cast<pid_t>(first), 0), 0);
     EXPECT_EQ(Status(), QStringLiteral("Lecture de la mélodie (0:00)"));
 
-    // Escape stops it; F5 and F6 play.
-    Key(form.get(), Qt::Key_Escape);
+    // Escape stops it, also from a focused list; F5 and F6 play.
+    QApplication::setActiveWindow(form.get());
+    Click(Voice(0), 0);
+    ASSERT_EQ(QApplication::focusWidget(), Voice(0));
+    Key(Voice(0), Qt::Key_Escape);
     EXPECT_FALSE(Player()->playing());
     EXPECT_EQ(Status(), QStringLiteral("Lecture arrêtée"));
     Key(form.get(), Qt::Key_F5);

@@ -54,12 +54,11 @@ void PlayerProcess::stop()
 {
     if (!playing())
         return;
+    // Killed outright: the player keeps nothing worth a clean exit, and SDL turns SIGTERM into an
+    // event the player would only see when its tune ends.
     m_stopping = true;
-    m_process.terminate();
-    if (!m_process.waitForFinished(1000)) {
-        m_process.kill();
-        m_process.waitForFinished(1000);
-    }
+    m_process.kill();
+    m_process.waitForFinished(1000);
     m_stopping = false;
 }
 
