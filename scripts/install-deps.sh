@@ -2,7 +2,7 @@
 # Installs the Debian packages Sonorak needs to build, run and test, when missing.
 set -e
 PACKAGES="g++ cmake make pkg-config qt6-base-dev libgtest-dev libgmock-dev \
-libgme-dev libsdl2-dev sdcc libbenchmark-dev xvfb xauth \
+libgme-dev libsdl2-dev libsndfile1-dev sdcc libbenchmark-dev xvfb xauth \
 desktop-file-utils appstream librsvg2-bin clang libclang-rt-14-dev \
 qt6-translations-l10n"
 missing=""
