@@ -154,6 +154,15 @@ TEST(NoteRange, TwentyOneNotesOfTheTableAreOutOfTheChipsRange)
     EXPECT_TRUE(IsUnplayableNote("O0:NO:DO  -F\r")); // a silent volume is still a wrapped period
 }
 
+TEST(NoteRange, TipTellsThePeriodThatPlays)
+{
+    EXPECT_EQ(UnplayableNoteTip("O1:CR:SOL#-2"), "Période 1077, au-delà de 1023 : la puce joue la période 53, 20 fois trop haut");
+    EXPECT_EQ(UnplayableNoteTip("O0:BL:LA  -0"), "Période 2034, au-delà de 1023 : la puce joue la période 1010, 2 fois trop haut");
+    EXPECT_EQ(UnplayableNoteTip("O0:DC:DO  -0"), "Période 3420, au-delà de 1023 : la puce joue la période 348, 10 fois trop haut");
+    EXPECT_EQ(UnplayableNoteTip("O1:CR:LA  -2"), "");
+    EXPECT_EQ(UnplayableNoteTip("O0:CR:##  -F"), "");
+}
+
 TEST(NoteRange, CountFirstLineAndWarning)
 {
     LineList list;

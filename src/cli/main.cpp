@@ -1,10 +1,11 @@
-// sonorak-export: the module, the code view and the VGM renderings of a song, without a window.
+// sonorak-export: the module, the code view, the VGM renderings and the sound of a song, without
+// a window.
 #include "audio/audio_export.h"
 #include "codegen/module.h"
+#include "editor/unplayable_notes.h"
 #include "files/song_file.h"
 #include "files/text_file.h"
 #include "model/errors.h"
-#include "model/note_range.h"
 #include "vgm/flatten.h"
 #include "vgm/vgm_writer.h"
 
@@ -108,19 +109,12 @@ int parseArguments(int argc, char** argv, Options& options)
 }
 
 // One line on standard error for each list the command renders that holds notes the chip
-// cannot play: the voice lists for "code" and "pattern", the pattern slots for "module" and
-// "melody". The outputs stay as they are.
+// cannot play. The outputs stay as they are.
 void warnUnplayableNotes(const Document& doc, const std::string& command)
 {
-    const bool slots = command == "module" || command == "melody";
-    const int lists = slots ? kSlots : kVoices;
-    for (int i = 0; i < lists; ++i) {
-        const LineList& list = slots ? doc.patterns[static_cast<std::size_t>(i)] : doc.voices[static_cast<std::size_t>(i)];
-        const std::string name = slots ? SlotName(i) : "VOIX" + std::to_string(i + 1);
-        const std::string warning = UnplayableNotesWarning(name, UnplayableNotes(list));
-        if (!warning.empty())
-            std::fprintf(stderr, "%s\n", warning.c_str());
-    }
+    const NoteScope scope = command == "module" || command == "melody" ? NoteScope::Slots : NoteScope::Voices;
+    for (const std::string& warning : UnplayableNotesWarnings(doc, scope))
+        std::fprintf(stderr, "%s\n", warning.c_str());
 }
 
 volatile std::sig_atomic_t g_interrupt = 0;

@@ -6,21 +6,43 @@
 
 namespace sonorak {
 
-bool IsUnplayableNote(const std::string& line)
+namespace {
+
+// The period of a sounding note line above the register's range, or 0.
+int unplayablePeriod(const std::string& line)
 {
     const std::string_view trimmed = TrimControl(line);
     if (trimmed.empty() || trimmed == "-" || trimmed == "*")
-        return false;
+        return 0;
     int octave = 0;
     try {
         octave = ParseOctave(line);
     } catch (const ConversionError&) {
-        return false; // not a note line: rendering reports it on its own
+        return 0; // not a note line: rendering reports it on its own
     }
     const std::string name = ParseNoteName(line);
     if (IsSilentNoteName(name))
-        return false;
-    return TonePeriod(name, octave) > kMaxTonePeriod;
+        return 0;
+    const int period = TonePeriod(name, octave);
+    return period > kMaxTonePeriod ? period : 0;
+}
+
+} // namespace
+
+bool IsUnplayableNote(const std::string& line)
+{
+    return unplayablePeriod(line) != 0;
+}
+
+std::string UnplayableNoteTip(const std::string& line)
+{
+    const int period = unplayablePeriod(line);
+    if (period == 0)
+        return std::string();
+    const int played = period & kMaxTonePeriod; // no period of the table is a multiple of 1024
+    return "Période " + std::to_string(period) + ", au-delà de " + std::to_string(kMaxTonePeriod) +
+           " : la puce joue la période " + std::to_string(played) + ", " +
+           std::to_string((period + played / 2) / played) + " fois trop haut";
 }
 
 UnplayableNoteCount UnplayableNotes(const LineList& list)

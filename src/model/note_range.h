@@ -21,6 +21,11 @@ struct UnplayableNoteCount {
 // which are silent, and lines that are no note line or that have no period are never such.
 bool IsUnplayableNote(const std::string& line);
 
+// The tool tip of such a line, with its period and the period the chip plays instead (the low
+// ten bits): "Période 1077, au-delà de 1023 : la puce joue la période 53, 20 fois trop haut".
+// Empty for any other line.
+std::string UnplayableNoteTip(const std::string& line);
+
 // The note lines of `list` that the chip cannot play.
 UnplayableNoteCount UnplayableNotes(const LineList& list);
 
