@@ -159,8 +159,7 @@ TEST(Exporter, WarnsOfNotesTheChipCannotPlayAndKeepsItsOutputs)
         {"code " + song, voices, code, ""},
         {"pattern " + song + " -o " + dir + "/p.vgm", voices, "", std::string(pattern.begin(), pattern.end())},
         {"melody " + song + " -o " + dir + "/p.vgm", slots, "", std::string(melody.begin(), melody.end())},
-        {"pattern " + song + " --audio " + dir + "/p.wav -o " + dir + "/p.vgm", voices, "",
-         std::string(pattern.begin(), pattern.end())},
+        {"pattern " + song + " --audio " + dir + "/p.wav", voices, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -196,6 +195,7 @@ TEST(Exporter, AudioUsageAndErrors)
          "Division flottante par zéro\n"},
         {"module " + song + " --audio " + dir + "/x.wav", 2, "sonorak-export: --audio goes with pattern or melody\n"},
         {"pattern " + song + " --audio", 2, "sonorak-export: --audio needs a value\n"},
+        {"melody " + song + " --audio " + dir + "/x.wav -o " + dir + "/x.vgm", 2, "sonorak-export: give -o or --audio, not both\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

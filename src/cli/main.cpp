@@ -105,6 +105,8 @@ int parseArguments(int argc, char** argv, Options& options)
         return usageError(c + " writes a binary file: give it with -o FILE.vgm or --audio FILE.wav");
     if (!rendering && !options.audio.empty())
         return usageError("--audio goes with pattern or melody");
+    if (!options.output.empty() && !options.audio.empty())
+        return usageError("give -o or --audio, not both"); // so a failure still writes nothing
     return 0;
 }
 
@@ -186,8 +188,7 @@ int main(int argc, char** argv)
         warnUnplayableNotes(doc, options.command);
         if (!options.audio.empty()) {
             exportAudio(doc, options);
-            if (options.output.empty())
-                return 0;
+            return 0;
         }
         const std::string output = render(options, doc);
         if (options.output.empty()) {
