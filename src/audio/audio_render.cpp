@@ -57,6 +57,12 @@ int sndfileFormat(AudioFormat format)
     return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 }
 
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 struct EmuDeleter {
     void operator()(Music_Emu* emu) const { gme_delete(emu); }
 };
@@ -81,13 +87,10 @@ public:
             throw IoError(EACCES);
         m_intoTarget = m_exists && !S_ISREG(existing.st_mode);
 
-        std::string folder;
+        std::string folder = folderOf(m_target);
         if (m_intoTarget) {
             std::error_code ignored;
             folder = std::filesystem::temp_directory_path(ignored).string();
-        } else {
-            const auto slash = m_target.find_last_of('/');
-            folder = slash == std::string::npos ? "." : m_target.substr(0, slash == 0 ? 1 : slash);
         }
         if (folder.empty())
             folder = "/tmp";
@@ -101,11 +104,12 @@ public:
             const mode_t mask = ::umask(0);
             ::umask(mask);
             mode = 0666 & ~mask;
+        } else {
+            // Root keeps another user's file theirs; anyone else keeps the file as their own.
+            const int kept = ::fchown(m_fd, existing.st_uid, existing.st_gid);
+            static_cast<void>(kept);
         }
         ::fchmod(m_fd, mode);
-        if (m_exists && !m_intoTarget && ::fchown(m_fd, existing.st_uid, existing.st_gid) != 0) {
-            // Only the owner's own group, or root, may keep them; the new file is then ours.
-        }
     }
 
     ~PendingFile()
@@ -137,9 +141,7 @@ public:
         if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
             throw IoError(errno);
         m_committed = true;
-        const auto slash = m_target.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? "." : m_target.substr(0, slash == 0 ? 1 : slash);
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dir = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             ::fsync(dir);
             ::close(dir);
