@@ -17,6 +17,7 @@ need clang libclang-rt-14-dev              # scripts/fuzz.sh: libFuzzer
 need dpkg-dev lintian                      # the Debian package and its check
 need libsmf-dev                             # reading Standard MIDI Files
 need abcmidi                               # the import tests write some of their MIDI files
+need libsndfile1-dev                       # audio export: WAV, FLAC and Ogg files
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -5,6 +5,7 @@
 #include "editor/melody_lists.h"
 #include "editor/note_entry.h"
 #include "editor/restyle.h"
+#include "editor/unplayable_notes.h"
 #include "editor/voice_selection.h"
 #include "model/errors.h"
 #include "test_support.h"
@@ -636,4 +637,25 @@ TEST(ClearDocument, BackToTheStartingLists)
     test::RecordingMessenger messages;
     InsertNote(doc, 1, messages);
     EXPECT_EQ(messages.shown, Texts{kNeedLine});
+}
+
+TEST(UnplayableNotes, StatusAndWarningsCoverTheListsOfTheirScope)
+{
+    Document doc;
+    EXPECT_EQ(UnplayableNotesStatus(doc, NoteScope::Voices), "");
+    EXPECT_EQ(UnplayableNotesStatus(doc, NoteScope::Slots), "");
+    doc.voices[1].assign({"O1:CR:LA  -0", "*", "O1:DC:SOL#-0", "-"});
+    doc.voices[2].assign({"O0:BL:RE  -0", "*", "*", "*", "*", "*", "*", "*", "O0:DC:##  -F", "-"});
+    doc.patterns[7].assign({"O0:DC:DO  -4", "-"}); // V2P3
+    EXPECT_EQ(UnplayableNotesStatus(doc, NoteScope::Voices),
+              "Attention : 2 notes trop graves pour la puce (période au-delà de 1023), la première dans VOIX2 à la ligne 3");
+    EXPECT_EQ(UnplayableNotesStatus(doc, NoteScope::Slots),
+              "Attention : 1 note trop grave pour la puce (période au-delà de 1023), dans V2P3 à la ligne 1");
+    EXPECT_EQ(UnplayableNotesWarnings(doc, NoteScope::Voices),
+              (Texts{"Attention, VOIX2 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 3",
+                     "Attention, VOIX3 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 1"}));
+    const std::vector<NamedList> slots = ScopeLists(doc, NoteScope::Slots);
+    ASSERT_EQ(slots.size(), 15u);
+    EXPECT_EQ(slots[7].name, "V2P3");
+    EXPECT_EQ(slots[7].list, &doc.patterns[7]);
 }

@@ -1,6 +1,7 @@
 #include "model/errors.h"
 #include "model/line_list.h"
 #include "model/note_line.h"
+#include "model/note_range.h"
 #include "model/tempo.h"
 #include "model/tone_table.h"
 
@@ -129,6 +130,55 @@ TEST(ToneTable, PeriodsFollowTheEqualTemperedScale)
             nearest += period == std::lround(exact);
         }
     EXPECT_EQ(nearest, 90);
+}
+
+TEST(NoteRange, TwentyOneNotesOfTheTableAreOutOfTheChipsRange)
+{
+    // Every key of every octave as note entry builds it: all of octave 0 and DO..SOL# of
+    // octave 1 are out; LA of octave 1 (1017) is the lowest note the chip plays.
+    std::string out;
+    for (int octave = 0; octave < 8; ++octave)
+        for (int key = 1; key <= 12; ++key) {
+            const std::string line = BuildNoteLine(key, octave, 1, 0);
+            if (IsUnplayableNote(line))
+                out += line.substr(0, 2) + ParseNoteName(line) + ",";
+        }
+    EXPECT_EQ(out, "O0DO,O0DO #,O0RE,O0RE #,O0MI,O0FA,O0FA #,O0SOL,O0SOL#,O0LA,O0LA #,O0SI,"
+                   "O1DO,O1DO #,O1RE,O1RE #,O1MI,O1FA,O1FA #,O1SOL,O1SOL#,");
+    // Silent lines load 0x714 but play nothing; lines that are no note have no period.
+    for (const char* line : {"O0:BL:##  -F", kSeparatorLine, "O1:CR:##  -F", "-", "*", " * ", "", "OX:NO:DO  -0",
+                             "O8:NO:DO  -0", "O0:NO:do  -0"}) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(IsUnplayableNote(line));
+    }
+    EXPECT_TRUE(IsUnplayableNote("O0:NO:DO  -F\r")); // a silent volume is still a wrapped period
+}
+
+TEST(NoteRange, TipTellsThePeriodThatPlays)
+{
+    EXPECT_EQ(UnplayableNoteTip("O1:CR:SOL#-2"), "Période 1077, au-delà de 1023 : la puce joue la période 53, 20 fois trop haut");
+    EXPECT_EQ(UnplayableNoteTip("O0:BL:LA  -0"), "Période 2034, au-delà de 1023 : la puce joue la période 1010, 2 fois trop haut");
+    EXPECT_EQ(UnplayableNoteTip("O0:DC:DO  -0"), "Période 3420, au-delà de 1023 : la puce joue la période 348, 10 fois trop haut");
+    EXPECT_EQ(UnplayableNoteTip("O1:CR:LA  -2"), "");
+    EXPECT_EQ(UnplayableNoteTip("O0:CR:##  -F"), "");
+}
+
+TEST(NoteRange, CountFirstLineAndWarning)
+{
+    LineList list;
+    EXPECT_EQ(UnplayableNotes(list).count, 0);
+    EXPECT_EQ(UnplayableNotes(list).first, -1);
+    list.assign({"O4:NO:DO  -0", "*", "*", "*", "O1:CR:LA  -0", "*", "O1:CR:SOL#-3", "*", "O0:DC:DO  -0",
+                 "O0:__:#=  -F", "-"});
+    const UnplayableNoteCount notes = UnplayableNotes(list);
+    EXPECT_EQ(notes.count, 2);
+    EXPECT_EQ(notes.first, 6);
+    EXPECT_EQ(UnplayableNotesWarning("V1P2", notes),
+              "Attention, V1P2 : 2 notes trop graves pour la puce (période au-delà de 1023), "
+              "la première à la ligne 7");
+    EXPECT_EQ(UnplayableNotesWarning("VOIX3", {1, 0}),
+              "Attention, VOIX3 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 1");
+    EXPECT_EQ(UnplayableNotesWarning("VOIX1", UnplayableNotes(LineList())), "");
 }
 
 TEST(Tempo, BeatCountAtTheHalves)

@@ -1,5 +1,8 @@
-// sonorak-export: the module, the code view and the VGM renderings of a song, without a window.
+// sonorak-export: the module, the code view, the VGM renderings and the sound of a song, without
+// a window.
+#include "audio/audio_export.h"
 #include "codegen/module.h"
+#include "editor/unplayable_notes.h"
 #include "files/song_file.h"
 #include "files/text_file.h"
 #include "model/errors.h"
@@ -10,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -22,6 +26,7 @@ constexpr const char* kUsage =
     "       sonorak-export code    SONG.mus [--bpm N] [--pal] [-o FILE]\n"
     "       sonorak-export pattern SONG.mus [--bpm N] [--pal] -o FILE.vgm\n"
     "       sonorak-export melody  SONG.mus [--bpm N] [--pal] -o FILE.vgm\n"
+    "       sonorak-export pattern|melody SONG.mus [--bpm N] [--pal] --audio FILE.wav|.flac|.ogg\n"
     "\n"
     "  module   the assembler module of the song (_snd_table, _Melodie)\n"
     "  code     the sound data of the song's three voice lists\n"
@@ -30,12 +35,15 @@ constexpr const char* kUsage =
     "\n"
     "  --bpm N  tempo in beats per minute (default 120)\n"
     "  --pal    50 frames per second instead of 60\n"
-    "  -o FILE  write to FILE instead of standard output (text commands)\n";
+    "  -o FILE  write to FILE instead of standard output (text commands)\n"
+    "  --audio FILE  the rendering as sound, 44.1 kHz 16-bit stereo: WAV, FLAC or Ogg Vorbis\n"
+    "           after the extension of FILE (.wav, .flac, .ogg)\n";
 
 struct Options {
     std::string command;
     std::string song;
     std::string output;
+    std::string audio;
     Tempo tempo;
 };
 
@@ -67,12 +75,14 @@ int parseArguments(int argc, char** argv, Options& options)
         }
         if (arg == "--pal") {
             options.tempo.pal = true;
-        } else if (arg == "--bpm" || arg == "-o") {
+        } else if (arg == "--bpm" || arg == "-o" || arg == "--audio") {
             if (i + 1 >= argc)
                 return usageError(arg + " needs a value");
             const char* value = argv[++i];
             if (arg == "-o")
                 options.output = value;
+            else if (arg == "--audio")
+                options.audio = value;
             else if (!parseBpm(value, options.tempo.bpm))
                 return usageError(std::string("not a whole number: ") + value);
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -90,17 +100,60 @@ int parseArguments(int argc, char** argv, Options& options)
         return usageError(c.empty() ? "no command given" : "unknown command " + c);
     if (options.song.empty())
         return usageError("no song file given");
-    if ((c == "pattern" || c == "melody") && options.output.empty())
-        return usageError(c + " writes a binary file: give it with -o FILE.vgm");
+    const bool rendering = c == "pattern" || c == "melody";
+    if (rendering && options.output.empty() && options.audio.empty())
+        return usageError(c + " writes a binary file: give it with -o FILE.vgm or --audio FILE.wav");
+    if (!rendering && !options.audio.empty())
+        return usageError("--audio goes with pattern or melody");
+    if (!options.output.empty() && !options.audio.empty())
+        return usageError("give -o or --audio, not both"); // so a failure still writes nothing
     return 0;
 }
 
-// Everything is rendered in memory before anything is written.
-std::string render(const Options& options)
+// One line on standard error for each list the command renders that holds notes the chip
+// cannot play. The outputs stay as they are.
+void warnUnplayableNotes(const Document& doc, const std::string& command)
 {
-    Document doc;
-    LoadSong(doc, options.song);
-    doc.tempo = options.tempo;
+    const NoteScope scope = command == "module" || command == "melody" ? NoteScope::Slots : NoteScope::Voices;
+    for (const std::string& warning : UnplayableNotesWarnings(doc, scope))
+        std::fprintf(stderr, "%s\n", warning.c_str());
+}
+
+volatile std::sig_atomic_t g_interrupt = 0;
+
+extern "C" void onInterrupt(int signal)
+{
+    g_interrupt = signal;
+}
+
+// Writes the sound file; an interruption cancels it, leaving no file, and ends the program by
+// the same signal.
+void exportAudio(Document& doc, const Options& options)
+{
+    const int signals[] = {SIGINT, SIGTERM};
+    struct sigaction previous[2] {};
+    for (int i = 0; i < 2; ++i) {
+        sigaction(signals[i], nullptr, &previous[i]);
+        if (previous[i].sa_handler == SIG_IGN)
+            continue; // a background job keeps ignoring them
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(signals[i], &action, nullptr);
+    }
+    const AudioSource source = options.command == "melody" ? AudioSource::Melody : AudioSource::Pattern;
+    const bool done = ExportAudio(doc, source, options.audio, [](double) { return g_interrupt == 0; });
+    for (int i = 0; i < 2; ++i)
+        sigaction(signals[i], &previous[i], nullptr);
+    if (!done || g_interrupt != 0) {
+        std::raise(static_cast<int>(g_interrupt));
+        throw AudioError("Export audio interrompu");
+    }
+}
+
+// Everything is rendered in memory before anything is written.
+std::string render(const Options& options, Document& doc)
+{
     TextLines memo;
     if (options.command == "module") {
         GenerateModule(doc, memo);
@@ -127,7 +180,17 @@ int main(int argc, char** argv)
     if (const int code = parseArguments(argc, argv, options))
         return code < 0 ? 0 : code;
     try {
-        const std::string output = render(options);
+        if (!options.audio.empty())
+            AudioFormatOf(options.audio); // before any work, so a wrong name costs nothing
+        Document doc;
+        LoadSong(doc, options.song);
+        doc.tempo = options.tempo;
+        warnUnplayableNotes(doc, options.command);
+        if (!options.audio.empty()) {
+            exportAudio(doc, options);
+            return 0;
+        }
+        const std::string output = render(options, doc);
         if (options.output.empty()) {
             if (std::fwrite(output.data(), 1, output.size(), stdout) != output.size() ||
                 std::fflush(stdout) != 0)

@@ -66,3 +66,14 @@ public:
 };
 
 } // namespace sonorak
+
+namespace sonorak {
+
+// A sound file that cannot be made: an unknown extension, a rendering too long for its format,
+// a VGM the decoder refuses. Carries its French text.
+class AudioError : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace sonorak

@@ -32,9 +32,14 @@ constexpr int kSilentPeriod = 1812;
 
 } // namespace
 
+bool IsSilentNoteName(std::string_view name)
+{
+    return name == "##" || name == "#=";
+}
+
 int TonePeriod(std::string_view name, int octave)
 {
-    if (name == "##" || name == "#=")
+    if (IsSilentNoteName(name))
         return kSilentPeriod;
     if (octave < 0 || octave > 7)
         return -1;

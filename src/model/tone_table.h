@@ -9,6 +9,9 @@ namespace sonorak {
 // Rests ("##") and separators ("#=") take 0x714 in every octave.
 std::string TonePeriodHex(std::string_view name, int octave);
 
+// True for the rest ("##") and separator ("#=") names: silent lines that still load a period.
+bool IsSilentNoteName(std::string_view name);
+
 // The same period as a number; -1 when unknown.
 int TonePeriod(std::string_view name, int octave);
 

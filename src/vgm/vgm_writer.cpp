@@ -57,6 +57,14 @@ const std::string& stepLine(const LineList& list, int step)
 
 } // namespace
 
+std::uint64_t RenderedSampleCount(int steps, const Tempo& tempo)
+{
+    if (steps <= 0)
+        return 0;
+    const std::uint64_t waits = static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L));
+    return static_cast<std::uint64_t>(steps) * waits * (tempo.pal ? 882u : 735u);
+}
+
 Bytes RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
                 const Tempo& tempo)
 {
@@ -85,7 +93,6 @@ void RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& v
     const int steps = voice1.count();
     const long waits = steps > 0 ? std::max(StepFrames(tempo), 0L) : 0;
     const std::uint8_t wait = tempo.pal ? kWaitPal : kWaitNtsc;
-    const std::uint32_t samplesPerWait = tempo.pal ? 882 : 735;
     file.reserve(kHeaderSize + static_cast<std::size_t>(steps) * (static_cast<std::size_t>(waits) + 6));
 
     for (int step = 0; step < steps; ++step) {
@@ -98,7 +105,7 @@ void RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& v
         }
     }
     put32(file, 0x04, static_cast<std::uint32_t>(file.size() - 4));
-    put32(file, 0x18, static_cast<std::uint32_t>(steps * waits * samplesPerWait));
+    put32(file, 0x18, static_cast<std::uint32_t>(RenderedSampleCount(steps, tempo)));
 }
 
 void GenerateVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,

@@ -12,6 +12,11 @@ namespace sonorak {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The total number of samples (1/44100 s) of a rendering of `steps` time steps, as the header
+// gives it when it fits its 32 bits. Throws like the step frames when there are steps and the
+// tempo has no beat.
+std::uint64_t RenderedSampleCount(int steps, const Tempo& tempo);
+
 // The whole file for three step lists; the first list sets the number of steps, the others
 // read as "-" beyond their end. Throws like the sound data on a bad tempo or note line.
 Bytes RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,

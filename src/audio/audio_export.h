@@ -1,0 +1,20 @@
+#pragma once
+// "Exporter l'audio...": the pattern or the melody of a document as a sound file.
+#include "audio_render.h"
+#include "editor/document.h"
+
+#include <string>
+
+namespace sonorak {
+
+enum class AudioSource { Pattern, Melody };
+
+// The three voice lists (Pattern) or the melody, flattened as "Jouer la Melodie" does it
+// (Melody), rendered at the document's tempo and written at `path` in the format of its
+// extension. The extension and the length are checked before anything is rendered: a rendering
+// longer than a VGM file counts (2^32 - 1 samples) is refused with an AudioError. False when
+// `progress` cancelled; a failed or cancelled export leaves no file. Throws like the VGM writer.
+bool ExportAudio(Document& doc, AudioSource source, const std::string& path,
+                 const AudioProgress& progress = {});
+
+} // namespace sonorak

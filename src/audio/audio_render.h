@@ -1,0 +1,42 @@
+#pragma once
+// VGM files decoded by Game_Music_Emu to 44.1 kHz 16-bit stereo, and written by libsndfile as
+// WAV, FLAC or Ogg Vorbis.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sonorak {
+
+// One VGM sample is one stereo frame at this rate.
+inline constexpr int kAudioRate = 44100;
+
+enum class AudioFormat { Wav, Flac, Ogg };
+
+// Told the fraction done (0 to 1) after every block; returning false cancels the rendering.
+using AudioProgress = std::function<bool(double fraction)>;
+// Receives each decoded block: `frames` pairs of left/right samples.
+using AudioSink = std::function<void(const std::int16_t* samples, std::size_t frames)>;
+
+// The format named by the extension of `path`: ".wav", ".flac" or ".ogg", in any case.
+// Throws AudioError for any other.
+AudioFormat AudioFormatOf(const std::string& path);
+
+// The length of the decoded audio in stereo frames: the total number of samples of the VGM
+// header. Throws AudioError when `vgm` is no VGM file.
+std::uint32_t AudioFrameCount(const std::vector<std::uint8_t>& vgm);
+
+// Decodes `vgm` block by block into `sink`, exactly AudioFrameCount frames (silence after the
+// stream's end). False when `progress` cancelled; throws AudioError.
+bool DecodeVGM(const std::vector<std::uint8_t>& vgm, const AudioSink& sink,
+               const AudioProgress& progress = {});
+
+// Decodes `vgm` and writes it at `path` in the format of its extension, through a temporary file
+// beside it renamed at the end: a failed or cancelled rendering leaves no new file and an
+// existing one whole. The length is checked against the format before anything is decoded.
+// False when cancelled; throws AudioError, FileCreateError or IoError.
+bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path,
+                 const AudioProgress& progress = {});
+
+} // namespace sonorak

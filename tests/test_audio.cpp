@@ -1,0 +1,264 @@
+// Sound files from renderings: lengths, formats, the player's samples, and nothing left behind.
+#include "audio/audio_export.h"
+#include "audio/audio_render.h"
+#include "files/song_file.h"
+#include "model/errors.h"
+#include "test_support.h"
+#include "vgm/vgm_writer.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace sonorak;
+
+namespace {
+
+struct Sound {
+    SF_INFO info{};
+    std::vector<short> samples; // interleaved left/right
+};
+
+Sound ReadSound(const std::string& path)
+{
+    Sound sound;
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &sound.info);
+    EXPECT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+    if (!file)
+        return sound;
+    sound.samples.resize(static_cast<std::size_t>(sound.info.frames * sound.info.channels));
+    EXPECT_EQ(sf_readf_short(file, sound.samples.data(), sound.info.frames), sound.info.frames);
+    sf_close(file);
+    return sound;
+}
+
+int Peak(const std::vector<short>& samples)
+{
+    int peak = 0;
+    for (const short s : samples)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return peak;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+Document WorkedExample()
+{
+    Document doc;
+    LoadSong(doc, test::DataPath("worked_example.mus"));
+    return doc;
+}
+
+} // namespace
+
+TEST(Audio, FormatFollowsTheExtension)
+{
+    struct Case {
+        const char* path;
+        int format; // -1: refused
+    };
+    const Case cases[] = {
+        {"a.wav", 0}, {"dir.x/A.WAV", 0}, {"t.flac", 1}, {"t.Flac", 1}, {"t.ogg", 2}, {"/x/y.OGG", 2},
+        {"t.mp3", -1}, {"t", -1},  {"t.wav.txt", -1}, {"dir.wav/t", -1}, {".wav", -1}, {"t.wav ", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.format >= 0) {
+            EXPECT_EQ(static_cast<int>(AudioFormatOf(c.path)), c.format);
+            continue;
+        }
+        try {
+            AudioFormatOf(c.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const AudioError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      std::string("Format audio inconnu pour ") + c.path + " : le nom doit finir par .wav, .flac ou .ogg");
+        }
+    }
+}
+
+// Every format decodes to the length of the VGM header, with sound in it; WAV and FLAC hold the
+// very samples the decoder gave, and WAV the samples of the player's own --wav.
+TEST(Audio, EveryFormatHasTheHeadersLengthAndTheDecodersSamples)
+{
+    test::TempDir folder;
+    for (const bool pal : {false, true}) {
+        SCOPED_TRACE(pal ? "PAL" : "NTSC");
+        Document doc = WorkedExample();
+        doc.tempo.pal = pal;
+        const Bytes vgm = RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
+        const std::uint32_t frames = AudioFrameCount(vgm);
+        EXPECT_EQ(frames, 17u * (pal ? 6 * 882 : 7 * 735));
+        std::vector<short> decoded;
+        ASSERT_TRUE(DecodeVGM(vgm, [&](const std::int16_t* s, std::size_t n) { decoded.insert(decoded.end(), s, s + 2 * n); }));
+        ASSERT_EQ(decoded.size(), 2u * frames);
+        EXPECT_GT(Peak(decoded), 2000);
+
+        for (const char* extension : {".wav", ".flac", ".ogg"}) {
+            SCOPED_TRACE(extension);
+            const std::string path = folder.path() + "/tune" + extension;
+            ASSERT_TRUE(ExportAudio(doc, AudioSource::Pattern, path));
+            const Sound sound = ReadSound(path);
+            EXPECT_EQ(sound.info.frames, static_cast<sf_count_t>(frames));
+            EXPECT_EQ(sound.info.channels, 2);
+            EXPECT_EQ(sound.info.samplerate, 44100);
+            EXPECT_GT(Peak(sound.samples), 2000);
+            if (std::string(extension) != ".ogg") {
+                EXPECT_TRUE(sound.samples == decoded);
+            }
+        }
+        test::WriteFile(folder.path() + "/tune.vgm", std::string(vgm.begin(), vgm.end()));
+        ASSERT_EQ(test::Run({std::string(SONORAK_BIN_DIR) + "/VGMPLAY", "--wav", folder.path() + "/player.wav",
+                             folder.path() + "/tune.vgm"},
+                            folder.path() + "/player.log"),
+                  0);
+        EXPECT_TRUE(ReadSound(folder.path() + "/player.wav").samples == ReadSound(folder.path() + "/tune.wav").samples);
+    }
+}
+
+TEST(Audio, TheMelodyAndAHeaderWithNoStream)
+{
+    test::TempDir folder;
+    Document doc = WorkedExample();
+    ASSERT_TRUE(ExportAudio(doc, AudioSource::Melody, folder.path() + "/m.flac"));
+    EXPECT_EQ(ReadSound(folder.path() + "/m.flac").info.frames, 12 * 7 * 735); // rows of 8 and 4 steps
+    EXPECT_EQ(doc.flattened[0].count(), 12);
+
+    Bytes header = RenderVGM(LineList(), LineList(), LineList(), doc.tempo);
+    ASSERT_TRUE(RenderAudio(header, folder.path() + "/empty.wav"));
+    EXPECT_EQ(ReadSound(folder.path() + "/empty.wav").info.frames, 0);
+    header[0x18] = 100; // a length but no stream: silence of that length
+    ASSERT_TRUE(RenderAudio(header, folder.path() + "/silence.wav"));
+    const Sound silence = ReadSound(folder.path() + "/silence.wav");
+    EXPECT_EQ(silence.info.frames, 100);
+    EXPECT_EQ(Peak(silence.samples), 0);
+}
+
+TEST(Audio, ProgressRisesToTheEnd)
+{
+    test::TempDir folder;
+    Document doc = WorkedExample();
+    std::vector<double> seen;
+    ASSERT_TRUE(ExportAudio(doc, AudioSource::Pattern, folder.path() + "/p.wav", [&](double f) {
+        seen.push_back(f);
+        return true;
+    }));
+    ASSERT_EQ(seen.size(), (17u * 7 * 735 + 2047) / 2048);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.front(), 0.0);
+    EXPECT_EQ(seen.back(), 1.0);
+}
+
+// A cancelled or failed export leaves no file and an existing one whole.
+TEST(Audio, CancelledOrFailedLeavesNothing)
+{
+    test::TempDir folder;
+    const std::string keep = folder.path() + "/keep.wav";
+    struct Case {
+        const char* name;
+        std::string path;
+        AudioProgress progress;
+        bool throws;
+    };
+    int calls = 0;
+    const Case cases[] = {
+        {"cancelled at once", folder.path() + "/new.flac", [](double) { return false; }, false},
+        {"cancelled halfway over a file", keep, [&](double) { return ++calls < 3; }, false},
+        {"failing halfway over a file", keep,
+         [](double f) {
+             if (f > 0.5)
+                 throw IoError(28);
+             return true;
+         },
+         true},
+        {"folder missing", folder.path() + "/no/new.ogg", {}, true},
+        {"a folder", folder.path(), {}, true},
+        {"unknown extension", folder.path() + "/new.mp3", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(keep, "old");
+        ::chmod(keep.c_str(), 0640);
+        Document doc = WorkedExample();
+        bool threw = false;
+        try {
+            EXPECT_FALSE(ExportAudio(doc, AudioSource::Pattern, c.path, c.progress));
+        } catch (const Error&) {
+            threw = true;
+        }
+        EXPECT_EQ(threw, c.throws);
+        EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"keep.wav"});
+        EXPECT_EQ(test::ReadFile(keep), "old");
+    }
+    // Done over an existing file, the export keeps its mode.
+    Document doc = WorkedExample();
+    ASSERT_TRUE(ExportAudio(doc, AudioSource::Pattern, keep));
+    struct stat info {};
+    ASSERT_EQ(::stat(keep.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadSound(keep).info.frames, 17 * 7 * 735);
+}
+
+// The length is checked before anything is rendered: no progress, no file.
+TEST(Audio, TooLongIsRefusedBeforeRendering)
+{
+    test::TempDir folder;
+    struct Case {
+        int steps;
+        const char* path;
+        const char* message;
+    };
+    const Case cases[] = {
+        // 389,567 steps of 15 frames of 735 samples pass 2^32 - 1.
+        {389567, "/long.flac", "Rendu trop long : 4294976175 échantillons, un fichier VGM en compte au plus 4294967295 (27 heures)"},
+        // 97,392 steps pass the 4 GiB of a RIFF file, which FLAC and Ogg do not have.
+        {97392, "/long.wav", "Trop long pour un fichier WAV (4 Go au plus) : choisissez .flac ou .ogg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Document doc;
+        doc.tempo.bpm = 60;
+        doc.voices[0].assign(std::vector<std::string>(static_cast<std::size_t>(c.steps), "*"));
+        bool told = false;
+        try {
+            ExportAudio(doc, AudioSource::Pattern, folder.path() + c.path, [&](double) { return told = true; });
+            ADD_FAILURE() << "accepted";
+        } catch (const AudioError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+        EXPECT_FALSE(told);
+        EXPECT_TRUE(FolderEntries(folder.path()).empty());
+    }
+}
+
+// A FIFO is written into, as a shell redirect does, and stays a FIFO.
+TEST(Audio, AFifoIsWrittenInto)
+{
+    test::TempDir folder;
+    const std::string fifo = folder.path() + "/pipe.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = test::ReadFile(fifo); });
+    Document doc = WorkedExample();
+    const bool done = ExportAudio(doc, AudioSource::Pattern, fifo);
+    reader.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(received.size(), 44u + 17 * 7 * 735 * 4);
+    EXPECT_EQ(received.substr(0, 4), "RIFF");
+    struct stat info {};
+    ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"pipe.wav"});
+}
