@@ -218,7 +218,8 @@ TEST_F(Window, StartingState)
     // The menu's own items first, then the additions.
     EXPECT_EQ(ActionTexts(fichier),
               (std::vector<QString>{"Ouvrir..", "Sauvegarder...", "|", "Tout Effacer", "|",
-                                    "Importer un fichier MIDI...", "|", QStringLiteral("Fichiers récents"), "|", "Quitter"}));
+                                    "Importer un fichier MIDI...", QStringLiteral("Exporter l'audio..."), "|",
+                                    QStringLiteral("Fichiers récents"), "|", "Quitter"}));
     EXPECT_EQ(fichier->title(), "Fichier");
     EXPECT_EQ(W<QAction>("APropos1")->text(), "A Propos");
     Choose("APropos1");
@@ -881,6 +882,62 @@ TEST_F(Window, ImportsAMidiFileIntoTheVoices)
     Choose("ImporterMidi1");
     ASSERT_EQ(record.errors.size(), 1u);
     EXPECT_EQ(doc().voices[0].lines(), before);
+}
+
+TEST_F(Window, SaysWhichNotesTheChipCannotPlay)
+{
+    test::WorkingFolder work(dir.path());
+    Open({"/usr/bin/tail", {"-f"}});
+    LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\nO1:DC:SOL#-3\r\nO0:DC:##  -F\r\n-\r\n"
+             "V2P1:\r\nO1:DC:LA  -0\r\nO0:BL:DO  -0\r\n");
+    const auto colour = [](LineListView* view, int row) { return view->model()->index(row, 0).data(Qt::ForegroundRole); };
+    const auto tip = [](LineListView* view, int row) { return view->model()->index(row, 0).data(Qt::ToolTipRole).toString(); };
+    EXPECT_FALSE(colour(Voice(0), 0).isValid());
+    EXPECT_TRUE(colour(Voice(0), 4).isValid()); // SOL# of octave 1: a period over 1023
+    EXPECT_TRUE(tip(Voice(0), 4).startsWith(QStringLiteral("Période")));
+    EXPECT_FALSE(colour(Voice(0), 5).isValid()); // a rest is silent
+    EXPECT_FALSE(colour(List("ListV2P1"), 0).isValid()); // LA of octave 1 fits
+    EXPECT_TRUE(colour(List("ListV2P1"), 1).isValid());
+    EXPECT_FALSE(colour(List("ListMelodieV1"), 0).isValid());
+
+    const auto said = [this](const char* button) {
+        Press(button);
+        return Status().toStdString();
+    };
+    EXPECT_NE(said("ButtonGenerateCode").find("Attention : 1 note trop grave"), std::string::npos);
+    EXPECT_NE(said("ButtonPlayPAttern").find("Lecture de la pattern"), std::string::npos);
+    EXPECT_NE(Status().toStdString().find("dans VOIX1 à la ligne 5"), std::string::npos);
+    ShowTab(2);
+    EXPECT_NE(said("Button31").find("dans V2P1 à la ligne 2"), std::string::npos);
+    // The bytes stay those of the tables: the module holds the wrapped period as ever.
+    EXPECT_TRUE(record.errors.empty());
+}
+
+TEST_F(Window, ExportsTheTuneAsSound)
+{
+    LoadSong("VOIX1:\r\nO4:NO:LA  -0\r\n*\r\n*\r\n*\r\n-\r\nV1P1:\r\nO4:DC:LA  -0\r\nListMelodieV1:\r\nV1P1\r\nV1P1\r\n");
+    // From the pattern editor: the pattern; a name typed without extension gets ".wav".
+    record.nextFile = QString::fromStdString(dir.path() + "/pattern");
+    Choose("ExporterAudio1");
+    EXPECT_EQ(record.filters.back(), "Son (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg");
+    const std::string wav = test::ReadFile(dir.path() + "/pattern.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.size(), 44u + 5 * 7 * 735 * 4); // five steps of 7 frames
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Son écrit dans")));
+
+    // From the melody composer: the melody, as FLAC.
+    ShowTab(1);
+    record.nextFile = QString::fromStdString(dir.path() + "/melody.flac");
+    Choose("ExporterAudio1");
+    EXPECT_EQ(test::ReadFile(dir.path() + "/melody.flac").substr(0, 4), "fLaC");
+
+    // An extension no format has: the error box, and no file.
+    record.nextFile = QString::fromStdString(dir.path() + "/tune.mp3");
+    Choose("ExporterAudio1");
+    ASSERT_EQ(record.errors.size(), 1u);
+    EXPECT_TRUE(record.errors[0].startsWith("Format audio inconnu"));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.path() + "/tune.mp3")));
 }
 
 TEST_F(Window, SettingsStay)

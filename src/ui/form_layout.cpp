@@ -226,6 +226,7 @@ void TForm1::buildMenus(QMainWindow* window)
     Nouveau1 = named(Fichier1->addAction("Tout Effacer"), "Nouveau1");
     Fichier1->addSeparator();
     ImporterMidi1 = named(Fichier1->addAction(QStringLiteral("Importer un fichier MIDI...")), "ImporterMidi1");
+    ExporterAudio1 = named(Fichier1->addAction(QStringLiteral("Exporter l'audio...")), "ExporterAudio1");
     Fichier1->addSeparator();
     RecentFiles = named(Fichier1->addMenu(QStringLiteral("Fichiers récents")), "RecentFiles");
     Fichier1->addSeparator();

@@ -59,6 +59,7 @@ struct TForm1 {
     QAction* Sauvegarder1 = nullptr;
     QAction* Nouveau1 = nullptr;
     QAction* ImporterMidi1 = nullptr;
+    QAction* ExporterAudio1 = nullptr;
     QMenu* RecentFiles = nullptr;     // "Fichiers récents"
     QAction* Quitter1 = nullptr;
     QAction* Annuler1 = nullptr;      // menu "Edition"

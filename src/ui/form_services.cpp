@@ -54,7 +54,10 @@ QString FilterExtension(const QString& filter)
 {
     const QString pattern = filter.section('|', 1, 1);
     const int star = pattern.indexOf("*.");
-    return star < 0 ? QString() : pattern.mid(star + 1).toLower();
+    if (star < 0)
+        return QString();
+    const QString extension = pattern.mid(star + 1); // the first of a list: "*.wav;*.flac"
+    return extension.section(';', 0, 0).toLower();
 }
 
 QString LastFolder(const QString& extension, const QString& fallback)

@@ -1,9 +1,11 @@
 #include "line_list_model.h"
 
+#include "model/note_range.h"
+
 using sonorak::Background;
 
-LineListModel::LineListModel(sonorak::LineList& list, QObject* parent)
-    : QAbstractListModel(parent), m_list(list)
+LineListModel::LineListModel(sonorak::LineList& list, bool notes, QObject* parent)
+    : QAbstractListModel(parent), m_list(list), m_notes(notes)
 {
     m_list.setObserver(this);
 }
@@ -31,6 +33,15 @@ QVariant LineListModel::data(const QModelIndex& index, int role) const
         return m_list.mark(index.row()) ? Qt::Checked : Qt::Unchecked;
     if (role == SelectedRole)
         return index.row() == m_list.selected();
+    if (m_notes && (role == Qt::ForegroundRole || role == Qt::ToolTipRole)) {
+        // The tone register holds 10 bits: longer periods wrap and sound far too high.
+        const std::string& line = m_list.at(index.row());
+        if (!sonorak::IsUnplayableNote(line))
+            return {};
+        if (role == Qt::ForegroundRole)
+            return QColor(200, 0, 0);
+        return QString::fromUtf8(sonorak::UnplayableNoteTip(line).c_str());
+    }
     return {};
 }
 

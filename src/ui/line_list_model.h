@@ -13,7 +13,9 @@ public:
     // True on the list's selected line.
     static constexpr int SelectedRole = Qt::UserRole + 1;
 
-    LineListModel(sonorak::LineList& list, QObject* parent = nullptr);
+    // With `notes`, note lines the chip cannot play show in their own colour, with a tool tip
+    // that says why.
+    explicit LineListModel(sonorak::LineList& list, bool notes = false, QObject* parent = nullptr);
     ~LineListModel() override;
 
     const sonorak::LineList& list() const { return m_list; }
@@ -40,5 +42,6 @@ private:
     void repaintRow(int row);
 
     sonorak::LineList& m_list;
+    bool m_notes;
     int m_shownSelection = -1; // the row last painted as selected
 };

@@ -10,6 +10,8 @@
 #include "editor/clear_document.h"
 #include "editor/clipboard.h"
 #include "editor/delete_note.h"
+#include "editor/unplayable_notes.h"
+#include "audio/audio_export.h"
 #include "editor/melody_lists.h"
 #include "editor/note_entry.h"
 #include "editor/voice_selection.h"
@@ -32,6 +34,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -48,6 +51,7 @@ const QString kSongFilter = "Melodie (*.mus)|*.MUS";
 const QString kVoiceFilter = "Voix (*.voi)|*.VOI";
 const QString kCodeFilter = "Code (*.s)|*.s";
 const QString kMidiFilter = "Fichier MIDI (*.mid)|*.MID";
+const QString kAudioFilter = "Son (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg";
 
 const QString kGeometryKey = "fenetre/geometrie";
 const QString kPreviewKey = "lecture/ecouterNotes";
@@ -141,12 +145,12 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
     m_ui->setupUi(this);
     connect(m_player, &PlayerProcess::ended, this, &TForm1::playerEnded);
     for (int v = 0; v < kVoices; ++v) {
-        attachModel(m_ui->ListVoix[static_cast<std::size_t>(v)], m_doc.voices[static_cast<std::size_t>(v)]);
+        attachModel(m_ui->ListVoix[static_cast<std::size_t>(v)], m_doc.voiceList(v), true);
         attachModel(m_ui->ListMelodie[static_cast<std::size_t>(v)], m_doc.melody[static_cast<std::size_t>(v)]);
         attachModel(m_ui->ListVGMVOIX[static_cast<std::size_t>(v)], m_doc.flattened[static_cast<std::size_t>(v)]);
     }
     for (int s = 0; s < kSlots; ++s)
-        attachModel(m_ui->ListSlots[static_cast<std::size_t>(s)], m_doc.patterns[static_cast<std::size_t>(s)]);
+        attachModel(m_ui->ListSlots[static_cast<std::size_t>(s)], m_doc.slotList(s), true);
     attachModel(m_ui->ListClipboard, m_doc.clipboard);
     connectControls();
     refreshControls();
@@ -163,9 +167,9 @@ TForm1::~TForm1()
     m_player->disconnect(this);
 }
 
-LineListModel* TForm1::attachModel(LineListView* view, LineList& list)
+LineListModel* TForm1::attachModel(LineListView* view, LineList& list, bool notes)
 {
-    m_models.push_back(std::make_unique<LineListModel>(list));
+    m_models.push_back(std::make_unique<LineListModel>(list, notes));
     LineListModel* model = m_models.back().get();
     view->setLineModel(model);
     const QPalette original = view->palette();
@@ -282,6 +286,7 @@ void TForm1::connectControls()
     connect(m_ui->APropos1, &QAction::triggered, this, &TForm1::APropos1Click);
     connect(m_ui->Quitter1, &QAction::triggered, this, &QWidget::close);
     connect(m_ui->ImporterMidi1, &QAction::triggered, this, &TForm1::ImporterMidi1Click);
+    connect(m_ui->ExporterAudio1, &QAction::triggered, this, &TForm1::ExporterAudio1Click);
     connect(m_ui->Annuler1, &QAction::triggered, this, &TForm1::Annuler1Click);
     connect(m_ui->Retablir1, &QAction::triggered, this, &TForm1::Retablir1Click);
     connect(m_ui->JouerPattern1, &QAction::triggered, this, &TForm1::ButtonPlayPAtternClick);
@@ -465,11 +470,23 @@ void TForm1::generateInto(QPlainTextEdit* memo, const std::function<void(TextLin
 void TForm1::ButtonGenerateCodeClick()
 {
     generateInto(m_ui->MemoCode, [this](TextLines& lines) { GeneratePatternCode(m_doc, lines); });
+    warnUnplayable(static_cast<int>(NoteScope::Voices));
 }
 
 void TForm1::Button31Click()
 {
     generateInto(m_ui->MemoCode2, [this](TextLines& lines) { GenerateModule(m_doc, lines); });
+    warnUnplayable(static_cast<int>(NoteScope::Slots));
+}
+
+// The status bar tells how many notes of what a command rendered the chip cannot play.
+void TForm1::warnUnplayable(int scope)
+{
+    const std::string warning = UnplayableNotesStatus(m_doc, static_cast<NoteScope>(scope));
+    if (!warning.empty())
+        showStatus(QString::fromUtf8(warning.c_str()));
+    else
+        statusBar()->clearMessage();
 }
 
 void TForm1::btSaveCodeClick()
@@ -488,14 +505,14 @@ void TForm1::ButtonPlayPAtternClick()
 {
     m_userStopped = false;
     if (command({}, [&] { PlayPattern(m_doc, *m_player); }))
-        playWorkFile(QStringLiteral("la pattern"));
+        playWorkFile(QStringLiteral("la pattern"), static_cast<int>(NoteScope::Voices));
 }
 
 void TForm1::ButtonPlayMelodieClick()
 {
     m_userStopped = false;
     if (command(QStringLiteral("la lecture de la mélodie"), [&] { PlayMelody(m_doc, *m_player); }))
-        playWorkFile(QStringLiteral("la mélodie"));
+        playWorkFile(QStringLiteral("la mélodie"), static_cast<int>(NoteScope::Slots));
 }
 
 void TForm1::ButtonTransfetMelodieClick()
@@ -503,10 +520,15 @@ void TForm1::ButtonTransfetMelodieClick()
     command(QStringLiteral("le transfert de la mélodie"), [&] { FlattenMelody(m_doc); });
 }
 
-void TForm1::playWorkFile(const QString& what)
+void TForm1::playWorkFile(const QString& what, int scope)
 {
-    if (m_player->playing())
-        showStatus(QStringLiteral("Lecture de %1 (%2)").arg(what, duration(vgmSeconds(kWorkFile))));
+    if (!m_player->playing())
+        return;
+    QString status = QStringLiteral("Lecture de %1 (%2)").arg(what, duration(vgmSeconds(kWorkFile)));
+    const std::string warning = UnplayableNotesStatus(m_doc, static_cast<NoteScope>(scope));
+    if (!warning.empty())
+        status += QStringLiteral(" — ") + QString::fromUtf8(warning.c_str());
+    showStatus(status);
 }
 
 // The note just entered, alone, through the same player; never an error box, as the note itself
@@ -717,6 +739,36 @@ void TForm1::ImporterMidi1Click()
     for (const std::string& line : ImportReportLines(result.report))
         report << QString::fromUtf8(line.c_str());
     showStatus(report.join(QStringLiteral(" ; ")));
+}
+
+// The melody, or the pattern when the pattern editor is shown, as a WAV, FLAC or Ogg file by
+// the name's extension; a long rendering shows its progress and can be cancelled, and a
+// cancelled or failed export leaves no file.
+void TForm1::ExporterAudio1Click()
+{
+    const QString chosen = m_services->saveFileName(this, kAudioFilter);
+    if (chosen.isEmpty())
+        return;
+    const std::string path = chosenPath(chosen, kAudioFilter);
+    const bool pattern = m_ui->PageControl1->currentIndex() == 0;
+    QProgressDialog progress(QStringLiteral("Exportation de %1 vers %2…")
+                                 .arg(pattern ? QStringLiteral("la pattern") : QStringLiteral("la mélodie"),
+                                      QFileInfo(chosen).fileName()),
+                             QStringLiteral("Annuler"), 0, 1000, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    bool written = false;
+    command(pattern ? QString() : QStringLiteral("l'export de la mélodie"), [&] {
+        written = ExportAudio(m_doc, pattern ? AudioSource::Pattern : AudioSource::Melody, path, [&](double done) {
+            progress.setValue(static_cast<int>(done * 1000));
+            return !progress.wasCanceled();
+        });
+    });
+    progress.reset();
+    if (written)
+        showStatus(QStringLiteral("Son écrit dans %1").arg(QString::fromLocal8Bit(path.c_str())));
+    else if (progress.wasCanceled())
+        showStatus(QStringLiteral("Exportation annulée"));
 }
 
 void TForm1::APropos1Click()

@@ -103,6 +103,7 @@ public slots:
     void Nouveau1Click();
     void SpeedButton3Click() { Nouveau1Click(); }
     void ImporterMidi1Click();
+    void ExporterAudio1Click();
     void APropos1Click();
 
     // Edition and Lecture
@@ -119,7 +120,7 @@ private:
     class MessageAdapter;
 
     void connectControls();
-    LineListModel* attachModel(LineListView* view, sonorak::LineList& list);
+    LineListModel* attachModel(LineListView* view, sonorak::LineList& list, bool notes = false);
     void placeWindow();
 
     void InsertNote(int entryCode, int octaveShift = 0);
@@ -147,7 +148,8 @@ private:
     void refreshRecentFiles();
 
     // Playback and the status bar.
-    void playWorkFile(const QString& what);
+    void playWorkFile(const QString& what, int scope);
+    void warnUnplayable(int scope);
     void previewNote(int voice, int inserted);
     void playerEnded(const QString& problem);
     void showStatus(const QString& text);
