@@ -73,14 +73,15 @@ TEST(Exporter, ErrorsWriteNothing)
         std::string message;
     };
     const Case cases[] = {
-        {"module " + kSong + " --bpm 30", 1, "Division flottante par zéro\n"},
-        {"code " + kSong + " --bpm -40", 1, "Tempo de -40 BPM impossible : le tempo doit valoir au moins 31 BPM\n"},
-        {"code " + dir + "/bad.mus", 1, "'X' n'est pas une valeur entière correcte\n"},
+        {"module " + kSong + " --bpm 30", 1, kSong + ": V1P1, ligne 1: Division flottante par zéro\n"},
+        {"code " + kSong + " --bpm -40", 1,
+         kSong + ": VOIX1, ligne 1: Tempo de -40 BPM impossible : le tempo doit valoir au moins 31 BPM\n"},
+        {"code " + dir + "/bad.mus", 1, dir + "/bad.mus: VOIX1, ligne 1: 'X' n'est pas une valeur entière correcte\n"},
         {"module " + dir + "/missing.mus", 1, "Ne peut ouvrir le fichier " + dir + "/missing.mus\n"},
         {"module " + dir, 1, "Ne peut ouvrir le fichier " + dir + "\n"},
         {"module " + kSong + " -o " + dir + "/no/out.s", 1, "Ne peut créer le fichier " + dir + "/no/out.s\n"},
         {"module " + kSong + " -o " + dir, 1, "Ne peut créer le fichier " + dir + "\n"},
-        {"melody " + kSong + " --bpm 0 -o " + dir + "/x.vgm", 1, "Division flottante par zéro\n"},
+        {"melody " + kSong + " --bpm 0 -o " + dir + "/x.vgm", 1, kSong + ": Division flottante par zéro\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -1,5 +1,6 @@
 #include "song_file.h"
 
+#include "model/errors.h"
 #include "model/note_line.h"
 #include "text_file.h"
 
@@ -80,28 +81,42 @@ std::string SongText(const Document& doc)
 
 void LoadSongText(Document& doc, std::string_view text)
 {
-    std::array<std::vector<std::string>, kSections> sections;
+    // Counted first, so each list is allocated once at its size: a long song takes about the
+    // memory of its lines and no more.
+    text = SkipByteOrderMark(text);
+    std::array<std::size_t, kSections> counts{};
     int current = -1;
-    for (std::string& line : SplitLines(text)) {
+    ForEachLine(text, [&](std::string_view line) {
         const int header = sectionOf(line);
         if (header >= 0)
             current = header;
         else if (current >= 0)
-            sections[current].push_back(std::move(line));
-    }
+            ++counts[static_cast<std::size_t>(current)];
+    });
+    std::array<std::vector<std::string>, kSections> sections;
+    for (int i = 0; i < kSections; ++i)
+        sections[static_cast<std::size_t>(i)].reserve(counts[static_cast<std::size_t>(i)]);
+    current = -1;
+    ForEachLine(text, [&](std::string_view line) {
+        const int header = sectionOf(line);
+        if (header >= 0)
+            current = header;
+        else if (current >= 0)
+            sections[static_cast<std::size_t>(current)].emplace_back(line);
+    });
     auto lists = sectionLists(doc);
     for (int i = 0; i < kSections; ++i)
-        lists[i]->assign(std::move(sections[i]));
+        lists[static_cast<std::size_t>(i)]->assign(std::move(sections[static_cast<std::size_t>(i)]));
 }
 
 void SaveSong(const Document& doc, const std::string& path)
 {
-    WriteFileReplacing(path, SongText(doc), WriteFailure::Create);
+    GuardMemory([&] { WriteFileReplacing(path, SongText(doc), WriteFailure::Create); });
 }
 
 void LoadSong(Document& doc, const std::string& path)
 {
-    LoadSongText(doc, ReadFileBytes(path));
+    GuardMemory([&] { LoadSongText(doc, ReadFileBytes(path)); });
 }
 
 } // namespace sonorak
