@@ -59,7 +59,7 @@ TEST(Exporter, VgmCommandsAndThePlayer)
     EXPECT_EQ(Exec("VGMPLAY " + dir + "/header.vgm").status, 0); // silence, no device needed
     Outcome notVgm = Exec("VGMPLAY " + kSong);
     EXPECT_EQ(notVgm.status, 1);
-    EXPECT_NE(notVgm.err.find("not a VGM file"), std::string::npos);
+    EXPECT_EQ(notVgm.err, "VGMPLAY: " + kSong + " : ce n'est pas un fichier VGM\n");
     EXPECT_EQ(Exec("VGMPLAY --help").status, 0);
 }
 
