@@ -328,3 +328,45 @@ TEST(ReadFile, SizeLimitAndByteOrderMark)
     LoadSongText(doc, "VOIX1:\r\n\xEF\xBB\xBF-\r\n");
     EXPECT_EQ(doc.voices[0].lines(), Texts{"\xEF\xBB\xBF-"});
 }
+
+TEST(ReadFile, LinesThatWouldTakeMoreThanSixteenTimesTheFile)
+{
+    const std::string dir = test::TempDir();
+    struct Case {
+        const char* name;
+        std::string line; // repeated to about 2 MiB
+        bool refused;
+    };
+    const Case cases[] = {
+        {"empty lines", "\r\n", true},
+        {"bare line feeds", "\n", true},
+        {"continuation lines", "*\r\n", false},
+        {"notes", "O4:NO:DO  -0\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body;
+        while (body.size() < (2u << 20))
+            body += c.line;
+        const std::size_t lines = body.size() / c.line.size();
+        test::WriteFile(dir + "/s.mus", "VOIX2:\r\n" + body);
+        test::WriteFile(dir + "/s.voi", body);
+        Document doc;
+        VoiceMouseDown(doc, 0, MouseButton::Right, 0);
+        const std::string song = ErrorOf([&] { LoadSong(doc, dir + "/s.mus"); });
+        const std::string voice = ErrorOf([&] { LoadActiveVoice(doc, dir + "/s.voi"); });
+        if (c.refused) {
+            EXPECT_EQ(song, "Le fichier " + dir + "/s.mus compte trop de lignes pour sa taille (" + std::to_string(lines) +
+                                " lignes en " + std::to_string(body.size() + 8) +
+                                " octets) : les charger prendrait plus de 16 fois sa taille");
+            EXPECT_NE(voice.find("compte trop de lignes"), std::string::npos);
+            EXPECT_TRUE(doc.voices[1].empty() || doc.voices[1].lines() == Texts{"-"});
+            EXPECT_EQ(doc.voices[0].lines(), Texts{"-"});
+        } else {
+            EXPECT_EQ(song, "");
+            EXPECT_EQ(voice, "");
+            EXPECT_EQ(doc.voices[1].count(), static_cast<int>(lines));
+            EXPECT_EQ(doc.voices[0].count(), static_cast<int>(lines));
+        }
+    }
+}

@@ -79,20 +79,25 @@ std::string SongText(const Document& doc)
     return text;
 }
 
-void LoadSongText(Document& doc, std::string_view text)
+void LoadSongText(Document& doc, std::string_view text, const std::string& name)
 {
     // Counted first, so each list is allocated once at its size: a long song takes about the
     // memory of its lines and no more.
     text = SkipByteOrderMark(text);
     std::array<std::size_t, kSections> counts{};
+    std::size_t lines = 0, loaded = 0;
     int current = -1;
     ForEachLine(text, [&](std::string_view line) {
         const int header = sectionOf(line);
-        if (header >= 0)
+        if (header >= 0) {
             current = header;
-        else if (current >= 0)
+        } else if (current >= 0) {
             ++counts[static_cast<std::size_t>(current)];
+            ++lines;
+            loaded += LoadedLineBytes(line);
+        }
     });
+    CheckLoadedSize(loaded, lines, text.size(), name);
     std::array<std::vector<std::string>, kSections> sections;
     for (int i = 0; i < kSections; ++i)
         sections[static_cast<std::size_t>(i)].reserve(counts[static_cast<std::size_t>(i)]);
@@ -116,7 +121,7 @@ void SaveSong(const Document& doc, const std::string& path)
 
 void LoadSong(Document& doc, const std::string& path)
 {
-    GuardMemory([&] { LoadSongText(doc, ReadFileBytes(path)); });
+    GuardMemory([&] { LoadSongText(doc, ReadFileBytes(path), path); });
 }
 
 } // namespace sonorak

@@ -76,6 +76,12 @@ std::string ReadFileBytes(const std::string& path)
     return content;
 }
 
+void CheckLoadedSize(std::size_t loaded, std::size_t lines, std::size_t textBytes, const std::string& name)
+{
+    if (loaded > 15 * textBytes + (std::size_t{1} << 20))
+        throw TooManyLinesError(name, lines, textBytes);
+}
+
 std::string_view SkipByteOrderMark(std::string_view text)
 {
     constexpr std::string_view kMark = "\xEF\xBB\xBF";

@@ -46,6 +46,18 @@ inline constexpr std::size_t kLargestTextFile = std::size_t{16} << 20;
 // (before reading it all) when it holds more than kLargestTextFile bytes.
 std::string ReadFileBytes(const std::string& path);
 
+// What holding a line of this text costs once loaded, in bytes: the string, its own storage when
+// it is too long to sit inside the string, and a check mark.
+inline std::size_t LoadedLineBytes(std::string_view line)
+{
+    constexpr std::size_t kInline = 15; // characters a std::string holds without allocating
+    return sizeof(std::string) + 1 + (line.size() > kInline ? (line.size() + 1 + 8 + 15) / 16 * 16 : 0);
+}
+
+// Throws TooManyLinesError when lines costing `loaded` bytes, with the text of `textBytes` still
+// held, would take more than 16 times the text plus 1 MiB: a file of nothing but line breaks.
+void CheckLoadedSize(std::size_t loaded, std::size_t lines, std::size_t textBytes, const std::string& name);
+
 // The text without a UTF-8 byte order mark at its start.
 std::string_view SkipByteOrderMark(std::string_view text);
 

@@ -20,8 +20,15 @@ void LoadActiveVoice(Document& doc, const std::string& path)
     const int active = ActiveVoice(doc);
     if (active >= 0)
         GuardMemory([&] {
-            doc.voices[static_cast<std::size_t>(active)].assign(
-                SplitLines(SkipByteOrderMark(ReadFileBytes(path))));
+            const std::string bytes = ReadFileBytes(path);
+            const std::string_view text = SkipByteOrderMark(bytes);
+            std::size_t lines = 0, loaded = 0;
+            ForEachLine(text, [&](std::string_view line) {
+                ++lines;
+                loaded += LoadedLineBytes(line);
+            });
+            CheckLoadedSize(loaded, lines, text.size(), path);
+            doc.voices[static_cast<std::size_t>(active)].assign(SplitLines(text));
         });
 }
 

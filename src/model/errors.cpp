@@ -54,6 +54,10 @@ FileTooLargeError::FileTooLargeError(const std::string& path, unsigned long long
     : Error("Le fichier " + path + " dépasse " + std::to_string(limit >> 20) +
             " Mio, la taille la plus grande qu'un morceau peut avoir") {}
 
+TooManyLinesError::TooManyLinesError(const std::string& path, unsigned long long lines, unsigned long long bytes)
+    : Error("Le fichier " + path + " compte trop de lignes pour sa taille (" + std::to_string(lines) +
+            " lignes en " + std::to_string(bytes) + " octets) : les charger prendrait plus de 16 fois sa taille") {}
+
 RenderingTooLongError::RenderingTooLongError(unsigned long long samples, unsigned long long bytes)
     : Error("Rendu trop long pour un fichier VGM : " + std::to_string(samples) + " échantillons et " +
             std::to_string(bytes) + " octets, au plus 4294967295 de chaque") {}

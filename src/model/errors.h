@@ -78,6 +78,13 @@ public:
     FileTooLargeError(const std::string& path, unsigned long long limit);
 };
 
+// A song or voice file whose lines would take more than 16 times its size once loaded: lines
+// of a byte or two, each of which costs a whole line in memory.
+class TooManyLinesError : public Error {
+public:
+    TooManyLinesError(const std::string& path, unsigned long long lines, unsigned long long bytes);
+};
+
 // A rendering longer than a VGM file can hold: 2^32 - 1 samples, 4 GiB - 1 bytes.
 class RenderingTooLongError : public Error {
 public:
