@@ -154,6 +154,13 @@ TEST(Exporter, OutputsThatAreNotRegularFiles)
     EXPECT_EQ(vgm.status, 0);
     EXPECT_EQ(vgm.out.size(), 64u + 17 * 7 + 5 * 6);
     EXPECT_NE(::access("-", F_OK), 0);
+    // Standard output named as a file is written as such: a pipe, or a file opened for appending.
+    const std::string log = dir + "/log";
+    const std::string bin = SONORAK_BIN_DIR;
+    ASSERT_EQ(std::system(("echo log > " + log + " && " + bin + "/sonorak-export module " + copy + " -o /dev/stdout >> " + log +
+                           " && " + bin + "/sonorak-export module " + copy + " -o /dev/fd/1 | cat >> " + log).c_str()),
+              0);
+    EXPECT_EQ(test::ReadFile(log), "log\n" + module + module);
     // An empty name is a usage error.
     const Outcome empty = Exec("sonorak-export module " + copy + " -o ''");
     EXPECT_EQ(empty.status, 2);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,11 +50,30 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The descriptor a path names when it is one of ours, as bash reads them in a redirect:
+// "/dev/stdout", "/dev/stderr", "/dev/fd/N", "/proc/self/fd/N"; -1 otherwise.
+int namedDescriptor(const std::string& path)
+{
+    if (path == "/dev/stdout")
+        return 1;
+    if (path == "/dev/stderr")
+        return 2;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::size_t n = std::strlen(prefix);
+        if (path.compare(0, n, prefix) == 0 && path.size() > n && path.size() < n + 6 &&
+            path.find_first_not_of("0123456789", n) == std::string::npos)
+            return std::atoi(path.c_str() + n);
+    }
+    return -1;
+}
+
 // Follows the chain of symbolic links at the end of `path`, also to a target that does not
 // exist yet, so saving through a link writes its target and leaves the link.
 std::string followLinks(std::string path)
 {
     for (int hop = 0; hop < kMaxLinks; ++hop) {
+        if (namedDescriptor(path) >= 0)
+            return path; // its link in /proc names no file
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return path;
@@ -92,9 +112,18 @@ bool readOnlyForUs(const std::string& path, const struct stat& info)
 
 } // namespace
 
-OutputFile::OutputFile(const std::string& path) : m_target(followLinks(path))
+OutputFile::OutputFile(const std::string& path)
 {
     m_buffer.reserve(kBufferSize);
+    // Standard output named as a file is written as standard output: whatever it is (a pipe,
+    // a terminal, a file opened for appending), nothing replaces it.
+    m_target = followLinks(path);
+    if (const int named = namedDescriptor(m_target); named >= 0) {
+        m_fd = ::fcntl(named, F_DUPFD_CLOEXEC, 3);
+        if (m_fd < 0)
+            fail(OutputFailure::Create, errno);
+        return;
+    }
     struct stat info {};
     if (::stat(m_target.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode))
