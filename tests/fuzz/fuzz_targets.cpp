@@ -78,15 +78,16 @@ std::uint32_t read32(const Bytes& file, std::size_t at)
     return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | static_cast<std::uint32_t>(file[at + 3]) << 24;
 }
 
-// Renders a score when it is small enough to hold, and checks the file against its announced
-// size and against what the player accepts.
-void renderAndCheck(const Score& score, const Tempo& tempo, Bytes& file)
+// Renders through the entry point the window and the exporter use, when the score is small
+// enough to hold, and checks the file against its announced size and what the player accepts.
+template <typename Render>
+void renderAndCheck(const Score& score, const Tempo& tempo, Render render, Bytes& file)
 {
     const RenderingSize size = CheckRendering(score, tempo);
     if (size.bytes > (8u << 20))
         return;
     Collect out;
-    RenderScore(score, tempo, out);
+    render(out);
     if (out.bytes.size() != size.bytes || read32(out.bytes, 4) != size.bytes - 4 || read32(out.bytes, 0x18) != size.samples)
         broken("rendering differs from its announced size");
     CheckedVgm vgm;
@@ -109,11 +110,14 @@ void FuzzExport(const std::uint8_t* data, std::size_t size)
     attempt([&] { GeneratePatternCode(doc, memo); });
     attempt([&] { GenerateModule(doc, memo); });
     Bytes file;
-    attempt([&] { renderAndCheck(Score(doc.voices[0], doc.voices[1], doc.voices[2]), doc.tempo, file); });
+    attempt([&] {
+        renderAndCheck(Score(doc.voices[0], doc.voices[1], doc.voices[2]), doc.tempo,
+                       [&](ByteSink& out) { RenderPattern(doc, out); }, file);
+    });
     file.clear();
     attempt([&] {
         const Score score(doc);
-        renderAndCheck(score, doc.tempo, file);
+        renderAndCheck(score, doc.tempo, [&](ByteSink& out) { RenderMelody(doc, out); }, file);
         // The flattened lists, when they are small enough to build, render to the same bytes.
         std::uint64_t steps = 0;
         for (const Score::Segment& segment : score.segments())
