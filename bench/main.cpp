@@ -1,5 +1,6 @@
 // sonorak-bench: how long the editor's commands, exports and files take on long tunes.
-// Each figure is the median of repeated runs, in milliseconds.
+// Each figure is the median of repeated runs, in milliseconds; loading and rendering also give
+// the peak memory one run adds.
 #include "codegen/module.h"
 #include "editor/check_marks.h"
 #include "editor/clear_document.h"
@@ -32,6 +33,11 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -102,12 +108,45 @@ void FillDocument(Document& doc, int lines)
             doc.melody[v].append(SlotName(v * kSlotsPerVoice + (row + v) % kSlotsPerVoice));
 }
 
+long StatusKb(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(field));
+    return 0;
+}
+
+// Peak resident memory that one run of `work` adds, in MiB. Freed memory is handed back first
+// and the high-water mark reset, so the figure is what the run itself touched.
+double PeakGrowth(const std::function<void()>& work)
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    const long before = StatusKb("VmRSS:");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    work();
+    return static_cast<double>(StatusKb("VmHWM:") - before) / 1024.0;
+}
+
 struct Figures {
     std::map<std::string, std::map<int, double>> values; // name -> lines -> ms
     void put(const std::string& name, int lines, double ms)
     {
         values[name][lines] = ms;
         std::printf("%-34s %7d lines  %10.3f ms\n", name.c_str(), lines, ms);
+        std::fflush(stdout);
+    }
+    // Time and, beside it, the peak memory of one run over the input (and the input's size).
+    void put(const std::string& name, int lines, double ms, double peakMiB, double inputMiB = 0)
+    {
+        values[name][lines] = ms;
+        std::printf("%-34s %7d lines  %10.3f ms  peak +%8.2f MiB", name.c_str(), lines, ms, peakMiB);
+        if (inputMiB > 0)
+            std::printf("  (file %.2f MiB, %.1fx)", inputMiB, peakMiB / inputMiB);
+        std::printf("\n");
         std::fflush(stdout);
     }
 };
@@ -135,21 +174,42 @@ void CoreFigures(Figures& f, int lines, const std::string& dir)
                                                              [&] { v1.removeRange(0, 1000); }));
     UncheckAll(doc);
     TextLines memo;
-    f.put("core: pattern code view", lines, Median(runs, [&] { GeneratePatternCode(doc, memo); }));
-    f.put("core: module", lines, Median(runs, [&] { GenerateModule(doc, memo); }));
+    const auto timed = [&](const std::string& name, const std::function<void()>& work, double inputMiB = 0) {
+        const double peak = PeakGrowth(work);
+        f.put(name, lines, Median(runs, work), peak, inputMiB);
+    };
+    timed("core: pattern code view", [&] { TextLines out; GeneratePatternCode(doc, out); });
+    timed("core: module", [&] { TextLines out; GenerateModule(doc, out); });
     const std::string vgm = dir + "/tmp.vgm";
-    f.put("core: pattern VGM (written)", lines, Median(runs, [&] {
-        GenerateVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo, vgm);
-    }));
-    f.put("core: flattening + melody VGM", lines, Median(runs, [&] {
-        FlattenMelody(doc);
-        GenerateVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo, vgm);
-    }));
+    const auto renderInto = [&](bool melody) {
+        VgmFile file(vgm, WriteFailure::Io);
+        if (melody)
+            RenderMelody(doc, file);
+        else
+            RenderPattern(doc, file);
+        file.commit();
+    };
+    timed("core: pattern VGM (written)", [&] { renderInto(false); });
+    timed("core: melody VGM (written)", [&] { renderInto(true); });
+    timed("core: flattening (hidden lists)", [&] { FlattenMelody(doc); });
     const std::string song = dir + "/bench.mus", voice = dir + "/bench.voi";
     f.put("file: song save", lines, Median(runs, [&] { SaveSong(doc, song); }));
-    f.put("file: song load", lines, Median(runs, [&] { LoadSong(doc, song); }));
+    const double songMiB = static_cast<double>(SongText(doc).size()) / (1 << 20);
+    timed("file: song load", [&] { Document loaded; LoadSong(loaded, song); }, songMiB);
     f.put("file: voice save", lines, Median(runs, [&] { SaveActiveVoice(doc, voice); }));
-    f.put("file: voice load", lines, Median(runs, [&] { LoadActiveVoice(doc, voice); }));
+    const double voiceMiB = static_cast<double>(JoinLines(doc.voices[0].lines()).size()) / (1 << 20);
+    timed("file: voice load", [&] { Document loaded; VoiceMouseDown(loaded, 0, MouseButton::Right, 0);
+                                    LoadActiveVoice(loaded, voice); }, voiceMiB);
+    // The worst a song file can ask per byte: nothing but empty lines.
+    const std::string empties = dir + "/empty-lines.mus";
+    {
+        std::string text = "VOIX1:\r\n";
+        for (int i = 0; i < lines * 10; ++i)
+            text += "\r\n";
+        WriteFileReplacing(empties, text, WriteFailure::Create);
+        timed("file: song of empty lines load", [&] { Document loaded; LoadSong(loaded, empties); },
+              static_cast<double>(text.size()) / (1 << 20));
+    }
 
     // The floor: the same bytes through plain stdio.
     const std::string text = SongText(doc);

@@ -134,7 +134,7 @@ TEST(Audio, TheMelodyAndAHeaderWithNoStream)
     Document doc = WorkedExample();
     ASSERT_TRUE(ExportAudio(doc, AudioSource::Melody, folder.path() + "/m.flac"));
     EXPECT_EQ(ReadSound(folder.path() + "/m.flac").info.frames, 12 * 7 * 735); // rows of 8 and 4 steps
-    EXPECT_EQ(doc.flattened[0].count(), 12);
+    EXPECT_TRUE(doc.flattened[0].empty()); // rendered from the slots in one pass
 
     Bytes header = RenderVGM(LineList(), LineList(), LineList(), doc.tempo);
     ASSERT_TRUE(RenderAudio(header, folder.path() + "/empty.wav"));
@@ -222,7 +222,8 @@ TEST(Audio, TooLongIsRefusedBeforeRendering)
     };
     const Case cases[] = {
         // 389,567 steps of 15 frames of 735 samples pass 2^32 - 1.
-        {389567, "/long.flac", "Rendu trop long : 4294976175 échantillons, un fichier VGM en compte au plus 4294967295 (27 heures)"},
+        {389567, "/long.flac",
+         "Rendu trop long pour un fichier VGM : 4294976175 échantillons et 5843569 octets, au plus 4294967295 de chaque"},
         // 97,392 steps pass the 4 GiB of a RIFF file, which FLAC and Ogg do not have.
         {97392, "/long.wav", "Trop long pour un fichier WAV (4 Go au plus) : choisissez .flac ou .ogg"},
     };
@@ -235,7 +236,7 @@ TEST(Audio, TooLongIsRefusedBeforeRendering)
         try {
             ExportAudio(doc, AudioSource::Pattern, folder.path() + c.path, [&](double) { return told = true; });
             ADD_FAILURE() << "accepted";
-        } catch (const AudioError& error) {
+        } catch (const Error& error) {
             EXPECT_EQ(std::string(error.what()), c.message);
         }
         EXPECT_FALSE(told);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sstream>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -85,7 +86,7 @@ TEST(Exporter, VgmCommandsAndThePlayer)
     EXPECT_EQ(Exec({"VGMPLAY", dir + "/header.vgm"}).status, 0); // silence, no device needed
     Outcome notVgm = Exec({"VGMPLAY", kSong});
     EXPECT_EQ(notVgm.status, 1);
-    EXPECT_NE(notVgm.err.find("not a VGM file"), std::string::npos);
+    EXPECT_EQ(notVgm.err, "VGMPLAY: " + kSong + " : ce n'est pas un fichier VGM\n");
     EXPECT_EQ(Exec({"VGMPLAY", "--help"}).status, 0);
 #endif
 }
@@ -96,25 +97,24 @@ TEST(Exporter, ErrorsWriteNothing)
     const std::string& dir = tmp.path();
     test::WriteFile(dir + "/bad.mus", "VOIX1:\r\nOX:NO:DO  -0\r\n");
     struct Case {
-        Args arguments;
+        std::string arguments;
         int status;
         std::string message;
     };
     const Case cases[] = {
-        {{"module", kSong, "--bpm", "30"}, 1, "Division flottante par zéro\n"},
-        {{"code", kSong, "--bpm", "-40"}, 1, "Tempo de -40 BPM impossible : le tempo doit valoir au moins 31 BPM\n"},
-        {{"code", dir + "/bad.mus"}, 1, "'X' n'est pas une valeur entière correcte\n"},
-        {{"module", dir + "/missing.mus"}, 1, "Ne peut ouvrir le fichier " + dir + "/missing.mus\n"},
-        {{"module", dir}, 1, "Ne peut ouvrir le fichier " + dir + "\n"},
-        {{"module", kSong, "-o", dir + "/no/out.s"}, 1, "Ne peut créer le fichier " + dir + "/no/out.s\n"},
-        {{"module", kSong, "-o", dir}, 1, "Ne peut créer le fichier " + dir + "\n"},
-        {{"melody", kSong, "--bpm", "0", "-o", dir + "/x.vgm"}, 1, "Division flottante par zéro\n"},
+        {"module " + kSong + " --bpm 30", 1, kSong + ": V1P1, ligne 1: Division flottante par zéro\n"},
+        {"code " + kSong + " --bpm -40", 1,
+         kSong + ": VOIX1, ligne 1: Tempo de -40 BPM impossible : le tempo doit valoir au moins 31 BPM\n"},
+        {"code " + dir + "/bad.mus", 1, dir + "/bad.mus: VOIX1, ligne 1: 'X' n'est pas une valeur entière correcte\n"},
+        {"module " + dir + "/missing.mus", 1, "Ne peut ouvrir le fichier " + dir + "/missing.mus\n"},
+        {"module " + dir, 1, "Ne peut ouvrir le fichier " + dir + "\n"},
+        {"module " + kSong + " -o " + dir + "/no/out.s", 1, "Ne peut créer le fichier " + dir + "/no/out.s\n"},
+        {"module " + kSong + " -o " + dir, 1, "Ne peut créer le fichier " + dir + "\n"},
+        {"melody " + kSong + " --bpm 0 -o " + dir + "/x.vgm", 1, kSong + ": Division flottante par zéro\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
-        Args args{"sonorak-export"};
-        args.insert(args.end(), c.arguments.begin(), c.arguments.end());
-        const Outcome run = Exec(args);
+        SCOPED_TRACE(c.arguments);
+        const Outcome run = ExecLine("sonorak-export " + c.arguments);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(run.out, "");
@@ -217,8 +217,8 @@ TEST(Exporter, AudioUsageAndErrors)
          "Format audio inconnu pour " + dir + "/x.mp3 : le nom doit finir par .wav, .flac ou .ogg\n"},
         {"melody " + song + " --bpm 0 --audio " + dir + "/x.ogg", 1,
          "Attention, V1P2 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 1\n"
-         "Attention, V3P5 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 2\n"
-         "Division flottante par zéro\n"},
+         "Attention, V3P5 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 2\n" + song +
+             ": Division flottante par zéro\n"},
         {"module " + song + " --audio " + dir + "/x.wav", 2, "sonorak-export: --audio goes with pattern or melody\n"},
         {"pattern " + song + " --audio", 2, "sonorak-export: --audio needs a value\n"},
         {"melody " + song + " --audio " + dir + "/x.wav -o " + dir + "/x.vgm", 2, "sonorak-export: give -o or --audio, not both\n"},
@@ -262,4 +262,236 @@ TEST(Exporter, AnInterruptedAudioExportLeavesNothing)
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
     EXPECT_EQ(std::filesystem::directory_iterator(dir + "/out"), std::filesystem::directory_iterator());
+}
+
+namespace {
+
+bool IsFifo(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+std::string Vgm(const std::string& stream, std::uint32_t clock = 3579545)
+{
+    std::string file(64, '\0');
+    file.replace(0, 4, "Vgm ");
+    const auto put = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    put(0x04, static_cast<std::uint32_t>(60 + stream.size()));
+    put(0x08, 0x150);
+    put(0x0C, clock);
+    put(0x18, 0xFFFFFFFF); // what the header says of the length is not believed
+    put(0x34, 0x0C);
+    return file + stream;
+}
+
+std::string Repeat(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += text;
+    return all;
+}
+
+} // namespace
+
+TEST(Exporter, OutputsThatAreNotRegularFiles)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const std::string copy = dir + "/song.mus";
+    test::WriteFile(copy, test::ReadFile(kSong));
+    const std::string module = test::ReadFile(test::DataPath("worked_example.s"));
+
+    // "-" is standard output, for text and VGM alike; no file named "-" appears.
+    const Outcome out = ExecLine("sonorak-export module " + copy + " -o -");
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.out, module);
+    const Outcome vgm = ExecLine("sonorak-export pattern " + copy + " -o -");
+    EXPECT_EQ(vgm.status, 0);
+    EXPECT_EQ(vgm.out.size(), 64u + 17 * 7 + 5 * 6);
+    EXPECT_NE(::access("-", F_OK), 0);
+    // Standard output named as a file is written as such: a pipe, or a file opened for appending.
+    const std::string log = dir + "/log";
+    const std::string exporter = std::string(SONORAK_BIN_DIR) + "/sonorak-export";
+    test::WriteFile(log, "log\n");
+    const int appended = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(appended, 0);
+    EXPECT_EQ(test::Wait(test::Start({exporter, "module", copy, "-o", "/dev/stdout"}, appended)), 0);
+    ::close(appended);
+    EXPECT_EQ(test::ReadFile(log), "log\n" + module);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t writer = test::Start({exporter, "module", copy, "-o", "/dev/fd/1"}, pipe[1]);
+    ::close(pipe[1]);
+    std::string piped;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        piped.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    EXPECT_EQ(test::Wait(writer), 0);
+    EXPECT_EQ(piped, module);
+    // An empty name is a usage error.
+    const Outcome empty = Exec({"sonorak-export", "module", copy, "-o", ""});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(empty.out, "");
+
+    // A character device and a FIFO are written into and stay what they are.
+    EXPECT_EQ(ExecLine("sonorak-export melody " + copy + " -o /dev/null").status, 0);
+    struct stat info {};
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::future<std::string> received = test::ReadFifoLater(fifo);
+    EXPECT_EQ(ExecLine("sonorak-export module " + copy + " -o " + fifo).status, 0);
+    EXPECT_TRUE(IsFifo(fifo));
+    EXPECT_EQ(received.get(), module);
+
+    // The input is never the output, also through a link: nothing is written.
+    ASSERT_EQ(::symlink("song.mus", (dir + "/alias.s").c_str()), 0);
+    for (const std::string& target : {copy, dir + "/alias.s", dir + "/../" + dir.substr(5) + "/song.mus"}) {
+        SCOPED_TRACE(target);
+        const Outcome same = ExecLine("sonorak-export module " + copy + " -o " + target);
+        EXPECT_EQ(same.status, 1);
+        EXPECT_EQ(same.err, "Le fichier de sortie " + target + " est le fichier d'entrée " + copy + " : rien n'est écrit\n");
+        EXPECT_EQ(test::ReadFile(copy), test::ReadFile(kSong));
+    }
+    EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+}
+
+TEST(Exporter, HostileSongs)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    struct Case {
+        const char* name;
+        std::string song;
+        std::string arguments; // after the song's path
+        std::string message;   // after "<song>: "
+    };
+    const std::string escape = "\x1B]0;pwned\x07\x1B[2J";
+    const Case cases[] = {
+        {"a long line with terminal escapes, quoted short and inert",
+         "VOIX1:\r\nO4:NO:DO  -0\r\nO4:NO:DO  -0" + escape + std::string(1'000'000, 'x') + "\r\n",
+         "pattern -o " + dir + "/out.vgm",
+         "VOIX1, ligne 2: '0\\x1B]0;pwned\\x07\\x1B[2J" + std::string(65, 'x') + "…' n'est pas une valeur entière correcte"},
+        {"melody row past 65,535 frames", "V1P1:\r\n" + Repeat("O4:DC:DO  -0\r\n", 4370) + "ListMelodieV1:\r\n-\r\nV1P1\r\n",
+         "module --bpm 31", "La ligne 2 de la mélodie dure 65550 trames : sa longueur (.dw) en tient au plus 65535"},
+        {"melody past 2^32 samples", "V1P1:\r\n" + Repeat("O4:DC:DO  -0\r\n", 1000) + "ListMelodieV1:\r\n" + Repeat("V1P1\r\n", 20000),
+         "melody -o " + dir + "/out.vgm",
+         "Rendu trop long pour un fichier VGM : 102900000000 échantillons et 260000064 octets, au plus 4294967295 de chaque"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/hostile.mus";
+        test::WriteFile(path, c.song);
+        const std::string command = c.arguments.substr(0, c.arguments.find(' '));
+        const std::string rest = c.arguments.find(' ') == std::string::npos ? "" : c.arguments.substr(c.arguments.find(' '));
+        const Outcome run = ExecLine("sonorak-export " + command + " " + path + rest);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(::access((dir + "/out.vgm").c_str(), F_OK), 0);
+        EXPECT_EQ(run.err, path + ": " + c.message + "\n");
+    }
+    // A song past the size limit is refused before it is read.
+    const std::string big = dir + "/big.mus";
+    test::WriteFile(big, "");
+    ASSERT_EQ(::truncate(big.c_str(), (16 << 20) + 1), 0);
+    const Outcome run = ExecLine("sonorak-export module " + big);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Le fichier " + big + " dépasse 16 Mio, la taille la plus grande qu'un morceau peut avoir\n");
+}
+
+TEST(Exporter, InterruptedLeavesNoTemporaryFile)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    // 180 MB of VGM (no waits at this tempo): long enough to be caught while it writes.
+    test::WriteFile(dir + "/long.mus",
+                    "V1P1:\r\n" + Repeat("O4:DC:DO  -0\r\n", 1000) + "ListMelodieV1:\r\n" + Repeat("V1P1\r\n", 30000));
+    test::WriteFile(dir + "/out.vgm", "previous");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        const pid_t pid = test::Start({std::string(SONORAK_BIN_DIR) + "/sonorak-export", "melody", dir + "/long.mus",
+                                       "--bpm", "1800", "-o", dir + "/out.vgm"});
+        ASSERT_GT(pid, 0);
+        // Interrupted once its temporary file shows: while it writes.
+        for (int i = 0; i < 20000 && test::NoTemporaryFileIn(dir) && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+            ::usleep(1000);
+        ::kill(pid, signal);
+        const int status = test::Wait(pid);
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0); // ended by the signal, not finished
+        EXPECT_TRUE(test::ReadFile(dir + "/out.vgm") == "previous"); // no diff of 180 MB on failure
+        EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+    }
+}
+
+TEST(Player, HostileFiles)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const std::string wav = dir + "/keep.wav";
+    struct Case {
+        const char* name;
+        std::string file;    // written to dir/in.vgm; empty: `path` is used as it is
+        std::string path;
+        std::string message; // after "VGMPLAY: "
+    };
+    const std::string in = dir + "/in.vgm";
+    const Case cases[] = {
+        {"PCM seek and DAC write", Vgm(std::string("\xE0\xF0\xFF\xFF\x7F\xD4\0\0\0", 9)), in,
+         in + " : commande 0xE0 non prise en charge à l'octet 0x40 (seules les écritures du SN76489 et les attentes sont lues)"},
+        {"YM2612 write", Vgm("\x62\x52\x2B\x80"), in,
+         in + " : commande 0x52 non prise en charge à l'octet 0x41 (seules les écritures du SN76489 et les attentes sont lues)"},
+        {"clock of 1", Vgm("\x62", 1), in, in + " : horloge du SN76489 hors limites : 1 Hz (de 500000 à 8000000)"},
+        {"clock of 0xFFFFFFFF", Vgm("\x62", 0xFFFFFFFF), in,
+         in + " : horloge du SN76489 hors limites : 4294967295 Hz (de 500000 à 8000000)"},
+        {"a folder", "", dir, dir + " : c'est un dossier, pas un fichier VGM"},
+        {"/dev/zero", "", "/dev/zero", "/dev/zero : ce n'est pas un fichier ordinaire"},
+        {"a WAV past 4 GiB", Vgm(Repeat("\x61\xFF\xFF", 20000)), in,
+         "le fichier WAV dépasserait les 4 Gio du format RIFF (1310700000 échantillons) : rien n'est écrit"},
+        {"the WAV is the input", Vgm("\x62"), wav, "le fichier WAV " + wav + " est le fichier lu " + wav + " : rien n'est écrit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(wav, "previous");
+        if (!c.file.empty())
+            test::WriteFile(in, c.file);
+        for (const std::string& arguments : {"--wav " + wav + " " + c.path, c.path}) {
+            if (arguments == c.path && std::string(c.name).find("WAV") != std::string::npos)
+                continue; // playing needs no WAV
+            const Outcome run = ExecLine("VGMPLAY " + arguments);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "VGMPLAY: " + c.message + "\n");
+            EXPECT_EQ(test::ReadFile(wav), "previous");
+        }
+    }
+    // A WAV that fails half way leaves the previous one whole and no temporary file.
+    const std::string song = dir + "/m.vgm";
+    ASSERT_EQ(ExecLine("sonorak-export melody " + kSong + " -o " + song).status, 0);
+    // A file size limit of 64 KiB, with SIGXFSZ ignored so that the write fails instead.
+    const pid_t limited = ::fork();
+    ASSERT_GE(limited, 0);
+    if (limited == 0) {
+        const rlimit size{65536, 65536};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const int err = ::open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, STDERR_FILENO);
+        const std::string player = std::string(SONORAK_BIN_DIR) + "/VGMPLAY";
+        ::execl(player.c_str(), "VGMPLAY", "--wav", wav.c_str(), song.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const int cut = test::Wait(limited);
+    EXPECT_EQ(WEXITSTATUS(cut), 1);
+    EXPECT_EQ(test::ReadFile(dir + "/err"), "VGMPLAY: " + wav + " : Erreur E/S 27\n");
+    EXPECT_EQ(test::ReadFile(wav), "previous");
+    EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+    // Written whole, it replaces the file.
+    EXPECT_EQ(ExecLine("VGMPLAY --wav " + wav + " " + song).status, 0);
+    EXPECT_GT(test::ReadFile(wav).size(), 44u);
 }

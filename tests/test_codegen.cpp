@@ -247,3 +247,48 @@ TEST(Module, FullTuneAssembles)
         EXPECT_EQ(Assemble(JoinLines(memo), "full" + std::to_string(tempo.bpm)), 0);
     }
 }
+
+TEST(Module, RowLongerThanAWordIsRefused)
+{
+    // Tempo 31 gives 15 frames a step: 4,369 steps are 65,535 frames, one more does not fit .dw.
+    for (const int lines : {4369, 4370}) {
+        SCOPED_TRACE(lines);
+        Document doc;
+        doc.tempo.bpm = 31;
+        doc.patterns[6].assign(Texts(static_cast<std::size_t>(lines), "O4:DC:DO  -0")); // V2P2
+        doc.melody[1].assign({"V2P1", "-", "V2P2"});
+        Texts memo;
+        if (lines == 4369) {
+            GenerateModule(doc, memo);
+            EXPECT_EQ(memo[memo.size() - 3], ".dw 0xFFFF");
+            continue;
+        }
+        try {
+            GenerateModule(doc, memo);
+            FAIL();
+        } catch (const MelodyRowTooLongError& e) {
+            EXPECT_STREQ(e.what(), "La ligne 3 de la mélodie dure 65550 trames : sa longueur (.dw) en tient au plus 65535");
+        }
+    }
+}
+
+TEST(SoundData, ErrorsNameTheListAndLine)
+{
+    Document doc;
+    doc.voices[1].assign({"O4:NO:DO  -0", "*", "OX:NO:DO  -0"});
+    doc.patterns[14].assign({"-", "O4:NO:DOO -0"});
+    Texts memo;
+    try {
+        GeneratePatternCode(doc, memo);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.place(), "VOIX2, ligne 3");
+        EXPECT_STREQ(e.what(), "'X' n'est pas une valeur entière correcte"); // the text stays the box's
+    }
+    try {
+        GenerateModule(doc, memo);
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(e.place(), "V3P5, ligne 2");
+    }
+}

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <sys/stat.h>
 
 using namespace sonorak;
 using Texts = std::vector<std::string>;
@@ -199,4 +201,170 @@ TEST(VoiceFile, SaveAndLoad)
     doc.voices[2].assign({"a", "b"});
     EXPECT_THROW(LoadActiveVoice(doc, dir + "/missing.voi"), FileOpenError);
     EXPECT_EQ(doc.voices[2].lines(), (Texts{"a", "b"}));
+}
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(WriteFile, ReplacesOnlyWhatItMay)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const std::string text = "new\r\n";
+    const auto save = [&](const std::string& path) { WriteFileReplacing(path, text, WriteFailure::Create); };
+
+    // A link stays a link; its target gets the text.
+    test::WriteFile(dir + "/target", "old");
+    ASSERT_EQ(::symlink("target", (dir + "/link").c_str()), 0);
+    save(dir + "/link");
+    struct stat info {};
+    ASSERT_EQ(::lstat((dir + "/link").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(test::ReadFile(dir + "/target"), text);
+    // A dangling link: its target is created.
+    ASSERT_EQ(::symlink("later", (dir + "/dangling").c_str()), 0);
+    save(dir + "/dangling");
+    EXPECT_EQ(test::ReadFile(dir + "/later"), text);
+
+    // Owner, group and mode are kept (the owner only where the process may set it: as root).
+    test::WriteFile(dir + "/owned", "old");
+    ::chmod((dir + "/owned").c_str(), 0640);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((dir + "/owned").c_str(), 1234, 5678), 0);
+    }
+    save(dir + "/owned");
+    ASSERT_EQ(::stat((dir + "/owned").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(info.st_uid, 1234u);
+        EXPECT_EQ(info.st_gid, 5678u);
+    }
+    EXPECT_EQ(test::ReadFile(dir + "/owned"), text);
+
+    // A read-only file is refused, also for root, and stays as it was.
+    test::WriteFile(dir + "/readonly", "old");
+    ::chmod((dir + "/readonly").c_str(), 0444);
+    EXPECT_EQ(ErrorOf([&] { save(dir + "/readonly"); }), "Accès au fichier refusé");
+    EXPECT_EQ(test::ReadFile(dir + "/readonly"), "old");
+
+    // A name of 255 bytes: the temporary name does not grow it.
+    const std::string longName = dir + "/" + std::string(255, 'a');
+    save(longName);
+    EXPECT_EQ(test::ReadFile(longName), text);
+
+    // A full disk is told as such, for a song as for tmp.vgm.
+    EXPECT_EQ(ErrorOf([&] { save("/dev/full"); }), "Disque plein");
+    EXPECT_EQ(ErrorOf([&] { WriteFileReplacing("/dev/full", text, WriteFailure::Io); }), "Disque plein");
+
+    // A character device is written into, never replaced.
+    save("/dev/null");
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+    // A FIFO is written into, as a shell redirect does.
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::future<std::string> received = test::ReadFifoLater(fifo);
+    save(fifo);
+    ASSERT_EQ(::lstat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(received.get(), text);
+
+    EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+}
+
+TEST(ReadFile, SizeLimitAndByteOrderMark)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    // Sparse files: the size is checked before a byte is read.
+    for (const std::size_t size : {kLargestTextFile, kLargestTextFile + 1}) {
+        SCOPED_TRACE(size);
+        const std::string path = dir + "/big.mus";
+        ASSERT_EQ(::truncate((test::WriteFile(path, ""), path).c_str(), static_cast<off_t>(size)), 0);
+        Document doc;
+        doc.voices[0].assign({"kept"});
+        const std::string error = ErrorOf([&] { LoadSong(doc, path); });
+        if (size > kLargestTextFile) {
+            EXPECT_EQ(error, "Le fichier " + path + " dépasse 16 Mio, la taille la plus grande qu'un morceau peut avoir");
+            EXPECT_EQ(doc.voices[0].lines(), Texts{"kept"});
+        } else {
+            EXPECT_EQ(error, "");
+        }
+    }
+    // A FIFO has no size to look at first: it is cut off once it passes the limit.
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::future<void> feeding = test::FeedFifoLater(fifo, 17000000);
+    Document doc;
+    EXPECT_THROW(LoadSong(doc, fifo), FileTooLargeError);
+    feeding.get();
+
+    // A UTF-8 byte order mark hides no header.
+    test::WriteFile(dir + "/bom.mus", "\xEF\xBB\xBFVOIX1:\r\nO4:NO:DO  -0\r\nVOIX2:\r\n-\r\n");
+    LoadSong(doc, dir + "/bom.mus");
+    EXPECT_EQ(doc.voices[0].lines(), Texts{"O4:NO:DO  -0"});
+    EXPECT_EQ(doc.voices[1].lines(), Texts{"-"});
+    test::WriteFile(dir + "/bom.voi", "\xEF\xBB\xBF-\r\n");
+    VoiceMouseDown(doc, 2, MouseButton::Right, 0);
+    LoadActiveVoice(doc, dir + "/bom.voi");
+    EXPECT_EQ(doc.voices[2].lines(), Texts{"-"});
+    // Only at the very start.
+    LoadSongText(doc, "VOIX1:\r\n\xEF\xBB\xBF-\r\n");
+    EXPECT_EQ(doc.voices[0].lines(), Texts{"\xEF\xBB\xBF-"});
+}
+
+TEST(ReadFile, LinesThatWouldTakeMoreThanSixteenTimesTheFile)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    struct Case {
+        const char* name;
+        std::string line; // repeated to about 2 MiB
+        bool refused;
+    };
+    const Case cases[] = {
+        {"empty lines", "\r\n", true},
+        {"bare line feeds", "\n", true},
+        {"continuation lines", "*\r\n", false},
+        {"notes", "O4:NO:DO  -0\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body;
+        while (body.size() < (2u << 20))
+            body += c.line;
+        const std::size_t lines = body.size() / c.line.size();
+        test::WriteFile(dir + "/s.mus", "VOIX2:\r\n" + body);
+        test::WriteFile(dir + "/s.voi", body);
+        Document doc;
+        VoiceMouseDown(doc, 0, MouseButton::Right, 0);
+        const std::string song = ErrorOf([&] { LoadSong(doc, dir + "/s.mus"); });
+        const std::string voice = ErrorOf([&] { LoadActiveVoice(doc, dir + "/s.voi"); });
+        if (c.refused) {
+            EXPECT_EQ(song, "Le fichier " + dir + "/s.mus compte trop de lignes pour sa taille (" + std::to_string(lines) +
+                                " lignes en " + std::to_string(body.size() + 8) +
+                                " octets) : les charger prendrait plus de 16 fois sa taille");
+            EXPECT_NE(voice.find("compte trop de lignes"), std::string::npos);
+            EXPECT_TRUE(doc.voices[1].empty() || doc.voices[1].lines() == Texts{"-"});
+            EXPECT_EQ(doc.voices[0].lines(), Texts{"-"});
+        } else {
+            EXPECT_EQ(song, "");
+            EXPECT_EQ(voice, "");
+            EXPECT_EQ(doc.voices[1].count(), static_cast<int>(lines));
+            EXPECT_EQ(doc.voices[0].count(), static_cast<int>(lines));
+        }
+    }
 }

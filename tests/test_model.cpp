@@ -352,3 +352,26 @@ TEST(LineList, ACopyTellsNoView)
     EXPECT_EQ(view.changes, 3);
     EXPECT_EQ(list.count(), 2);
 }
+
+TEST(Errors, QuotedLinesAreShortAndInert)
+{
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"plain", "O4:NO:DOO -0", "La ligne 'O4:NO:DOO -0' n'est pas une note valide"},
+        {"terminal title and clear", "\x1B]0;pwned\x07\x1B[2J",
+         "La ligne '\\x1B]0;pwned\\x07\\x1B[2J' n'est pas une note valide"},
+        {"8-bit control and Latin-1", "\x9B" "2J\xE9", "La ligne '\\x9B2J\\xE9' n'est pas une note valide"},
+        {"80 bytes whole", std::string(80, 'x'), "La ligne '" + std::string(80, 'x') + "' n'est pas une note valide"},
+        {"longer cut at 80", std::string(50'000'000, 'x'),
+         "La ligne '" + std::string(80, 'x') + "…' n'est pas une note valide"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::string(InvalidLineError(c.line).what()), c.message);
+    }
+    EXPECT_STREQ(ConversionError("\r\n").what(), "'\\x0D\\x0A' n'est pas une valeur entière correcte");
+}

@@ -111,7 +111,7 @@ TEST(RandomTunes, ModulesAssembleAndVgmDecodes)
 TEST(FuzzRegressions, ReplayEveryKeptInput)
 {
     int replayed = 0;
-    for (const std::string target : {"song", "voice", "midi"})
+    for (const std::string target : {"song", "voice", "midi", "export", "player"})
         for (const std::string& path : FilesIn(test::DataPath("fuzz/" + target))) {
             SCOPED_TRACE(path);
             const std::string bytes = test::ReadFile(path);
@@ -120,9 +120,34 @@ TEST(FuzzRegressions, ReplayEveryKeptInput)
                 FuzzSong(data, bytes.size());
             else if (target == "voice")
                 FuzzVoice(data, bytes.size());
-            else
+            else if (target == "midi")
                 FuzzMidi(data, bytes.size());
+            else if (target == "export")
+                FuzzExport(data, bytes.size());
+            else
+                FuzzPlayer(data, bytes.size());
             ++replayed;
         }
     EXPECT_GT(replayed, 0);
+}
+
+TEST(RandomTunes, MelodyRenderedFromTheSlotsEqualsTheFlattenedLists)
+{
+    std::mt19937 random(13);
+    struct Into : ByteSink {
+        Bytes bytes;
+        void write(const std::uint8_t* d, std::size_t n) override { bytes.insert(bytes.end(), d, d + n); }
+    };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Document doc = RandomDocument(random);
+        // Slot lines the flattening keeps but the writer skips, and lines it leaves out.
+        doc.patterns[random() % kSlots].append(random() % 2 ? " - " : "-");
+        Into melody, pattern;
+        RenderMelody(doc, melody);
+        RenderPattern(doc, pattern);
+        FlattenMelody(doc);
+        ASSERT_EQ(melody.bytes, RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo));
+        ASSERT_EQ(pattern.bytes, RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo));
+    }
 }

@@ -4,6 +4,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <future>
+#include <csignal>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -114,6 +117,68 @@ public:
 private:
     std::filesystem::path m_previous;
 };
+
+// True when `dir` holds no temporary file left by a failed or interrupted write.
+inline bool NoTemporaryFileIn(const std::string& dir)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().rfind(".sonorak-", 0) == 0)
+            return false;
+    return true;
+}
+
+// Reads a FIFO to its end on another thread: the bytes once its writer has closed it.
+inline std::future<std::string> ReadFifoLater(const std::string& path)
+{
+    return std::async(std::launch::async, [path] { return ReadFile(path); });
+}
+
+// Writes `size` zero bytes into a FIFO on another thread, until they are all written or the
+// reader goes away (SIGPIPE is ignored for that).
+inline std::future<void> FeedFifoLater(const std::string& path, std::size_t size)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    return std::async(std::launch::async, [path, size] {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        if (fd < 0)
+            return;
+        const std::string block(65536, '\0');
+        for (std::size_t left = size; left > 0;) {
+            const ssize_t n = ::write(fd, block.data(), std::min(left, block.size()));
+            if (n <= 0)
+                break;
+            left -= static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
+}
+
+// Starts a program with no shell; its standard output is `out` (a descriptor) when given. The pid.
+inline pid_t Start(const std::vector<std::string>& args, int out = -1)
+{
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (out >= 0)
+        posix_spawn_file_actions_adddup2(&files, out, STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int started = ::posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    return started == 0 ? pid : -1;
+}
+
+// The raw wait status of a started program.
+inline int Wait(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
 
 inline std::string DataPath(const std::string& name)
 {

@@ -284,3 +284,113 @@ TEST(Player, PlayCommandsWriteTheFileThenStartThePlayer)
     EXPECT_EQ(player.started.size(), 2u);
     EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 64u);
 }
+
+TEST(VgmLength, RefusedBeforeRenderingPastWhatTheFormatHolds)
+{
+    struct Case {
+        const char* name;
+        std::size_t firstList; // pattern: lines of "-" in the first list; 0 for the melody case
+        int rows;              // melody rows naming a slot of 1,000 notes
+        long bpm;
+        bool refused;
+    };
+    // 7 waits of 735 samples a step at tempo 120: 834,784 steps hold in 2^32 - 1 samples.
+    // At tempo 1,770 no step waits: 715,827 rows of 1,000 notes fill 4 GiB - 1 bytes within 1,231.
+    const Case cases[] = {
+        {"samples just within", 834784, 0, 120, false},
+        {"samples one step over", 834785, 0, 120, true},
+        {"bytes just within", 0, 715827, 1770, false},
+        {"bytes one row over", 0, 715828, 1770, true},
+        {"the 134 KB song: 20,000 rows of a 1,000-line slot", 0, 20000, 120, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        doc.tempo = Tempo{c.bpm, false};
+        doc.voices[0].assign(Texts(c.firstList, "-"));
+        doc.patterns[0].assign(Texts(1000, "O4:DC:DO  -0"));
+        doc.melody[0].assign(Texts(static_cast<std::size_t>(c.rows), "V1P1"));
+        const test::TempDir tmp;
+        const std::string& dir = tmp.path();
+        try {
+            const bool melody = c.firstList == 0;
+            const RenderingSize size = melody ? CheckRendering(Score(doc), doc.tempo)
+                                              : CheckRendering(Score(doc.voices[0], doc.voices[1], doc.voices[2]), doc.tempo);
+            EXPECT_FALSE(c.refused);
+            EXPECT_LE(size.samples, 0xFFFFFFFFu);
+            EXPECT_LE(size.bytes, 0xFFFFFFFFu);
+            if (!melody) { // small enough to render: the sample count has not wrapped
+                const Bytes file = RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
+                EXPECT_EQ(Read32(file, 0x18), 4294963680u);
+                EXPECT_EQ(file.size(), size.bytes);
+            }
+        } catch (const RenderingTooLongError& e) {
+            EXPECT_TRUE(c.refused);
+            EXPECT_NE(std::string(e.what()).find("Rendu trop long pour un fichier VGM : "), std::string::npos);
+            // Nothing is created.
+            VgmFile file(dir + "/x.vgm", WriteFailure::Io);
+            if (c.firstList == 0)
+                EXPECT_THROW(RenderMelody(doc, file), RenderingTooLongError);
+            else
+                EXPECT_THROW(RenderPattern(doc, file), RenderingTooLongError);
+        }
+        EXPECT_NE(::access((dir + "/x.vgm").c_str(), F_OK), 0);
+    }
+    Document doc;
+    doc.patterns[0].assign(Texts(1000, "O4:DC:DO  -0"));
+    doc.melody[0].assign(Texts(20000, "V1P1"));
+    try {
+        CheckRendering(Score(doc), doc.tempo);
+        FAIL();
+    } catch (const RenderingTooLongError& e) {
+        EXPECT_STREQ(e.what(), "Rendu trop long pour un fichier VGM : 102900000000 échantillons et 260000064 octets, "
+                               "au plus 4294967295 de chaque");
+    }
+}
+
+TEST(VgmErrors, FirstInPlayingOrderWithItsPlace)
+{
+    struct Case {
+        const char* name;
+        Texts voice1, voice3;
+        Texts slot1, slot11; // V1P1, V3P1
+        Texts melody1, melody3;
+        std::string place;
+    };
+    const Case cases[] = {
+        {"pattern: an earlier step wins over voice order", {"-", "-", "OX:NO:DO  -0"}, {"-", "O4:NO:DOO -0"}, {}, {}, {}, {},
+         "VOIX3, ligne 2"},
+        {"pattern: same step, voice 1 first", {"-", "OX:NO:DO  -0"}, {"-", "O4:NO:DOO -0"}, {}, {}, {}, {},
+         "VOIX1, ligne 2"},
+        {"pattern: past the first list's end is never played", {"-"}, {"-", "O4:NO:DOO -0"}, {}, {}, {}, {}, ""},
+        {"melody: the slot's own line number, dashes counted", {}, {}, {"-", "O4:NO:DO  -0", "-", "OX:NO:DO  -0"},
+         {"O4:NO:DO  -0", "*", "*", "O4:NO:DOO -0"}, {"-", "V1P1"}, {"-", "V3P1"}, "V1P1, ligne 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        doc.voices[0].assign(c.voice1);
+        doc.voices[2].assign(c.voice3);
+        doc.patterns[0].assign(c.slot1);
+        doc.patterns[10].assign(c.slot11);
+        doc.melody[0].assign(c.melody1);
+        doc.melody[2].assign(c.melody3);
+        std::string place;
+        try {
+            Bytes file;
+            struct Into : ByteSink {
+                Bytes& f;
+                explicit Into(Bytes& b) : f(b) {}
+                void write(const std::uint8_t* d, std::size_t n) override { f.insert(f.end(), d, d + n); }
+            } sink(file);
+            if (c.melody1.empty())
+                RenderPattern(doc, sink);
+            else
+                RenderMelody(doc, sink);
+            EXPECT_GT(file.size(), 64u);
+        } catch (const Error& e) {
+            place = e.place();
+        }
+        EXPECT_EQ(place, c.place);
+    }
+}

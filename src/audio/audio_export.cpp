@@ -1,7 +1,6 @@
 #include "audio_export.h"
 
 #include "model/errors.h"
-#include "vgm/flatten.h"
 #include "vgm/vgm_writer.h"
 
 namespace sonorak {
@@ -9,15 +8,16 @@ namespace sonorak {
 bool ExportAudio(Document& doc, AudioSource source, const std::string& path, const AudioProgress& progress)
 {
     AudioFormatOf(path);
+    // The rendering checks its length before it writes a byte.
+    struct Collect : ByteSink {
+        Bytes vgm;
+        void write(const std::uint8_t* data, std::size_t size) override { vgm.insert(vgm.end(), data, data + size); }
+    } collect;
     if (source == AudioSource::Melody)
-        FlattenMelody(doc);
-    const auto& voices = source == AudioSource::Melody ? doc.flattened : doc.voices;
-    const std::uint64_t samples = RenderedSampleCount(voices[0].count(), doc.tempo);
-    if (samples > 0xFFFFFFFFu)
-        throw AudioError("Rendu trop long : " + std::to_string(samples) +
-                         " échantillons, un fichier VGM en compte au plus 4294967295 (27 heures)");
-    const Bytes vgm = RenderVGM(voices[0], voices[1], voices[2], doc.tempo);
-    return RenderAudio(vgm, path, progress);
+        RenderMelody(doc, collect);
+    else
+        RenderPattern(doc, collect);
+    return RenderAudio(collect.vgm, path, progress);
 }
 
 } // namespace sonorak

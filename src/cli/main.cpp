@@ -6,15 +6,16 @@
 #include "files/song_file.h"
 #include "files/text_file.h"
 #include "model/errors.h"
-#include "vgm/flatten.h"
+#include "os/output_file.h"
 #include "vgm/vgm_writer.h"
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <csignal>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace sonorak;
@@ -35,7 +36,7 @@ constexpr const char* kUsage =
     "\n"
     "  --bpm N  tempo in beats per minute (default 120)\n"
     "  --pal    50 frames per second instead of 60\n"
-    "  -o FILE  write to FILE instead of standard output (text commands)\n"
+    "  -o FILE  write to FILE instead of standard output (text commands); - is standard output\n"
     "  --audio FILE  the rendering as sound, 44.1 kHz 16-bit stereo: WAV, FLAC or Ogg Vorbis\n"
     "           after the extension of FILE (.wav, .flac, .ogg)\n";
 
@@ -79,6 +80,8 @@ int parseArguments(int argc, char** argv, Options& options)
             if (i + 1 >= argc)
                 return usageError(arg + " needs a value");
             const char* value = argv[++i];
+            if (arg == "-o" && *value == '\0')
+                return usageError("-o needs a file name (- for standard output)");
             if (arg == "-o")
                 options.output = value;
             else if (arg == "--audio")
@@ -151,25 +154,107 @@ void exportAudio(Document& doc, const Options& options)
     }
 }
 
-// Everything is rendered in memory before anything is written.
-std::string render(const Options& options, Document& doc)
+// Standard output as a sink; a failure is the input/output error.
+struct StandardOutput : ByteSink {
+    void write(const std::uint8_t* data, std::size_t size) override
+    {
+        if (std::fwrite(data, 1, size, stdout) != size)
+            throw IoError(errno);
+    }
+    void commit()
+    {
+        if (std::fflush(stdout) != 0)
+            throw IoError(errno);
+    }
+};
+
+// Where the output goes: standard output, or a file replaced only once all is written.
+class Output : public ByteSink {
+public:
+    explicit Output(const std::string& path) : m_path(path)
+    {
+        if (!toStandardOutput())
+            m_file = std::make_unique<VgmFile>(path, WriteFailure::Create);
+    }
+    void write(const std::uint8_t* data, std::size_t size) override
+    {
+        if (m_file)
+            m_file->write(data, size);
+        else
+            m_stdout.write(data, size);
+    }
+    void commit()
+    {
+        if (m_file)
+            m_file->commit();
+        else
+            m_stdout.commit();
+    }
+    bool toStandardOutput() const { return m_path.empty() || m_path == "-"; }
+
+private:
+    std::string m_path;
+    std::unique_ptr<VgmFile> m_file;
+    StandardOutput m_stdout;
+};
+
+// The song's own failures are told with the file and the place: "song.mus: VOIX1, ligne 12: ...".
+[[noreturn]] void rethrowPlaced(const Error& error, const std::string& song)
 {
-    TextLines memo;
-    if (options.command == "module") {
-        GenerateModule(doc, memo);
-        return JoinLines(memo);
+    std::string text = song + ": ";
+    if (!error.place().empty())
+        text += error.place() + ": ";
+    throw Error(text + error.what());
+}
+
+// Loads the song and writes the output the command asks for. Nothing reaches the output before
+// the rendering has passed its checks; a file output is replaced only at the end.
+void run(const Options& options)
+{
+    Document doc;
+    LoadSong(doc, options.song);
+    doc.tempo = options.tempo;
+    warnUnplayableNotes(doc, options.command);
+    if (!options.audio.empty()) {
+        try {
+            exportAudio(doc, options);
+        } catch (const FileCreateError&) {
+            throw;
+        } catch (const AudioError&) {
+            throw;
+        } catch (const Error& error) {
+            rethrowPlaced(error, options.song);
+        }
+        return;
     }
-    if (options.command == "code") {
-        GeneratePatternCode(doc, memo);
-        return JoinLines(memo);
+    Output output(options.output);
+    try {
+        if (options.command == "pattern" || options.command == "melody") {
+            if (options.command == "melody")
+                RenderMelody(doc, output);
+            else
+                RenderPattern(doc, output);
+        } else {
+            TextLines memo;
+            if (options.command == "module")
+                GenerateModule(doc, memo);
+            else
+                GeneratePatternCode(doc, memo);
+            const std::string text = JoinLines(memo);
+            output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        }
+    } catch (const IoError& error) {
+        throw Error((output.toStandardOutput() ? std::string("-") : options.output) + ": " + error.what());
+    } catch (const FileCreateError&) {
+        throw;
+    } catch (const Error& error) {
+        rethrowPlaced(error, options.song);
     }
-    if (options.command == "melody") {
-        FlattenMelody(doc);
-        const Bytes file = RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo);
-        return std::string(file.begin(), file.end());
+    try {
+        output.commit();
+    } catch (const IoError& error) {
+        throw Error((output.toStandardOutput() ? std::string("-") : options.output) + ": " + error.what());
     }
-    const Bytes file = RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
-    return std::string(file.begin(), file.end());
 }
 
 } // namespace
@@ -179,27 +264,20 @@ int main(int argc, char** argv)
     Options options;
     if (const int code = parseArguments(argc, argv, options))
         return code < 0 ? 0 : code;
+    os::RemoveTemporaryFileOnSignals();
     try {
         if (!options.audio.empty())
             AudioFormatOf(options.audio); // before any work, so a wrong name costs nothing
-        Document doc;
-        LoadSong(doc, options.song);
-        doc.tempo = options.tempo;
-        warnUnplayableNotes(doc, options.command);
-        if (!options.audio.empty()) {
-            exportAudio(doc, options);
-            return 0;
-        }
-        const std::string output = render(options, doc);
-        if (options.output.empty()) {
-            if (std::fwrite(output.data(), 1, output.size(), stdout) != output.size() ||
-                std::fflush(stdout) != 0)
-                throw IoError(errno);
-        } else {
-            WriteFileReplacing(options.output, output, WriteFailure::Create);
-        }
+        const std::string& target = options.audio.empty() ? options.output : options.audio;
+        if (!target.empty() && target != "-" && os::SameFile(target, options.song))
+            throw Error("Le fichier de sortie " + target + " est le fichier d'entrée " + options.song +
+                        " : rien n'est écrit");
+        run(options);
     } catch (const Error& error) {
         std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s\n", OutOfMemoryError().what());
         return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "sonorak-export: %s\n", error.what());

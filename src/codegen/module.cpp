@@ -1,5 +1,6 @@
 #include "module.h"
 
+#include "model/errors.h"
 #include "model/note_line.h"
 
 #include <algorithm>
@@ -46,20 +47,14 @@ void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& m
         }
         first = false;
     }
+    // The console reads the length as a 16-bit word: a longer row would play a wrong length.
+    if (longest > 0xFFFF)
+        throw MelodyRowTooLongError(row, longest);
     memo.push_back(".dw 0x" + UpperHex(static_cast<unsigned long>(longest), 4));
     memo.push_back(std::move(bytes));
 }
 
-} // namespace
-
-void GeneratePatternCode(const Document& doc, TextLines& memo)
-{
-    memo.clear();
-    for (int v = 0; v < kVoices; ++v)
-        AppendVoiceSoundData(doc.voiceList(v), v + 1, doc.tempo, memo);
-}
-
-void GenerateModule(Document& doc, TextLines& memo)
+void generateModule(Document& doc, TextLines& memo)
 {
     memo = {".module sounds", ".globl  _snd_table", ".globl  _Melodie", ".area _CODE"};
     TextLines table = {"_snd_table:", kSilentEntry};
@@ -83,6 +78,22 @@ void GenerateModule(Document& doc, TextLines& memo)
     for (int row = 0; row < rows; ++row)
         appendMelodyRow(doc, row, stepFrames, memo);
     memo.emplace_back(".dw _Melodie");
+}
+
+} // namespace
+
+void GeneratePatternCode(const Document& doc, TextLines& memo)
+{
+    GuardMemory([&] {
+        memo.clear();
+        for (int v = 0; v < kVoices; ++v)
+            AppendVoiceSoundData(doc.voiceList(v), v + 1, doc.tempo, memo);
+    });
+}
+
+void GenerateModule(Document& doc, TextLines& memo)
+{
+    GuardMemory([&] { generateModule(doc, memo); });
 }
 
 } // namespace sonorak

@@ -11,10 +11,19 @@ namespace {
 constexpr const char* kNotePrefix[] = {".db 0x40,", ".db 0x80,", ".db 0xC0,"};
 constexpr const char* kEndLine[] = {".db 0x50", ".db 0x90", ".db 0xD0"};
 
-void appendLines(const LineList& list, int voice, const Tempo& tempo, TextLines& target)
+// A failure names the list and the line.
+void appendLines(const std::string& name, const LineList& list, int voice, const Tempo& tempo, TextLines& target)
 {
-    for (const std::string& line : list.lines())
-        LineToSoundData(line, voice, tempo, target);
+    long index = 0;
+    try {
+        for (const std::string& line : list.lines()) {
+            LineToSoundData(line, voice, tempo, target);
+            ++index;
+        }
+    } catch (Error& error) {
+        error.setPlace(LinePlace(name, index));
+        throw;
+    }
 }
 
 } // namespace
@@ -55,14 +64,14 @@ void LineToSoundData(std::string_view line, int voice, const Tempo& tempo, TextL
 void AppendVoiceSoundData(const LineList& voice, int number, const Tempo& tempo, TextLines& target)
 {
     target.push_back("voix" + std::to_string(number) + ":");
-    appendLines(voice, number, tempo, target);
+    appendLines("VOIX" + std::to_string(number), voice, number, tempo, target);
 }
 
 void AppendSlotSoundData(const std::string& name, const LineList& slot, int voice,
                          const Tempo& tempo, TextLines& target)
 {
     target.push_back(name + ":");
-    appendLines(slot, voice, tempo, target);
+    appendLines(name, slot, voice, tempo, target);
 }
 
 } // namespace sonorak

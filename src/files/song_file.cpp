@@ -1,5 +1,6 @@
 #include "song_file.h"
 
+#include "model/errors.h"
 #include "model/note_line.h"
 #include "text_file.h"
 
@@ -73,30 +74,49 @@ std::string SongText(const Document& doc)
     return text;
 }
 
-void LoadSongText(Document& doc, std::string_view text)
+void LoadSongText(Document& doc, std::string_view text, const std::string& name)
 {
-    std::array<std::vector<std::string>, kSections> sections;
+    // Counted first, so each list is allocated once at its size: a long song takes about the
+    // memory of its lines and no more.
+    text = SkipByteOrderMark(text);
+    std::array<std::size_t, kSections> counts{};
+    std::size_t lines = 0, loaded = 0;
     int current = -1;
-    for (std::string& line : SplitLines(text)) {
+    ForEachLine(text, [&](std::string_view line) {
+        const int header = sectionOf(line);
+        if (header >= 0) {
+            current = header;
+        } else if (current >= 0) {
+            ++counts[static_cast<std::size_t>(current)];
+            ++lines;
+            loaded += LoadedLineBytes(line);
+        }
+    });
+    CheckLoadedSize(loaded, lines, text.size(), name);
+    std::array<std::vector<std::string>, kSections> sections;
+    for (int i = 0; i < kSections; ++i)
+        sections[static_cast<std::size_t>(i)].reserve(counts[static_cast<std::size_t>(i)]);
+    current = -1;
+    ForEachLine(text, [&](std::string_view line) {
         const int header = sectionOf(line);
         if (header >= 0)
             current = header;
         else if (current >= 0)
-            sections[current].push_back(std::move(line));
-    }
+            sections[static_cast<std::size_t>(current)].emplace_back(line);
+    });
     auto lists = sectionLists(doc);
     for (int i = 0; i < kSections; ++i)
-        lists[i]->assign(std::move(sections[i]));
+        lists[static_cast<std::size_t>(i)]->assign(std::move(sections[static_cast<std::size_t>(i)]));
 }
 
 void SaveSong(const Document& doc, const std::string& path)
 {
-    WriteFileReplacing(path, SongText(doc), WriteFailure::Create);
+    GuardMemory([&] { WriteFileReplacing(path, SongText(doc), WriteFailure::Create); });
 }
 
 void LoadSong(Document& doc, const std::string& path)
 {
-    LoadSongText(doc, ReadFileBytes(path));
+    GuardMemory([&] { LoadSongText(doc, ReadFileBytes(path), path); });
 }
 
 } // namespace sonorak

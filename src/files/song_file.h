@@ -11,8 +11,10 @@ namespace sonorak {
 std::string SongText(const Document& doc);
 
 // Replaces the 21 lists with the sections of `text`; lines before the first header are ignored.
-// No line is selected afterwards; colours, settings and the clipboard stay.
-void LoadSongText(Document& doc, std::string_view text);
+// No line is selected afterwards; colours, settings and the clipboard stay. A text whose lines
+// would take more than 16 times its size is refused (TooManyLinesError, naming `name`) before
+// any list changes.
+void LoadSongText(Document& doc, std::string_view text, const std::string& name = "");
 
 // Saves to `path` (FileCreateError when it cannot be written; the old file stays whole).
 void SaveSong(const Document& doc, const std::string& path);

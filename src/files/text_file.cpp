@@ -1,10 +1,10 @@
 #include "text_file.h"
 
 #include "model/errors.h"
+#include "os/output_file.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,25 +13,11 @@ namespace sonorak {
 
 std::vector<std::string> SplitLines(std::string_view text)
 {
-    const auto nul = text.find('\0');
-    if (nul != std::string_view::npos)
-        text = text.substr(0, nul);
+    std::size_t count = 0;
+    ForEachLine(text, [&](std::string_view) { ++count; });
     std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
-                                                         [](char c) { return c == '\r' || c == '\n'; })) + 1);
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* q = p;
-        while (q < end && *q != '\r' && *q != '\n')
-            ++q;
-        lines.emplace_back(p, static_cast<std::size_t>(q - p));
-        if (q == end)
-            break;
-        p = q + 1;
-        if (*q == '\r' && p < end && *p == '\n')
-            ++p;
-    }
+    lines.reserve(count);
+    ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 
@@ -63,91 +49,103 @@ std::string ReadFileBytes(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw FileOpenError(path);
-    std::string content;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-        content.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            throw FileOpenError(path);
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        throw FileOpenError(path);
+    }
+    if (S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) > kLargestTextFile) {
+        ::close(fd);
+        throw FileTooLargeError(path, kLargestTextFile);
+    }
+    std::string content;
+    try {
+        if (S_ISREG(info.st_mode))
+            content.reserve(static_cast<std::size_t>(info.st_size));
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                throw FileOpenError(path);
+            }
+            // A FIFO or a device has no size to check first: stop as soon as it says too much.
+            if (content.size() + static_cast<std::size_t>(n) > kLargestTextFile)
+                throw FileTooLargeError(path, kLargestTextFile);
+            content.append(buffer, static_cast<std::size_t>(n));
         }
-        content.append(buffer, static_cast<std::size_t>(n));
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     ::close(fd);
     return content;
 }
 
+void CheckLoadedSize(std::size_t loaded, std::size_t lines, std::size_t textBytes, const std::string& name)
+{
+    if (loaded > 15 * textBytes + (std::size_t{1} << 20))
+        throw TooManyLinesError(name, lines, textBytes);
+}
+
+std::string_view SkipByteOrderMark(std::string_view text)
+{
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    if (text.substr(0, kMark.size()) == kMark)
+        text.remove_prefix(kMark.size());
+    return text;
+}
+
 namespace {
 
-[[noreturn]] void fail(WriteFailure failure, const std::string& path, int code)
+[[noreturn]] void rethrow(const os::OutputFailure& failure, WriteFailure how, const std::string& path)
 {
-    if (failure == WriteFailure::Io)
+    const int code = failure.code;
+    const bool told = code == EACCES || code == EPERM || code == EROFS || code == ENOSPC || code == EDQUOT;
+    if (how == WriteFailure::Io || told)
         throw IoError(code);
     throw FileCreateError(path);
 }
 
-bool writeAll(int fd, std::string_view content)
+} // namespace
+
+FileWriter::FileWriter(const std::string& path, WriteFailure failure) : m_path(path), m_failure(failure)
 {
-    while (!content.empty()) {
-        const ssize_t n = ::write(fd, content.data(), content.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        content.remove_prefix(static_cast<std::size_t>(n));
+    try {
+        m_file = std::make_unique<os::OutputFile>(path);
+    } catch (const os::OutputFailure& e) {
+        rethrow(e, m_failure, m_path);
     }
-    return true;
 }
 
-} // namespace
+FileWriter::~FileWriter() = default;
+
+void FileWriter::write(const void* data, std::size_t size)
+{
+    try {
+        m_file->write(data, size);
+    } catch (const os::OutputFailure& e) {
+        rethrow(e, m_failure, m_path);
+    }
+}
+
+void FileWriter::commit()
+{
+    try {
+        m_file->commit();
+    } catch (const os::OutputFailure& e) {
+        rethrow(e, m_failure, m_path);
+    }
+}
 
 void WriteFileReplacing(const std::string& path, std::string_view content, WriteFailure failure)
 {
-    // Write through a link to the file it names, so the link survives.
-    std::string target = path;
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-        target = resolved;
-        std::free(resolved);
-    }
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode))
-        fail(failure, path, EISDIR);
-
-    std::string temporary = target + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        fail(failure, path, errno);
-    mode_t mode = exists ? (existing.st_mode & 07777) : 0;
-    if (!exists) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-    bool written = writeAll(fd, content);
-    int code = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        code = errno;
-    }
-    if (!written) {
-        ::unlink(temporary.c_str());
-        fail(failure, path, code);
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        code = errno;
-        ::unlink(temporary.c_str());
-        fail(failure, path, code);
-    }
+    FileWriter file(path, failure);
+    file.write(content.data(), content.size());
+    file.commit();
 }
 
 std::string WithDefaultExtension(const std::string& path, const std::string& extension)

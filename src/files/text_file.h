@@ -1,11 +1,37 @@
 #pragma once
 // Text files as the editor reads and writes them: one byte per character, CR LF after every
 // line written; reading takes CR LF, lone CR and lone LF and stops at a NUL byte.
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace sonorak::os {
+class OutputFile;
+}
+
 namespace sonorak {
+
+// Calls `take` with each line of `text` in order, by the rules of SplitLines.
+template <typename Take>
+void ForEachLine(std::string_view text, Take take)
+{
+    text = text.substr(0, text.find('\0'));
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char* q = p;
+        while (q < end && *q != '\r' && *q != '\n')
+            ++q;
+        take(std::string_view(p, static_cast<std::size_t>(q - p)));
+        if (q == end)
+            break;
+        p = q + 1;
+        if (*q == '\r' && p < end && *p == '\n')
+            ++p;
+    }
+}
 
 // The lines of a text; a break at the very end makes no empty last line.
 std::vector<std::string> SplitLines(std::string_view text);
@@ -16,15 +42,51 @@ std::size_t JoinedSize(const std::vector<std::string>& lines);
 // Appends `line` and CR LF to `text`.
 void AppendLine(std::string& text, std::string_view line);
 
-// The whole file; throws FileOpenError when it cannot be opened or read.
+// The largest song or voice file read: real songs stay below a few MB, and a song takes about
+// 17 times its size in memory once loaded.
+inline constexpr std::size_t kLargestTextFile = std::size_t{16} << 20;
+
+// The whole file; throws FileOpenError when it cannot be opened or read, FileTooLargeError
+// (before reading it all) when it holds more than kLargestTextFile bytes.
 std::string ReadFileBytes(const std::string& path);
+
+// What holding a line of this text costs once loaded, in bytes: the string, its own storage when
+// it is too long to sit inside the string, and a check mark.
+inline std::size_t LoadedLineBytes(std::string_view line)
+{
+    constexpr std::size_t kInline = 15; // characters a std::string holds without allocating
+    return sizeof(std::string) + 1 + (line.size() > kInline ? (line.size() + 1 + 8 + 15) / 16 * 16 : 0);
+}
+
+// Throws TooManyLinesError when lines costing `loaded` bytes, with the text of `textBytes` still
+// held, would take more than 16 times the text plus 1 MiB: a file of nothing but line breaks.
+void CheckLoadedSize(std::size_t loaded, std::size_t lines, std::size_t textBytes, const std::string& name);
+
+// The text without a UTF-8 byte order mark at its start.
+std::string_view SkipByteOrderMark(std::string_view text);
 
 // How a failed write is reported: "Ne peut créer le fichier …", or the input/output error.
 enum class WriteFailure { Create, Io };
 
-// Writes `content` to a temporary file beside `path` and renames it over `path`, so a failed
-// write never destroys the file that was there.
+// Writes `content` to a temporary file beside `path`, flushed to the disk and renamed over
+// `path`, so a failed write never destroys the file that was there. A link is written through,
+// a FIFO or device written into, the owner and mode of a replaced file kept, a read-only file
+// refused ("Accès au fichier refusé"), a full disk reported as "Disque plein".
 void WriteFileReplacing(const std::string& path, std::string_view content, WriteFailure failure);
+
+// The same for content produced piece by piece: nothing replaces `path` before commit().
+class FileWriter {
+public:
+    FileWriter(const std::string& path, WriteFailure failure);
+    ~FileWriter();
+    void write(const void* data, std::size_t size);
+    void commit();
+
+private:
+    std::string m_path;
+    WriteFailure m_failure;
+    std::unique_ptr<os::OutputFile> m_file;
+};
 
 // `path` with `extension` (".mus") added when its file name has none.
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);

@@ -1,5 +1,6 @@
 #include "voice_file.h"
 
+#include "model/errors.h"
 #include "text_file.h"
 
 namespace sonorak {
@@ -7,13 +8,23 @@ namespace sonorak {
 void SaveActiveVoice(const Document& doc, const std::string& path)
 {
     if (const LineList* voice = ActiveVoiceList(doc))
-        WriteFileReplacing(path, JoinLines(voice->lines()), WriteFailure::Create);
+        GuardMemory([&] { WriteFileReplacing(path, JoinLines(voice->lines()), WriteFailure::Create); });
 }
 
 void LoadActiveVoice(Document& doc, const std::string& path)
 {
     if (LineList* voice = ActiveVoiceList(doc))
-        voice->assign(SplitLines(ReadFileBytes(path)));
+        GuardMemory([&] {
+            const std::string bytes = ReadFileBytes(path);
+            const std::string_view text = SkipByteOrderMark(bytes);
+            std::size_t lines = 0, loaded = 0;
+            ForEachLine(text, [&](std::string_view line) {
+                ++lines;
+                loaded += LoadedLineBytes(line);
+            });
+            CheckLoadedSize(loaded, lines, text.size(), path);
+            voice->assign(SplitLines(text));
+        });
 }
 
 } // namespace sonorak

@@ -4,8 +4,33 @@
 
 namespace sonorak {
 
+std::string QuoteText(const std::string& text)
+{
+    constexpr std::size_t kLongest = 80;
+    std::string quoted;
+    for (std::size_t i = 0; i < text.size() && i < kLongest; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 32 && byte < 127) {
+            quoted += static_cast<char>(byte);
+        } else {
+            static const char digits[] = "0123456789ABCDEF";
+            quoted += "\\x";
+            quoted += digits[byte >> 4];
+            quoted += digits[byte & 15];
+        }
+    }
+    if (text.size() > kLongest)
+        quoted += "…";
+    return quoted;
+}
+
+std::string LinePlace(const std::string& list, long index)
+{
+    return list + ", ligne " + std::to_string(index + 1);
+}
+
 ConversionError::ConversionError(const std::string& text)
-    : Error("'" + text + "' n'est pas une valeur entière correcte") {}
+    : Error("'" + QuoteText(text) + "' n'est pas une valeur entière correcte") {}
 
 ListIndexError::ListIndexError(long index)
     : Error("Index de liste hors limites (" + std::to_string(index) + ")") {}
@@ -17,13 +42,31 @@ TempoError::TempoError(long bpm)
             " BPM impossible : le tempo doit valoir au moins 31 BPM") {}
 
 InvalidLineError::InvalidLineError(const std::string& line)
-    : Error("La ligne '" + line + "' n'est pas une note valide") {}
+    : Error("La ligne '" + QuoteText(line) + "' n'est pas une note valide") {}
 
 FileCreateError::FileCreateError(const std::string& path)
     : Error("Ne peut créer le fichier " + path) {}
 
 FileOpenError::FileOpenError(const std::string& path)
     : Error("Ne peut ouvrir le fichier " + path) {}
+
+FileTooLargeError::FileTooLargeError(const std::string& path, unsigned long long limit)
+    : Error("Le fichier " + path + " dépasse " + std::to_string(limit >> 20) +
+            " Mio, la taille la plus grande qu'un morceau peut avoir") {}
+
+TooManyLinesError::TooManyLinesError(const std::string& path, unsigned long long lines, unsigned long long bytes)
+    : Error("Le fichier " + path + " compte trop de lignes pour sa taille (" + std::to_string(lines) +
+            " lignes en " + std::to_string(bytes) + " octets) : les charger prendrait plus de 16 fois sa taille") {}
+
+RenderingTooLongError::RenderingTooLongError(unsigned long long samples, unsigned long long bytes)
+    : Error("Rendu trop long pour un fichier VGM : " + std::to_string(samples) + " échantillons et " +
+            std::to_string(bytes) + " octets, au plus 4294967295 de chaque") {}
+
+MelodyRowTooLongError::MelodyRowTooLongError(long row, long frames)
+    : Error("La ligne " + std::to_string(row + 1) + " de la mélodie dure " + std::to_string(frames) +
+            " trames : sa longueur (.dw) en tient au plus 65535") {}
+
+OutOfMemoryError::OutOfMemoryError() : Error("Mémoire insuffisante") {}
 
 static std::string ioText(int code)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The errors a command can end with. Each carries the French text the user sees;
 // the window shows it in its error box, the exporter prints it.
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -9,7 +10,25 @@ namespace sonorak {
 class Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+
+    // Where the error happened, as "VOIX1, ligne 12"; empty when no line is to blame.
+    const std::string& place() const { return m_place; }
+    // Sets the place unless an inner call already did.
+    void setPlace(std::string place)
+    {
+        if (m_place.empty())
+            m_place = std::move(place);
+    }
+
+private:
+    std::string m_place;
 };
+
+// At most 80 bytes of `text`, with control characters and bytes above 126 shown as \xNN,
+// so that a message quoting a line stays short and never drives the terminal.
+std::string QuoteText(const std::string& text);
+// "VOIX1, ligne 12": line `index` (from 0) of the list named `list`.
+std::string LinePlace(const std::string& list, long index);
 
 // "'%s' n'est pas une valeur entière correcte": text that is no number.
 class ConversionError : public Error {
@@ -52,6 +71,48 @@ class FileOpenError : public Error {
 public:
     explicit FileOpenError(const std::string& path);
 };
+
+// A song or voice file above the size the editor reads.
+class FileTooLargeError : public Error {
+public:
+    FileTooLargeError(const std::string& path, unsigned long long limit);
+};
+
+// A song or voice file whose lines would take more than 16 times its size once loaded: lines
+// of a byte or two, each of which costs a whole line in memory.
+class TooManyLinesError : public Error {
+public:
+    TooManyLinesError(const std::string& path, unsigned long long lines, unsigned long long bytes);
+};
+
+// A rendering longer than a VGM file can hold: 2^32 - 1 samples, 4 GiB - 1 bytes.
+class RenderingTooLongError : public Error {
+public:
+    RenderingTooLongError(unsigned long long samples, unsigned long long bytes);
+};
+
+// A melody row longer than the 16-bit word that gives its length in the module.
+class MelodyRowTooLongError : public Error {
+public:
+    MelodyRowTooLongError(long row, long frames);
+};
+
+// Memory ran out: the command ends, the document stays as far as it got.
+class OutOfMemoryError : public Error {
+public:
+    OutOfMemoryError();
+};
+
+// Runs `run`, turning memory that ran out into OutOfMemoryError.
+template <typename Run>
+void GuardMemory(Run run)
+{
+    try {
+        run();
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError();
+    }
+}
 
 // An input/output error while writing: "Accès au fichier refusé", "Disque plein", "Erreur E/S %d".
 class IoError : public Error {

@@ -1,106 +1,103 @@
 // VGMPLAY: plays a VGM file through the default audio output, or writes it as a WAV file.
-// The whole file is read at start, so the editor may rewrite it while it plays.
+// The whole file is read and checked at start, so the editor may rewrite it while it plays.
+#include "decoder.h"
+#include "model/errors.h"
+#include "os/output_file.h"
+#include "vgm_check.h"
 #include "wav_writer.h"
 
 #include <SDL.h>
-#include <gme/gme.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <memory>
+#include <exception>
+#include <fcntl.h>
+#include <new>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr int kSampleRate = 44100;
-constexpr int kChunkFrames = 2048;
+constexpr std::size_t kChunkFrames = 2048;
+// A VGM file gives its end as a 32-bit offset: nothing larger can be one.
+constexpr std::uint64_t kLargestVgm = 0xFFFFFFFFull + 4;
 
 constexpr const char* kUsage =
     "usage: VGMPLAY FILE.vgm            play the file through the default audio output\n"
     "       VGMPLAY --wav OUT.wav FILE  write the decoded audio (44.1 kHz, 16-bit stereo)\n";
 
-std::uint32_t read32(const std::vector<char>& data, std::size_t offset)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(data[offset + i]);
-    return value;
-}
-
-struct Decoder {
-    Music_Emu* emu = nullptr;
-    long totalFrames = 0; // stereo frames at 44.1 kHz, from the header
-    ~Decoder() { gme_delete(emu); }
+// A refusal or a failure, told as "VGMPLAY: <text>" with exit status 1.
+struct Failure {
+    std::string text;
 };
 
-// Opens the file; an empty `error` and a null emulator mean a file with no stream (silence).
-bool openDecoder(const std::vector<char>& data, Decoder& decoder, std::string& error)
+std::vector<std::uint8_t> readVgm(const std::string& path)
 {
-    if (data.size() < 0x40 || std::memcmp(data.data(), "Vgm ", 4) != 0) {
-        error = "not a VGM file";
-        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw Failure{"Ne peut ouvrir le fichier " + path};
+    struct stat info {};
+    std::string refusal;
+    if (::fstat(fd, &info) != 0)
+        refusal = "Ne peut ouvrir le fichier " + path;
+    else if (S_ISDIR(info.st_mode))
+        refusal = path + " : c'est un dossier, pas un fichier VGM";
+    else if (!S_ISREG(info.st_mode))
+        refusal = path + " : ce n'est pas un fichier ordinaire";
+    else if (static_cast<std::uint64_t>(info.st_size) > kLargestVgm)
+        refusal = path + " : trop grand pour un fichier VGM (" + std::to_string(info.st_size) + " octets)";
+    if (!refusal.empty()) {
+        ::close(fd);
+        throw Failure{refusal};
     }
-    decoder.totalFrames = static_cast<long>(read32(data, 0x18));
-    const std::uint32_t version = read32(data, 0x08);
-    const std::uint32_t relative = read32(data, 0x34);
-    const std::size_t start = version >= 0x150 && relative != 0 ? 0x34 + relative : 0x40;
-    if (start >= data.size() || decoder.totalFrames == 0)
-        return true;
-    if (gme_err_t err = gme_open_data(data.data(), static_cast<long>(data.size()), &decoder.emu,
-                                      kSampleRate)) {
-        error = err;
-        return false;
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
     }
-    gme_ignore_silence(decoder.emu, 1); // play the rests and the lead-in as they are
-    if (gme_err_t err = gme_start_track(decoder.emu, 0)) {
-        error = err;
-        return false;
-    }
-    return true;
+    ::close(fd);
+    data.resize(done); // a file cut short while we read is checked as it is
+    return data;
 }
 
-// Decodes the next chunk; returns the frames decoded, 0 at the end.
-int decodeChunk(Decoder& decoder, long& done, std::vector<std::int16_t>& samples)
+std::string outputText(const sonorak::os::OutputFailure& failure, const std::string& path)
 {
-    if (!decoder.emu || done >= decoder.totalFrames || gme_track_ended(decoder.emu))
-        return 0;
-    const int frames = static_cast<int>(std::min<long>(kChunkFrames, decoder.totalFrames - done));
-    samples.resize(static_cast<std::size_t>(frames) * 2);
-    if (gme_play(decoder.emu, frames * 2, samples.data()))
-        return 0;
-    done += frames;
-    return frames;
+    const int code = failure.code;
+    if (failure.stage == sonorak::os::OutputFailure::Create && code != EACCES && code != EPERM &&
+        code != EROFS && code != ENOSPC && code != EDQUOT)
+        return sonorak::FileCreateError(path).what();
+    return path + " : " + sonorak::IoError(code).what();
 }
 
 int writeWav(const std::string& out, Decoder& decoder)
 {
-    WavWriter wav(out, kSampleRate);
-    if (!wav.ok()) {
-        std::fprintf(stderr, "VGMPLAY: cannot create %s\n", out.c_str());
-        return 1;
-    }
-    std::vector<std::int16_t> samples;
-    long done = 0;
-    while (const int frames = decodeChunk(decoder, done, samples))
-        wav.write(samples.data(), static_cast<std::size_t>(frames) * 2);
-    if (!wav.finish()) {
-        std::fprintf(stderr, "VGMPLAY: cannot write %s\n", out.c_str());
-        return 1;
+    if (decoder.totalFrames() > WavWriter::kMostFrames)
+        throw Failure{"le fichier WAV dépasserait les 4 Gio du format RIFF (" +
+                      std::to_string(decoder.totalFrames()) + " échantillons) : rien n'est écrit"};
+    try {
+        WavWriter wav(out, kSampleRate, decoder.totalFrames());
+        std::vector<std::int16_t> samples(kChunkFrames * 2);
+        while (const std::size_t frames = decoder.decode(samples.data(), kChunkFrames))
+            wav.write(samples.data(), frames * 2);
+        wav.finish();
+    } catch (const sonorak::os::OutputFailure& failure) {
+        throw Failure{outputText(failure, out)};
     }
     return 0;
 }
 
 int play(Decoder& decoder)
 {
-    if (SDL_Init(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "VGMPLAY: no audio output: %s\n", SDL_GetError());
-        return 1;
-    }
+    if (SDL_Init(SDL_INIT_AUDIO) != 0)
+        throw Failure{std::string("pas de sortie audio : ") + SDL_GetError()};
     SDL_AudioSpec wanted{};
     wanted.freq = kSampleRate;
     wanted.format = AUDIO_S16SYS;
@@ -108,18 +105,17 @@ int play(Decoder& decoder)
     wanted.samples = 1024;
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device == 0) {
-        std::fprintf(stderr, "VGMPLAY: no audio output: %s\n", SDL_GetError());
+        const std::string why = SDL_GetError();
         SDL_Quit();
-        return 1;
+        throw Failure{"pas de sortie audio : " + why};
     }
     SDL_PauseAudioDevice(device, 0);
     const Uint32 ahead = kSampleRate * 4 / 2; // half a second of 16-bit stereo
-    std::vector<std::int16_t> samples;
-    long done = 0;
-    while (const int frames = decodeChunk(decoder, done, samples)) {
+    std::vector<std::int16_t> samples(kChunkFrames * 2);
+    while (const std::size_t frames = decoder.decode(samples.data(), kChunkFrames)) {
         while (SDL_GetQueuedAudioSize(device) > ahead)
             SDL_Delay(10);
-        SDL_QueueAudio(device, samples.data(), static_cast<Uint32>(frames) * 4);
+        SDL_QueueAudio(device, samples.data(), static_cast<Uint32>(frames * 4));
     }
     while (SDL_GetQueuedAudioSize(device) > 0)
         SDL_Delay(10);
@@ -127,6 +123,26 @@ int play(Decoder& decoder)
     SDL_CloseAudioDevice(device);
     SDL_Quit();
     return 0;
+}
+
+int run(const std::string& input, const std::string& wavOut)
+{
+    if (!wavOut.empty() && sonorak::os::SameFile(wavOut, input))
+        throw Failure{"le fichier WAV " + wavOut + " est le fichier lu " + input + " : rien n'est écrit"};
+    CheckedVgm vgm;
+    {
+        const std::vector<std::uint8_t> data = readVgm(input);
+        const std::string refusal = CheckVgm(data.data(), data.size(), vgm);
+        if (!refusal.empty())
+            throw Failure{input + " : " + refusal};
+    }
+    Decoder decoder;
+    const std::string error = decoder.open(std::move(vgm));
+    if (!error.empty())
+        throw Failure{input + " : " + error};
+    if (wavOut.empty())
+        return decoder.totalFrames() > 0 ? play(decoder) : 0; // nothing to play is silence
+    return writeWav(wavOut, decoder);
 }
 
 } // namespace
@@ -141,7 +157,7 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg == "--wav" && i + 1 < argc) {
+        if (arg == "--wav" && i + 1 < argc && argv[i + 1][0] != '\0') {
             wavOut = argv[++i];
         } else if (input.empty() && (arg.empty() || arg[0] != '-')) {
             input = arg;
@@ -154,19 +170,17 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
-    std::ifstream file(input, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "VGMPLAY: cannot open %s\n", input.c_str());
-        return 1;
+    sonorak::os::RemoveTemporaryFileOnSignals();
+    try {
+        return run(input, wavOut);
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "VGMPLAY: %s\n", failure.text.c_str());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "VGMPLAY: %s\n", sonorak::OutOfMemoryError().what());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "VGMPLAY: erreur inattendue : %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "VGMPLAY: erreur inattendue\n");
     }
-    const std::vector<char> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    Decoder decoder;
-    std::string error;
-    if (!openDecoder(data, decoder, error)) {
-        std::fprintf(stderr, "VGMPLAY: %s: %s\n", input.c_str(), error.c_str());
-        return 1;
-    }
-    if (wavOut.empty())
-        return decoder.emu ? play(decoder) : 0; // a file with no stream is silence
-    return writeWav(wavOut, decoder);
+    return 1;
 }

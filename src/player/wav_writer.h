@@ -1,27 +1,28 @@
 #pragma once
-// A 16-bit stereo PCM WAV file written as the samples come.
+// A 16-bit stereo PCM WAV file of a length known beforehand, written as the samples come: the
+// header goes first, so a FIFO or a device can take the file too. Written through a temporary
+// file renamed at the end, so a failure leaves an existing file whole.
+#include "os/output_file.h"
+
 #include <cstdint>
-#include <algorithm>
-#include <cstdio>
 #include <string>
 
 class WavWriter {
 public:
-    // Opens `path` for writing; ok() tells whether it could.
-    WavWriter(const std::string& path, int sampleRate);
-    ~WavWriter();
-    WavWriter(const WavWriter&) = delete;
-    WavWriter& operator=(const WavWriter&) = delete;
+    // The largest number of frames a RIFF file holds: its sizes are 32-bit.
+    static constexpr std::uint64_t kMostFrames = (0xFFFFFFFFu - 36) / 4;
 
-    bool ok() const { return m_file != nullptr && !m_failed; }
-    // Appends interleaved left/right samples.
+    // Opens `path` for `frames` stereo frames (at most kMostFrames); throws os::OutputFailure.
+    WavWriter(const std::string& path, int sampleRate, std::uint64_t frames);
+
+    // Appends interleaved left/right samples; throws os::OutputFailure.
     void write(const std::int16_t* samples, std::size_t count);
-    // Fills in the sizes and closes the file; false when anything failed.
-    bool finish();
+    // Replaces the file at `path`; throws os::OutputFailure, or std::logic_error when the
+    // frames written are not the frames announced.
+    void finish();
 
 private:
-    std::FILE* m_file = nullptr;
-    std::uint32_t m_dataBytes = 0;
-    int m_rate;
-    bool m_failed = false;
+    sonorak::os::OutputFile m_file;
+    std::uint64_t m_expected;
+    std::uint64_t m_written = 0;
 };

@@ -1,6 +1,5 @@
 #include "player_lookup.h"
 
-#include "flatten.h"
 #include "vgm_writer.h"
 
 
@@ -8,14 +7,17 @@ namespace sonorak {
 
 void PlayPattern(const Document& doc, PlayerStarter& player)
 {
-    GenerateVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo, kWorkFile);
+    VgmFile file(kWorkFile, WriteFailure::Io);
+    RenderPattern(doc, file);
+    file.commit();
     player.startPlayer(kWorkFile);
 }
 
 void PlayMelody(Document& doc, PlayerStarter& player)
 {
-    FlattenMelody(doc);
-    GenerateVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo, kWorkFile);
+    VgmFile file(kWorkFile, WriteFailure::Io);
+    RenderMelody(doc, file);
+    file.commit();
     player.startPlayer(kWorkFile);
 }
 

@@ -18,7 +18,8 @@ public:
 
 // "Jouer la Pattern": renders the voice lists into tmp.vgm, then starts the player.
 void PlayPattern(const Document& doc, PlayerStarter& player);
-// "Jouer la Melodie": flattens the melody, renders it into tmp.vgm, then starts the player.
+// "Jouer la Melodie": renders the melody, expanded from the slots as the flattening does, into
+// tmp.vgm, then starts the player. The flattened lists are left as they were.
 void PlayMelody(Document& doc, PlayerStarter& player);
 
 } // namespace sonorak

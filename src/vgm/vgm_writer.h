@@ -1,10 +1,12 @@
 #pragma once
 // VGM 1.50 files for an SN76489 at 3,579,545 Hz, one wait block and up to three note events
 // a time step.
-#include "model/line_list.h"
+#include "files/text_file.h"
 #include "model/tempo.h"
+#include "score.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,22 +14,57 @@ namespace sonorak {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The total number of samples (1/44100 s) of a rendering of `steps` time steps, as the header
-// gives it when it fits its 32 bits. Throws like the step frames when there are steps and the
-// tempo has no beat.
-std::uint64_t RenderedSampleCount(int steps, const Tempo& tempo);
+
+// Where a rendering goes, piece by piece.
+class ByteSink {
+public:
+    virtual ~ByteSink() = default;
+    virtual void write(const std::uint8_t* data, std::size_t size) = 0;
+};
+
+// The size of a rendering, known before a byte of it is written.
+struct RenderingSize {
+    std::uint64_t steps = 0;
+    std::uint64_t bytes = 0;   // the whole file
+    std::uint64_t samples = 0; // the header's sample count
+};
+
+// Checks everything a rendering can fail on, in this order, before anything is written: the
+// tempo (when there is a step), the length (RenderingTooLongError past what the format holds),
+// then the note lines in playing order, the error placed at its list and line.
+RenderingSize CheckRendering(const Score& score, const Tempo& tempo);
+
+// The one rendering: checks, then writes the whole file into `out` in one pass.
+void RenderScore(const Score& score, const Tempo& tempo, ByteSink& out);
+
+// "Jouer la Pattern" and the exporter's pattern: the three voice lists.
+void RenderPattern(const Document& doc, ByteSink& out);
+// "Jouer la Melodie" and the exporter's melody: the melody expanded from the slots.
+void RenderMelody(Document& doc, ByteSink& out);
 
 // The whole file for three step lists; the first list sets the number of steps, the others
 // read as "-" beyond their end. Throws like the sound data on a bad tempo or note line.
 Bytes RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
                 const Tempo& tempo);
-// The same into `file`, whose storage is reused.
-void RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
-               const Tempo& tempo, Bytes& file);
 
-// Renders the three lists and writes the file at `path` through a temporary file renamed over
-// it, so a failure leaves an existing file whole. Throws IoError when it cannot be written.
+// Renders the three lists into the file at `path` through a temporary file renamed over it,
+// so a failure leaves an existing file whole. Throws IoError when it cannot be written.
 void GenerateVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
                  const Tempo& tempo, const std::string& path);
+
+// A VGM file at `path`, created at the first byte, so that a rendering that fails its checks
+// touches no file; it replaces the file at `path` only at commit().
+class VgmFile : public ByteSink {
+public:
+    VgmFile(std::string path, WriteFailure failure);
+    ~VgmFile() override;
+    void write(const std::uint8_t* data, std::size_t size) override;
+    void commit();
+
+private:
+    std::string m_path;
+    WriteFailure m_failure;
+    std::unique_ptr<FileWriter> m_file;
+};
 
 } // namespace sonorak

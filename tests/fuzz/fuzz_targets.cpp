@@ -13,6 +13,12 @@
 #include "vgm/flatten.h"
 #include "vgm/vgm_writer.h"
 
+#include "decoder.h"
+#include "vgm_check.h"
+
+#include <cstdio>
+#include <cstdlib>
+
 #include <string_view>
 
 using namespace sonorak;
@@ -53,6 +59,99 @@ void FuzzSong(const std::uint8_t* data, std::size_t size)
         FlattenMelody(doc);
         RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo);
     });
+}
+
+namespace {
+
+struct Collect : ByteSink {
+    Bytes bytes;
+    void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+};
+
+[[noreturn]] void broken(const char* what)
+{
+    std::fprintf(stderr, "broken: %s\n", what);
+    std::abort();
+}
+
+std::uint32_t read32(const Bytes& file, std::size_t at)
+{
+    return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | static_cast<std::uint32_t>(file[at + 3]) << 24;
+}
+
+// Renders through the entry point the window and the exporter use, when the score is small
+// enough to hold, and checks the file against its announced size and what the player accepts.
+template <typename Render>
+void renderAndCheck(const Score& score, const Tempo& tempo, Render render, Bytes& file)
+{
+    const RenderingSize size = CheckRendering(score, tempo);
+    if (size.bytes > (8u << 20))
+        return;
+    Collect out;
+    render(out);
+    if (out.bytes.size() != size.bytes || read32(out.bytes, 4) != size.bytes - 4 || read32(out.bytes, 0x18) != size.samples)
+        broken("rendering differs from its announced size");
+    CheckedVgm vgm;
+    if (!CheckVgm(out.bytes.data(), out.bytes.size(), vgm).empty() || vgm.samples != size.samples)
+        broken("the player refuses what the editor writes");
+    file = std::move(out.bytes);
+}
+
+} // namespace
+
+void FuzzExport(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    Document doc;
+    doc.tempo.bpm = kTempos[data[0] % 10];
+    doc.tempo.pal = (data[0] & 0x80) != 0;
+    LoadSongText(doc, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    TextLines memo;
+    attempt([&] { GeneratePatternCode(doc, memo); });
+    attempt([&] { GenerateModule(doc, memo); });
+    Bytes file;
+    attempt([&] {
+        renderAndCheck(Score(doc.voices[0], doc.voices[1], doc.voices[2]), doc.tempo,
+                       [&](ByteSink& out) { RenderPattern(doc, out); }, file);
+    });
+    file.clear();
+    attempt([&] {
+        const Score score(doc);
+        renderAndCheck(score, doc.tempo, [&](ByteSink& out) { RenderMelody(doc, out); }, file);
+        // The flattened lists, when they are small enough to build, render to the same bytes.
+        std::uint64_t steps = 0;
+        for (const Score::Segment& segment : score.segments())
+            steps += segment.steps;
+        if (!file.empty() && steps <= 100000) {
+            FlattenMelody(doc);
+            if (RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo) != file)
+                broken("the melody rendering differs from the flattened lists' rendering");
+        }
+    });
+}
+
+void FuzzPlayer(const std::uint8_t* data, std::size_t size)
+{
+    CheckedVgm vgm;
+    if (!CheckVgm(data, size, vgm).empty())
+        return;
+    CheckedVgm again;
+    if (!CheckVgm(vgm.file.data(), vgm.file.size(), again).empty() || again.samples != vgm.samples ||
+        again.file != vgm.file)
+        broken("the player's clean copy is not what it checked");
+    Decoder decoder;
+    if (!decoder.open(std::move(vgm)).empty())
+        return;
+    // Long enough to run through the stream of most inputs, short enough for many runs.
+    std::int16_t samples[2048 * 2];
+    std::uint64_t decoded = 0;
+    while (decoded < 400000) {
+        const std::size_t n = decoder.decode(samples, 2048);
+        if (n == 0)
+            break;
+        decoded += n;
+    }
 }
 
 void FuzzVoice(const std::uint8_t* data, std::size_t size)

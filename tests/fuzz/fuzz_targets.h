@@ -7,6 +7,14 @@
 // The first byte picks the tempo and PAL; the rest is a song file: loaded, then every export.
 void FuzzSong(const std::uint8_t* data, std::size_t size);
 
+// The whole exporter: the first byte picks the tempo and PAL, the rest is a song file; then the
+// code view, the module, and the pattern and melody renderings, each checked against what it
+// announced, against the flattening, and against what the player accepts.
+void FuzzExport(const std::uint8_t* data, std::size_t size);
+
+// The player: a file checked as VGMPLAY checks it and, when accepted, decoded.
+void FuzzPlayer(const std::uint8_t* data, std::size_t size);
+
 // The first bytes pick the commands; the rest is a voice file: loaded, then edited.
 void FuzzVoice(const std::uint8_t* data, std::size_t size);
 

@@ -1,0 +1,246 @@
+#include "output_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sonorak::os {
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+constexpr int kMaxLinks = 40;
+
+// The temporary file being written, for the signal handler: a fixed buffer, since a handler
+// may touch nothing that allocates.
+char g_pending[PATH_MAX + 1];
+volatile std::sig_atomic_t g_hasPending = 0;
+
+void setPending(const std::string& path)
+{
+    g_hasPending = 0;
+    if (path.size() <= PATH_MAX) {
+        std::memcpy(g_pending, path.c_str(), path.size() + 1);
+        g_hasPending = 1;
+    }
+}
+
+extern "C" void removePendingAndDie(int signal)
+{
+    if (g_hasPending)
+        ::unlink(g_pending);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+[[noreturn]] void fail(OutputFailure::Stage stage, int code)
+{
+    throw OutputFailure{stage, code};
+}
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The descriptor a path names when it is one of ours, as bash reads them in a redirect:
+// "/dev/stdout", "/dev/stderr", "/dev/fd/N", "/proc/self/fd/N"; -1 otherwise.
+int namedDescriptor(const std::string& path)
+{
+    if (path == "/dev/stdout")
+        return 1;
+    if (path == "/dev/stderr")
+        return 2;
+    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        const std::size_t n = std::strlen(prefix);
+        if (path.compare(0, n, prefix) == 0 && path.size() > n && path.size() < n + 6 &&
+            path.find_first_not_of("0123456789", n) == std::string::npos)
+            return std::atoi(path.c_str() + n);
+    }
+    return -1;
+}
+
+// Follows the chain of symbolic links at the end of `path`, also to a target that does not
+// exist yet, so saving through a link writes its target and leaves the link.
+std::string followLinks(std::string path)
+{
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        if (namedDescriptor(path) >= 0)
+            return path; // its link in /proc names no file
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0)
+            return path;
+        target.resize(static_cast<std::size_t>(n));
+        path = target.front() == '/' ? target : folderOf(path) + "/" + target;
+    }
+    fail(OutputFailure::Create, ELOOP);
+}
+
+bool writeAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool readOnlyForUs(const std::string& path, const struct stat& info)
+{
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+        return true;
+    // Root may write anything; a file nobody may write is still not ours to replace.
+    return ::geteuid() == 0 && (info.st_mode & 0222) == 0;
+}
+
+} // namespace
+
+OutputFile::OutputFile(const std::string& path)
+{
+    m_buffer.reserve(kBufferSize);
+    // Standard output named as a file is written as standard output: whatever it is (a pipe,
+    // a terminal, a file opened for appending), nothing replaces it.
+    m_target = followLinks(path);
+    if (const int named = namedDescriptor(m_target); named >= 0) {
+        m_fd = ::fcntl(named, F_DUPFD_CLOEXEC, 3);
+        if (m_fd < 0)
+            fail(OutputFailure::Create, errno);
+        return;
+    }
+    struct stat info {};
+    if (::stat(m_target.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            fail(OutputFailure::Create, EISDIR);
+        if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
+            m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (m_fd < 0)
+                fail(OutputFailure::Create, errno);
+            return;
+        }
+        if (!S_ISREG(info.st_mode))
+            fail(OutputFailure::Create, EINVAL);
+        if (readOnlyForUs(m_target, info))
+            fail(OutputFailure::Create, EACCES);
+        m_existed = true;
+        m_uid = info.st_uid;
+        m_gid = info.st_gid;
+        m_mode = info.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        fail(OutputFailure::Create, errno);
+    }
+    // A short name, so that a target name of 255 bytes still leaves room for it.
+    std::string temporary = folderOf(m_target) + "/.sonorak-XXXXXX";
+    m_fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (m_fd < 0)
+        fail(OutputFailure::Create, errno == EEXIST ? EACCES : errno);
+    m_temporary = temporary;
+    setPending(m_temporary);
+}
+
+OutputFile::~OutputFile()
+{
+    discard();
+}
+
+void OutputFile::discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+        g_hasPending = 0;
+        m_temporary.clear();
+    }
+}
+
+void OutputFile::flush()
+{
+    if (!m_buffer.empty() && !writeAll(m_fd, m_buffer.data(), m_buffer.size()))
+        fail(OutputFailure::Write, errno);
+    m_buffer.clear();
+}
+
+void OutputFile::write(const void* data, std::size_t size)
+{
+    const char* bytes = static_cast<const char*>(data);
+    if (m_buffer.size() + size > kBufferSize) {
+        flush();
+        if (size >= kBufferSize) {
+            if (!writeAll(m_fd, bytes, size))
+                fail(OutputFailure::Write, errno);
+            return;
+        }
+    }
+    m_buffer.insert(m_buffer.end(), bytes, bytes + size);
+}
+
+void OutputFile::commit()
+{
+    flush();
+    if (m_temporary.empty()) // a FIFO or a device: nothing to sync or rename
+        return;
+    if (m_existed) {
+        // Kept where the process may keep them: root keeps both, an owner in the group the group.
+        if (::fchown(m_fd, m_uid, m_gid) != 0)
+            (void)::fchown(m_fd, static_cast<uid_t>(-1), m_gid);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        m_mode = 0666 & ~mask;
+    }
+    if (::fchmod(m_fd, m_mode) != 0 || ::fsync(m_fd) != 0)
+        fail(OutputFailure::Write, errno);
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        fail(OutputFailure::Write, errno);
+    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+        fail(OutputFailure::Write, errno);
+    g_hasPending = 0;
+    m_temporary.clear();
+    const int folder = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
+        const int code = errno;
+        ::close(folder);
+        if (!synced)
+            fail(OutputFailure::Write, code);
+    }
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void RemoveTemporaryFileOnSignals()
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        action.sa_handler = removePendingAndDie;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+} // namespace sonorak::os

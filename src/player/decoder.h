@@ -1,0 +1,33 @@
+#pragma once
+// Game_Music_Emu over a checked VGM stream, decoded at 44.1 kHz in 16-bit stereo frames.
+#include "vgm_check.h"
+
+#include <cstdint>
+#include <string>
+
+struct Music_Emu;
+
+inline constexpr int kSampleRate = 44100; // the VGM format counts its samples at this rate
+
+class Decoder {
+public:
+    Decoder() = default;
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // Opens the checked stream (its copy is handed over); an error text in French when
+    // Game_Music_Emu refuses it, else empty.
+    std::string open(CheckedVgm&& vgm);
+    // Frames the stream lasts.
+    std::uint64_t totalFrames() const { return m_total; }
+    // Decodes up to `frames` more frames into `out` (two samples a frame); returns how many, 0 at
+    // the end. Past the point where the emulator stops, the frames are silence, so the output
+    // always lasts totalFrames().
+    std::size_t decode(std::int16_t* out, std::size_t frames);
+
+private:
+    Music_Emu* m_emu = nullptr;
+    std::uint64_t m_total = 0;
+    std::uint64_t m_done = 0;
+};
