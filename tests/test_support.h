@@ -70,35 +70,6 @@ private:
     std::string m_path;
 };
 
-// Runs a program with no shell between: `args[0]` is looked up in PATH when it holds no '/'.
-// Standard input is the file `in`; standard output goes to the file `out`, standard error to the
-// file `err` (the same file when `err` is empty). The exit status, or -1 when it did not exit.
-inline int Run(const std::vector<std::string>& args, const std::string& out, const std::string& err = {},
-               const std::string& in = "/dev/null")
-{
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err.empty())
-        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int started = ::posix_spawnp(&pid, argv[0], &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (started != 0)
-        return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Works in `folder` until it goes out of scope, then returns to the previous folder.
 class WorkingFolder {
 public:
@@ -153,14 +124,21 @@ inline std::future<void> FeedFifoLater(const std::string& path, std::size_t size
     });
 }
 
-// Starts a program with no shell; its standard output is `out` (a descriptor) when given. The pid.
-inline pid_t Start(const std::vector<std::string>& args, int out = -1)
+// Starts a program with no shell: `args[0]` is looked up in PATH when it holds no '/'. Standard
+// input, output and error are the descriptors given (standard input /dev/null, the others the
+// test's own, when -1). The pid, or -1 when it could not start.
+inline pid_t Start(const std::vector<std::string>& args, int out = -1, int err = -1, int in = -1)
 {
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (in >= 0)
+        posix_spawn_file_actions_adddup2(&files, in, STDIN_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (out >= 0)
         posix_spawn_file_actions_adddup2(&files, out, STDOUT_FILENO);
+    if (err >= 0)
+        posix_spawn_file_actions_adddup2(&files, err, STDERR_FILENO);
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -178,6 +156,25 @@ inline int Wait(pid_t pid)
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return status;
+}
+
+// Runs a program with no shell between. Standard input is the file `in`; standard output goes to
+// the file `out`, standard error to the file `err` (the same file when `err` is empty). The exit
+// status, or -1 when it did not exit.
+inline int Run(const std::vector<std::string>& args, const std::string& out, const std::string& err = {},
+               const std::string& in = "/dev/null")
+{
+    const int input = ::open(in.c_str(), O_RDONLY);
+    const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int error = err.empty() ? output : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const pid_t pid = input < 0 || output < 0 || error < 0 ? -1 : Start(args, output, error, input);
+    for (const int fd : {input, output, err.empty() ? -1 : error})
+        if (fd >= 0)
+            ::close(fd);
+    if (pid < 0)
+        return -1;
+    const int status = Wait(pid);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 inline std::string DataPath(const std::string& name)

@@ -41,6 +41,18 @@ void attempt(Command command)
     }
 }
 
+// The first byte picks the tempo and the frame rate; the rest is the song file. Then the two
+// code generators.
+void LoadFuzzedSongAndGenerate(Document& doc, const std::uint8_t* data, std::size_t size)
+{
+    doc.tempo.bpm = kTempos[data[0] % 10];
+    doc.tempo.pal = (data[0] & 0x80) != 0;
+    LoadSongText(doc, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    TextLines memo;
+    attempt([&] { GeneratePatternCode(doc, memo); });
+    attempt([&] { GenerateModule(doc, memo); });
+}
+
 } // namespace
 
 void FuzzSong(const std::uint8_t* data, std::size_t size)
@@ -48,12 +60,7 @@ void FuzzSong(const std::uint8_t* data, std::size_t size)
     if (size == 0)
         return;
     Document doc;
-    doc.tempo.bpm = kTempos[data[0] % 10];
-    doc.tempo.pal = (data[0] & 0x80) != 0;
-    LoadSongText(doc, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-    TextLines memo;
-    attempt([&] { GeneratePatternCode(doc, memo); });
-    attempt([&] { GenerateModule(doc, memo); });
+    LoadFuzzedSongAndGenerate(doc, data, size);
     attempt([&] { RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo); });
     attempt([&] {
         FlattenMelody(doc);
@@ -104,12 +111,7 @@ void FuzzExport(const std::uint8_t* data, std::size_t size)
     if (size == 0)
         return;
     Document doc;
-    doc.tempo.bpm = kTempos[data[0] % 10];
-    doc.tempo.pal = (data[0] & 0x80) != 0;
-    LoadSongText(doc, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-    TextLines memo;
-    attempt([&] { GeneratePatternCode(doc, memo); });
-    attempt([&] { GenerateModule(doc, memo); });
+    LoadFuzzedSongAndGenerate(doc, data, size);
     Bytes file;
     attempt([&] {
         renderAndCheck(Score(doc.voices[0], doc.voices[1], doc.voices[2]), doc.tempo,
