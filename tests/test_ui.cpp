@@ -598,6 +598,17 @@ TEST_F(Window, ErrorsShowTheBoxAndKeepWhatWasDone)
               "voix1:\n.db 0x50\nvoix2:\n.db 0x80,0xD6,0x00,0x1E\n.db 0x90\nvoix3:\n.db 0xD0");
 }
 
+// A command that fails half way keeps what it changed, and the radio groups show it.
+TEST_F(Window, TheGroupsShowWhatAFailedCommandChanged)
+{
+    LoadSong("VOIX1:\r\nOX:NO:DO  -5\r\n-\r\n");
+    Click(Voice(0), 0); // the volume is shown, then the octave is no digit
+    EXPECT_EQ(record.errors, std::vector<QString>{"'X' n'est pas une valeur entière correcte"});
+    EXPECT_EQ(doc().volume, 5);
+    EXPECT_EQ(Checked("Volume"), 5);
+    EXPECT_EQ(Checked("Octave"), 4);
+}
+
 TEST_F(Window, MelodyAndModule)
 {
     LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\n-\r\n");
