@@ -119,12 +119,15 @@ TEST(Audio, EveryFormatHasTheHeadersLengthAndTheDecodersSamples)
                 EXPECT_TRUE(sound.samples == decoded);
             }
         }
+#ifdef SONORAK_TEST_PLAYER
+        // The player writes the same samples through the same unit.
         test::WriteFile(folder.path() + "/tune.vgm", std::string(vgm.begin(), vgm.end()));
         ASSERT_EQ(test::Run({std::string(SONORAK_BIN_DIR) + "/VGMPLAY", "--wav", folder.path() + "/player.wav",
                              folder.path() + "/tune.vgm"},
                             folder.path() + "/player.log"),
                   0);
         EXPECT_TRUE(ReadSound(folder.path() + "/player.wav").samples == ReadSound(folder.path() + "/tune.wav").samples);
+#endif
     }
 }
 
@@ -139,8 +142,14 @@ TEST(Audio, TheMelodyAndAHeaderWithNoStream)
     Bytes header = RenderVGM(LineList(), LineList(), LineList(), doc.tempo);
     ASSERT_TRUE(RenderAudio(header, folder.path() + "/empty.wav"));
     EXPECT_EQ(ReadSound(folder.path() + "/empty.wav").info.frames, 0);
-    header[0x18] = 100; // a length but no stream: silence of that length
+    header[0x18] = 100; // a length the stream does not have is not believed: the stream is the length
     ASSERT_TRUE(RenderAudio(header, folder.path() + "/silence.wav"));
+    EXPECT_EQ(ReadSound(folder.path() + "/silence.wav").info.frames, 0);
+    // A wait and no note: silence of that length.
+    Bytes wait = header;
+    wait.insert(wait.end(), {0x61, 100, 0});
+    wait[0x04] = static_cast<std::uint8_t>(wait.size() - 4); // the end-of-file offset
+    ASSERT_TRUE(RenderAudio(wait, folder.path() + "/silence.wav"));
     const Sound silence = ReadSound(folder.path() + "/silence.wav");
     EXPECT_EQ(silence.info.frames, 100);
     EXPECT_EQ(Peak(silence.samples), 0);
@@ -225,7 +234,9 @@ TEST(Audio, TooLongIsRefusedBeforeRendering)
         {389567, "/long.flac",
          "Rendu trop long pour un fichier VGM : 4294976175 échantillons et 5843569 octets, au plus 4294967295 de chaque"},
         // 97,392 steps pass the 4 GiB of a RIFF file, which FLAC and Ogg do not have.
-        {97392, "/long.wav", "Trop long pour un fichier WAV (4 Go au plus) : choisissez .flac ou .ogg"},
+        {97392, "/long.wav",
+         "Le fichier WAV dépasserait les 4 Gio du format RIFF (1073746800 échantillons) : rien n'est écrit ; FLAC et Ogg "
+         "n'ont pas cette limite"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

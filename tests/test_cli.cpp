@@ -453,7 +453,8 @@ TEST(Player, HostileFiles)
         {"a folder", "", dir, dir + " : c'est un dossier, pas un fichier VGM"},
         {"/dev/zero", "", "/dev/zero", "/dev/zero : ce n'est pas un fichier ordinaire"},
         {"a WAV past 4 GiB", Vgm(Repeat("\x61\xFF\xFF", 20000)), in,
-         "le fichier WAV dépasserait les 4 Gio du format RIFF (1310700000 échantillons) : rien n'est écrit"},
+         "Le fichier WAV dépasserait les 4 Gio du format RIFF (1310700000 échantillons) : rien n'est écrit ; FLAC et Ogg "
+         "n'ont pas cette limite"},
         {"the WAV is the input", Vgm("\x62"), wav, "le fichier WAV " + wav + " est le fichier lu " + wav + " : rien n'est écrit"},
     };
     for (const Case& c : cases) {

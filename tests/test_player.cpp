@@ -1,9 +1,8 @@
 // What VGMPLAY accepts and how it decodes, without an audio device.
-#include "decoder.h"
+#include "audio/decoder.h"
 #include "test_support.h"
 #include "vgm/vgm_writer.h"
-#include "vgm_check.h"
-#include "wav_writer.h"
+#include "audio/vgm_check.h"
 
 #include <gtest/gtest.h>
 

@@ -23,20 +23,24 @@ using AudioSink = std::function<void(const std::int16_t* samples, std::size_t fr
 // Throws AudioError for any other.
 AudioFormat AudioFormatOf(const std::string& path);
 
-// The length of the decoded audio in stereo frames: the total number of samples of the VGM
-// header. Throws AudioError when `vgm` is no VGM file.
-std::uint32_t AudioFrameCount(const std::vector<std::uint8_t>& vgm);
+// The length of the decoded audio in stereo frames: the sum of the stream's waits (what the header
+// says of the length is not believed). Throws AudioError when `vgm` is refused (see CheckVgm).
+std::uint64_t AudioFrameCount(const std::vector<std::uint8_t>& vgm);
 
-// Decodes `vgm` block by block into `sink`, exactly AudioFrameCount frames (silence after the
-// stream's end). False when `progress` cancelled; throws AudioError.
+// Checks `vgm`, then decodes it block by block into `sink`, exactly AudioFrameCount frames.
+// False when `progress` cancelled; throws AudioError.
 bool DecodeVGM(const std::vector<std::uint8_t>& vgm, const AudioSink& sink,
                const AudioProgress& progress = {});
 
 // Decodes `vgm` and writes it at `path` in the format of its extension, through a temporary file
 // beside it renamed at the end: a failed or cancelled rendering leaves no new file and an
-// existing one whole. The length is checked against the format before anything is decoded.
+// existing one whole; a link is written through, a FIFO or a device written into. The length is
+// checked against the format before anything is decoded.
 // False when cancelled; throws AudioError, FileCreateError or IoError.
 bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path,
+                 const AudioProgress& progress = {});
+// The same in `format`, whatever the name's extension (VGMPLAY --wav).
+bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path, AudioFormat format,
                  const AudioProgress& progress = {});
 
 } // namespace sonorak

@@ -103,9 +103,11 @@ namespace {
 
 [[noreturn]] void rethrow(const os::OutputFailure& failure, WriteFailure how, const std::string& path)
 {
+    // A file that could not be created is told as such; what fails once writing has begun, or
+    // what the system names (no right, a full disk), is the input/output error.
     const int code = failure.code;
     const bool told = code == EACCES || code == EPERM || code == EROFS || code == ENOSPC || code == EDQUOT;
-    if (how == WriteFailure::Io || told)
+    if (how == WriteFailure::Io || told || failure.stage == os::OutputFailure::Write)
         throw IoError(code);
     throw FileCreateError(path);
 }

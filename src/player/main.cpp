@@ -1,10 +1,10 @@
 // VGMPLAY: plays a VGM file through the default audio output, or writes it as a WAV file.
 // The whole file is read and checked at start, so the editor may rewrite it while it plays.
-#include "decoder.h"
+#include "audio/audio_render.h"
+#include "audio/decoder.h"
+#include "audio/vgm_check.h"
 #include "model/errors.h"
 #include "os/output_file.h"
-#include "vgm_check.h"
-#include "wav_writer.h"
 
 #include <SDL.h>
 
@@ -68,28 +68,16 @@ std::vector<std::uint8_t> readVgm(const std::string& path)
     return data;
 }
 
-std::string outputText(const sonorak::os::OutputFailure& failure, const std::string& path)
+// The WAV file through the same audio unit as the editor's export: written beside its place and
+// renamed at the end, never past the 4 GiB of the RIFF format.
+int writeWav(const std::vector<std::uint8_t>& data, const std::string& out)
 {
-    const int code = failure.code;
-    if (failure.stage == sonorak::os::OutputFailure::Create && code != EACCES && code != EPERM &&
-        code != EROFS && code != ENOSPC && code != EDQUOT)
-        return sonorak::FileCreateError(path).what();
-    return path + " : " + sonorak::IoError(code).what();
-}
-
-int writeWav(const std::string& out, Decoder& decoder)
-{
-    if (decoder.totalFrames() > WavWriter::kMostFrames)
-        throw Failure{"le fichier WAV dépasserait les 4 Gio du format RIFF (" +
-                      std::to_string(decoder.totalFrames()) + " échantillons) : rien n'est écrit"};
     try {
-        WavWriter wav(out, kSampleRate, decoder.totalFrames());
-        std::vector<std::int16_t> samples(kChunkFrames * 2);
-        while (const std::size_t frames = decoder.decode(samples.data(), kChunkFrames))
-            wav.write(samples.data(), frames * 2);
-        wav.finish();
-    } catch (const sonorak::os::OutputFailure& failure) {
-        throw Failure{outputText(failure, out)};
+        sonorak::RenderAudio(data, out, sonorak::AudioFormat::Wav);
+    } catch (const sonorak::IoError& error) {
+        throw Failure{out + " : " + error.what()};
+    } catch (const sonorak::Error& error) {
+        throw Failure{error.what()};
     }
     return 0;
 }
@@ -135,14 +123,14 @@ int run(const std::string& input, const std::string& wavOut)
         const std::string refusal = CheckVgm(data.data(), data.size(), vgm);
         if (!refusal.empty())
             throw Failure{input + " : " + refusal};
+        if (!wavOut.empty())
+            return writeWav(data, wavOut);
     }
     Decoder decoder;
     const std::string error = decoder.open(std::move(vgm));
     if (!error.empty())
         throw Failure{input + " : " + error};
-    if (wavOut.empty())
-        return decoder.totalFrames() > 0 ? play(decoder) : 0; // nothing to play is silence
-    return writeWav(wavOut, decoder);
+    return decoder.totalFrames() > 0 ? play(decoder) : 0; // nothing to play is silence
 }
 
 } // namespace

@@ -13,8 +13,8 @@
 #include "vgm/flatten.h"
 #include "vgm/vgm_writer.h"
 
-#include "decoder.h"
-#include "vgm_check.h"
+#include "audio/decoder.h"
+#include "audio/vgm_check.h"
 
 #include <cstdio>
 #include <cstdlib>
