@@ -200,14 +200,14 @@ void CoreFigures(Figures& f, int lines, const std::string& dir)
     const double voiceMiB = static_cast<double>(JoinLines(doc.voices[0].lines()).size()) / (1 << 20);
     timed("file: voice load", [&] { Document loaded; VoiceMouseDown(loaded, 0, MouseButton::Right, 0);
                                     LoadActiveVoice(loaded, voice); }, voiceMiB);
-    // The worst a song file can ask per byte: nothing but empty lines.
-    const std::string empties = dir + "/empty-lines.mus";
+    // Nearly the most memory a song may ask per byte: nothing but one-character lines.
+    const std::string dense = dir + "/dense.mus";
     {
         std::string text = "VOIX1:\r\n";
         for (int i = 0; i < lines * 10; ++i)
-            text += "\r\n";
-        WriteFileReplacing(empties, text, WriteFailure::Create);
-        timed("file: song of empty lines load", [&] { Document loaded; LoadSong(loaded, empties); },
+            text += "*\r\n";
+        WriteFileReplacing(dense, text, WriteFailure::Create);
+        timed("file: song of '*' lines load", [&] { Document loaded; LoadSong(loaded, dense); },
               static_cast<double>(text.size()) / (1 << 20));
     }
 
