@@ -3,6 +3,7 @@
 #include "form_services.h"
 #include "tform1.h"
 
+#include "os/output_file.h"
 #include "platform/memory.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@ int RunEditor(int argc, char** argv, bool quitOnceShown)
         }
     }
     sonorak::KeepFreedMemory();
+    sonorak::os::RemoveTemporaryFileOnSignals(); // a save cut short leaves no temporary file
     QApplication app(argc, argv);
     QApplication::setApplicationName("Sonorak");
     QApplication::setOrganizationName("Sonorak");

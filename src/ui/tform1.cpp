@@ -20,6 +20,7 @@
 #include "files/voice_file.h"
 #include "import/midi_file.h"
 #include "import/midi_import.h"
+#include "model/errors.h"
 #include "vgm/flatten.h"
 #include "vgm/player_lookup.h"
 #include "vgm/vgm_writer.h"
@@ -310,7 +311,7 @@ bool TForm1::command(const QString& undoName, const std::function<void()>& run)
     } catch (const std::bad_alloc&) {
         m_history.end();
         refreshControls();
-        m_services->showError(this, QStringLiteral("Mémoire insuffisante"));
+        m_services->showError(this, QString::fromUtf8(OutOfMemoryError().what()));
         done = false;
     } catch (const std::exception& error) {
         m_history.end();
