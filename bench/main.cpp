@@ -39,6 +39,7 @@
 #include <malloc.h>
 #endif
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <random>
@@ -478,5 +479,7 @@ int main(int argc, char** argv)
     if (big == 100000)
         for (const auto& [name, bySize] : f.values)
             Ratio((name + " 100k / 10k").c_str(), bySize.at(100000), bySize.at(10000));
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
     return 0;
 }
