@@ -25,4 +25,13 @@ void ApplyCheckRule(LineList& voice)
         voice.setMark(index + i, mark);
 }
 
+void ToggleCheckMark(LineList& voice)
+{
+    const int row = voice.selected();
+    if (row < 0)
+        return;
+    voice.setMark(row, !voice.mark(row));
+    ApplyCheckRule(voice);
+}
+
 } // namespace sonorak

@@ -8,4 +8,8 @@ namespace sonorak {
 // A note cut short by the end of the list marks up to the end, then throws ListIndexError.
 void ApplyCheckRule(LineList& voice);
 
+// The user's click in the check box of the selected line, or the space bar on it: the line's mark
+// flips, then the rule runs. Nothing happens without a selected line.
+void ToggleCheckMark(LineList& voice);
+
 } // namespace sonorak

@@ -255,7 +255,7 @@ void TForm1::buildMenus(QMainWindow* window)
 
     PopupMenu1 = named(new QMenu(window), "PopupMenu1");
     const auto add = [this](int i, const char* name, const char* text) {
-        PopupActions[static_cast<std::size_t>(i)] = named(PopupMenu1->addAction(text), name);
+        PopupActions[i] = named(PopupMenu1->addAction(text), name);
     };
     add(0, "Copier1", "Copier vers Press Papier");
     add(1, "Coller1", "Coller le contenu du presse papier");
@@ -297,10 +297,10 @@ QWidget* TForm1::buildPatternEditor()
         button->setGeometry(key.x, key.y, 75, 25);
         const bool sharp = key.y == 0;
         paint(button, sharp ? Qt::white : Qt::black, sharp ? QColor(32, 32, 32) : QColor(Qt::white));
-        NoteButtons[static_cast<std::size_t>(key.code - 1)] = button;
+        NoteButtons[key.code - 1] = button;
     }
     for (int sharp : {1, 3, 6, 8, 10})
-        NoteButtons[static_cast<std::size_t>(sharp)]->raise();
+        NoteButtons[sharp]->raise();
     auto* hint = named(new QLabel("Click Droit sur les listes et la zone de code pour acceder au menu contextuel"),
                        "Label25");
     hint->setFixedWidth(150);
@@ -317,8 +317,8 @@ QWidget* TForm1::buildPatternEditor()
     NoteButtons[13] = makeButton("Separation Note", "Button32");
     auto* extra = row(8);
     for (int i : {12, 13}) {
-        NoteButtons[static_cast<std::size_t>(i)]->setFixedWidth(120);
-        extra->addWidget(NoteButtons[static_cast<std::size_t>(i)]);
+        NoteButtons[i]->setFixedWidth(120);
+        extra->addWidget(NoteButtons[i]);
     }
     extra->addStretch(1);
     layout->addLayout(extra);
@@ -351,10 +351,10 @@ QWidget* TForm1::buildPatternEditor()
     for (int v = 0; v < 3; ++v) {
         const QString number = QString::number(v + 1);
         lists->addWidget(named(new QLabel("Voix " + number), "LabelVoix" + number), 0, v);
-        ListVoix[static_cast<std::size_t>(v)] = makeList("ListVoix" + number, true, 60);
-        lists->addWidget(ListVoix[static_cast<std::size_t>(v)], 1, v);
-        ButtonSup[static_cast<std::size_t>(v)] = makeButton("Supprimer", "ButtonSup" + number);
-        lists->addWidget(ButtonSup[static_cast<std::size_t>(v)], 2, v);
+        ListVoix[v] = makeList("ListVoix" + number, true, 60);
+        lists->addWidget(ListVoix[v], 1, v);
+        ButtonSup[v] = makeButton("Supprimer", "ButtonSup" + number);
+        lists->addWidget(ButtonSup[v], 2, v);
     }
     lists->addWidget(named(new QLabel("Presse Papier"), "LabelPressePapier"), 0, 3);
     ListClipboard = makeList("ListClipboard", false, 60);
@@ -419,10 +419,10 @@ QWidget* TForm1::buildMelodyComposer()
             const QString name = QString("V%1P%2").arg(v + 1).arg(p + 1);
             auto* slotColumn = column(2);
             slotColumn->addWidget(named(new QLabel(QString("Pattern %1 (%2)").arg(p + 1).arg(name)), "Label" + name));
-            ListSlots[static_cast<std::size_t>(slot)] = makeList("List" + name, false, 24);
-            slotColumn->addWidget(ListSlots[static_cast<std::size_t>(slot)], 1);
-            AddButtons[static_cast<std::size_t>(slot)] = makeButton("Ajouter à la Melodie", QString("Button%1").arg(14 + slot));
-            slotColumn->addWidget(AddButtons[static_cast<std::size_t>(slot)]);
+            ListSlots[slot] = makeList("List" + name, false, 24);
+            slotColumn->addWidget(ListSlots[slot], 1);
+            AddButtons[slot] = makeButton("Ajouter à la Melodie", QString("Button%1").arg(14 + slot));
+            slotColumn->addWidget(AddButtons[slot]);
             slotRow->addLayout(slotColumn);
         }
         group->setLayout(slotRow);
@@ -436,8 +436,8 @@ QWidget* TForm1::buildMelodyComposer()
         const QString number = QString::number(v + 1);
         auto* melodyColumn = column(2);
         melodyColumn->addWidget(named(new QLabel(QString("Voix %1 :").arg(v + 1)), "LabelMelodieV" + number));
-        ListMelodie[static_cast<std::size_t>(v)] = makeList("ListMelodieV" + number, false, 60);
-        melodyColumn->addWidget(ListMelodie[static_cast<std::size_t>(v)], 1);
+        ListMelodie[v] = makeList("ListMelodieV" + number, false, 60);
+        melodyColumn->addWidget(ListMelodie[v], 1);
         melody->addLayout(melodyColumn, 1);
     }
     Button29 = makeButton("Inserer Ligne blanche", "Button29");
@@ -461,9 +461,9 @@ QWidget* TForm1::buildVgmPage(QWidget* parent)
 {
     auto* page = named(new QWidget(parent), "TabSheetVGM");
     for (int v = 0; v < 3; ++v) {
-        ListVGMVOIX[static_cast<std::size_t>(v)] = makeList(QString("ListVGMVOIX%1").arg(v + 1), false, 60);
-        ListVGMVOIX[static_cast<std::size_t>(v)]->setParent(page);
-        ListVGMVOIX[static_cast<std::size_t>(v)]->setGeometry(8 + v * 130, 8, 121, 400);
+        ListVGMVOIX[v] = makeList(QString("ListVGMVOIX%1").arg(v + 1), false, 60);
+        ListVGMVOIX[v]->setParent(page);
+        ListVGMVOIX[v]->setGeometry(8 + v * 130, 8, 121, 400);
     }
     ButtonTransfetMelodie = makeButton("Transfert Melodie", "ButtonTransfetMelodie");
     ButtonTransfetMelodie->setParent(page);

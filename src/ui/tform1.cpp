@@ -146,12 +146,12 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
     m_ui->setupUi(this);
     connect(m_player, &PlayerProcess::ended, this, &TForm1::playerEnded);
     for (int v = 0; v < kVoices; ++v) {
-        attachModel(m_ui->ListVoix[static_cast<std::size_t>(v)], m_doc.voiceList(v), true);
-        attachModel(m_ui->ListMelodie[static_cast<std::size_t>(v)], m_doc.melody[static_cast<std::size_t>(v)]);
-        attachModel(m_ui->ListVGMVOIX[static_cast<std::size_t>(v)], m_doc.flattened[static_cast<std::size_t>(v)]);
+        attachModel(m_ui->ListVoix[v], m_doc.voiceList(v), true);
+        attachModel(m_ui->ListMelodie[v], m_doc.melodyList(v));
+        attachModel(m_ui->ListVGMVOIX[v], m_doc.flattenedList(v));
     }
     for (int s = 0; s < kSlots; ++s)
-        attachModel(m_ui->ListSlots[static_cast<std::size_t>(s)], m_doc.slotList(s), true);
+        attachModel(m_ui->ListSlots[s], m_doc.slotList(s), true);
     attachModel(m_ui->ListClipboard, m_doc.clipboard);
     connectControls();
     refreshControls();
@@ -168,7 +168,7 @@ TForm1::~TForm1()
     m_player->disconnect(this);
 }
 
-LineListModel* TForm1::attachModel(LineListView* view, LineList& list, bool notes)
+void TForm1::attachModel(LineListView* view, LineList& list, bool notes)
 {
     m_models.push_back(std::make_unique<LineListModel>(list, notes));
     LineListModel* model = m_models.back().get();
@@ -179,7 +179,6 @@ LineListModel* TForm1::attachModel(LineListView* view, LineList& list, bool note
         palette.setColor(QPalette::Base, backgroundColour(colour, original.color(QPalette::Base)));
         view->setPalette(palette);
     });
-    return model;
 }
 
 // The designed size where the screen allows; smaller screens get what they have room for.
@@ -224,38 +223,27 @@ void TForm1::connectControls()
     static constexpr MelodyPressHandler melodyPresses[] = {
         &TForm1::ListMelodieV1MouseDown, &TForm1::ListMelodieV2MouseDown, &TForm1::ListMelodieV3MouseDown};
     for (int v = 0; v < kVoices; ++v) {
-        const auto i = static_cast<std::size_t>(v);
-        LineListView* voice = m_ui->ListVoix[i];
-        connect(voice, &LineListView::pressed, this, voicePresses[i]);
-        connect(voice, &LineListView::rowRequested, this, voicePicks[i]);
-        connect(voice, &LineListView::spacePressed, this, voiceChecks[i]);
-        connect(voice, &LineListView::deletePressed, this, deletes[i]);
+        LineListView* voice = m_ui->ListVoix[v];
+        connect(voice, &LineListView::pressed, this, voicePresses[v]);
+        connect(voice, &LineListView::rowRequested, this, voicePicks[v]);
+        connect(voice, &LineListView::spacePressed, this, voiceChecks[v]);
+        connect(voice, &LineListView::deletePressed, this, deletes[v]);
         connect(voice, &LineListView::hovered, this, [this, v] { ListVoix1MouseMove(v); });
         voice->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(voice, &QWidget::customContextMenuRequested, this,
                 [this, voice](const QPoint& pos) { m_ui->PopupMenu1->popup(voice->viewport()->mapToGlobal(pos)); });
-        connect(m_ui->ButtonSup[i], &QPushButton::clicked, this, deletes[i]);
+        connect(m_ui->ButtonSup[v], &QPushButton::clicked, this, deletes[v]);
 
-        LineListView* melody = m_ui->ListMelodie[i];
-        connect(melody, &LineListView::pressed, this, melodyPresses[i]);
-        connect(melody, &LineListView::rowRequested, this, [this, i](int row) { SelectLine(m_doc.melody[i], row); });
+        LineListView* melody = m_ui->ListMelodie[v];
+        connect(melody, &LineListView::pressed, this, melodyPresses[v]);
+        connect(melody, &LineListView::rowRequested, this, [this, v](int row) { SelectLine(m_doc.melodyList(v), row); });
     }
     for (int s = 0; s < kSlots; ++s) {
-        const auto i = static_cast<std::size_t>(s);
-        LineListView* slot = m_ui->ListSlots[i];
-        connect(slot, &LineListView::pressed, this, [this, i](Qt::MouseButton button, int row) {
-            if (button == Qt::LeftButton && row >= 0)
-                SelectLine(m_doc.patterns[i], row);
-        });
-        connect(slot, &LineListView::rowRequested, this, [this, i](int row) { SelectLine(m_doc.patterns[i], row); });
-        connect(slot, &LineListView::hovered, this, [this, s] { ListV1P2MouseMove(s); });
-        connect(m_ui->AddButtons[i], &QPushButton::clicked, this, [this, s] { AddSlotClick(s); });
+        connectPickingList(m_ui->ListSlots[s], m_doc.slotList(s));
+        connect(m_ui->ListSlots[s], &LineListView::hovered, this, [this, s] { ListV1P2MouseMove(s); });
+        connect(m_ui->AddButtons[s], &QPushButton::clicked, this, [this, s] { AddSlotClick(s); });
     }
-    connect(m_ui->ListClipboard, &LineListView::pressed, this, [this](Qt::MouseButton button, int row) {
-        if (button == Qt::LeftButton && row >= 0)
-            SelectLine(m_doc.clipboard, row);
-    });
-    connect(m_ui->ListClipboard, &LineListView::rowRequested, this, [this](int row) { SelectLine(m_doc.clipboard, row); });
+    connectPickingList(m_ui->ListClipboard, m_doc.clipboard);
 
     connect(m_ui->Octave, &QButtonGroup::idClicked, this, &TForm1::OctaveClick);
     connect(m_ui->Volume, &QButtonGroup::idClicked, this, &TForm1::VolumeClick);
@@ -402,19 +390,12 @@ void TForm1::VoiceClick(int voice, int row)
 
 void TForm1::ToggleMark(int voice)
 {
-    LineList& list = m_doc.voiceList(voice);
-    command({}, [&] {
-        const int row = list.selected();
-        if (row < 0)
-            return;
-        list.setMark(row, !list.mark(row));
-        ApplyCheckRule(list);
-    });
+    command({}, [&] { ToggleCheckMark(m_doc.voiceList(voice)); });
 }
 
 void TForm1::ListVoix1MouseMove(int voice)
 {
-    m_ui->ListVoix[static_cast<std::size_t>(voice)]->setToolTip(
+    m_ui->ListVoix[voice]->setToolTip(
         QString::number(m_doc.voiceList(voice).count())); // the line count
 }
 
@@ -586,6 +567,16 @@ void TForm1::MelodyPress(int melody, Qt::MouseButton button, int row)
     });
 }
 
+// A list with no command of its own: a left press on a line, or a key, picks the line.
+void TForm1::connectPickingList(LineListView* view, LineList& list)
+{
+    connect(view, &LineListView::pressed, this, [this, &list](Qt::MouseButton button, int row) {
+        if (button == Qt::LeftButton && row >= 0)
+            SelectLine(list, row);
+    });
+    connect(view, &LineListView::rowRequested, this, [this, &list](int row) { SelectLine(list, row); });
+}
+
 void TForm1::SelectLine(LineList& list, int row)
 {
     command({}, [&] { list.select(row); });
@@ -603,7 +594,7 @@ void TForm1::Button30Click()
 
 void TForm1::ListV1P2MouseMove(int slot)
 {
-    m_ui->ListSlots[static_cast<std::size_t>(slot)]->setToolTip(
+    m_ui->ListSlots[slot]->setToolTip(
         QString::number(m_doc.slotList(slot).count())); // the line count
 }
 
@@ -732,7 +723,7 @@ void TForm1::ImporterMidi1Click()
     if (!command(QStringLiteral("l'import de %1").arg(QFileInfo(path).fileName()), [&] {
             result = ImportMidi(bytes, options);
             for (int v = 0; v < kVoices; ++v)
-                m_doc.voiceList(v).assign(std::move(result.voices[static_cast<std::size_t>(v)]));
+                m_doc.voiceList(v).assign(std::move(result.voices[v]));
         }))
         return;
     m_ui->SpinBPM->setValue(result.report.bpm);

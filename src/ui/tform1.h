@@ -120,7 +120,8 @@ private:
     class MessageAdapter;
 
     void connectControls();
-    LineListModel* attachModel(LineListView* view, sonorak::LineList& list, bool notes = false);
+    void connectPickingList(LineListView* view, sonorak::LineList& list);
+    void attachModel(LineListView* view, sonorak::LineList& list, bool notes = false);
     void placeWindow();
 
     void InsertNote(int entryCode, int octaveShift = 0);
