@@ -406,27 +406,50 @@ TEST(Exporter, HostileSongs)
     EXPECT_EQ(run.err, "Le fichier " + big + " dépasse 16 Mio, la taille la plus grande qu'un morceau peut avoir\n");
 }
 
+// Starts the exporter held at `point` of its write (SONORAK_TEST_HOLD) and returns once it says
+// it is there, so that a signal lands exactly at that point: no race with the program.
+pid_t StartHeldAt(const std::string& point, const std::vector<std::string>& args)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return -1;
+    ::setenv("SONORAK_TEST_HOLD", point.c_str(), 1);
+    const auto pipeHandler = std::signal(SIGPIPE, SIG_DFL); // an ignored signal stays ignored past exec
+    const pid_t pid = test::Start(args, -1, pipe[1]);
+    std::signal(SIGPIPE, pipeHandler);
+    ::unsetenv("SONORAK_TEST_HOLD");
+    ::close(pipe[1]);
+    std::string said;
+    char c = 0;
+    while (said.find("hold " + point + "\n") == std::string::npos && ::read(pipe[0], &c, 1) == 1)
+        said += c;
+    ::close(pipe[0]);
+    return pid;
+}
+
 TEST(Exporter, InterruptedLeavesNoTemporaryFile)
 {
     const test::TempDir tmp;
     const std::string& dir = tmp.path();
-    // 180 MB of VGM (no waits at this tempo): long enough to be caught while it writes.
-    test::WriteFile(dir + "/long.mus",
-                    "V1P1:\r\n" + Repeat("O4:DC:DO  -0\r\n", 1000) + "ListMelodieV1:\r\n" + Repeat("V1P1\r\n", 30000));
-    test::WriteFile(dir + "/out.vgm", "previous");
-    for (const int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(signal);
-        const pid_t pid = test::Start({std::string(SONORAK_BIN_DIR) + "/sonorak-export", "melody", dir + "/long.mus",
-                                       "--bpm", "1800", "-o", dir + "/out.vgm"});
-        ASSERT_GT(pid, 0);
-        // Interrupted once its temporary file shows: while it writes.
-        for (int i = 0; i < 20000 && test::NoTemporaryFileIn(dir) && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i)
-            ::usleep(1000);
-        ::kill(pid, signal);
-        const int status = test::Wait(pid);
-        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0); // ended by the signal, not finished
-        EXPECT_TRUE(test::ReadFile(dir + "/out.vgm") == "previous"); // no diff of 180 MB on failure
-        EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+    test::WriteFile(dir + "/song.mus", "V1P1:\r\nO4:DC:DO  -0\r\nListMelodieV1:\r\nV1P1\r\n");
+    const struct rlimit noCore {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore); // SIGQUIT would write one
+    // Held once the temporary file exists, and once its bytes are synced with the rename next:
+    // every signal that ends the program leaves the old file and no temporary one.
+    for (const char* point : {"created", "commit"}) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1}) {
+            SCOPED_TRACE(std::string(point) + " " + std::to_string(signal));
+            test::WriteFile(dir + "/out.vgm", "previous");
+            const pid_t pid = StartHeldAt(point, {std::string(SONORAK_BIN_DIR) + "/sonorak-export", "melody",
+                                                  dir + "/song.mus", "-o", dir + "/out.vgm"});
+            ASSERT_GT(pid, 0);
+            EXPECT_FALSE(test::NoTemporaryFileIn(dir)); // held while its temporary file is there
+            ::kill(pid, signal);
+            const int status = test::Wait(pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+            EXPECT_EQ(test::ReadFile(dir + "/out.vgm"), "previous");
+            EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+        }
     }
 }
 

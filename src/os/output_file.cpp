@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,69 @@ extern "C" void removePendingAndDie(int signal)
         ::unlink(g_pending);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+// The signals that end a process unless it catches them: the temporary file goes with them.
+constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGUSR1,
+                                  SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+
+sigset_t endingSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kEndingSignals)
+        sigaddset(&set, signal);
+    return set;
+}
+
+// Holds the ending signals back for its lifetime, so that a step and its bookkeeping happen
+// together or not at all: the temporary file is never there without its name recorded for the
+// handler, and the target is never replaced once an interruption has come.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        const sigset_t set = endingSignals();
+        ::pthread_sigmask(SIG_BLOCK, &set, &m_previous);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+    // Whether an ending signal came while they were held.
+    static bool interrupted()
+    {
+        sigset_t pending;
+        ::sigpending(&pending);
+        for (const int signal : kEndingSignals)
+            if (sigismember(&pending, signal) == 1)
+                return true;
+        return false;
+    }
+
+private:
+    sigset_t m_previous;
+};
+
+// For the tests, which must interrupt a write at a known point rather than race it: with
+// SONORAK_TEST_HOLD naming the point ("created": the temporary file exists; "commit": its bytes
+// are synced, the rename is next), the program says "hold POINT" on standard error and waits there
+// for a signal, which then arrives exactly as it would at that point.
+void holdForTest(const char* point, bool signalsHeld)
+{
+    const char* hold = std::getenv("SONORAK_TEST_HOLD");
+    if (!hold || std::strcmp(hold, point) != 0)
+        return;
+    const std::string said = std::string("hold ") + point + "\n";
+    (void)!::write(STDERR_FILENO, said.data(), said.size());
+    const sigset_t set = endingSignals();
+    if (!signalsHeld) {
+        for (;;)
+            ::pause();
+    }
+    int signal = 0;
+    ::sigwait(&set, &signal);
+    ::raise(signal); // pending again, as if it had come while held
 }
 
 [[noreturn]] void fail(OutputFailure::Stage stage, int code)
@@ -147,11 +211,15 @@ OutputFile::OutputFile(const std::string& path)
     }
     // A short name, so that a target name of 255 bytes still leaves room for it.
     std::string temporary = folderOf(m_target) + "/.sonorak-XXXXXX";
-    m_fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (m_fd < 0)
-        fail(OutputFailure::Create, errno == EEXIST ? EACCES : errno);
-    m_temporary = temporary;
-    setPending(m_temporary);
+    {
+        const SignalsHeld held;
+        m_fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            fail(OutputFailure::Create, errno == EEXIST ? EACCES : errno);
+        m_temporary = temporary;
+        setPending(m_temporary);
+    }
+    holdForTest("created", false);
 }
 
 OutputFile::~OutputFile()
@@ -206,16 +274,26 @@ void OutputFile::commit()
         ::umask(mask);
         m_mode = 0666 & ~mask;
     }
-    if (::fchmod(m_fd, m_mode) != 0 || ::fsync(m_fd) != 0)
-        fail(OutputFailure::Write, errno);
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
-        fail(OutputFailure::Write, errno);
-    if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
-        fail(OutputFailure::Write, errno);
-    g_hasPending = 0;
-    m_temporary.clear();
+    {
+        // An interruption up to the rename leaves the target as it was; once renamed, the file
+        // is saved whatever comes.
+        const SignalsHeld held;
+        if (::fchmod(m_fd, m_mode) != 0 || ::fsync(m_fd) != 0)
+            fail(OutputFailure::Write, errno);
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0)
+            fail(OutputFailure::Write, errno);
+        holdForTest("commit", true);
+        if (SignalsHeld::interrupted()) {
+            discard(); // the signal is taken when `held` ends; a program that survives it is told
+            fail(OutputFailure::Write, EINTR);
+        }
+        if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+            fail(OutputFailure::Write, errno);
+        g_hasPending = 0;
+        m_temporary.clear();
+    }
     const int folder = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
@@ -235,7 +313,11 @@ bool SameFile(const std::string& a, const std::string& b)
 
 void RemoveTemporaryFileOnSignals()
 {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : kEndingSignals) {
+        struct sigaction previous {};
+        ::sigaction(signal, nullptr, &previous);
+        if (previous.sa_handler == SIG_IGN)
+            continue; // ignored by whoever started us (nohup, a background job): it stays so
         struct sigaction action {};
         action.sa_handler = removePendingAndDie;
         sigemptyset(&action.sa_mask);

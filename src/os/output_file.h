@@ -46,8 +46,11 @@ private:
 // Whether both paths name one existing file (same device and inode, links followed).
 bool SameFile(const std::string& a, const std::string& b);
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file being written before the process
-// ends as the signal says. Call once at start-up of a program that writes files.
+// Makes every signal that would end the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, the
+// user and timer signals, the resource limits) remove the temporary file being written before the
+// process ends as the signal says; a signal ignored at start stays ignored. Call once at start-up
+// of a program that writes files. An ending signal that comes before the rename of commit()
+// leaves the target as it was.
 void RemoveTemporaryFileOnSignals();
 
 } // namespace sonorak::os
