@@ -41,6 +41,10 @@ TempoError::TempoError(long bpm)
     : Error("Tempo de " + std::to_string(bpm) +
             " BPM impossible : le tempo doit valoir au moins 31 BPM") {}
 
+ExactTempoError::ExactTempoError(long bpm, long largest)
+    : Error("Tempo de " + std::to_string(bpm) + " BPM impossible avec « Tempo précis » : de 1 à " +
+            std::to_string(largest) + " BPM, pour qu'une ligne dure au moins une image") {}
+
 InvalidLineError::InvalidLineError(const std::string& line)
     : Error("La ligne '" + QuoteText(line) + "' n'est pas une note valide") {}
 

@@ -54,6 +54,13 @@ public:
     explicit TempoError(long bpm);
 };
 
+// A tempo that "Tempo précis" cannot play: below 1 BPM, or so fast that a line lasts less than
+// a frame.
+class ExactTempoError : public Error {
+public:
+    ExactTempoError(long bpm, long largest);
+};
+
 // A line that reads as a note line but has no tone period, duration or volume we can render.
 class InvalidLineError : public Error {
 public:

@@ -52,4 +52,35 @@ long StepFrames(const Tempo& tempo)
     return FrameCount(kStepDuration, tempo);
 }
 
+long ExactTempoMax(bool pal)
+{
+    return pal ? 750 : 900;
+}
+
+int FrameRate(const Tempo& tempo)
+{
+    return tempo.pal ? 50 : 60;
+}
+
+std::uint64_t LineStartFrame(std::uint64_t line, const Tempo& tempo)
+{
+    if (tempo.bpm < kExactTempoMin || tempo.bpm > ExactTempoMax(tempo.pal))
+        throw ExactTempoError(tempo.bpm, ExactTempoMax(tempo.pal));
+    // A beat is four lines and lasts 60 / bpm s: a line lasts F * 15 / bpm frames.
+    const auto bpm = static_cast<std::uint64_t>(tempo.bpm);
+    const std::uint64_t twice = 2 * line * static_cast<std::uint64_t>(FrameRate(tempo)) * 15;
+    return (twice + bpm) / (2 * bpm);
+}
+
+double HeardBpm(const Tempo& tempo)
+{
+    if (tempo.exact)
+        return tempo.bpm >= kExactTempoMin && tempo.bpm <= ExactTempoMax(tempo.pal) ? static_cast<double>(tempo.bpm) : 0.0;
+    const long beats = BeatCount(tempo.bpm);
+    if (beats <= 0)
+        return 0.0;
+    const long frames = StepFrames(tempo);
+    return frames > 0 ? FrameRate(tempo) * 15.0 / static_cast<double>(frames) : 0.0;
+}
+
 } // namespace sonorak
