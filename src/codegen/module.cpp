@@ -18,6 +18,15 @@ int soundNumber(int slot)
     return slot + 2;
 }
 
+// A row's frames for one slot: its lines times the step, or with an exact tempo the frames of
+// the lines that take time.
+long SlotFrames(const LineList& slot, const Tempo& tempo, long stepFrames)
+{
+    if (tempo.exact)
+        return static_cast<long>(LineStartFrame(TimedLineCount(slot), tempo));
+    return slot.count() * stepFrames;
+}
+
 std::string lowerHexDigit(int value)
 {
     return std::string(1, "0123456789abcdef"[value & 0xF]);
@@ -27,23 +36,31 @@ std::string lowerHexDigit(int value)
 // length of 0 ends the tune for the program that reads the table.
 void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& memo)
 {
+    // A voice counts in the row when its line is not "-". With an exact tempo only the voices
+    // the row names a sound for count, so that the console routine, which trusts the count,
+    // never reads the next row as a sound ("V3P5" and lines naming no slot of their voice have none).
+    auto counts = [&](int v) {
+        const std::string& name = doc.melodyList(v).at(row);
+        const int slot = MelodySlot(name, v);
+        return doc.tempo.exact ? slot >= 0 && slot != kSlots - 1 : !IsEmptyLine(name);
+    };
     int present = 0;
-    for (const LineList& melody : doc.melody)
-        present += !IsEmptyLine(melody.at(row));
+    for (int v = 0; v < kVoices; ++v)
+        present += counts(v);
     if (present == 0)
         return;
     std::string bytes = ".db 0x" + lowerHexDigit((present - 1) << 2);
     bool first = true;
     long longest = 0;
     for (int v = 0; v < kVoices; ++v) {
-        const std::string& name = doc.melodyList(v).at(row);
-        if (IsEmptyLine(name))
+        if (!counts(v))
             continue;
+        const std::string& name = doc.melodyList(v).at(row);
         // The fifth slot of voice 3 has no form in the table: sound 16 does not fit four bits.
         const int slot = MelodySlot(name, v);
         if (slot >= 0 && slot != kSlots - 1) {
             bytes += (first ? "" : ",0x0") + lowerHexDigit(soundNumber(slot));
-            longest = std::max(longest, doc.slotList(slot).count() * stepFrames);
+            longest = std::max(longest, SlotFrames(doc.slotList(slot), doc.tempo, stepFrames));
         }
         first = false;
     }
@@ -67,13 +84,16 @@ void generateModule(Document& doc, TextLines& memo)
         const std::string name = SlotName(slot);
         table.push_back(".dw #" + name + "," + kSoundArea[SlotVoice(slot)]);
         AppendSlotSoundData(name, list, SlotVoice(slot) + 1, doc.tempo, memo);
+        // Every sound ends: without its end byte the BIOS would play on into the next slot.
+        if (!ReadsAsEmptyLine(list.lines().back()) && !doc.tempo.exact)
+            memo.emplace_back(EndByteLine(SlotVoice(slot) + 1));
     }
     memo.emplace_back("vide:");
     memo.emplace_back(".db 0x50");
     memo.insert(memo.end(), table.begin(), table.end());
 
     const int rows = EqualiseLists(doc.melody);
-    const long stepFrames = StepFrames(doc.tempo);
+    const long stepFrames = doc.tempo.exact ? 0 : StepFrames(doc.tempo);
     memo.emplace_back("_Melodie:");
     for (int row = 0; row < rows; ++row)
         appendMelodyRow(doc, row, stepFrames, memo);

@@ -6,6 +6,7 @@
 #include "model/tempo.h"
 #include "model/text_lines.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,12 @@ namespace sonorak {
 // bytes, "-" the end byte, "*" nothing. Throws on a tempo without beats and on a line that is
 // not a note (ConversionError for its octave or volume, InvalidLineError otherwise).
 void LineToSoundData(std::string_view line, int voice, const Tempo& tempo, TextLines& target);
+
+// The end byte line of voice 1..3: ".db 0x50", ".db 0x90", ".db 0xD0".
+const char* EndByteLine(int voice);
+
+// Lines of a list that take time with an exact tempo: every line but those that read as "-".
+std::uint64_t TimedLineCount(const LineList& list);
 
 // "voix1:" .. "voix3:" and the sound data of every line of the voice list.
 void AppendVoiceSoundData(const LineList& voice, int number, const Tempo& tempo, TextLines& target);

@@ -61,6 +61,12 @@ public:
     ExactTempoError(long bpm, long largest);
 };
 
+// A module too large for the 32 KiB of a cartridge: the console cannot play it.
+class ConsoleMemoryError : public Error {
+public:
+    explicit ConsoleMemoryError(std::size_t bytes);
+};
+
 // A line that reads as a note line but has no tone period, duration or volume we can render.
 class InvalidLineError : public Error {
 public:

@@ -17,13 +17,15 @@ bool soundsNote(const std::string& line)
 
 } // namespace
 
-int Score::addTrack(const std::vector<std::string>& lines, int list, std::uint32_t steps, bool skipDashes)
+int Score::addTrack(const std::vector<std::string>& lines, int list, std::uint32_t steps, Dashes dashes)
 {
     Track track{&lines, list, 0, {}, {}};
     std::uint32_t step = 0;
     for (std::size_t i = 0; i < lines.size() && step < steps; ++i) {
-        // The flattening leaves out a slot's lines that are exactly "-".
-        if (skipDashes && lines[i] == "-")
+        // The flattening leaves out a slot's lines that are exactly "-"; with an exact tempo no
+        // line that reads as "-" takes time.
+        if ((dashes == Dashes::SkipExact && IsEmptyLine(lines[i])) ||
+            (dashes == Dashes::SkipReadAs && ReadsAsEmptyLine(lines[i])))
             continue;
         if (soundsNote(lines[i])) {
             track.eventSteps.push_back(step);
@@ -36,32 +38,47 @@ int Score::addTrack(const std::vector<std::string>& lines, int list, std::uint32
     return static_cast<int>(m_tracks.size()) - 1;
 }
 
-Score::Score(const LineList& voice1, const LineList& voice2, const LineList& voice3)
+Score::Score(const LineList& voice1, const LineList& voice2, const LineList& voice3, bool exact)
 {
-    const auto steps = static_cast<std::uint32_t>(voice1.count());
+    const auto steps = exact ? UINT32_MAX : static_cast<std::uint32_t>(voice1.count());
     Segment segment;
-    segment.steps = steps;
     const LineList* voices[] = {&voice1, &voice2, &voice3};
-    for (int v = 0; v < kVoices; ++v)
-        segment.tracks[static_cast<std::size_t>(v)] = addTrack(voices[v]->lines(), v, steps, false);
+    for (int v = 0; v < kVoices; ++v) {
+        const int track = addTrack(voices[v]->lines(), v, steps, exact ? Dashes::SkipReadAs : Dashes::Keep);
+        segment.tracks[static_cast<std::size_t>(v)] = track;
+        segment.steps = std::max<std::uint64_t>(segment.steps, m_tracks[static_cast<std::size_t>(track)].steps);
+    }
     m_segments.push_back(segment);
 }
 
-Score::Score(Document& doc)
+Score::Score(Document& doc, bool exact)
 {
-    const int rows = EqualiseLists(doc.melody);
+    addRows(doc, EqualiseLists(doc.melody), exact);
+}
+
+Score::Score(const Document& doc, bool exact)
+{
+    int rows = 0;
+    for (const LineList& melody : doc.melody)
+        rows = std::max(rows, melody.count());
+    addRows(doc, rows, exact);
+}
+
+void Score::addRows(const Document& doc, int rows, bool exact)
+{
     std::array<int, kSlots> trackOfSlot;
     trackOfSlot.fill(-1);
     for (int row = 0; row < rows; ++row) {
         Segment segment;
         for (int v = 0; v < kVoices; ++v) {
-            const int slot = MelodySlot(doc.melody[static_cast<std::size_t>(v)].at(row), v);
-            if (slot < 0)
+            const LineList& melody = doc.melody[static_cast<std::size_t>(v)];
+            const int slot = row < melody.count() ? MelodySlot(melody.at(row), v) : -1;
+            if (slot < 0 || (exact && slot == kSlots - 1))
                 continue;
             int& track = trackOfSlot[static_cast<std::size_t>(slot)];
             if (track < 0)
                 track = addTrack(doc.patterns[static_cast<std::size_t>(slot)].lines(), kVoices + slot,
-                                 UINT32_MAX, true);
+                                 UINT32_MAX, exact ? Dashes::SkipReadAs : Dashes::SkipExact);
             segment.tracks[static_cast<std::size_t>(v)] = track;
             segment.steps = std::max<std::uint64_t>(segment.steps, m_tracks[static_cast<std::size_t>(track)].steps);
         }

@@ -27,17 +27,24 @@ public:
     };
 
     // Three step lists, as "Jouer la Pattern" renders the voice lists: the first list sets the
-    // number of steps.
-    Score(const LineList& voice1, const LineList& voice2, const LineList& voice3);
+    // number of steps. With `exact` (the exact tempo), the lines that read as "-" take no time
+    // and the longest list sets the number of steps.
+    Score(const LineList& voice1, const LineList& voice2, const LineList& voice3, bool exact = false);
     // The melody, row by row as the flattening expands it from the slots, without building
     // the flattened lists. Pads the melody lists to equal length, as the flattening does.
-    explicit Score(Document& doc);
+    // With `exact`, as the console's melody routine plays the module: lines that read as "-"
+    // take no time, and "V3P5", which the melody table cannot name, is not played.
+    explicit Score(Document& doc, bool exact = false);
+    // The melody read from the melody lists as they are, shorter lists read as "-" rows.
+    Score(const Document& doc, bool exact);
 
     const std::vector<Track>& tracks() const { return m_tracks; }
     const std::vector<Segment>& segments() const { return m_segments; }
 
 private:
-    int addTrack(const std::vector<std::string>& lines, int list, std::uint32_t steps, bool skipDashes);
+    enum class Dashes { Keep, SkipExact, SkipReadAs };
+    int addTrack(const std::vector<std::string>& lines, int list, std::uint32_t steps, Dashes dashes);
+    void addRows(const Document& doc, int rows, bool exact);
 
     std::vector<Track> m_tracks;
     std::vector<Segment> m_segments;

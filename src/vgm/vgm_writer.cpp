@@ -6,6 +6,7 @@
 #include "model/tone_table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -157,8 +158,58 @@ struct BytesSink : ByteSink {
 
 } // namespace
 
+namespace {
+
+// With an exact tempo, each segment lasts the frames of its longest track, one wait a frame; the
+// file opens with the four "off" writes the console's SOUND_INIT sends, every note event falls
+// on its line's first frame, and a track that ends silences its voice, as the end byte does.
+RenderingSize checkExactRendering(const Score& score, const Tempo& tempo)
+{
+    RenderingSize size;
+    long double frames = 0, events = 0, ends = 0;
+    for (const Score::Segment& segment : score.segments()) {
+        size.steps += segment.steps;
+        frames += static_cast<long double>(LineStartFrame(segment.steps, tempo));
+        for (const int t : segment.tracks) {
+            if (t < 0)
+                continue;
+            events += static_cast<long double>(score.tracks()[static_cast<std::size_t>(t)].eventSteps.size());
+            ++ends;
+        }
+    }
+    const unsigned long long perWait = tempo.pal ? 882 : 735;
+    const long double samples = frames * perWait;
+    // One wait byte a frame, six bytes a note event, two for the silence that ends a track.
+    const long double bytes = kHeaderSize + 8 + frames + 6 * events + 2 * ends;
+    if (samples > kLargest || bytes > kLargest)
+        throw RenderingTooLongError(static_cast<unsigned long long>(samples), static_cast<unsigned long long>(bytes));
+    size.samples = static_cast<std::uint64_t>(frames) * perWait;
+    size.bytes = static_cast<std::uint64_t>(std::llround(bytes));
+    checkLines(score);
+    return size;
+}
+
+} // namespace
+
+VgmHeaderBytes VgmHeader(std::uint64_t bytes, std::uint64_t samples)
+{
+    VgmHeaderBytes header{'V', 'g', 'm', ' '};
+    put32(header.data() + 0x04, static_cast<std::uint32_t>(bytes - 4));
+    put32(header.data() + 0x08, kVersion);
+    put32(header.data() + 0x0C, kSn76489Clock);
+    put32(header.data() + 0x18, static_cast<std::uint32_t>(samples));
+    put32(header.data() + 0x24, kRate);
+    header[0x28] = static_cast<std::uint8_t>(kFeedback & 0xFF);
+    header[0x29] = static_cast<std::uint8_t>(kFeedback >> 8);
+    header[0x2A] = kShiftWidth;
+    put32(header.data() + 0x34, kDataOffset);
+    return header;
+}
+
 RenderingSize CheckRendering(const Score& score, const Tempo& tempo)
 {
+    if (tempo.exact)
+        return checkExactRendering(score, tempo);
     RenderingSize size;
     for (const Score::Segment& segment : score.segments())
         size.steps += segment.steps;
@@ -182,23 +233,70 @@ RenderingSize CheckRendering(const Score& score, const Tempo& tempo)
 
 namespace {
 
+// Writes a checked score with an exact tempo (checkExactRendering says how it sounds).
+void writeExactScore(const Score& score, const Tempo& tempo, const RenderingSize& size, ByteSink& out)
+{
+    Buffered stream(out);
+    const VgmHeaderBytes header = VgmHeader(size.bytes, size.samples);
+    stream.put(header.data(), header.size());
+    for (const std::uint8_t off : {0x9F, 0xBF, 0xDF, 0xFF}) {
+        const std::uint8_t write[] = {kPsgWrite, off};
+        stream.put(write, sizeof write);
+    }
+    const std::uint8_t wait = tempo.pal ? kWaitPal : kWaitNtsc;
+    for (const Score::Segment& segment : score.segments()) {
+        std::array<std::size_t, kVoices> next{};   // the voice's next note event
+        std::array<bool, kVoices> ended{};         // whether its track's end is written
+        std::uint64_t waited = 0;                  // frames of the segment written
+        for (;;) {
+            // The earliest frame at which a voice has something to write.
+            std::uint64_t frame = UINT64_MAX;
+            std::array<std::uint64_t, kVoices> at{};
+            for (int v = 0; v < kVoices; ++v) {
+                const auto i = static_cast<std::size_t>(v);
+                at[i] = UINT64_MAX;
+                const int t = segment.tracks[i];
+                if (t < 0 || ended[i])
+                    continue;
+                const Score::Track& track = score.tracks()[static_cast<std::size_t>(t)];
+                at[i] = LineStartFrame(next[i] < track.eventSteps.size() ? track.eventSteps[next[i]] : track.steps, tempo);
+                frame = std::min(frame, at[i]);
+            }
+            if (frame == UINT64_MAX)
+                break;
+            stream.repeat(wait, frame - waited);
+            waited = frame;
+            for (int v = 0; v < kVoices; ++v) {
+                const auto i = static_cast<std::size_t>(v);
+                if (at[i] != frame)
+                    continue;
+                const Score::Track& track = score.tracks()[static_cast<std::size_t>(segment.tracks[i])];
+                if (next[i] < track.eventSteps.size()) {
+                    const NoteEvent bytes = trackEvent(track, next[i]++, v);
+                    stream.put(bytes.data(), bytes.size());
+                } else {
+                    const std::uint8_t silence[] = {kPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[v] | 0x0F)};
+                    stream.put(silence, sizeof silence);
+                    ended[i] = true;
+                }
+            }
+        }
+        stream.repeat(wait, LineStartFrame(segment.steps, tempo) - waited);
+    }
+    stream.flush();
+}
+
 // Writes a checked score: nothing here can fail but the sink.
 void writeScore(const Score& score, const Tempo& tempo, const RenderingSize& size, ByteSink& out)
 {
+    if (tempo.exact) {
+        writeExactScore(score, tempo, size, out);
+        return;
+    }
     const std::uint64_t waits = size.steps > 0 ? static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L)) : 0;
-    std::uint8_t header[kHeaderSize] = {'V', 'g', 'm', ' '};
-    put32(header + 0x04, static_cast<std::uint32_t>(size.bytes - 4));
-    put32(header + 0x08, kVersion);
-    put32(header + 0x0C, kSn76489Clock);
-    put32(header + 0x18, static_cast<std::uint32_t>(size.samples));
-    put32(header + 0x24, kRate);
-    header[0x28] = static_cast<std::uint8_t>(kFeedback & 0xFF);
-    header[0x29] = static_cast<std::uint8_t>(kFeedback >> 8);
-    header[0x2A] = kShiftWidth;
-    put32(header + 0x34, kDataOffset);
-
     Buffered stream(out);
-    stream.put(header, sizeof header);
+    const VgmHeaderBytes header = VgmHeader(size.bytes, size.samples);
+    stream.put(header.data(), header.size());
     const std::uint8_t wait = tempo.pal ? kWaitPal : kWaitNtsc;
     for (const Score::Segment& segment : score.segments()) {
         // Steps between note events are wait blocks only: written as one run.
@@ -245,12 +343,14 @@ void RenderScore(const Score& score, const Tempo& tempo, ByteSink& out)
 
 void RenderPattern(const Document& doc, ByteSink& out)
 {
-    GuardMemory([&] { RenderScore(Score(doc.voices[0], doc.voices[1], doc.voices[2]), doc.tempo, out); });
+    GuardMemory([&] {
+        RenderScore(Score(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo.exact), doc.tempo, out);
+    });
 }
 
 void RenderMelody(Document& doc, ByteSink& out)
 {
-    GuardMemory([&] { RenderScore(Score(doc), doc.tempo, out); });
+    GuardMemory([&] { RenderScore(Score(doc, doc.tempo.exact), doc.tempo, out); });
 }
 
 Bytes RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,

@@ -1,0 +1,172 @@
+#include "console_render.h"
+
+#include "codegen/module.h"
+#include "melody_routine.h"
+#include "model/errors.h"
+#include "module_image.h"
+
+#include <cstring>
+
+namespace sonorak::os7 {
+namespace {
+
+constexpr std::size_t kCartridgeSize = 0x8000;
+constexpr std::uint8_t kWrite = 0x50;
+
+std::uint16_t label(const ModuleImage& image, const char* name)
+{
+    const auto found = image.labels.find(name);
+    if (found == image.labels.end())
+        throw InvalidLineError(std::string(name) + ":");
+    return found->second;
+}
+
+// A rendering through the console, run once to count and once to write: the frames and the
+// bytes PLAY_SONGS sends are known before the first byte is written.
+template <typename Run>
+void renderFrames(const Tempo& tempo, ByteSink& out, Run run)
+{
+    std::uint64_t frames = 0, writes = 0;
+    run([&](const std::vector<std::uint8_t>& sent, bool wait) {
+        writes += sent.size();
+        frames += wait;
+    });
+    const std::uint64_t perWait = tempo.pal ? 882 : 735;
+    const long double bytes = 0x40 + 2.0L * writes + static_cast<long double>(frames);
+    if (static_cast<long double>(frames) * perWait > kVgmLargest || bytes > kVgmLargest)
+        throw RenderingTooLongError(frames * perWait, static_cast<unsigned long long>(bytes));
+    std::vector<std::uint8_t> stream;
+    const VgmHeaderBytes header = VgmHeader(0x40 + 2 * writes + frames, frames * perWait);
+    stream.assign(header.begin(), header.end());
+    const std::uint8_t waitByte = tempo.pal ? 0x63 : 0x62;
+    run([&](const std::vector<std::uint8_t>& sent, bool wait) {
+        for (const std::uint8_t byte : sent) {
+            stream.push_back(kWrite);
+            stream.push_back(byte);
+        }
+        if (wait)
+            stream.push_back(waitByte);
+        if (stream.size() >= (1 << 16)) {
+            out.write(stream.data(), stream.size());
+            stream.clear();
+        }
+    });
+    if (!stream.empty())
+        out.write(stream.data(), stream.size());
+}
+
+// The melody and slot lists of `doc`, padded as "Generer le code" pads them, in a document of
+// their own.
+Document slotsOf(const Document& doc)
+{
+    Document copy;
+    copy.patterns = doc.patterns;
+    copy.melody = doc.melody;
+    copy.tempo = doc.tempo;
+    return copy;
+}
+
+} // namespace
+
+Console::Console(const TextLines& module, int areas)
+{
+    const ModuleImage image = AssembleModule(module, kCartridge);
+    if (image.bytes.size() > kCartridgeSize)
+        throw ConsoleMemoryError(image.bytes.size());
+    m_memory = std::make_unique<Memory>();
+    m_memory->fill(0);
+    std::memcpy(m_memory->data() + kCartridge, image.bytes.data(), image.bytes.size());
+    m_size = image.bytes.size();
+    m_sndTable = label(image, "_snd_table");
+    if (const auto melodie = image.labels.find("_Melodie"); melodie != image.labels.end())
+        m_melodie = melodie->second;
+    m_sound = std::make_unique<Os7Sound>(*m_memory);
+    m_sound->soundInit(m_sndTable, areas, m_init);
+    m_melody = std::make_unique<MelodyRoutine>(*m_sound, *m_memory, m_sndTable, m_melodie);
+}
+
+Console::~Console() = default;
+
+void Console::startMelody()
+{
+    m_melody->start();
+}
+
+void Console::playIt(int song)
+{
+    m_sound->playIt(song);
+}
+
+void Console::frame(std::vector<std::uint8_t>& sent)
+{
+    m_sound->playSongs(sent);
+    m_sound->soundMan();
+    m_melody->frame();
+}
+
+bool Console::playing() const
+{
+    return m_sound->playing();
+}
+
+std::uint64_t Console::melodyFrames() const
+{
+    const Memory& memory = *m_memory;
+    auto word = [&](std::uint32_t at) { return static_cast<std::uint16_t>(memory[at & 0xFFFF] | memory[(at + 1) & 0xFFFF] << 8); };
+    std::uint64_t frames = 0;
+    std::uint32_t row = m_melodie;
+    for (std::size_t guard = 0; guard < m_size && word(row) != m_melodie; ++guard) {
+        frames += word(row);
+        const int sounds = (memory[(row + 2) & 0xFFFF] >> 6) + 1;
+        row += 2 + static_cast<std::uint32_t>(sounds);
+    }
+    return frames;
+}
+
+void RenderConsoleMelody(const Document& doc, ByteSink& out)
+{
+    GuardMemory([&] {
+        Document copy = slotsOf(doc);
+        TextLines module;
+        GenerateModule(copy, module);
+        renderFrames(doc.tempo, out, [&](auto emit) {
+            Console console(module, kVoices + 1);
+            emit(console.initBytes(), false);
+            console.startMelody();
+            std::vector<std::uint8_t> sent;
+            for (std::uint64_t f = console.melodyFrames(); f > 0; --f) {
+                sent.clear();
+                console.frame(sent);
+                emit(sent, true);
+            }
+        });
+    });
+}
+
+void RenderConsolePattern(const Document& doc, ByteSink& out)
+{
+    GuardMemory([&] {
+        TextLines module;
+        GeneratePatternCode(doc, module);
+        module.emplace_back("_snd_table:");
+        for (int v = 0; v < kVoices; ++v)
+            module.push_back(".dw #voix" + std::to_string(v + 1) + ",0x702b" + (v ? "+" + std::to_string(10 * v) : ""));
+        renderFrames(doc.tempo, out, [&](auto emit) {
+            Console console(module, kVoices);
+            emit(console.initBytes(), false);
+            for (int song = 1; song <= kVoices; ++song)
+                console.playIt(song);
+            // Data that never ends (a list without its end byte runs on into what follows) is
+            // cut: no note lasts more than 256 frames.
+            std::uint64_t left = 256 * static_cast<std::uint64_t>(module.size()) + 1;
+            std::vector<std::uint8_t> sent;
+            while (console.playing() && left-- > 0) {
+                sent.clear();
+                console.frame(sent);
+                emit(sent, true);
+            }
+        });
+    });
+}
+
+} // namespace sonorak::os7

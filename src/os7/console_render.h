@@ -1,0 +1,54 @@
+#pragma once
+// The tune as the console plays it: the sound data the editor generates, laid out as a cartridge
+// holds it, played by the model of the BIOS sound routine (and, for the melody, of the melody
+// routine shipped for the console), one frame at a time, into a VGM file of the chip writes.
+#include "editor/document.h"
+#include "model/text_lines.h"
+#include "os7_sound.h"
+#include "vgm/vgm_writer.h"
+
+#include <memory>
+
+namespace sonorak::os7 {
+
+// Where the cartridge's code and data begin.
+inline constexpr std::uint16_t kCartridge = 0x8000;
+
+// A console running a module: the BIOS model and the melody routine over its memory.
+class Console {
+public:
+    // Lays out `module` in the cartridge and calls SOUND_INIT with the module's _snd_table and
+    // `areas` song data areas. Throws ConsoleMemoryError when it does not fit in 32 KiB.
+    Console(const TextLines& module, int areas);
+    ~Console();
+
+    // The bytes SOUND_INIT sent.
+    const std::vector<std::uint8_t>& initBytes() const { return m_init; }
+    // Starts the module's _Melodie with the melody routine.
+    void startMelody();
+    // PLAY_IT of one song.
+    void playIt(int song);
+    // One frame of the NMI: PLAY_SONGS (its bytes appended to `sent`), SOUND_MAN, then the
+    // melody routine.
+    void frame(std::vector<std::uint8_t>& sent);
+    // Whether a song still plays.
+    bool playing() const;
+    // The frames one pass of _Melodie lasts: the sum of its rows.
+    std::uint64_t melodyFrames() const;
+
+private:
+    std::unique_ptr<Memory> m_memory;
+    std::unique_ptr<Os7Sound> m_sound;
+    std::unique_ptr<class MelodyRoutine> m_melody;
+    std::uint16_t m_sndTable = 0, m_melodie = 0;
+    std::vector<std::uint8_t> m_init;
+    std::size_t m_size = 0;
+};
+
+// The melody (the generated module's _Melodie, one pass) as the console plays it. Reads the
+// document and changes nothing; throws as "Generer le code" does.
+void RenderConsoleMelody(const Document& doc, ByteSink& out);
+// The three voice lists' sound data ("Generer Code"), started together, until each has ended.
+void RenderConsolePattern(const Document& doc, ByteSink& out);
+
+} // namespace sonorak::os7

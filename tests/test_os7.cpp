@@ -1,0 +1,233 @@
+// The model of the console's BIOS sound routines, fact by documented fact, and what it makes of
+// the editor's modules: with the exact tempo, the console plays what the editor plays, frame for
+// frame.
+#include "codegen/module.h"
+#include "model/note_line.h"
+#include "os7/chip_state.h"
+#include "os7/console_render.h"
+#include "os7/module_image.h"
+#include "test_support.h"
+#include "vgm/vgm_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+using namespace sonorak;
+using namespace sonorak::os7;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+std::string Hex(const std::vector<std::uint8_t>& bytes)
+{
+    std::ostringstream out;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        out << (i ? " " : "") << std::uppercase << std::hex << (bytes[i] < 16 ? "0" : "") << int(bytes[i]);
+    return out.str();
+}
+
+// What PLAY_SONGS sends at each of `frames` frames after the songs are started.
+std::vector<std::string> Frames(const Texts& module, int areas, std::vector<int> songs, int frames)
+{
+    Console console(module, areas);
+    for (const int song : songs)
+        console.playIt(song);
+    std::vector<std::string> sent;
+    for (int f = 0; f < frames; ++f) {
+        std::vector<std::uint8_t> bytes;
+        console.frame(bytes);
+        sent.push_back(Hex(bytes));
+    }
+    return sent;
+}
+
+struct Fact {
+    const char* name;
+    Texts module;
+    std::vector<int> songs;
+    std::vector<std::string> frames; // "N x BYTES" repeats a frame N times
+};
+
+std::vector<std::string> Expand(const std::vector<std::string>& frames)
+{
+    std::vector<std::string> out;
+    for (const std::string& f : frames) {
+        const auto x = f.find(" x ");
+        const int n = x == std::string::npos ? 1 : std::stoi(f.substr(0, x));
+        out.insert(out.end(), static_cast<std::size_t>(n), x == std::string::npos ? f : f.substr(x + 3));
+    }
+    return out;
+}
+
+Texts Table(std::initializer_list<const char*> entries)
+{
+    Texts lines{"_snd_table:"};
+    for (const char* e : entries)
+        lines.push_back(std::string(".dw ") + e);
+    return lines;
+}
+
+Texts Join(Texts a, const Texts& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const char* const kOff = "9F BF DF FF";
+
+} // namespace
+
+TEST(Os7Sound, DocumentedFacts)
+{
+    const Texts oneArea = Table({"#s1,0x702b"});
+    const Fact facts[] = {
+        {"a plain note of 3 frames is sent 3 times, then the end byte silences its channel",
+         Join({"s1:", ".db 0x40,0x7F,0x00,0x03", ".db 0x50"}, oneArea), {1},
+         {"3 x 90 8F 07 BF DF FF", kOff, kOff}},
+        {"duration 0 lasts 256 frames",
+         Join({"s1:", ".db 0x80,0x7F,0x50,0x00", ".db 0x90"}, oneArea), {1},
+         {"256 x 9F B5 AF 07 DF FF", kOff}},
+        {"a rest sends attenuation 15, keeps the period's low byte and clears its high bits",
+         Join({"s1:", ".db 0xC0,0x7F,0x21,0x02", ".db 0xE3", ".db 0xD0"}, oneArea), {1},
+         {"2 x 9F BF D2 CF 17 FF", "3 x 9F BF DF CF 07 FF", kOff}},
+        {"end and repeat restart the list with no silent frame",
+         Join({"s1:", ".db 0x40,0x7F,0x00,0x01", ".db 0x40,0x0E,0x30,0x01", ".db 0x58"}, oneArea), {1},
+         {"90 8F 07 BF DF FF", "93 8E 00 BF DF FF", "90 8F 07 BF DF FF", "93 8E 00 BF DF FF"}},
+        {"noise: the control is sent only when it changes; type 2 is five bytes",
+         Join({"s1:", ".db 0x00,0x00,0x25,0x01", ".db 0x02,0x25,0x03,0x12,0x22", ".db 0x10"}, oneArea), {1},
+         {"9F BF DF F2 E5", "2 x 9F BF DF F2", "9F BF DF F3", kOff}},
+        {"the last active area in memory order wins its channel; the other counts on unheard",
+         Join({"a:", ".db 0x40,0x7F,0x00,0x04", ".db 0x40,0x0E,0x00,0x04", ".db 0x50", "b:",
+               ".db 0x40,0x6A,0x00,0x02", ".db 0x50"},
+              Table({"#a,0x702b", "#b,0x702b+10"})),
+         {1, 2},
+         {"2 x 90 8A 06 BF DF FF", "2 x 90 8F 07 BF DF FF", "4 x 90 8E 00 BF DF FF", kOff}},
+        {"PLAY_IT of a song still playing is ignored",
+         Join({"s1:", ".db 0x40,0x7F,0x00,0x02", ".db 0x40,0x0E,0x00,0x02", ".db 0x50"}, oneArea), {1, 1},
+         {"2 x 90 8F 07 BF DF FF", "2 x 90 8E 00 BF DF FF", kOff}},
+        {"a frequency sweep lasts FPSV + (NLEN - 1) x FPS frames and moves the period NLEN - 1 times",
+         Join({"s1:", ".db 0x41,0x00,0x01,0x03,0x21,0x10", ".db 0x50"}, oneArea), {1},
+         {"90 80 10 BF DF FF", "2 x 90 80 11 BF DF FF", "2 x 90 80 12 BF DF FF", kOff}},
+        {"a period swept below 0 borrows from the attenuation: the data byte becomes a latch byte",
+         Join({"s1:", ".db 0x41,0x10,0x00,0x03,0x11,0xF0", ".db 0x50"}, oneArea), {1},
+         {"90 80 01 BF DF FF", "90 80 00 BF DF FF", "9F 80 BF BF DF FF", kOff}},
+        {"an attenuation sweep changes ALEN - 1 times, then holds until the note ends",
+         Join({"s1:", ".db 0x42,0x7F,0x40,0x06,0x23,0x11", ".db 0x50"}, oneArea), {1},
+         {"94 8F 07 BF DF FF", "96 8F 07 BF DF FF", "4 x 98 8F 07 BF DF FF", kOff}},
+        {"the attenuation wraps with no clamp: 15 + 1 is 0, the loudest",
+         Join({"s1:", ".db 0x42,0x7F,0xF0,0x03,0x12,0x11", ".db 0x50"}, oneArea), {1},
+         {"9F 8F 07 BF DF FF", "2 x 90 8F 07 BF DF FF", kOff}},
+    };
+    for (const Fact& fact : facts) {
+        SCOPED_TRACE(fact.name);
+        const std::vector<std::string> expected = Expand(fact.frames);
+        EXPECT_EQ(Frames(fact.module, 2, fact.songs, static_cast<int>(expected.size())), expected);
+    }
+}
+
+TEST(Os7Sound, SoundInitSendsTheOffBytesAndMarksTheAreas)
+{
+    const Console console(Join({"s1:", ".db 0x50"}, Table({"#s1,0x702b"})), 4);
+    EXPECT_EQ(Hex(console.initBytes()), kOff);
+    EXPECT_FALSE(console.playing());
+}
+
+namespace {
+
+struct Into : ByteSink {
+    Bytes bytes;
+    void write(const std::uint8_t* d, std::size_t n) override { bytes.insert(bytes.end(), d, d + n); }
+};
+
+// A slot or voice list the chip can play (octaves 2 to 7): notes, rests and separators of every
+// length, sometimes stretched by more continuation lines, sometimes opened by continuation
+// lines, sometimes with a "-" inside, usually closed by "-".
+Texts PlayableVoice(std::mt19937& random)
+{
+    Texts lines;
+    if (random() % 6 == 0)
+        lines.insert(lines.end(), 1 + random() % 3, "*");
+    for (int notes = static_cast<int>(random() % 12); notes > 0; --notes) {
+        const std::string note = BuildNoteLine(1 + static_cast<int>(random() % 14), 2 + static_cast<int>(random() % 6),
+                                               static_cast<int>(random() % 4), static_cast<int>(random() % 16));
+        lines.push_back(note);
+        lines.insert(lines.end(), ContinuationCount(ParseDuration(note)), "*");
+        if (random() % 8 == 0)
+            lines.insert(lines.end(), random() % 40, "*");
+        if (random() % 12 == 0)
+            lines.emplace_back("-");
+    }
+    if (random() % 5 != 0)
+        lines.emplace_back("-");
+    return lines;
+}
+
+Document PlayableDocument(std::mt19937& random, const Tempo& tempo)
+{
+    Document doc;
+    for (auto& voice : doc.voices)
+        voice.assign(PlayableVoice(random));
+    for (auto& slot : doc.patterns)
+        if (random() % 4 != 0)
+            slot.assign(PlayableVoice(random));
+    for (int v = 0; v < kVoices; ++v)
+        for (int r = static_cast<int>(random() % 8); r > 0; --r) {
+            const unsigned pick = random() % 8;
+            doc.melody[v].append(pick == 0 ? "-" : pick == 1 ? "xx" : SlotName(v * kSlotsPerVoice + static_cast<int>(random() % 5)));
+        }
+    doc.tempo = tempo;
+    return doc;
+}
+
+// The frame where two renderings first sound different, or -1; a differing length counts
+// from the shorter one's end.
+long FirstDifference(const Bytes& a, const Bytes& b)
+{
+    const std::vector<ChipState> x = FrameStates(a), y = FrameStates(b);
+    for (std::size_t f = 0; f < std::min(x.size(), y.size()); ++f)
+        if (!x[f].soundsLike(y[f]))
+            return static_cast<long>(f);
+    return x.size() == y.size() ? -1 : static_cast<long>(std::min(x.size(), y.size()));
+}
+
+} // namespace
+
+TEST(Console, WithTheExactTempoPlaysWhatTheEditorPlaysFrameForFrame)
+{
+    std::mt19937 random(21);
+    for (const bool pal : {false, true}) {
+        for (long bpm = 31; bpm <= 600; ++bpm) {
+            SCOPED_TRACE((pal ? "PAL " : "") + std::to_string(bpm) + " BPM");
+            Document doc = PlayableDocument(random, Tempo{bpm, pal, true});
+            Into console, editor;
+            RenderConsoleMelody(doc, console);
+            RenderMelody(doc, editor);
+            ASSERT_EQ(FirstDifference(console.bytes, editor.bytes), -1) << "melody";
+            Into consolePattern, editorPattern;
+            RenderConsolePattern(doc, consolePattern);
+            RenderPattern(doc, editorPattern);
+            ASSERT_EQ(FirstDifference(consolePattern.bytes, editorPattern.bytes), -1) << "pattern";
+        }
+    }
+}
+
+TEST(Console, SixteenBeatsLastSixteenBeatsToTheFrame)
+{
+    for (const bool pal : {false, true}) {
+        for (long bpm = 31; bpm <= 600; ++bpm) {
+            SCOPED_TRACE((pal ? "PAL " : "") + std::to_string(bpm) + " BPM");
+            Document doc;
+            Texts beats;
+            for (int beat = 0; beat < 16; ++beat)
+                beats.insert(beats.end(), {"O4:NO:LA  -0", "*", "*", "*"});
+            doc.voices[0].assign(beats);
+            doc.tempo = Tempo{bpm, pal, true};
+            Into vgm;
+            RenderConsolePattern(doc, vgm);
+            const double seconds = static_cast<double>(FrameStates(vgm.bytes).size()) / (pal ? 50 : 60);
+            EXPECT_NEAR(seconds, 16 * 60.0 / static_cast<double>(bpm), 1.0 / (pal ? 50 : 60));
+        }
+    }
+}
