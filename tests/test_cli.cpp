@@ -101,6 +101,9 @@ TEST(Exporter, ErrorsWriteNothing)
         int status;
         std::string message;
     };
+    // The song's own warnings come first, as they do when all goes well.
+    const std::string drift = "Sur la console, les voix de la ligne 1 de la mélodie se décalent de 4 images ; "
+                              "« Tempo précis » supprime ce décalage\n";
     const Case cases[] = {
         {"module " + kSong + " --bpm 30", 1, kSong + ": V1P1, ligne 1: Division flottante par zéro\n"},
         {"code " + kSong + " --bpm -40", 1,
@@ -108,8 +111,8 @@ TEST(Exporter, ErrorsWriteNothing)
         {"code " + dir + "/bad.mus", 1, dir + "/bad.mus: VOIX1, ligne 1: 'X' n'est pas une valeur entière correcte\n"},
         {"module " + dir + "/missing.mus", 1, "Ne peut ouvrir le fichier " + dir + "/missing.mus\n"},
         {"module " + dir, 1, "Ne peut ouvrir le fichier " + dir + "\n"},
-        {"module " + kSong + " -o " + dir + "/no/out.s", 1, "Ne peut créer le fichier " + dir + "/no/out.s\n"},
-        {"module " + kSong + " -o " + dir, 1, "Ne peut créer le fichier " + dir + "\n"},
+        {"module " + kSong + " -o " + dir + "/no/out.s", 1, drift + "Ne peut créer le fichier " + dir + "/no/out.s\n"},
+        {"module " + kSong + " -o " + dir, 1, drift + "Ne peut créer le fichier " + dir + "\n"},
         {"melody " + kSong + " --bpm 0 -o " + dir + "/x.vgm", 1, kSong + ": Division flottante par zéro\n"},
     };
     for (const Case& c : cases) {
@@ -199,6 +202,48 @@ TEST(Exporter, WarnsOfNotesTheChipCannotPlayAndKeepsItsOutputs)
     }
     // The sound of the voice lists: 10 steps of 7 frames of 735 samples, four bytes each.
     EXPECT_EQ(test::ReadFile(dir + "/p.wav").size(), 44u + 10 * 7 * 735 * 4);
+}
+
+TEST(Exporter, ExactTempoAndTheConsole)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const std::string drift = "Sur la console, les voix de la ligne 1 de la mélodie se décalent de 4 images ; "
+                              "« Tempo précis » supprime ce décalage\n";
+    // The worked example at 120 BPM: "NO" lasts 30 frames and "BL" 60 either way; the rows last
+    // the frames of their lines without the closing "-" (8 lines: 60 frames, 4 lines: 30).
+    const std::string exactRows = "_Melodie:\r\n.dw 0x003C\r\n.db 0x42,0x07\r\n.dw 0x001E\r\n.db 0x02\r\n.dw _Melodie\r\n";
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string err;    // whole, or a part of a usage error
+        std::string outEnd; // the end of standard output
+    };
+    const Case cases[] = {
+        {"module " + kSong, 0, drift, ".dw 0x0023\r\n.db 0x02\r\n.dw _Melodie\r\n"},
+        {"module " + kSong + " --exact-tempo", 0, "", exactRows},
+        {"melody " + kSong + " -o " + dir + "/m.vgm", 0, drift, ""},
+        {"melody " + kSong + " --exact-tempo --console -o " + dir + "/m.vgm", 0, "", ""},
+        {"pattern " + kSong + " --console -o " + dir + "/p.vgm", 0, "", ""},
+        {"code " + kSong + " --exact-tempo --bpm 901", 1,
+         kSong + ": VOIX1, ligne 1: Tempo de 901 BPM impossible avec « Tempo précis » : de 1 à 900 BPM, pour "
+                 "qu'une ligne dure au moins une image\n", ""},
+        {"code " + kSong + " --console", 2, "--console goes with pattern or melody", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome run = ExecLine("sonorak-export " + c.arguments);
+        EXPECT_EQ(run.status, c.status);
+        if (c.status == 2)
+            EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        else
+            EXPECT_EQ(run.err, c.err);
+        EXPECT_GE(run.out.size(), c.outEnd.size());
+        EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), c.outEnd.size())), c.outEnd);
+    }
+    // Both renderings of the console are VGM files the player accepts.
+    for (const char* file : {"/m.vgm", "/p.vgm"})
+        EXPECT_EQ(Exec({"VGMPLAY", "--wav", dir + "/out.wav", dir + file}).status, 0) << file;
 }
 
 TEST(Exporter, AudioUsageAndErrors)

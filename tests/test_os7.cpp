@@ -231,3 +231,28 @@ TEST(Console, SixteenBeatsLastSixteenBeatsToTheFrame)
         }
     }
 }
+
+TEST(ConsoleRoutine, CompilesAndLinksWithAGeneratedModule)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const std::string console = SONORAK_CONSOLE_DIR;
+    std::mt19937 random(5);
+    Document doc = PlayableDocument(random, Tempo{120, false, true});
+    TextLines module;
+    GenerateModule(doc, module);
+    test::WriteFile(dir + "/module.s", JoinLines(module));
+    const std::vector<std::vector<std::string>> steps = {
+        {"sdcc", "-mz80", "-c", "-I" + console, "-o", dir + "/sonorak_melody.rel", console + "/sonorak_melody.c"},
+        {"sdcc", "-mz80", "-c", "-I" + console, "-o", dir + "/main.rel", console + "/example/main.c"},
+        {"sdasz80", "-o", dir + "/crt0.rel", console + "/example/crt0.s"},
+        {"sdasz80", "-o", dir + "/module.rel", dir + "/module.s"},
+        {"sdcc", "-mz80", "--no-std-crt0", "--code-loc", "0x8030", "--data-loc", "0x7060", "-o", dir + "/game.ihx",
+         dir + "/crt0.rel", dir + "/main.rel", dir + "/sonorak_melody.rel", dir + "/module.rel"},
+    };
+    for (const auto& step : steps)
+        ASSERT_EQ(test::Run(step, dir + "/log"), 0) << step.back() << "\n" << test::ReadFile(dir + "/log");
+    const std::string map = test::ReadFile(dir + "/game.map");
+    for (const char* symbol : {"_melody_nmi", "_melody_start", "_Melodie", "_snd_table", "_nmi"})
+        EXPECT_NE(map.find(symbol), std::string::npos) << symbol;
+}

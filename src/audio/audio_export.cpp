@@ -1,6 +1,7 @@
 #include "audio_export.h"
 
 #include "model/errors.h"
+#include "os7/console_render.h"
 #include "vgm/vgm_writer.h"
 
 namespace sonorak {
@@ -13,10 +14,12 @@ bool ExportAudio(Document& doc, AudioSource source, const std::string& path, con
         Bytes vgm;
         void write(const std::uint8_t* data, std::size_t size) override { vgm.insert(vgm.end(), data, data + size); }
     } collect;
-    if (source == AudioSource::Melody)
-        RenderMelody(doc, collect);
-    else
-        RenderPattern(doc, collect);
+    switch (source) {
+    case AudioSource::Pattern: RenderPattern(doc, collect); break;
+    case AudioSource::Melody: RenderMelody(doc, collect); break;
+    case AudioSource::ConsolePattern: os7::RenderConsolePattern(doc, collect); break;
+    case AudioSource::ConsoleMelody: os7::RenderConsoleMelody(doc, collect); break;
+    }
     return RenderAudio(collect.vgm, path, progress);
 }
 

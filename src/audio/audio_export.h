@@ -7,10 +7,11 @@
 
 namespace sonorak {
 
-enum class AudioSource { Pattern, Melody };
-
 // The three voice lists (Pattern) or the melody, flattened as "Jouer la Melodie" does it
-// (Melody), rendered at the document's tempo and written at `path` in the format of its
+// (Melody); or either as the console plays its sound data ("Écouter comme la console").
+enum class AudioSource { Pattern, Melody, ConsolePattern, ConsoleMelody };
+
+// The source, rendered at the document's tempo and written at `path` in the format of its
 // extension. The extension and the length are checked before anything is rendered: a rendering
 // longer than a VGM file counts (2^32 - 1 samples) is refused with an AudioError. False when
 // `progress` cancelled; a failed or cancelled export leaves no file. Throws like the VGM writer.

@@ -1,12 +1,14 @@
 // sonorak-export: the module, the code view, the VGM renderings and the sound of a song, without
 // a window.
 #include "audio/audio_export.h"
+#include "codegen/console_drift.h"
 #include "codegen/module.h"
 #include "editor/unplayable_notes.h"
 #include "files/song_file.h"
 #include "files/text_file.h"
 #include "model/errors.h"
 #include "os/output_file.h"
+#include "os7/console_render.h"
 #include "vgm/vgm_writer.h"
 
 #include <cerrno>
@@ -23,11 +25,11 @@ using namespace sonorak;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: sonorak-export module  SONG.mus [--bpm N] [--pal] [-o FILE]\n"
-    "       sonorak-export code    SONG.mus [--bpm N] [--pal] [-o FILE]\n"
-    "       sonorak-export pattern SONG.mus [--bpm N] [--pal] -o FILE.vgm\n"
-    "       sonorak-export melody  SONG.mus [--bpm N] [--pal] -o FILE.vgm\n"
-    "       sonorak-export pattern|melody SONG.mus [--bpm N] [--pal] --audio FILE.wav|.flac|.ogg\n"
+    "usage: sonorak-export module  SONG.mus [--bpm N] [--pal] [--exact-tempo] [-o FILE]\n"
+    "       sonorak-export code    SONG.mus [--bpm N] [--pal] [--exact-tempo] [-o FILE]\n"
+    "       sonorak-export pattern SONG.mus [--bpm N] [--pal] [--exact-tempo] [--console] -o FILE.vgm\n"
+    "       sonorak-export melody  SONG.mus [--bpm N] [--pal] [--exact-tempo] [--console] -o FILE.vgm\n"
+    "       sonorak-export pattern|melody SONG.mus [...] --audio FILE.wav|.flac|.ogg\n"
     "\n"
     "  module   the assembler module of the song (_snd_table, _Melodie)\n"
     "  code     the sound data of the song's three voice lists\n"
@@ -36,6 +38,8 @@ constexpr const char* kUsage =
     "\n"
     "  --bpm N  tempo in beats per minute (default 120)\n"
     "  --pal    50 frames per second instead of 60\n"
+    "  --exact-tempo  every beat lasts 60/N s to the frame, in the sound data and the renderings\n"
+    "  --console  render the generated sound data as the console's BIOS plays it\n"
     "  -o FILE  write to FILE instead of standard output (text commands); - is standard output\n"
     "  --audio FILE  the rendering as sound, 44.1 kHz 16-bit stereo: WAV, FLAC or Ogg Vorbis\n"
     "           after the extension of FILE (.wav, .flac, .ogg)\n";
@@ -46,6 +50,7 @@ struct Options {
     std::string output;
     std::string audio;
     Tempo tempo;
+    bool console = false;
 };
 
 int usageError(const std::string& why)
@@ -76,6 +81,10 @@ int parseArguments(int argc, char** argv, Options& options)
         }
         if (arg == "--pal") {
             options.tempo.pal = true;
+        } else if (arg == "--exact-tempo") {
+            options.tempo.exact = true;
+        } else if (arg == "--console") {
+            options.console = true;
         } else if (arg == "--bpm" || arg == "-o" || arg == "--audio") {
             if (i + 1 >= argc)
                 return usageError(arg + " needs a value");
@@ -108,6 +117,8 @@ int parseArguments(int argc, char** argv, Options& options)
         return usageError(c + " writes a binary file: give it with -o FILE.vgm or --audio FILE.wav");
     if (!rendering && !options.audio.empty())
         return usageError("--audio goes with pattern or melody");
+    if (!rendering && options.console)
+        return usageError("--console goes with pattern or melody");
     if (!options.output.empty() && !options.audio.empty())
         return usageError("give -o or --audio, not both"); // so a failure still writes nothing
     return 0;
@@ -119,6 +130,16 @@ void warnUnplayableNotes(const Document& doc, const std::string& command)
 {
     const NoteScope scope = command == "module" || command == "melody" ? NoteScope::Slots : NoteScope::Voices;
     for (const std::string& warning : UnplayableNotesWarnings(doc, scope))
+        std::fprintf(stderr, "%s\n", warning.c_str());
+}
+
+// How far the voices drift apart on the console without the exact tempo, for the module and the
+// melody. The outputs stay as they are.
+void warnConsoleDrift(const Document& doc, const std::string& command)
+{
+    if (command != "module" && command != "melody")
+        return;
+    if (const std::string warning = ConsoleDriftWarning(doc, NoteScope::Slots); !warning.empty())
         std::fprintf(stderr, "%s\n", warning.c_str());
 }
 
@@ -144,7 +165,9 @@ void exportAudio(Document& doc, const Options& options)
         sigemptyset(&action.sa_mask);
         sigaction(signals[i], &action, nullptr);
     }
-    const AudioSource source = options.command == "melody" ? AudioSource::Melody : AudioSource::Pattern;
+    const bool melody = options.command == "melody";
+    const AudioSource source = options.console ? (melody ? AudioSource::ConsoleMelody : AudioSource::ConsolePattern)
+                                               : (melody ? AudioSource::Melody : AudioSource::Pattern);
     const bool done = ExportAudio(doc, source, options.audio, [](double) { return g_interrupt == 0; });
     for (int i = 0; i < 2; ++i)
         sigaction(signals[i], &previous[i], nullptr);
@@ -215,6 +238,7 @@ void run(const Options& options)
     LoadSong(doc, options.song);
     doc.tempo = options.tempo;
     warnUnplayableNotes(doc, options.command);
+    warnConsoleDrift(doc, options.command);
     if (!options.audio.empty()) {
         try {
             exportAudio(doc, options);
@@ -230,7 +254,11 @@ void run(const Options& options)
     Output output(options.output);
     try {
         if (options.command == "pattern" || options.command == "melody") {
-            if (options.command == "melody")
+            if (options.console && options.command == "melody")
+                os7::RenderConsoleMelody(doc, output);
+            else if (options.console)
+                os7::RenderConsolePattern(doc, output);
+            else if (options.command == "melody")
                 RenderMelody(doc, output);
             else
                 RenderPattern(doc, output);

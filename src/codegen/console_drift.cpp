@@ -1,0 +1,88 @@
+#include "console_drift.h"
+
+#include "model/errors.h"
+#include "model/note_line.h"
+
+#include <algorithm>
+
+namespace sonorak {
+namespace {
+
+// Console frames less editor frames for the lines the console plays: those before the list's
+// first "-", whose end byte ends the sound.
+long voiceDrift(const LineList& list, const Tempo& tempo, long step)
+{
+    long console = 0, lines = 0;
+    for (const std::string& line : list.lines()) {
+        if (ReadsAsEmptyLine(line))
+            break;
+        ++lines;
+        if (ReadsAsContinuationLine(line))
+            continue;
+        const long frames = FrameCount(ParseDuration(line), tempo);
+        if (frames < 0)
+            throw InvalidLineError(line);
+        console += frames;
+    }
+    return console - lines * step;
+}
+
+ConsoleDrift worstDrift(const Document& doc, NoteScope scope)
+{
+    ConsoleDrift worst;
+    const long step = StepFrames(doc.tempo);
+    auto consider = [&](const std::vector<const LineList*>& voices, int row) {
+        long high = 0, low = 0;
+        for (const LineList* list : voices) {
+            const long drift = voiceDrift(*list, doc.tempo, step);
+            high = std::max(high, drift);
+            low = std::min(low, drift);
+        }
+        if (high - low > worst.frames)
+            worst = {high - low, row};
+    };
+    if (scope == NoteScope::Voices) {
+        consider({&doc.voices[0], &doc.voices[1], &doc.voices[2]}, -1);
+        return worst;
+    }
+    int rows = 0;
+    for (const LineList& melody : doc.melody)
+        rows = std::max(rows, melody.count());
+    for (int row = 0; row < rows; ++row) {
+        std::vector<const LineList*> voices;
+        for (int v = 0; v < kVoices; ++v) {
+            const LineList& melody = doc.melodyList(v);
+            const int slot = row < melody.count() ? MelodySlot(melody.at(row), v) : -1;
+            if (slot >= 0 && slot != kSlots - 1) // "V3P5" has no sound number in a row
+                voices.push_back(&doc.slotList(slot));
+        }
+        consider(voices, row);
+    }
+    return worst;
+}
+
+} // namespace
+
+ConsoleDrift WorstConsoleDrift(const Document& doc, NoteScope scope)
+{
+    if (doc.tempo.exact)
+        return {};
+    try {
+        return worstDrift(doc, scope);
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+std::string ConsoleDriftWarning(const Document& doc, NoteScope scope)
+{
+    const ConsoleDrift drift = WorstConsoleDrift(doc, scope);
+    if (drift.frames == 0)
+        return {};
+    const std::string where = drift.row < 0 ? "de la pattern"
+                                            : "de la ligne " + std::to_string(drift.row + 1) + " de la mélodie";
+    return "Sur la console, les voix " + where + " se décalent de " + std::to_string(drift.frames) +
+           (drift.frames == 1 ? " image" : " images") + " ; « Tempo précis » supprime ce décalage";
+}
+
+} // namespace sonorak
