@@ -5,12 +5,14 @@
 #include "ui/player_process.h"
 #include "ui/stand_in_services.h"
 #include "ui/tform1.h"
+#include "os7/console_render.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QGroupBox>
 #include <QLayout>
 #include <QMenu>
@@ -949,6 +951,56 @@ TEST_F(Window, ExportsTheTuneAsSound)
     ASSERT_EQ(record.errors.size(), 1u);
     EXPECT_TRUE(record.errors[0].startsWith("Format audio inconnu"));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.path() + "/tune.mp3")));
+}
+
+TEST_F(Window, TempoPrecisAndHearingTheConsole)
+{
+    test::WorkingFolder work(dir.path());
+    Open({"/usr/bin/tail", {"-f"}});
+    LoadSong(test::ReadFile(test::DataPath("worked_example.mus")));
+    auto* heard = W<QLabel>("LabelTempoEntendu");
+    auto* memo = W<QPlainTextEdit>("MemoCode2");
+    // At 120 BPM a line lasts 7 frames: 128.6 BPM is heard; with PAL 6 frames of 1/50 s, 125.
+    EXPECT_EQ(heard->text(), "= 128,6 BPM");
+    Press("CheckBoxFreq");
+    EXPECT_EQ(heard->text(), "= 125 BPM");
+    Press("CheckBoxFreq");
+
+    ShowTab(2);
+    Press("Button31");
+    EXPECT_TRUE(memo->toPlainText().endsWith("_Melodie:\n.dw 0x003F\n.db 0x42,0x07\n.dw 0x0023\n.db 0x02\n.dw _Melodie"));
+    EXPECT_EQ(Status(), QStringLiteral("Sur la console, les voix de la ligne 1 de la mélodie se décalent de 4 images ; "
+                                       "« Tempo précis » supprime ce décalage"));
+
+    ShowTab(0);
+    Press("CheckBoxTempoPrecis");
+    EXPECT_TRUE(doc().tempo.exact);
+    EXPECT_EQ(heard->text(), "= 120 BPM");
+    ShowTab(2);
+    Press("Button31");
+    EXPECT_TRUE(memo->toPlainText().endsWith("_Melodie:\n.dw 0x003C\n.db 0x42,0x07\n.dw 0x001E\n.db 0x02\n.dw _Melodie"));
+    EXPECT_EQ(Status(), "");
+
+    // "Écouter comme la console": the melody as the module plays on the console.
+    QAction* console = Action("EcouterConsole1");
+    ASSERT_NE(console, nullptr);
+    console->trigger();
+    ShowTab(1);
+    Press("ButtonPlayMelodie");
+    struct Into : ByteSink {
+        Bytes bytes;
+        void write(const std::uint8_t* d, std::size_t n) override { bytes.insert(bytes.end(), d, d + n); }
+    } expected;
+    os7::RenderConsoleMelody(doc(), expected);
+    EXPECT_EQ(test::ReadFile(dir.path() + "/tmp.vgm"), std::string(expected.bytes.begin(), expected.bytes.end()));
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Lecture de la mélodie comme sur la console")));
+    form->close();
+
+    // Both choices stay.
+    Open();
+    EXPECT_TRUE(Action("EcouterConsole1")->isChecked());
+    EXPECT_TRUE(W<QCheckBox>("CheckBoxTempoPrecis")->isChecked());
+    EXPECT_TRUE(doc().tempo.exact);
 }
 
 TEST_F(Window, SettingsStay)

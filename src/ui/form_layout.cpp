@@ -250,6 +250,8 @@ void TForm1::buildMenus(QMainWindow* window)
     EcouterNotes1 = named(lecture->addAction(QStringLiteral("Écouter les notes saisies")), "EcouterNotes1");
     EcouterNotes1->setCheckable(true);
     EcouterNotes1->setChecked(true);
+    EcouterConsole1 = named(lecture->addAction(QStringLiteral("Écouter comme la console")), "EcouterConsole1");
+    EcouterConsole1->setCheckable(true);
 
     APropos1 = named(bar->addAction("A Propos"), "APropos1");
 
@@ -377,11 +379,20 @@ QWidget* TForm1::buildPatternEditor()
     tempoRow->addWidget(SpinBPM, 1);
     tempo->setLayout(tempoRow);
     CheckBoxFreq = named(new QCheckBox("PAL"), "CheckBoxFreq");
+    CheckBoxTempoPrecis = named(new QCheckBox(QStringLiteral("Tempo précis")), "CheckBoxTempoPrecis");
+    CheckBoxTempoPrecis->setToolTip(QStringLiteral(
+        "Chaque temps dure exactement 60/BPM secondes, et la console joue le module comme l'éditeur"));
+    LabelTempoEntendu = named(new QLabel, "LabelTempoEntendu");
+    LabelTempoEntendu->setToolTip(QStringLiteral("Le tempo que l'on entend"));
     ButtonPlayPAttern = makeButton("Jouer la Pattern", "ButtonPlayPAttern");
     ButtonGenerateCode = makeButton("Generer Code", "ButtonGenerateCode");
     auto* controls = row(10);
     controls->addWidget(tempo);
     controls->addWidget(CheckBoxFreq);
+    auto* precise = column(0);
+    precise->addWidget(CheckBoxTempoPrecis);
+    precise->addWidget(LabelTempoEntendu);
+    controls->addLayout(precise);
     controls->addWidget(ButtonPlayPAttern);
     controls->addWidget(ButtonGenerateCode);
     controls->addStretch(1);

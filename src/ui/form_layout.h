@@ -9,6 +9,7 @@
 class LineListView;
 class QButtonGroup;
 class QCheckBox;
+class QLabel;
 class QGroupBox;
 class QMainWindow;
 class QMenu;
@@ -40,6 +41,8 @@ struct TForm1 {
     QButtonGroup* Voix = nullptr;
     QSpinBox* SpinBPM = nullptr;
     QCheckBox* CheckBoxFreq = nullptr;
+    QCheckBox* CheckBoxTempoPrecis = nullptr;
+    QLabel* LabelTempoEntendu = nullptr; // the tempo heard, beside "Tempo précis"
     QPlainTextEdit* MemoCode = nullptr;
     QPlainTextEdit* MemoCode2 = nullptr;
     QPushButton* ButtonPlayPAttern = nullptr;
@@ -68,6 +71,7 @@ struct TForm1 {
     QAction* JouerMelodie1 = nullptr;
     QAction* Arreter1 = nullptr;
     QAction* EcouterNotes1 = nullptr;
+    QAction* EcouterConsole1 = nullptr;
     QAction* APropos1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
     // PopupMenu1's commands, top to bottom (separators left out).

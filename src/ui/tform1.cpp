@@ -5,6 +5,7 @@
 #include "line_list_view.h"
 #include "player_process.h"
 
+#include "codegen/console_drift.h"
 #include "codegen/module.h"
 #include "editor/check_marks.h"
 #include "editor/clear_document.h"
@@ -32,6 +33,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -43,6 +46,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <cmath>
 
 using namespace sonorak;
 
@@ -56,6 +61,8 @@ const QString kAudioFilter = "Son (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg";
 
 const QString kGeometryKey = "fenetre/geometrie";
 const QString kPreviewKey = "lecture/ecouterNotes";
+const QString kConsoleKey = "lecture/ecouterConsole";
+const QString kExactTempoKey = "tempo/precis";
 const QString kRecentKey = "fichiers/recents";
 constexpr int kRecentCount = 8;
 // The note heard while it is entered is rendered here, so tmp.vgm stays the last tune played.
@@ -161,6 +168,9 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
     QSettings settings;
     restoreGeometry(settings.value(kGeometryKey).toByteArray());
     m_ui->EcouterNotes1->setChecked(settings.value(kPreviewKey, true).toBool());
+    m_ui->EcouterConsole1->setChecked(settings.value(kConsoleKey, false).toBool());
+    m_ui->CheckBoxTempoPrecis->setChecked(settings.value(kExactTempoKey, false).toBool());
+    showHeardTempo();
 }
 
 TForm1::~TForm1()
@@ -248,8 +258,19 @@ void TForm1::connectControls()
     connect(m_ui->Octave, &QButtonGroup::idClicked, this, &TForm1::OctaveClick);
     connect(m_ui->Volume, &QButtonGroup::idClicked, this, &TForm1::VolumeClick);
     connect(m_ui->Note, &QButtonGroup::idClicked, this, [this](int id) { m_doc.note = id; });
-    connect(m_ui->SpinBPM, &QSpinBox::valueChanged, this, [this](int value) { m_doc.tempo.bpm = value; });
-    connect(m_ui->CheckBoxFreq, &QCheckBox::toggled, this, [this](bool on) { m_doc.tempo.pal = on; });
+    connect(m_ui->SpinBPM, &QSpinBox::valueChanged, this, [this](int value) {
+        m_doc.tempo.bpm = value;
+        showHeardTempo();
+    });
+    connect(m_ui->CheckBoxFreq, &QCheckBox::toggled, this, [this](bool on) {
+        m_doc.tempo.pal = on;
+        showHeardTempo();
+    });
+    connect(m_ui->CheckBoxTempoPrecis, &QCheckBox::toggled, this, [this](bool on) {
+        m_doc.tempo.exact = on;
+        QSettings().setValue(kExactTempoKey, on);
+        showHeardTempo();
+    });
 
     static constexpr Handler popup[] = {
         &TForm1::Copier1Click,          &TForm1::Coller1Click,       &TForm1::Decochertout1Click,
@@ -283,6 +304,8 @@ void TForm1::connectControls()
     connect(m_ui->Arreter1, &QAction::triggered, this, &TForm1::Arreter1Click);
     connect(m_ui->EcouterNotes1, &QAction::toggled, this,
             [](bool on) { QSettings().setValue(kPreviewKey, on); });
+    connect(m_ui->EcouterConsole1, &QAction::toggled, this,
+            [](bool on) { QSettings().setValue(kConsoleKey, on); });
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(m_ui->SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
     connect(m_ui->SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
@@ -461,14 +484,34 @@ void TForm1::Button31Click()
     warnUnplayable(static_cast<int>(NoteScope::Slots));
 }
 
-// The status bar tells how many notes of what a command rendered the chip cannot play.
+// The status bar tells how many notes of what a command rendered the chip cannot play, and how
+// far the console's voices drift apart without "Tempo précis".
 void TForm1::warnUnplayable(int scope)
 {
-    const std::string warning = UnplayableNotesStatus(m_doc, static_cast<NoteScope>(scope));
-    if (!warning.empty())
-        showStatus(QString::fromUtf8(warning.c_str()));
+    const QString warning = renderingWarnings(scope);
+    if (!warning.isEmpty())
+        showStatus(warning);
     else
         statusBar()->clearMessage();
+}
+
+QString TForm1::renderingWarnings(int scope) const
+{
+    QStringList warnings;
+    for (const std::string& warning : {UnplayableNotesStatus(m_doc, static_cast<NoteScope>(scope)),
+                                       ConsoleDriftWarning(m_doc, static_cast<NoteScope>(scope))})
+        if (!warning.empty())
+            warnings << QString::fromUtf8(warning.c_str());
+    return warnings.join(QStringLiteral(" — "));
+}
+
+// "= 128,6 BPM" beside "Tempo précis": what the tempo box gives once rounded to frames.
+void TForm1::showHeardTempo()
+{
+    const double heard = HeardBpm(m_doc.tempo);
+    const int decimals = heard == std::floor(heard) ? 0 : 1;
+    m_ui->LabelTempoEntendu->setText(heard > 0 ? QStringLiteral("= %1 BPM").arg(QLocale(QLocale::French).toString(heard, 'f', decimals))
+                                               : QStringLiteral("= — BPM"));
 }
 
 void TForm1::btSaveCodeClick()
@@ -486,14 +529,15 @@ void TForm1::btSaveCodeClick()
 void TForm1::ButtonPlayPAtternClick()
 {
     m_userStopped = false;
-    if (command({}, [&] { PlayPattern(m_doc, *m_player); }))
+    if (command({}, [&] { PlayPattern(m_doc, *m_player, m_ui->EcouterConsole1->isChecked()); }))
         playWorkFile(QStringLiteral("la pattern"), static_cast<int>(NoteScope::Voices));
 }
 
 void TForm1::ButtonPlayMelodieClick()
 {
     m_userStopped = false;
-    if (command(QStringLiteral("la lecture de la mélodie"), [&] { PlayMelody(m_doc, *m_player); }))
+    if (command(QStringLiteral("la lecture de la mélodie"),
+                [&] { PlayMelody(m_doc, *m_player, m_ui->EcouterConsole1->isChecked()); }))
         playWorkFile(QStringLiteral("la mélodie"), static_cast<int>(NoteScope::Slots));
 }
 
@@ -506,10 +550,12 @@ void TForm1::playWorkFile(const QString& what, int scope)
 {
     if (!m_player->playing())
         return;
-    QString status = QStringLiteral("Lecture de %1 (%2)").arg(what, duration(vgmSeconds(kWorkFile)));
-    const std::string warning = UnplayableNotesStatus(m_doc, static_cast<NoteScope>(scope));
-    if (!warning.empty())
-        status += QStringLiteral(" — ") + QString::fromUtf8(warning.c_str());
+    QString status = QStringLiteral("Lecture de %1%2 (%3)")
+                         .arg(what, m_ui->EcouterConsole1->isChecked() ? QStringLiteral(" comme sur la console") : QString(),
+                              duration(vgmSeconds(kWorkFile)));
+    const QString warnings = renderingWarnings(scope);
+    if (!warnings.isEmpty())
+        status += QStringLiteral(" — ") + warnings;
     showStatus(status);
 }
 

@@ -151,6 +151,8 @@ private:
     // Playback and the status bar.
     void playWorkFile(const QString& what, int scope);
     void warnUnplayable(int scope);
+    QString renderingWarnings(int scope) const;
+    void showHeardTempo();
     void previewNote(int voice, int inserted);
     void playerEnded(const QString& problem);
     void showStatus(const QString& text);

@@ -16,10 +16,12 @@ public:
     virtual void startPlayer(const std::string& file) = 0;
 };
 
-// "Jouer la Pattern": renders the voice lists into tmp.vgm, then starts the player.
-void PlayPattern(const Document& doc, PlayerStarter& player);
+// "Jouer la Pattern": renders the voice lists into tmp.vgm, then starts the player. With
+// `console` ("Écouter comme la console"), the rendering is their sound data as the console plays it.
+void PlayPattern(const Document& doc, PlayerStarter& player, bool console = false);
 // "Jouer la Melodie": renders the melody, expanded from the slots as the flattening does, into
-// tmp.vgm, then starts the player. The flattened lists are left as they were.
-void PlayMelody(Document& doc, PlayerStarter& player);
+// tmp.vgm, then starts the player. The melody lists are padded to equal length; the flattened
+// lists are left as they were. With `console`, the rendering is the module as the console plays it.
+void PlayMelody(Document& doc, PlayerStarter& player, bool console = false);
 
 } // namespace sonorak
