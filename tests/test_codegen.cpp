@@ -174,34 +174,91 @@ TEST(Module, EmptyDocument)
 
 TEST(Module, MelodyRows)
 {
+    // With the exact tempo a row lasts the frames of its longest slot's lines without their "-"
+    // (V1P1: 4 lines, 30 frames at 120 BPM; V2P1: 8 lines, 60; V2P3: 2 lines, 15), and counts
+    // only the voices it names a sound for.
     struct Case {
         const char* v1;
         const char* v2;
         const char* v3;
         Texts rows;
+        Texts exactRows;
     };
     const Case cases[] = {
-        {"-", "V2P3", "V3P2", {".dw 0x0015", ".db 0x49,0x0d"}},
-        {"-", "-", "V3P4", {".dw 0x0000", ".db 0x0f"}},
-        {"V1P5", "V2P5", "V3P1", {".dw 0x0000", ".db 0x86,0x0b,0x0c"}},
-        {"V1P1", "-", "V3P5", {".dw 0x0023", ".db 0x42"}},
-        {"junk", "V2P1", "-", {".dw 0x003F", ".db 0x4,0x07"}},
-        {"V2P1", "-", "-", {".dw 0x0000", ".db 0x0"}},
-        {"-", "-", "-", {}}, // no voice: the row is left out
+        {"-", "V2P3", "V3P2", {".dw 0x0015", ".db 0x49,0x0d"}, {".dw 0x000F", ".db 0x49,0x0d"}},
+        {"-", "-", "V3P4", {".dw 0x0000", ".db 0x0f"}, {".dw 0x0000", ".db 0x0f"}},
+        {"V1P5", "V2P5", "V3P1", {".dw 0x0000", ".db 0x86,0x0b,0x0c"}, {".dw 0x0000", ".db 0x86,0x0b,0x0c"}},
+        {"V1P1", "-", "V3P5", {".dw 0x0023", ".db 0x42"}, {".dw 0x001E", ".db 0x02"}},
+        {"junk", "V2P1", "-", {".dw 0x003F", ".db 0x4,0x07"}, {".dw 0x003C", ".db 0x07"}},
+        {"V2P1", "-", "-", {".dw 0x0000", ".db 0x0"}, {}},
+        {"-", "-", "-", {}, {}}, // no voice: the row is left out
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.v1) + c.v2 + c.v3);
-        Document doc;
-        LoadSong(doc, test::DataPath("worked_example.mus"));
-        doc.patterns[7].assign({"O4:DC:DO  -0", "*", "-"}); // V2P3, 3 lines
-        doc.melody[0].assign({c.v1});
-        doc.melody[1].assign({c.v2});
-        doc.melody[2].assign({c.v3});
-        Texts memo;
-        GenerateModule(doc, memo);
-        const auto melody = std::find(memo.begin(), memo.end(), "_Melodie:");
-        EXPECT_EQ(Texts(melody + 1, memo.end() - 1), c.rows);
+        for (const bool exact : {false, true}) {
+            SCOPED_TRACE(std::string(c.v1) + c.v2 + c.v3 + (exact ? " exact" : ""));
+            Document doc;
+            LoadSong(doc, test::DataPath("worked_example.mus"));
+            doc.patterns[7].assign({"O4:DC:DO  -0", "*", "-"}); // V2P3, 3 lines
+            doc.melody[0].assign({c.v1});
+            doc.melody[1].assign({c.v2});
+            doc.melody[2].assign({c.v3});
+            doc.tempo.exact = exact;
+            Texts memo;
+            GenerateModule(doc, memo);
+            const auto melody = std::find(memo.begin(), memo.end(), "_Melodie:");
+            EXPECT_EQ(Texts(melody + 1, memo.end() - 1), exact ? c.exactRows : c.rows);
+        }
     }
+}
+
+TEST(Module, EverySlotEndsWithItsEndByte)
+{
+    // A slot without its closing "-" would let the BIOS play on into the next slot's data.
+    Document doc;
+    doc.patterns[5].assign({"O4:NO:DO  -0", "*", "*", "*"}); // V2P1
+    doc.patterns[6].assign({"O4:NO:DO  -0", "*", "*", "*", "-"});
+    Texts memo;
+    GenerateModule(doc, memo);
+    const auto block = std::find(memo.begin(), memo.end(), "V2P1:");
+    ASSERT_NE(block, memo.end());
+    EXPECT_EQ(Texts(block, block + 7),
+              (Texts{"V2P1:", ".db 0x80,0xD6,0x00,0x1E", ".db 0x90", "V2P2:", ".db 0x80,0xD6,0x00,0x1E", ".db 0x90", "vide:"}));
+}
+
+TEST(SoundData, ExactTempo)
+{
+    // At 100 BPM a line lasts 9 frames: line i starts at round(9 i). Notes last the frames of
+    // their own lines whatever their code; "-" takes no time; continuation lines before the first
+    // note are a rest; a note of more than 255 frames is split; one end byte closes the list.
+    const Tempo exact{100, false, true};
+    struct Case {
+        const char* name;
+        Texts lines;
+        Texts data;
+    };
+    const Case cases[] = {
+        {"durations by lines", {"O4:NO:DO  -0", "*", "*", "*", "O4:DC:RE  -3", "*", "O0:__:#=  -F", "-"},
+         {".db 0x40,0xD6,0x00,0x24", ".db 0x40,0xBE,0x30,0x12", ".db 0x40,0x14,0xF7,0x09", ".db 0x50"}},
+        {"dashes take no time", {"O4:DC:DO  -0", "-", "*", "-", "O4:DC:RE  -0"},
+         {".db 0x40,0xD6,0x00,0x12", ".db 0x40,0xBE,0x00,0x09", ".db 0x50"}},
+        {"a leading rest, no closing dash", {"*", "*", "O4:DC:DO  -0"},
+         {".db 0x40,0x14,0xF7,0x12", ".db 0x40,0xD6,0x00,0x09", ".db 0x50"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineList list;
+        list.assign(c.lines);
+        Texts out;
+        AppendVoiceSoundData(list, 1, exact, out);
+        EXPECT_EQ(Texts(out.begin() + 1, out.end()), c.data);
+    }
+    LineList longNote;
+    longNote.assign(Texts{"O4:BL:DO  -0"});
+    longNote.insert(-1, Texts(40, "*")); // 41 lines at 31 BPM: round(41 x 29.03) = 1190 frames, 4 x 255 + 170
+    Texts out;
+    AppendVoiceSoundData(longNote, 2, Tempo{31, false, true}, out);
+    EXPECT_EQ(out, (Texts{"voix2:", ".db 0x80,0xD6,0x00,0xFF", ".db 0x80,0xD6,0x00,0xFF", ".db 0x80,0xD6,0x00,0xFF",
+                          ".db 0x80,0xD6,0x00,0xFF", ".db 0x80,0xD6,0x00,0xAA", ".db 0x90"}));
 }
 
 TEST(Module, FailsAfterPaddingOnATempoWithoutBeats)

@@ -256,3 +256,26 @@ TEST(ConsoleRoutine, CompilesAndLinksWithAGeneratedModule)
     for (const char* symbol : {"_melody_nmi", "_melody_start", "_Melodie", "_snd_table", "_nmi"})
         EXPECT_NE(map.find(symbol), std::string::npos) << symbol;
 }
+
+TEST(Console, ARepeatedSlotStillPlayingStartsAgain)
+{
+    // Without the exact tempo, 8 "CR" notes (8 x 15 = 120 frames) in a row of 17 lines x 7 = 119
+    // frames: the slot still plays when the next row starts it again. The BIOS would ignore that
+    // PLAY_IT; the routine frees the area first, so the second row is heard from its first note.
+    Document doc;
+    Texts slot;
+    for (int i = 0; i < 8; ++i)
+        slot.insert(slot.end(), {i == 0 ? "O4:CR:DO  -0" : "O4:CR:RE  -0", "*"});
+    slot.emplace_back("-");
+    doc.patterns[0].assign(slot);
+    doc.melody[0].assign({"V1P1", "V1P1"});
+    Into vgm;
+    RenderConsoleMelody(doc, vgm);
+    const std::vector<ChipState> frames = FrameStates(vgm.bytes);
+    ASSERT_EQ(frames.size(), 2u * 119);
+    const std::uint16_t doPeriod = frames[0].period[0];
+    EXPECT_EQ(frames[119].period[0], doPeriod);   // the second row starts on its first note
+    EXPECT_EQ(frames[119].attenuation[0], 0);
+    EXPECT_NE(frames[119 + 15].period[0], doPeriod); // and goes on with the others
+    EXPECT_EQ(frames[2 * 119 - 1].attenuation[0], 0);
+}
