@@ -35,7 +35,7 @@ void melody_init(void) __naked
         push ix
         push iy
         ld hl, #_snd_table
-        ld b, #4 ; SONORAK_AREAS
+        ld b, #5 ; SONORAK_AREAS
         call 0x1FEE ; SOUND_INIT
         pop iy
         pop ix

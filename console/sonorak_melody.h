@@ -4,9 +4,9 @@
 #ifndef SONORAK_MELODY_H
 #define SONORAK_MELODY_H
 
-/* The song data areas a module uses: "vide" and one per voice, 10 bytes each from 0x702B on,
- * then the end marker: RAM 0x702B to 0x7053 belongs to the sound routines. */
-#define SONORAK_AREAS 4
+/* The song data areas a module uses: "vide", the three tone voices and the noise, 10 bytes each
+ * from 0x702B on, then the end marker: RAM 0x702B to 0x705D belongs to the sound routines. */
+#define SONORAK_AREAS 5
 
 /* SOUND_INIT with the module's _snd_table: every channel silent, every area free. */
 void melody_init(void);

@@ -2,6 +2,8 @@
 // the editor's modules: with the exact tempo, the console plays what the editor plays, frame for
 // frame.
 #include "codegen/module.h"
+#include "model/instrument.h"
+#include "model/noise_line.h"
 #include "model/note_line.h"
 #include "os7/chip_state.h"
 #include "os7/console_render.h"
@@ -141,17 +143,23 @@ struct Into : ByteSink {
     void write(const std::uint8_t* d, std::size_t n) override { bytes.insert(bytes.end(), d, d + n); }
 };
 
-// A slot or voice list the chip can play (octaves 2 to 7): notes, rests and separators of every
-// length, sometimes stretched by more continuation lines, sometimes opened by continuation
-// lines, sometimes with a "-" inside, usually closed by "-".
-Texts PlayableVoice(std::mt19937& random)
+// A slot or voice list the chip can play (octaves 2 to 7), or the noise's: notes, rests and
+// separators of every length, sometimes with an instrument, sometimes stretched by more
+// continuation lines, sometimes opened by continuation lines, sometimes with a "-" inside,
+// usually closed by "-".
+Texts PlayableVoice(std::mt19937& random, bool noise = false)
 {
     Texts lines;
     if (random() % 6 == 0)
         lines.insert(lines.end(), 1 + random() % 3, "*");
     for (int notes = static_cast<int>(random() % 12); notes > 0; --notes) {
-        const std::string note = BuildNoteLine(1 + static_cast<int>(random() % 14), 2 + static_cast<int>(random() % 6),
-                                               static_cast<int>(random() % 4), static_cast<int>(random() % 16));
+        const int entry = 1 + static_cast<int>(random() % 14), duration = static_cast<int>(random() % 4);
+        const int volume = static_cast<int>(random() % 16);
+        std::string note = noise && entry <= 12
+                               ? BuildNoiseLine(random() % 2 == 0, static_cast<int>(random() % 4), duration, volume)
+                               : BuildNoteLine(entry, 2 + static_cast<int>(random() % 6), duration, volume);
+        if (random() % 3 == 0 && note.find('#') == std::string::npos)
+            note = WithInstrument(note, kInstruments[random() % kInstrumentCount]);
         lines.push_back(note);
         lines.insert(lines.end(), ContinuationCount(ParseDuration(note)), "*");
         if (random() % 8 == 0)
@@ -167,15 +175,15 @@ Texts PlayableVoice(std::mt19937& random)
 Document PlayableDocument(std::mt19937& random, const Tempo& tempo)
 {
     Document doc;
-    for (auto& voice : doc.voices)
-        voice.assign(PlayableVoice(random));
-    for (auto& slot : doc.patterns)
+    for (int v = 0; v < kVoiceLists; ++v)
+        doc.voiceList(v).assign(PlayableVoice(random, v == kNoiseVoice));
+    for (int slot = 0; slot < kAllSlots; ++slot)
         if (random() % 4 != 0)
-            slot.assign(PlayableVoice(random));
-    for (int v = 0; v < kVoices; ++v)
+            doc.slotList(slot).assign(PlayableVoice(random, slot >= kSlots));
+    for (int v = 0; v < kVoiceLists; ++v)
         for (int r = static_cast<int>(random() % 8); r > 0; --r) {
             const unsigned pick = random() % 8;
-            doc.melody[v].append(pick == 0 ? "-" : pick == 1 ? "xx" : SlotName(v * kSlotsPerVoice + static_cast<int>(random() % 5)));
+            doc.melodyList(v).append(pick == 0 ? "-" : pick == 1 ? "xx" : SlotName(v * kSlotsPerVoice + static_cast<int>(random() % 5)));
         }
     doc.tempo = tempo;
     return doc;

@@ -9,7 +9,7 @@ namespace sonorak {
 namespace {
 
 // OS7 sound areas in console RAM: 10 bytes a voice, after the one used by "vide".
-const char* const kSoundArea[] = {"0x702b+10", "0x702b+20", "0x702b+30"};
+const char* const kSoundArea[] = {"0x702b+10", "0x702b+20", "0x702b+30", "0x702b+40"};
 constexpr const char* kSilentEntry = ".dw #vide,0x702b";
 
 // Sound number of a slot in _snd_table: 1 is "vide", then V1P1 .. V3P5 as 2 .. 16.
@@ -32,34 +32,48 @@ std::string lowerHexDigit(int value)
     return std::string(1, "0123456789abcdef"[value & 0xF]);
 }
 
+std::string lowerHexByte(int value)
+{
+    return lowerHexDigit(value >> 4) + lowerHexDigit(value);
+}
+
 // Appends the two lines of melody row `row`; a row without any voice is left out, since a
 // length of 0 ends the tune for the program that reads the table.
 void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& memo)
 {
-    // A voice counts in the row when its line is not "-". With an exact tempo only the voices
-    // the row names a sound for count, so that the console routine, which trusts the count,
-    // never reads the next row as a sound ("V3P5" and lines naming no slot of their voice have none).
+    // A tone voice counts in the row when its line is not "-". With an exact tempo only the
+    // voices the row names a sound for count, so that the console routine, which trusts the
+    // count, never reads the next row as a sound ("V3P5" and lines naming no slot of their voice
+    // have none). The noise counts when it names one of its slots.
     auto counts = [&](int v) {
-        const std::string& name = doc.melodyList(v).at(row);
-        const int slot = MelodySlot(name, v);
-        return doc.tempo.exact ? slot >= 0 && slot != kSlots - 1 : !IsEmptyLine(name);
+        const LineList& melody = doc.melodyList(v);
+        if (row >= melody.count())
+            return false;
+        const int slot = MelodySlot(melody.at(row), v);
+        if (v == kNoiseVoice || doc.tempo.exact)
+            return slot >= 0 && slot != kSlots - 1;
+        return !IsEmptyLine(melody.at(row));
     };
     int present = 0;
-    for (int v = 0; v < kVoices; ++v)
+    for (int v = 0; v < kVoiceLists; ++v)
         present += counts(v);
     if (present == 0)
         return;
-    std::string bytes = ".db 0x" + lowerHexDigit((present - 1) << 2);
-    bool first = true;
+    // A noise sound number does not fit the first byte's four bits: a row that plays only the
+    // noise opens with the silent sound "vide".
+    const bool noiseFirst = present == 1 && counts(kNoiseVoice);
+    std::string bytes = ".db 0x" + lowerHexDigit((present + noiseFirst - 1) << 2) + (noiseFirst ? "1" : "");
+    bool first = !noiseFirst;
     long longest = 0;
-    for (int v = 0; v < kVoices; ++v) {
+    for (int v = 0; v < kVoiceLists; ++v) {
         if (!counts(v))
             continue;
         const std::string& name = doc.melodyList(v).at(row);
         // The fifth slot of voice 3 has no form in the table: sound 16 does not fit four bits.
         const int slot = MelodySlot(name, v);
         if (slot >= 0 && slot != kSlots - 1) {
-            bytes += (first ? "" : ",0x0") + lowerHexDigit(soundNumber(slot));
+            const int sound = soundNumber(slot);
+            bytes += first ? lowerHexDigit(sound) : sound < 16 ? ",0x0" + lowerHexDigit(sound) : ",0x" + lowerHexByte(sound);
             longest = std::max(longest, SlotFrames(doc.slotList(slot), doc.tempo, stepFrames));
         }
         first = false;
@@ -75,7 +89,9 @@ void generateModule(Document& doc, TextLines& memo)
 {
     memo = {".module sounds", ".globl  _snd_table", ".globl  _Melodie", ".area _CODE"};
     TextLines table = {"_snd_table:", kSilentEntry};
-    for (int slot = 0; slot < kSlots; ++slot) {
+    // The noise's slots follow the tone voices' (sounds 17 to 21) in a song that has noise.
+    const int slots = UsesNoise(doc) ? kAllSlots : kSlots;
+    for (int slot = 0; slot < slots; ++slot) {
         const LineList& list = doc.slotList(slot);
         if (list.empty()) {
             table.emplace_back(kSilentEntry);
@@ -92,7 +108,7 @@ void generateModule(Document& doc, TextLines& memo)
     memo.emplace_back(".db 0x50");
     memo.insert(memo.end(), table.begin(), table.end());
 
-    const int rows = EqualiseLists(doc.melody);
+    const int rows = EqualiseMelody(doc);
     const long stepFrames = doc.tempo.exact ? 0 : StepFrames(doc.tempo);
     memo.emplace_back("_Melodie:");
     for (int row = 0; row < rows; ++row)
@@ -106,7 +122,7 @@ void GeneratePatternCode(const Document& doc, TextLines& memo)
 {
     GuardMemory([&] {
         memo.clear();
-        for (int v = 0; v < kVoices; ++v)
+        for (int v = 0; v < (UsesNoise(doc) ? kVoiceLists : kVoices); ++v)
             AppendVoiceSoundData(doc.voiceList(v), v + 1, doc.tempo, memo);
     });
 }

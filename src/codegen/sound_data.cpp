@@ -1,8 +1,11 @@
 #include "sound_data.h"
 
+#include "editor/document.h"
 #include "model/errors.h"
 #include "model/note_line.h"
 #include "model/duration.h"
+#include "model/instrument.h"
+#include "model/noise_line.h"
 #include "model/tone_table.h"
 
 #include <algorithm>
@@ -10,44 +13,98 @@
 namespace sonorak {
 namespace {
 
-// Channel bytes of the note lines and the end bytes, by voice.
-constexpr const char* kNotePrefix[] = {".db 0x40,", ".db 0x80,", ".db 0xC0,"};
-constexpr const char* kEndLine[] = {".db 0x50", ".db 0x90", ".db 0xD0"};
+// Channel bytes of the notes and the end bytes, by voice (1..3 the tone voices, 4 the noise).
+constexpr int kChannelByte[] = {0x40, 0x80, 0xC0, 0x00};
+constexpr const char* kEndLine[] = {".db 0x50", ".db 0x90", ".db 0xD0", ".db 0x10"};
+constexpr int kNoise = kNoiseVoice + 1;
 
 // The longest note one note entry holds: its duration byte counts frames, and 0 would be 256.
 constexpr std::uint64_t kLongestNote = 255;
 
-// The bytes of a note line before its duration: prefix, period, volume. Throws on a line that is
-// not a note line we can write.
-std::string noteBytes(std::string_view line, int voice, std::string_view& duration)
+std::string hexByte(int value)
 {
-    const NoteLine note = ParseNoteLine(line);
-    const std::string period = TonePeriodHex(note.name, note.octave);
-    if (period.empty())
-        throw InvalidLineError(std::string(line));
-    const std::string_view volume = TrimControl(note.volume);
-    HexToInt(volume); // a volume that is no hex number is a conversion error
-    if (volume.size() != 1)
-        throw InvalidLineError(std::string(line));
-    duration = FindDuration(note.duration) ? std::string_view(FindDuration(note.duration)->code) : std::string_view();
-
-    const bool threeDigits = period.size() == 3;
-    std::string data = kNotePrefix[voice - 1];
-    data += "0x";
-    data += threeDigits ? period.substr(1) : period;
-    data += ",0x";
-    data += volume;
-    data += threeDigits ? period[0] : '0';
-    data += ",0x";
-    return data;
+    return "0x" + UpperHex(static_cast<unsigned long>(value & 0xFF), 2);
 }
 
-// A note of `frames` frames as notes of at most kLongestNote frames: the BIOS sends the same
-// registers on, so the chip hears one sound.
-void appendLongNote(const std::string& bytes, std::uint64_t frames, TextLines& target)
+// A note line read for its sound data, the instrument set apart.
+struct SoundNote {
+    int voice = 1;
+    std::string periodLow; // the period's low byte as written ("0xD6"); "0x00" filler for noise
+    int low = 0;           // the attenuation byte's low nibble: period bits 8-11, or the noise control
+    std::string volume;    // the volume digit as the line writes it
+    std::string duration;  // the duration code, empty for one not in the table
+    AttenuationSweep sweep;
+};
+
+// Throws on a line that is not a note line we can write for this voice.
+SoundNote readNote(std::string_view whole, int voice)
 {
-    for (; frames > 0; frames -= std::min(frames, kLongestNote))
-        target.push_back(bytes + UpperHex(static_cast<unsigned long>(std::min(frames, kLongestNote)), 2));
+    const Instrument* instrument = InstrumentOf(whole);
+    const std::string_view line = WithoutInstrument(whole);
+    if (!instrument)
+        throw InvalidLineError(std::string(whole));
+    const NoteLine note = ParseNoteLine(line);
+    SoundNote sound;
+    sound.voice = voice;
+    if (voice == kNoise) {
+        // Noise notes keep the tone notes' layout: a filler byte where the period's low byte goes,
+        // the noise control where its high digit goes. Rests and separators are silent noise.
+        sound.low = IsSilentNoteName(note.name) ? 0 : NoiseControl(line);
+        if (sound.low < 0)
+            throw InvalidLineError(std::string(whole));
+        sound.periodLow = "0x00";
+    } else {
+        const std::string period = TonePeriodHex(note.name, note.octave);
+        if (period.empty())
+            throw InvalidLineError(std::string(whole));
+        const bool threeDigits = period.size() == 3;
+        sound.periodLow = "0x" + (threeDigits ? period.substr(1) : period);
+        sound.low = threeDigits ? static_cast<int>(HexToInt(period.substr(0, 1))) : 0;
+    }
+    const std::string_view volume = TrimControl(note.volume);
+    const long level = HexToInt(volume); // a volume that is no hex number is a conversion error
+    if (volume.size() != 1)
+        throw InvalidLineError(std::string(whole));
+    sound.volume = std::string(volume);
+    sound.duration = FindDuration(note.duration) ? FindDuration(note.duration)->code : "";
+    sound.sweep = SweepOf(*instrument, static_cast<int>(level));
+    return sound;
+}
+
+// A plain note (type 0): channel, period low byte, volume digit as written and period high digit
+// (or noise control), frames.
+std::string plainNote(const SoundNote& note, const std::string& volume, std::uint64_t frames)
+{
+    return ".db " + hexByte(kChannelByte[note.voice - 1]) + "," + note.periodLow + ",0x" + volume +
+           UpperHex(static_cast<unsigned long>(note.low), 1) + "," + hexByte(static_cast<int>(frames));
+}
+
+// The note for `frames` frames, as notes of at most kLongestNote frames: the BIOS sends the same
+// registers on, so the chip hears one sound. A swept note is a note of type 2, whose sweep ends
+// within its first part; the parts after it hold the last attenuation.
+void appendNote(const SoundNote& note, std::uint64_t frames, TextLines& target)
+{
+    const AttenuationSweep& sweep = note.sweep;
+    bool first = true;
+    do { // a note of 0 frames (a tempo too fast for its code) is still written, as its code says
+        const std::uint64_t part = std::min(frames, kLongestNote);
+        if (sweep.changes == 0) {
+            target.push_back(plainNote(note, note.volume, part));
+        } else if (!first) {
+            target.push_back(plainNote(note, UpperHex(static_cast<unsigned long>(sweep.start + sweep.step * sweep.changes), 1), part));
+        } else {
+            // Type 2: then the attenuation step and its steps (the changes and a last, silent
+            // one), the step length and the first step's. The noise's has no filler byte.
+            std::string line = ".db " + hexByte(kChannelByte[note.voice - 1] | 2) + ",";
+            if (note.voice != kNoise)
+                line += note.periodLow + ",";
+            line += hexByte(sweep.start << 4 | note.low) + "," + hexByte(static_cast<int>(part)) + "," +
+                    hexByte((sweep.step & 0xF) << 4 | (sweep.changes + 1)) + "," + hexByte(sweep.period << 4 | sweep.period);
+            target.push_back(std::move(line));
+        }
+        frames -= part;
+        first = false;
+    } while (frames > 0);
 }
 
 // The sound data of a list with an exact tempo. A note lasts the frames of its own lines, its
@@ -66,9 +123,8 @@ void appendExactLines(const std::string& name, const std::vector<std::string>& l
         if (position == start)
             return;
         try {
-            std::string_view duration;
-            const std::string bytes = noteBytes(*pending, voice, duration);
-            appendLongNote(bytes, LineFrames(start, position - start, tempo), target);
+            const SoundNote note = readNote(*pending, voice);
+            appendNote(note, LineFrames(start, position - start, tempo), target);
         } catch (Error& error) {
             error.setPlace(LinePlace(name, pendingIndex));
             throw;
@@ -119,13 +175,11 @@ void LineToSoundData(std::string_view line, int voice, const Tempo& tempo, TextL
     if (ReadsAsContinuationLine(line))
         return;
 
-    std::string_view duration;
-    std::string data = noteBytes(line, voice, duration);
-    const long frames = duration.empty() ? -1 : FrameCount(duration, tempo);
+    const SoundNote note = readNote(line, voice);
+    const long frames = note.duration.empty() ? -1 : FrameCount(note.duration, tempo);
     if (frames < 0)
         throw InvalidLineError(std::string(line));
-    data += UpperHex(static_cast<unsigned long>(frames), 2);
-    target.push_back(std::move(data));
+    appendNote(note, static_cast<std::uint64_t>(frames), target); // at most 120 frames: one note
 }
 
 const char* EndByteLine(int voice)
@@ -143,6 +197,11 @@ std::uint64_t TimedLineCount(const LineList& list)
 
 void AppendVoiceSoundData(const LineList& voice, int number, const Tempo& tempo, TextLines& target)
 {
+    if (number == kNoise) {
+        target.emplace_back("bruit:");
+        appendLines("BRUIT", voice, number, tempo, target);
+        return;
+    }
     target.push_back("voix" + std::to_string(number) + ":");
     appendLines("VOIX" + std::to_string(number), voice, number, tempo, target);
 }

@@ -23,7 +23,7 @@ const char* EndByteLine(int voice);
 // Lines of a list that take time with an exact tempo: every line but those that read as "-".
 std::uint64_t TimedLineCount(const LineList& list);
 
-// "voix1:" .. "voix3:" and the sound data of every line of the voice list.
+// "voix1:" .. "voix3:" (number 1..3), or "bruit:" (number 4, the noise), and the sound data of every line of the voice list.
 void AppendVoiceSoundData(const LineList& voice, int number, const Tempo& tempo, TextLines& target);
 
 // "V1P1:" etc. and the sound data of every line of a slot, for the slot's voice.

@@ -8,15 +8,42 @@
 namespace sonorak {
 
 Document::Document()
-    : voices{LineList(true), LineList(true), LineList(true)}
+    : voices{LineList(true), LineList(true), LineList(true)}, noise(true)
 {
     for (LineList& voice : voices)
         voice.append(std::string(kEmptyLine));
+    noise.append(std::string(kEmptyLine));
 }
 
 std::string SlotName(int slot)
 {
+    if (slot >= kSlots)
+        return "BP" + std::to_string(slot - kSlots + 1);
     return "V" + std::to_string(SlotVoice(slot) + 1) + "P" + std::to_string(slot % kSlotsPerVoice + 1);
+}
+
+bool UsesNoise(const Document& doc)
+{
+    if (doc.noise.count() > 1 || (doc.noise.count() == 1 && !IsEmptyLine(doc.noise.at(0))) || !doc.noiseMelody.empty())
+        return true;
+    for (const LineList& slot : doc.noisePatterns)
+        if (!slot.empty())
+            return true;
+    return false;
+}
+
+int EqualiseMelody(Document& doc)
+{
+    int longest = EqualiseLists(doc.melody);
+    if (doc.noiseMelody.empty())
+        return longest;
+    longest = std::max(longest, doc.noiseMelody.count());
+    for (int v = 0; v < kVoiceLists; ++v) {
+        LineList& list = doc.melodyList(v);
+        if (list.count() < longest)
+            list.insert(-1, std::vector<std::string>(longest - list.count(), std::string(kEmptyLine)));
+    }
+    return longest;
 }
 
 int MelodySlot(const std::string& name, int voice)

@@ -8,9 +8,14 @@
 
 namespace sonorak {
 
-inline constexpr int kVoices = 3;
+inline constexpr int kVoices = 3; // the tone voices
 inline constexpr int kSlotsPerVoice = 5;
-inline constexpr int kSlots = kVoices * kSlotsPerVoice;
+inline constexpr int kSlots = kVoices * kSlotsPerVoice; // the tone voices' slots
+// The noise channel's voice comes after the tone voices, with its list, slots and melody list:
+// voice 3, slots 15 to 19 ("BP1" .. "BP5").
+inline constexpr int kNoiseVoice = kVoices;
+inline constexpr int kVoiceLists = kVoices + 1;
+inline constexpr int kAllSlots = kVoiceLists * kSlotsPerVoice;
 
 // What the core needs to tell the user: a modal message with an OK button.
 class Messenger {
@@ -22,15 +27,15 @@ public:
 struct Document {
     Document();
 
-    // Voice list `voice` (0..2).
-    LineList& voiceList(int voice) { return voices[voice]; }
-    const LineList& voiceList(int voice) const { return voices[voice]; }
-    // Pattern slot `slot` (0..14).
-    LineList& slotList(int slot) { return patterns[slot]; }
-    const LineList& slotList(int slot) const { return patterns[slot]; }
-    // The melody list of voice `voice` (0..2).
-    LineList& melodyList(int voice) { return melody[voice]; }
-    const LineList& melodyList(int voice) const { return melody[voice]; }
+    // Voice list `voice` (0..2, kNoiseVoice for the noise).
+    LineList& voiceList(int voice) { return voice == kNoiseVoice ? noise : voices[voice]; }
+    const LineList& voiceList(int voice) const { return voice == kNoiseVoice ? noise : voices[voice]; }
+    // Pattern slot `slot` (0..14, 15..19 for the noise's).
+    LineList& slotList(int slot) { return slot >= kSlots ? noisePatterns[slot - kSlots] : patterns[slot]; }
+    const LineList& slotList(int slot) const { return slot >= kSlots ? noisePatterns[slot - kSlots] : patterns[slot]; }
+    // The melody list of voice `voice` (0..2, kNoiseVoice for the noise).
+    LineList& melodyList(int voice) { return voice == kNoiseVoice ? noiseMelody : melody[voice]; }
+    const LineList& melodyList(int voice) const { return voice == kNoiseVoice ? noiseMelody : melody[voice]; }
     // The flattened step list of voice `voice` (0..2).
     LineList& flattenedList(int voice) { return flattened[voice]; }
     const LineList& flattenedList(int voice) const { return flattened[voice]; }
@@ -40,6 +45,9 @@ struct Document {
     std::array<LineList, kSlots> patterns;       // ListV1P1..ListV3P5, voice-major
     std::array<LineList, kVoices> melody;       // ListMelodieV1..3
     std::array<LineList, kVoices> flattened;    // ListVGMVOIX1..3
+    LineList noise;                             // ListBruit, with check marks
+    std::array<LineList, kSlotsPerVoice> noisePatterns; // ListBP1..ListBP5
+    LineList noiseMelody;                       // ListMelodieBruit
 
     int octave = 4;  // Octave radio group, 0..7
     int note = 1;    // Note radio group: 0 Blanche, 1 Noir, 2 Croche, 3 Double Croche
@@ -48,7 +56,7 @@ struct Document {
     Tempo tempo;     // SpinBPM and the PAL check box
 };
 
-// "V1P1" .. "V3P5" for slot 0 .. 14.
+// "V1P1" .. "V3P5" for slot 0 .. 14, "BP1" .. "BP5" for the noise's 15 .. 19.
 std::string SlotName(int slot);
 // The voice (0..2) whose slots hold `slot`.
 inline int SlotVoice(int slot) { return slot / kSlotsPerVoice; }
@@ -61,6 +69,12 @@ int MelodySlot(const std::string& name, int voice);
 
 // Pads the shorter of `lists` with "-" rows to the length of the longest; returns that length.
 int EqualiseLists(std::array<LineList, kVoices>& lists);
+// The same for the melody: the three tone lists, and the noise's when it has rows.
+int EqualiseMelody(Document& doc);
+
+// Whether the song has anything on the noise channel: a line in its voice list beside "-", a
+// slot with lines, a melody row. A song without is written and rendered as one without noise.
+bool UsesNoise(const Document& doc);
 
 // The active voice list, the one with the yellow background: its index, or -1 when none is.
 // A press on a voice list makes it the only yellow one.

@@ -10,9 +10,12 @@
 namespace sonorak {
 namespace {
 
-constexpr int kSections = 21;
+// The sections of a song without noise; a song with noise has the noise's sections after them.
+constexpr int kToneSections = 21;
+constexpr int kSections = kToneSections + 2 + kSlotsPerVoice;
 
-// Section order of the file: the voices, the fifteen slots, the melody lists.
+// Section order of the file: the voices, the fifteen slots, the melody lists; then the noise's
+// voice list, its five slots and its melody list.
 template <typename Doc>
 auto sectionLists(Doc& doc)
 {
@@ -24,6 +27,10 @@ auto sectionLists(Doc& doc)
         lists[i++] = &slot;
     for (auto& melody : doc.melody)
         lists[i++] = &melody;
+    lists[i++] = &doc.noise;
+    for (auto& slot : doc.noisePatterns)
+        lists[i++] = &slot;
+    lists[i++] = &doc.noiseMelody;
     return lists;
 }
 
@@ -38,6 +45,10 @@ const std::array<std::string, kSections>& sectionHeaders()
             names[i++] = SlotName(slot) + ":";
         for (int v = 1; v <= kVoices; ++v)
             names[i++] = "ListMelodieV" + std::to_string(v) + ":";
+        names[i++] = "BRUIT:";
+        for (int slot = kSlots; slot < kAllSlots; ++slot)
+            names[i++] = SlotName(slot) + ":";
+        names[i++] = "ListMelodieBruit:";
         return names;
     }();
     return headers;
@@ -46,7 +57,7 @@ const std::array<std::string, kSections>& sectionHeaders()
 int sectionOf(std::string_view line)
 {
     const std::string_view trimmed = TrimControl(line);
-    if (trimmed.size() < 5 || trimmed.back() != ':')
+    if (trimmed.size() < 4 || trimmed.back() != ':')
         return -1; // every header ends with ':'; most lines are notes
     const auto& headers = sectionHeaders();
     for (int i = 0; i < kSections; ++i)
@@ -61,12 +72,13 @@ std::string SongText(const Document& doc)
 {
     const auto lists = sectionLists(doc);
     const auto& headers = sectionHeaders();
+    const int sections = UsesNoise(doc) ? kSections : kToneSections;
     std::size_t size = 0;
-    for (int i = 0; i < kSections; ++i)
+    for (int i = 0; i < sections; ++i)
         size += headers[i].size() + 2 + JoinedSize(lists[i]->lines());
     std::string text;
     text.reserve(size);
-    for (int i = 0; i < kSections; ++i) {
+    for (int i = 0; i < sections; ++i) {
         AppendLine(text, headers[i]);
         for (const std::string& line : lists[i]->lines())
             AppendLine(text, line);
@@ -81,11 +93,13 @@ void LoadSongText(Document& doc, std::string_view text, const std::string& name)
     text = SkipByteOrderMark(text);
     std::array<std::size_t, kSections> counts{};
     std::size_t lines = 0, loaded = 0;
+    std::array<bool, kSections> found{};
     int current = -1;
     ForEachLine(text, [&](std::string_view line) {
         const int header = sectionOf(line);
         if (header >= 0) {
             current = header;
+            found[static_cast<std::size_t>(header)] = true;
         } else if (current >= 0) {
             ++counts[static_cast<std::size_t>(current)];
             ++lines;
@@ -107,6 +121,9 @@ void LoadSongText(Document& doc, std::string_view text, const std::string& name)
     auto lists = sectionLists(doc);
     for (int i = 0; i < kSections; ++i)
         lists[static_cast<std::size_t>(i)]->assign(std::move(sections[static_cast<std::size_t>(i)]));
+    // A song without noise still gets the noise list a new song has.
+    if (!found[kToneSections])
+        doc.noise.assign({std::string(kEmptyLine)});
 }
 
 void SaveSong(const Document& doc, const std::string& path)

@@ -26,7 +26,8 @@ bool ChipState::soundsLike(const ChipState& other) const
     for (std::size_t c = 0; c < 3; ++c)
         if (attenuation[c] != 15 && period[c] != other.period[c])
             return false;
-    return attenuation[3] == 15 || noise == other.noise;
+    // Heard noise: the same control, and at the rate of tone voice 3 the same period there.
+    return attenuation[3] == 15 || (noise == other.noise && ((noise & 3) != 3 || period[2] == other.period[2]));
 }
 
 std::vector<ChipState> FrameStates(const std::vector<std::uint8_t>& vgm)

@@ -62,6 +62,8 @@ Document slotsOf(const Document& doc)
     Document copy;
     copy.patterns = doc.patterns;
     copy.melody = doc.melody;
+    copy.noisePatterns = doc.noisePatterns;
+    copy.noiseMelody = doc.noiseMelody;
     copy.tempo = doc.tempo;
     return copy;
 }
@@ -130,7 +132,7 @@ void RenderConsoleMelody(const Document& doc, ByteSink& out)
         TextLines module;
         GenerateModule(copy, module);
         renderFrames(doc.tempo, out, [&](auto emit) {
-            Console console(module, kVoices + 1);
+            Console console(module, kSongAreas);
             emit(console.initBytes(), false);
             console.startMelody();
             std::vector<std::uint8_t> sent;
@@ -149,12 +151,14 @@ void RenderConsolePattern(const Document& doc, ByteSink& out)
         TextLines module;
         GeneratePatternCode(doc, module);
         module.emplace_back("_snd_table:");
-        for (int v = 0; v < kVoices; ++v)
-            module.push_back(".dw #voix" + std::to_string(v + 1) + ",0x702b" + (v ? "+" + std::to_string(10 * v) : ""));
+        const int voices = UsesNoise(doc) ? kVoiceLists : kVoices;
+        for (int v = 0; v < voices; ++v)
+            module.push_back(".dw #" + (v == kNoiseVoice ? std::string("bruit") : "voix" + std::to_string(v + 1)) +
+                             ",0x702b" + (v ? "+" + std::to_string(10 * v) : ""));
         renderFrames(doc.tempo, out, [&](auto emit) {
-            Console console(module, kVoices);
+            Console console(module, voices);
             emit(console.initBytes(), false);
-            for (int song = 1; song <= kVoices; ++song)
+            for (int song = 1; song <= voices; ++song)
                 console.playIt(song);
             // Data that never ends (a list without its end byte runs on into what follows) is
             // cut: no note lasts more than 256 frames.

@@ -13,6 +13,9 @@ namespace sonorak::os7 {
 
 // Where the cartridge's code and data begin.
 inline constexpr std::uint16_t kCartridge = 0x8000;
+// The song data areas of a module, as the console routine's melody_init() gives SOUND_INIT:
+// "vide", the three tone voices and the noise.
+inline constexpr int kSongAreas = kVoiceLists + 1;
 
 // A console running a module: the BIOS model and the melody routine over its memory.
 class Console {

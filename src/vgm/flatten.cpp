@@ -27,7 +27,7 @@ void AppendNonEmptyLines(const LineList& source, LineList& target)
 
 void FlattenMelody(Document& doc)
 {
-    const int rows = EqualiseLists(doc.melody);
+    const int rows = EqualiseMelody(doc);
 
     // Which slot each row expands, and how many steps the slots add, so each list is sized once.
     std::array<std::size_t, kSlots> stepsOf{};

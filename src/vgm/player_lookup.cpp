@@ -22,7 +22,7 @@ void PlayMelody(Document& doc, PlayerStarter& player, bool console)
 {
     VgmFile file(kWorkFile, WriteFailure::Io);
     if (console) {
-        EqualiseLists(doc.melody);
+        EqualiseMelody(doc);
         os7::RenderConsoleMelody(doc, file);
     } else {
         RenderMelody(doc, file);

@@ -27,8 +27,16 @@ int Score::addTrack(const std::vector<std::string>& lines, int list, std::uint32
         if ((dashes == Dashes::SkipExact && IsEmptyLine(lines[i])) ||
             (dashes == Dashes::SkipReadAs && ReadsAsEmptyLine(lines[i])))
             continue;
-        if (soundsNote(lines[i])) {
+        // With an exact tempo, continuation lines before the first note are a rest, as the sound
+        // data writes them: the chip hears the rests' period (which the noise may follow).
+        const bool leadingRest = dashes == Dashes::SkipReadAs && step == 0 && !soundsNote(lines[i]);
+        if (soundsNote(lines[i]) || leadingRest) {
             track.eventSteps.push_back(step);
+            if (leadingRest) {
+                track.eventLines.push_back(kLeadingRest);
+                ++step;
+                continue;
+            }
             track.eventLines.push_back(static_cast<std::uint32_t>(i));
         }
         ++step;
@@ -38,12 +46,15 @@ int Score::addTrack(const std::vector<std::string>& lines, int list, std::uint32
     return static_cast<int>(m_tracks.size()) - 1;
 }
 
-Score::Score(const LineList& voice1, const LineList& voice2, const LineList& voice3, bool exact)
+Score::Score(const LineList& voice1, const LineList& voice2, const LineList& voice3, bool exact,
+             const LineList* noise)
 {
     const auto steps = exact ? UINT32_MAX : static_cast<std::uint32_t>(voice1.count());
     Segment segment;
-    const LineList* voices[] = {&voice1, &voice2, &voice3};
-    for (int v = 0; v < kVoices; ++v) {
+    const LineList* voices[] = {&voice1, &voice2, &voice3, noise};
+    for (int v = 0; v < kVoiceLists; ++v) {
+        if (!voices[v])
+            continue;
         const int track = addTrack(voices[v]->lines(), v, steps, exact ? Dashes::SkipReadAs : Dashes::Keep);
         segment.tracks[static_cast<std::size_t>(v)] = track;
         segment.steps = std::max<std::uint64_t>(segment.steps, m_tracks[static_cast<std::size_t>(track)].steps);
@@ -53,31 +64,31 @@ Score::Score(const LineList& voice1, const LineList& voice2, const LineList& voi
 
 Score::Score(Document& doc, bool exact)
 {
-    addRows(doc, EqualiseLists(doc.melody), exact);
+    addRows(doc, EqualiseMelody(doc), exact);
 }
 
 Score::Score(const Document& doc, bool exact)
 {
     int rows = 0;
-    for (const LineList& melody : doc.melody)
-        rows = std::max(rows, melody.count());
+    for (int v = 0; v < kVoiceLists; ++v)
+        rows = std::max(rows, doc.melodyList(v).count());
     addRows(doc, rows, exact);
 }
 
 void Score::addRows(const Document& doc, int rows, bool exact)
 {
-    std::array<int, kSlots> trackOfSlot;
+    std::array<int, kAllSlots> trackOfSlot;
     trackOfSlot.fill(-1);
     for (int row = 0; row < rows; ++row) {
         Segment segment;
-        for (int v = 0; v < kVoices; ++v) {
-            const LineList& melody = doc.melody[static_cast<std::size_t>(v)];
+        for (int v = 0; v < kVoiceLists; ++v) {
+            const LineList& melody = doc.melodyList(v);
             const int slot = row < melody.count() ? MelodySlot(melody.at(row), v) : -1;
             if (slot < 0 || (exact && slot == kSlots - 1))
                 continue;
             int& track = trackOfSlot[static_cast<std::size_t>(slot)];
             if (track < 0)
-                track = addTrack(doc.patterns[static_cast<std::size_t>(slot)].lines(), kVoices + slot,
+                track = addTrack(doc.slotList(slot).lines(), kVoiceLists + slot,
                                  UINT32_MAX, exact ? Dashes::SkipReadAs : Dashes::SkipExact);
             segment.tracks[static_cast<std::size_t>(v)] = track;
             segment.steps = std::max<std::uint64_t>(segment.steps, m_tracks[static_cast<std::size_t>(track)].steps);

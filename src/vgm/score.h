@@ -14,22 +14,26 @@ namespace sonorak {
 // nothing, and reads as "-" past the end of its track.
 class Score {
 public:
+    // The event line of a rest the track opens with, in place of an index into its lines.
+    static constexpr std::uint32_t kLeadingRest = UINT32_MAX;
     struct Track {
         const std::vector<std::string>* lines;
-        int list;                              // 0..2 the voice lists, 3.. the slots
+        int list;                              // 0..3 the voice lists (3 the noise's), 4.. the slots
         std::uint32_t steps = 0;               // steps the track plays
         std::vector<std::uint32_t> eventSteps; // the steps that sound a note line ...
         std::vector<std::uint32_t> eventLines; // ... and that line's index in `lines`
     };
     struct Segment {
         std::uint64_t steps = 0;
-        std::array<int, kVoices> tracks{{-1, -1, -1}}; // index into tracks(), -1 for none
+        std::array<int, kVoiceLists> tracks{{-1, -1, -1, -1}}; // index into tracks(), -1 for none; the noise last
     };
 
     // Three step lists, as "Jouer la Pattern" renders the voice lists: the first list sets the
     // number of steps. With `exact` (the exact tempo), the lines that read as "-" take no time
     // and the longest list sets the number of steps.
-    Score(const LineList& voice1, const LineList& voice2, const LineList& voice3, bool exact = false);
+    // The noise's voice list, when given, is the fourth voice.
+    Score(const LineList& voice1, const LineList& voice2, const LineList& voice3, bool exact = false,
+          const LineList* noise = nullptr);
     // The melody, row by row as the flattening expands it from the slots, without building
     // the flattened lists. Pads the melody lists to equal length, as the flattening does.
     // With `exact`, as the console's melody routine plays the module: lines that read as "-"

@@ -3,6 +3,8 @@
 #include "files/text_file.h"
 #include "model/errors.h"
 #include "model/note_line.h"
+#include "model/instrument.h"
+#include "model/noise_line.h"
 #include "model/tone_table.h"
 
 #include <algorithm>
@@ -27,10 +29,19 @@ constexpr std::uint8_t kWaitPal = 0x63;  // 882 samples, 1/50 s
 constexpr std::uint8_t kPsgWrite = 0x50;
 
 // Latch bytes of the three tone channels: attenuation and tone period.
-constexpr std::uint8_t kAttenuationLatch[] = {0x90, 0xB0, 0xD0};
+constexpr std::uint8_t kAttenuationLatch[] = {0x90, 0xB0, 0xD0, 0xF0}; // and the noise's
+constexpr std::uint8_t kNoiseControlLatch = 0xE0;
 constexpr std::uint8_t kToneLatch[] = {0x80, 0xA0, 0xC0};
 
-using NoteEvent = std::array<std::uint8_t, 6>;
+// The chip writes of a note line: the attenuation, then the tone period (tone voices), as
+// stream bytes; a noise note also needs its noise control, written when it changes.
+struct NoteEvent {
+    std::array<std::uint8_t, 6> bytes{};
+    std::size_t size = 0;
+    int control = -1;       // the noise control, for a noise note
+    AttenuationSweep sweep; // its instrument's, from the attenuation written
+    const std::uint8_t* data() const { return bytes.data(); }
+};
 
 void put32(std::uint8_t* p, std::uint32_t value)
 {
@@ -38,31 +49,52 @@ void put32(std::uint8_t* p, std::uint32_t value)
         p[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// The three chip writes of a note line on channel `voice`. Every byte is kept within its own
-// channel: a data byte with bit 7 set, or an attenuation above 15, would latch another register.
-NoteEvent noteEvent(const std::string& line, int voice)
+// The chip writes of a note line on channel `voice`. Every byte is kept within its own channel:
+// a data byte with bit 7 set, or an attenuation above 15, would latch another register.
+NoteEvent noteEvent(const std::string& whole, int voice)
 {
+    const Instrument* instrument = InstrumentOf(whole);
+    if (!instrument)
+        throw InvalidLineError(whole);
+    const std::string_view line = WithoutInstrument(whole);
     const int octave = ParseOctave(line);
     const long volume = HexToInt(TrimControl(ParseVolume(line)));
+    NoteEvent event;
+    event.sweep = SweepOf(*instrument, static_cast<int>(std::min(volume, 15L)));
+    const auto attenuation = static_cast<std::uint8_t>(event.sweep.start);
+    if (voice == kNoiseVoice) {
+        const std::string name = ParseNoteName(line);
+        event.control = IsSilentNoteName(name) ? 0 : NoiseControl(line);
+        if (event.control < 0)
+            throw InvalidLineError(whole);
+        event.bytes = {kPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[voice] | attenuation)};
+        event.size = 2;
+        return event;
+    }
     const int period = TonePeriod(ParseNoteName(line), octave);
     if (period < 0)
-        throw InvalidLineError(line);
-    return {kPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[voice] | std::min(volume, 15L)),
-            kPsgWrite, static_cast<std::uint8_t>(kToneLatch[voice] | (period & 0x0F)),
-            kPsgWrite, static_cast<std::uint8_t>((period >> 4) & 0x7F)};
+        throw InvalidLineError(whole);
+    event.bytes = {kPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[voice] | attenuation),
+                   kPsgWrite, static_cast<std::uint8_t>(kToneLatch[voice] | (period & 0x0F)),
+                   kPsgWrite, static_cast<std::uint8_t>((period >> 4) & 0x7F)};
+    event.size = 6;
+    return event;
 }
 
 std::string listName(int list)
 {
-    return list < kVoices ? "VOIX" + std::to_string(list + 1) : SlotName(list - kVoices);
+    if (list == kNoiseVoice)
+        return "BRUIT";
+    return list < kVoiceLists ? "VOIX" + std::to_string(list + 1) : SlotName(list - kVoiceLists);
 }
 
 // The note event of event `index` of a track; a failure names the list and the line.
 NoteEvent trackEvent(const Score::Track& track, std::size_t index, int voice)
 {
     const std::uint32_t line = track.eventLines[index];
+    static const std::string kRest = "O0:__:##  -F";
     try {
-        return noteEvent((*track.lines)[line], voice);
+        return noteEvent(line == Score::kLeadingRest ? kRest : (*track.lines)[line], voice);
     } catch (Error& error) {
         error.setPlace(LinePlace(listName(track.list), static_cast<long>(line)));
         throw;
@@ -83,7 +115,7 @@ void checkLines(const Score& score)
     for (const Score::Segment& segment : score.segments()) {
         std::uint64_t earliest = UINT64_MAX;
         int voice = -1;
-        for (int v = 0; v < kVoices; ++v) {
+        for (int v = 0; v < kVoiceLists; ++v) {
             const int t = segment.tracks[static_cast<std::size_t>(v)];
             if (t < 0)
                 continue;
@@ -92,7 +124,8 @@ void checkLines(const Score& score)
                 checked[static_cast<std::size_t>(t)] = 1;
                 for (std::size_t i = 0; i < track.eventSteps.size(); ++i) {
                     try {
-                        noteEvent((*track.lines)[track.eventLines[i]], v);
+                        if (track.eventLines[i] != Score::kLeadingRest)
+                            noteEvent((*track.lines)[track.eventLines[i]], v);
                     } catch (const Error&) {
                         checked[static_cast<std::size_t>(t)] = 2;
                         firstBad[static_cast<std::size_t>(t)] = i;
@@ -160,32 +193,177 @@ struct BytesSink : ByteSink {
 
 namespace {
 
-// With an exact tempo, each segment lasts the frames of its longest track, one wait a frame; the
-// file opens with the four "off" writes the console's SOUND_INIT sends, every note event falls
-// on its line's first frame, and a track that ends silences its voice, as the end byte does.
-RenderingSize checkExactRendering(const Score& score, const Tempo& tempo)
+// Whether the score renders as a wait block a line and note events between, as it always has:
+// no exact tempo, no noise, no instrument. Everything else is written frame by frame.
+bool linesApart(const Score& score, const Tempo& tempo)
 {
-    RenderingSize size;
-    long double frames = 0, events = 0, ends = 0;
-    for (const Score::Segment& segment : score.segments()) {
-        size.steps += segment.steps;
-        frames += static_cast<long double>(LineStartFrame(segment.steps, tempo));
-        for (const int t : segment.tracks) {
-            if (t < 0)
-                continue;
-            events += static_cast<long double>(score.tracks()[static_cast<std::size_t>(t)].eventSteps.size());
-            ++ends;
+    if (tempo.exact)
+        return false;
+    for (const Score::Segment& segment : score.segments())
+        if (segment.tracks[kNoiseVoice] >= 0)
+            return false;
+    for (const Score::Track& track : score.tracks())
+        for (const std::uint32_t line : track.eventLines)
+            if (line != Score::kLeadingRest && (*track.lines)[line].find('/') != std::string::npos)
+                return false;
+    return true;
+}
+
+// Where line `step` of a segment sounds, in frames from the segment's start: with an exact tempo
+// on the line's first frame; in steps, at the end of the line's wait block, as the editor's
+// renderings have always placed it.
+std::uint64_t eventFrame(std::uint64_t step, const Tempo& tempo, std::uint64_t stepFrames)
+{
+    return tempo.exact ? LineStartFrame(step, tempo) : (step + 1) * stepFrames;
+}
+
+std::uint64_t segmentFrames(const Score::Segment& segment, const Tempo& tempo, std::uint64_t stepFrames)
+{
+    return tempo.exact ? LineStartFrame(segment.steps, tempo) : segment.steps * stepFrames;
+}
+
+// One voice of one segment, frame by frame: its note events, the attenuation steps of their
+// instruments (cut by the next note, as the BIOS loads it), and with an exact tempo the silence
+// when the track ends, as the end byte gives it.
+class VoiceWalk {
+public:
+    VoiceWalk(const Score::Track* track, int voice, const Tempo& tempo, std::uint64_t stepFrames)
+        : m_track(track), m_voice(voice), m_tempo(tempo), m_stepFrames(stepFrames), m_ended(!track)
+    {
+    }
+    // The frame of the voice's next write; UINT64_MAX when it has none left.
+    std::uint64_t nextFrame() const
+    {
+        if (m_ended)
+            return UINT64_MAX;
+        std::uint64_t frame = UINT64_MAX;
+        if (m_next < m_track->eventSteps.size())
+            frame = eventFrame(m_track->eventSteps[m_next], m_tempo, m_stepFrames);
+        else if (m_tempo.exact)
+            frame = LineStartFrame(m_track->steps, m_tempo);
+        if (m_sweep.changes > 0)
+            frame = std::min(frame, m_sweepFrame);
+        return frame;
+    }
+    // Writes what falls on `frame`.
+    template <typename Put>
+    void write(std::uint64_t frame, int& noiseControl, Put put)
+    {
+        const bool note = m_next < m_track->eventSteps.size() &&
+                          eventFrame(m_track->eventSteps[m_next], m_tempo, m_stepFrames) == frame;
+        const bool end = !note && m_next >= m_track->eventSteps.size() && m_tempo.exact &&
+                         LineStartFrame(m_track->steps, m_tempo) == frame;
+        if (note || end) {
+            m_sweep.changes = 0;
+        } else if (m_sweep.changes > 0 && m_sweepFrame == frame) {
+            m_attenuation += m_sweep.step;
+            --m_sweep.changes;
+            m_sweepFrame += static_cast<std::uint64_t>(m_sweep.period);
+            put({kPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[m_voice] | m_attenuation)});
+            return;
+        }
+        if (end) {
+            put({kPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[m_voice] | 0x0F)});
+            m_ended = true;
+        } else if (note) {
+            const NoteEvent event = trackEvent(*m_track, m_next++, m_voice);
+            put(std::basic_string<std::uint8_t>(event.data(), event.size));
+            if (event.control >= 0 && event.control != noiseControl) {
+                // Written only when it changes, as the BIOS does: each write restarts the noise.
+                noiseControl = event.control;
+                put({kPsgWrite, static_cast<std::uint8_t>(kNoiseControlLatch | noiseControl)});
+            }
+            m_sweep = event.sweep;
+            m_attenuation = event.sweep.start;
+            m_sweepFrame = frame + static_cast<std::uint64_t>(m_sweep.period);
         }
     }
+
+private:
+    const Score::Track* m_track;
+    int m_voice;
+    const Tempo& m_tempo;
+    std::uint64_t m_stepFrames;
+    bool m_ended;
+    std::size_t m_next = 0;
+    AttenuationSweep m_sweep;
+    int m_attenuation = 0;
+    std::uint64_t m_sweepFrame = 0;
+};
+
+struct FrameCount {
+    std::uint64_t frames = 0, bytes = 0;
+};
+
+// The stream after the header, frame by frame, into `stream`, or only counted when it is null.
+// With an exact tempo it opens with the four writes of the console's SOUND_INIT.
+FrameCount writeFrames(const Score& score, const Tempo& tempo, Buffered* stream)
+{
+    FrameCount count;
+    auto put = [&](const std::basic_string<std::uint8_t>& bytes) {
+        count.bytes += bytes.size();
+        if (stream)
+            stream->put(bytes.data(), bytes.size());
+    };
+    const std::uint8_t wait = tempo.pal ? kWaitPal : kWaitNtsc;
+    auto waitFor = [&](std::uint64_t frames) {
+        count.frames += frames;
+        count.bytes += frames;
+        if (stream)
+            stream->repeat(wait, frames);
+    };
+    if (tempo.exact)
+        for (const std::uint8_t off : {0x9F, 0xBF, 0xDF, 0xFF})
+            put({kPsgWrite, off});
+    const std::uint64_t stepFrames = tempo.exact ? 0 : static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L));
+    int noiseControl = -1;
+    for (const Score::Segment& segment : score.segments()) {
+        std::vector<VoiceWalk> voices;
+        for (int v = 0; v < kVoiceLists; ++v) {
+            const int t = segment.tracks[static_cast<std::size_t>(v)];
+            voices.emplace_back(t < 0 ? nullptr : &score.tracks()[static_cast<std::size_t>(t)], v, tempo, stepFrames);
+        }
+        const std::uint64_t length = segmentFrames(segment, tempo, stepFrames);
+        std::uint64_t waited = 0;
+        for (;;) {
+            std::uint64_t frame = UINT64_MAX;
+            for (const VoiceWalk& voice : voices)
+                frame = std::min(frame, voice.nextFrame());
+            if (frame > length) // what comes later belongs to no frame of the segment
+                break;
+            waitFor(frame - waited);
+            waited = frame;
+            for (VoiceWalk& voice : voices)
+                if (voice.nextFrame() == frame)
+                    voice.write(frame, noiseControl, put);
+        }
+        waitFor(length - waited);
+    }
+    return count;
+}
+
+// The size of a rendering written frame by frame: its frames counted first, so that an endless
+// length is refused before the stream is walked to count its bytes.
+RenderingSize checkFrames(const Score& score, const Tempo& tempo)
+{
+    RenderingSize size;
+    const std::uint64_t stepFrames = tempo.exact || score.segments().empty()
+                                         ? 0 : static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L));
+    long double frames = 0;
+    for (const Score::Segment& segment : score.segments()) {
+        size.steps += segment.steps;
+        frames += static_cast<long double>(segmentFrames(segment, tempo, stepFrames));
+    }
     const unsigned long long perWait = tempo.pal ? 882 : 735;
-    const long double samples = frames * perWait;
-    // One wait byte a frame, six bytes a note event, two for the silence that ends a track.
-    const long double bytes = kHeaderSize + 8 + frames + 6 * events + 2 * ends;
-    if (samples > kLargest || bytes > kLargest)
-        throw RenderingTooLongError(static_cast<unsigned long long>(samples), static_cast<unsigned long long>(bytes));
-    size.samples = static_cast<std::uint64_t>(frames) * perWait;
-    size.bytes = static_cast<std::uint64_t>(std::llround(bytes));
+    if (frames * perWait > kLargest || kHeaderSize + frames > kLargest)
+        throw RenderingTooLongError(static_cast<unsigned long long>(frames * perWait),
+                                    static_cast<unsigned long long>(kHeaderSize + frames));
     checkLines(score);
+    const FrameCount count = writeFrames(score, tempo, nullptr);
+    if (count.frames * perWait > kLargest || kHeaderSize + count.bytes > kLargest)
+        throw RenderingTooLongError(count.frames * perWait, kHeaderSize + count.bytes);
+    size.samples = count.frames * perWait;
+    size.bytes = kHeaderSize + count.bytes;
     return size;
 }
 
@@ -208,8 +386,8 @@ VgmHeaderBytes VgmHeader(std::uint64_t bytes, std::uint64_t samples)
 
 RenderingSize CheckRendering(const Score& score, const Tempo& tempo)
 {
-    if (tempo.exact)
-        return checkExactRendering(score, tempo);
+    if (!linesApart(score, tempo))
+        return checkFrames(score, tempo);
     RenderingSize size;
     for (const Score::Segment& segment : score.segments())
         size.steps += segment.steps;
@@ -233,64 +411,15 @@ RenderingSize CheckRendering(const Score& score, const Tempo& tempo)
 
 namespace {
 
-// Writes a checked score with an exact tempo (checkExactRendering says how it sounds).
-void writeExactScore(const Score& score, const Tempo& tempo, const RenderingSize& size, ByteSink& out)
-{
-    Buffered stream(out);
-    const VgmHeaderBytes header = VgmHeader(size.bytes, size.samples);
-    stream.put(header.data(), header.size());
-    for (const std::uint8_t off : {0x9F, 0xBF, 0xDF, 0xFF}) {
-        const std::uint8_t write[] = {kPsgWrite, off};
-        stream.put(write, sizeof write);
-    }
-    const std::uint8_t wait = tempo.pal ? kWaitPal : kWaitNtsc;
-    for (const Score::Segment& segment : score.segments()) {
-        std::array<std::size_t, kVoices> next{};   // the voice's next note event
-        std::array<bool, kVoices> ended{};         // whether its track's end is written
-        std::uint64_t waited = 0;                  // frames of the segment written
-        for (;;) {
-            // The earliest frame at which a voice has something to write.
-            std::uint64_t frame = UINT64_MAX;
-            std::array<std::uint64_t, kVoices> at{};
-            for (int v = 0; v < kVoices; ++v) {
-                const auto i = static_cast<std::size_t>(v);
-                at[i] = UINT64_MAX;
-                const int t = segment.tracks[i];
-                if (t < 0 || ended[i])
-                    continue;
-                const Score::Track& track = score.tracks()[static_cast<std::size_t>(t)];
-                at[i] = LineStartFrame(next[i] < track.eventSteps.size() ? track.eventSteps[next[i]] : track.steps, tempo);
-                frame = std::min(frame, at[i]);
-            }
-            if (frame == UINT64_MAX)
-                break;
-            stream.repeat(wait, frame - waited);
-            waited = frame;
-            for (int v = 0; v < kVoices; ++v) {
-                const auto i = static_cast<std::size_t>(v);
-                if (at[i] != frame)
-                    continue;
-                const Score::Track& track = score.tracks()[static_cast<std::size_t>(segment.tracks[i])];
-                if (next[i] < track.eventSteps.size()) {
-                    const NoteEvent bytes = trackEvent(track, next[i]++, v);
-                    stream.put(bytes.data(), bytes.size());
-                } else {
-                    const std::uint8_t silence[] = {kPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[v] | 0x0F)};
-                    stream.put(silence, sizeof silence);
-                    ended[i] = true;
-                }
-            }
-        }
-        stream.repeat(wait, LineStartFrame(segment.steps, tempo) - waited);
-    }
-    stream.flush();
-}
-
 // Writes a checked score: nothing here can fail but the sink.
 void writeScore(const Score& score, const Tempo& tempo, const RenderingSize& size, ByteSink& out)
 {
-    if (tempo.exact) {
-        writeExactScore(score, tempo, size, out);
+    if (!linesApart(score, tempo)) {
+        Buffered stream(out);
+        const VgmHeaderBytes header = VgmHeader(size.bytes, size.samples);
+        stream.put(header.data(), header.size());
+        writeFrames(score, tempo, &stream);
+        stream.flush();
         return;
     }
     const std::uint64_t waits = size.steps > 0 ? static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L)) : 0;
@@ -323,8 +452,8 @@ void writeScore(const Score& score, const Tempo& tempo, const RenderingSize& siz
                 const Score::Track& track = score.tracks()[static_cast<std::size_t>(t)];
                 std::size_t& i = next[static_cast<std::size_t>(v)];
                 if (i < track.eventSteps.size() && track.eventSteps[i] == step) {
-                    const NoteEvent bytes = trackEvent(track, i, v);
-                    stream.put(bytes.data(), bytes.size());
+                    const NoteEvent event = trackEvent(track, i, v);
+                    stream.put(event.data(), event.size);
                     ++i;
                 }
             }
@@ -344,7 +473,9 @@ void RenderScore(const Score& score, const Tempo& tempo, ByteSink& out)
 void RenderPattern(const Document& doc, ByteSink& out)
 {
     GuardMemory([&] {
-        RenderScore(Score(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo.exact), doc.tempo, out);
+        RenderScore(Score(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo.exact,
+                          UsesNoise(doc) ? &doc.noise : nullptr),
+                    doc.tempo, out);
     });
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+// Instruments: the attenuation sweeps of the BIOS sound routines, named, kept in a note line after
+// its volume as "/" and a four-letter code ("O4:NO:DO  -2/PIAN"). A line without one is played
+// flat, as every line always was.
+#include <string_view>
+
+namespace sonorak {
+
+struct Instrument {
+    const char* name;  // as the window shows it
+    const char* code;  // in the line, after "/"; empty for "Plat"
+    int step;          // attenuation added at each change: + quieter, - louder
+    int period;        // frames between two changes
+};
+
+// "Plat", then the decays and the swell.
+inline constexpr Instrument kInstruments[] = {
+    {"Plat", "", 0, 0},
+    {"Piano", "PIAN", 1, 3},     // dies away in under a second
+    {"Pizz", "PIZZ", 2, 1},      // plucked: gone in a few frames
+    {"Cloche", "CLOC", 1, 8},    // a long ring
+    {"Crescendo", "CRES", -1, 3}, // swells from 8 steps quieter to the note's volume
+};
+inline constexpr int kInstrumentCount = sizeof kInstruments / sizeof kInstruments[0];
+
+// The line without its instrument: everything before the first "/".
+std::string_view WithoutInstrument(std::string_view line);
+// The instrument a line names; "Plat" without one; nullptr for a code that is no instrument.
+const Instrument* InstrumentOf(std::string_view line);
+// The line with `instrument` in place of the one it had ("Plat" removes it).
+std::string WithInstrument(std::string_view line, const Instrument& instrument);
+
+// An attenuation sweep as the BIOS plays it: the note starts at `start`, then `changes` times,
+// every `period` frames, `step` is added. Clamped so the attenuation never wraps: it stays
+// within 0 to 15, which the BIOS does not check.
+struct AttenuationSweep {
+    int start = 0;
+    int step = 0;
+    int changes = 0; // 0: no sweep
+    int period = 0;
+};
+AttenuationSweep SweepOf(const Instrument& instrument, int volume);
+
+} // namespace sonorak
