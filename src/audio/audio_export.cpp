@@ -17,7 +17,11 @@ bool ExportAudio(Document& doc, AudioSource source, const std::string& path, con
         RenderMelody(doc, collect);
     else
         RenderPattern(doc, collect);
-    return RenderAudio(collect.vgm, path, progress);
+    try {
+        return RenderAudio(collect.vgm, path, progress);
+    } catch (const WavTooLongError& error) {
+        throw AudioError(std::string(error.what()) + " ; FLAC et Ogg n'ont pas cette limite");
+    }
 }
 
 } // namespace sonorak
