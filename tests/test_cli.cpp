@@ -86,7 +86,7 @@ TEST(Exporter, VgmCommandsAndThePlayer)
     EXPECT_EQ(Exec({"VGMPLAY", dir + "/header.vgm"}).status, 0); // silence, no device needed
     Outcome notVgm = Exec({"VGMPLAY", kSong});
     EXPECT_EQ(notVgm.status, 1);
-    EXPECT_EQ(notVgm.err, "VGMPLAY: " + kSong + " : ce n'est pas un fichier VGM\n");
+    EXPECT_EQ(notVgm.err, "VGMPLAY : " + kSong + " : ce n'est pas un fichier VGM\n");
     EXPECT_EQ(Exec({"VGMPLAY", "--help"}).status, 0);
 #endif
 }
@@ -101,39 +101,71 @@ TEST(Exporter, ErrorsWriteNothing)
         int status;
         std::string message;
     };
+    ASSERT_EQ(::symlink("loop", (dir + "/loop").c_str()), 0);
+    const std::string longName = dir + "/" + std::string(256, 'n') + ".s";
+    const std::string longPath = dir + "/" + std::string(4000, 'p') + "/x.s";
+    const std::string shortened = (dir + "/" + std::string(80, 'p')).substr(0, 80) + "…";
     const Case cases[] = {
-        {"module " + kSong + " --bpm 30", 1, kSong + ": V1P1, ligne 1: Division flottante par zéro\n"},
-        {"code " + kSong + " --bpm -40", 1,
-         kSong + ": VOIX1, ligne 1: Tempo de -40 BPM impossible : le tempo doit valoir au moins 31 BPM\n"},
         {"code " + dir + "/bad.mus", 1, dir + "/bad.mus: VOIX1, ligne 1: 'X' n'est pas une valeur entière correcte\n"},
-        {"module " + dir + "/missing.mus", 1, "Ne peut ouvrir le fichier " + dir + "/missing.mus\n"},
-        {"module " + dir, 1, "Ne peut ouvrir le fichier " + dir + "\n"},
-        {"module " + kSong + " -o " + dir + "/no/out.s", 1, "Ne peut créer le fichier " + dir + "/no/out.s\n"},
-        {"module " + kSong + " -o " + dir, 1, "Ne peut créer le fichier " + dir + "\n"},
-        {"melody " + kSong + " --bpm 0 -o " + dir + "/x.vgm", 1, kSong + ": Division flottante par zéro\n"},
+        // A file that cannot be opened or made is told with the system's reason.
+        {"module " + dir + "/missing.mus", 1,
+         "Ne peut ouvrir le fichier " + dir + "/missing.mus : le fichier ou un dossier du chemin n'existe pas\n"},
+        {"module " + dir, 1, "Ne peut ouvrir le fichier " + dir + " : c'est un dossier\n"},
+        {"module " + kSong + " -o " + dir + "/no/out.s", 1,
+         "Ne peut créer le fichier " + dir + "/no/out.s : le fichier ou un dossier du chemin n'existe pas\n"},
+        {"module " + kSong + " -o " + dir, 1, "Ne peut créer le fichier " + dir + " : c'est un dossier\n"},
+        {"module " + kSong + " -o " + dir + "/loop", 1,
+         "Ne peut créer le fichier " + dir + "/loop : trop de liens symboliques (une boucle ?)\n"},
+        {"module " + kSong + " -o " + longName, 1,
+         "Ne peut créer le fichier " + (longName.substr(0, 80)) + "… : nom trop long\n"},
+        {"module " + kSong + " -o " + longPath, 1, "Ne peut créer le fichier " + shortened + " : nom trop long\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
+        SCOPED_TRACE(c.arguments.substr(0, 100));
         const Outcome run = ExecLine("sonorak-export " + c.arguments);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(run.out, "");
     }
-    EXPECT_NE(::access((dir + "/x.vgm").c_str(), F_OK), 0);
-    // Usage errors.
-    const Args usage[] = {{}, {"export", kSong}, {"module"}, {"pattern", kSong}, {"module", kSong, "--bpm", "x"},
-                          {"module", kSong, "--bpm"}, {"module", kSong, "--loud"}};
-    for (const Args& arguments : usage) {
-        SCOPED_TRACE(arguments.size());
+    EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+    // Usage errors, in French, naming what is wrong; the tempo is checked here, not in the song.
+    struct Usage {
+        Args arguments;
+        std::string why; // the first line
+    };
+    const std::string atLeast = " BPM (au moins 31 BPM : un temps par seconde, arrondi)";
+    const Usage usage[] = {
+        {{}, "aucune commande donnée"},
+        {{"export", kSong}, "commande inconnue export"},
+        {{"module"}, "aucun fichier de chanson donné"},
+        {{"pattern", kSong}, "pattern écrit un fichier binaire : donnez-le avec -o FICHIER.vgm ou --audio FICHIER.wav"},
+        {{"module", kSong, "--bpm", "x"}, "tempo incorrect : « x » (un nombre entier de BPM)"},
+        {{"module", kSong, "--bpm", "99999999999"}, "tempo incorrect : « 99999999999 » (un nombre entier de BPM)"},
+        {{"module", kSong, "--bpm"}, "--bpm demande une valeur"},
+        {{"module", kSong, "--loud"}, "option inconnue --loud"},
+        {{"module", kSong, "extra"}, "argument en trop : extra"},
+        {{"module", kSong, "-o", ""}, "-o demande un nom de fichier (« - » pour la sortie standard)"},
+        {{"module", kSong, "--bpm", "0"}, "tempo hors limites : 0" + atLeast},
+        {{"module", kSong, "--bpm", "-0"}, "tempo hors limites : 0" + atLeast},
+        {{"melody", kSong, "--bpm", "1", "-o", dir + "/x.vgm"}, "tempo hors limites : 1" + atLeast},
+        {{"code", kSong, "--bpm", "29"}, "tempo hors limites : 29" + atLeast},
+        {{"module", kSong, "--bpm", "30", "--pal"}, "tempo hors limites : 30" + atLeast},
+        {{"code", kSong, "--bpm", "-5"}, "tempo hors limites : -5" + atLeast},
+    };
+    for (const Usage& u : usage) {
         Args args{"sonorak-export"};
-        args.insert(args.end(), arguments.begin(), arguments.end());
+        args.insert(args.end(), u.arguments.begin(), u.arguments.end());
+        SCOPED_TRACE(u.why);
         const Outcome run = Exec(args);
         EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find("usage:"), std::string::npos);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "sonorak-export : " + u.why);
+        EXPECT_NE(run.err.find("\nusage : sonorak-export module"), std::string::npos);
+        EXPECT_EQ(run.out, "");
     }
+    EXPECT_NE(::access((dir + "/x.vgm").c_str(), F_OK), 0);
     const Outcome help = Exec({"sonorak-export", "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("usage:"), std::string::npos);
+    EXPECT_EQ(help.out.rfind("usage : sonorak-export module", 0), 0u);
 }
 
 namespace {
@@ -215,13 +247,12 @@ TEST(Exporter, AudioUsageAndErrors)
     const Case cases[] = {
         {"pattern " + song + " --audio " + dir + "/x.mp3", 1,
          "Format audio inconnu pour " + dir + "/x.mp3 : le nom doit finir par .wav, .flac ou .ogg\n"},
-        {"melody " + song + " --bpm 0 --audio " + dir + "/x.ogg", 1,
-         "Attention, V1P2 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 1\n"
-         "Attention, V3P5 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 2\n" + song +
-             ": Division flottante par zéro\n"},
-        {"module " + song + " --audio " + dir + "/x.wav", 2, "sonorak-export: --audio goes with pattern or melody\n"},
-        {"pattern " + song + " --audio", 2, "sonorak-export: --audio needs a value\n"},
-        {"melody " + song + " --audio " + dir + "/x.wav -o " + dir + "/x.vgm", 2, "sonorak-export: give -o or --audio, not both\n"},
+        {"melody " + song + " --bpm 0 --audio " + dir + "/x.ogg", 2,
+         "sonorak-export : tempo hors limites : 0 BPM (au moins 31 BPM : un temps par seconde, arrondi)\n"},
+        {"module " + song + " --audio " + dir + "/x.wav", 2, "sonorak-export : --audio va avec pattern ou melody\n"},
+        {"pattern " + song + " --audio", 2, "sonorak-export : --audio demande une valeur\n"},
+        {"melody " + song + " --audio " + dir + "/x.wav -o " + dir + "/x.vgm", 2,
+         "sonorak-export : donnez -o ou --audio, pas les deux\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -351,6 +382,20 @@ TEST(Exporter, OutputsThatAreNotRegularFiles)
     EXPECT_TRUE(IsFifo(fifo));
     EXPECT_EQ(received.get(), module);
 
+    // Standard output opened on the song ("-o - 1<>song.mus") is the song too.
+    for (const char* name : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(name);
+        const int onSong = ::open(copy.c_str(), O_RDWR);
+        ASSERT_GE(onSong, 0);
+        const int err = ::open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_EQ(test::Wait(test::Start({exporter, "module", copy, "-o", name}, onSong, err)), 1 << 8);
+        ::close(onSong);
+        ::close(err);
+        EXPECT_EQ(test::ReadFile(copy), test::ReadFile(kSong));
+        EXPECT_NE(test::ReadFile(dir + "/err").find("est le fichier d'entrée " + copy + " : rien n'est écrit\n"),
+                  std::string::npos);
+    }
+    ::unlink((dir + "/err").c_str());
     // The input is never the output, also through a link: nothing is written.
     ASSERT_EQ(::symlink("song.mus", (dir + "/alias.s").c_str()), 0);
     for (const std::string& target : {copy, dir + "/alias.s", dir + "/../" + dir.substr(5) + "/song.mus"}) {
@@ -361,6 +406,57 @@ TEST(Exporter, OutputsThatAreNotRegularFiles)
         EXPECT_EQ(test::ReadFile(copy), test::ReadFile(kSong));
     }
     EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+}
+
+// What is played as asked but likely not meant is told on standard error, with exit status 0:
+// tempos whose notes last no frame, texts that are no song, lines that no list takes.
+TEST(Exporter, WarnsOfSilentTemposAndOfTextsThatAreNoSong)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const std::string song = dir + "/s.mus";
+    struct Case {
+        const char* name;
+        std::string text;     // the song; empty: the worked example
+        std::string bpm;
+        std::string warnings; // the whole of standard error, "S" standing for the song's path
+    };
+    const std::string noSong = "Attention, S : aucun en-tête de section (VOIX1:, V1P1:, ListMelodieV1: …), ce n'est pas "
+                               "une chanson ; la sortie est celle d'une chanson vide\n";
+    const Case cases[] = {
+        {"31 BPM, the slowest", "", "31", ""},
+        {"1769 BPM, the fastest with a frame for every note", "", "1769", ""},
+        {"1770 BPM: 30 beats a second, DC lasts half a frame, rounded to even", "", "1770",
+         "Attention, tempo de 1770 BPM : la durée DC vaut 0 trame, ses notes ne sonnent pas\n"},
+        {"3600 BPM", "", "3600", "Attention, tempo de 3600 BPM : les durées CR et DC valent 0 trame, leurs notes ne sonnent pas\n"},
+        {"the largest tempo", "", "2147483647",
+         "Attention, tempo de 2147483647 BPM : les durées BL, NO, CR et DC valent 0 trame, leurs notes ne sonnent pas\n"},
+        {"an empty file", "\n", "120", noSong},
+        {"UTF-16", std::string("\xFF\xFEV\0O\0I\0X\0001\0:\0\r\0\n\0", 18), "120", noSong},
+        {"lower-case headers", "voix1:\r\nO4:NO:DO  -0\r\n", "120", noSong},
+        {"one byte order mark, skipped", "\xEF\xBB\xBFVOIX1:\r\nO4:NO:DO  -0\r\n", "120", ""},
+        {"a second byte order mark", "\xEF\xBB\xBF\xEF\xBB\xBFVOIX1:\r\nO4:NO:DO  -0\r\nVOIX2:\r\n", "120",
+         "Attention, S : 2 lignes avant le premier en-tête de section, ignorées, la première à la ligne 1 : "
+         "'\\xEF\\xBB\\xBFVOIX1:'\n"
+         "Attention, S : une marque d'ordre des octets (BOM) ailleurs qu'au début du fichier, devant un en-tête de "
+         "section à la ligne 1 ; cet en-tête ne compte pas\n"},
+        {"a mark before a later header", "VOIX1:\r\n-\r\n\xEF\xBB\xBFVOIX2:\r\n", "120",
+         "Attention, S : une marque d'ordre des octets (BOM) ailleurs qu'au début du fichier, devant un en-tête de "
+         "section à la ligne 3 ; cet en-tête ne compte pas\n"},
+        {"a line before the first header", "hello\r\nVOIX1:\r\n-\r\n", "120",
+         "Attention, S : 1 ligne avant le premier en-tête de section, ignorée, la première à la ligne 1 : 'hello'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(song, c.text.empty() ? test::ReadFile(kSong) : c.text);
+        const Outcome run = Exec({"sonorak-export", "module", song, "--bpm", c.bpm});
+        EXPECT_EQ(run.status, 0);
+        std::string expected = c.warnings;
+        for (std::size_t at; (at = expected.find(", S :")) != std::string::npos;)
+            expected.replace(at, 5, ", " + song + " :");
+        EXPECT_EQ(run.err, expected);
+        EXPECT_NE(run.out, "");
+    }
 }
 
 TEST(Exporter, HostileSongs)
@@ -462,7 +558,7 @@ TEST(Player, HostileFiles)
         const char* name;
         std::string file;    // written to dir/in.vgm; empty: `path` is used as it is
         std::string path;
-        std::string message; // after "VGMPLAY: "
+        std::string message; // after "VGMPLAY : "
     };
     const std::string in = dir + "/in.vgm";
     const Case cases[] = {
@@ -476,8 +572,7 @@ TEST(Player, HostileFiles)
         {"a folder", "", dir, dir + " : c'est un dossier, pas un fichier VGM"},
         {"/dev/zero", "", "/dev/zero", "/dev/zero : ce n'est pas un fichier ordinaire"},
         {"a WAV past 4 GiB", Vgm(Repeat("\x61\xFF\xFF", 20000)), in,
-         "Le fichier WAV dépasserait les 4 Gio du format RIFF (1310700000 échantillons) : rien n'est écrit ; FLAC et Ogg "
-         "n'ont pas cette limite"},
+         "Le fichier WAV dépasserait les 4 Gio du format RIFF (1310700000 échantillons) : rien n'est écrit"},
         {"the WAV is the input", Vgm("\x62"), wav, "le fichier WAV " + wav + " est le fichier lu " + wav + " : rien n'est écrit"},
     };
     for (const Case& c : cases) {
@@ -490,7 +585,7 @@ TEST(Player, HostileFiles)
                 continue; // playing needs no WAV
             const Outcome run = ExecLine("VGMPLAY " + arguments);
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err, "VGMPLAY: " + c.message + "\n");
+            EXPECT_EQ(run.err, "VGMPLAY : " + c.message + "\n");
             EXPECT_EQ(test::ReadFile(wav), "previous");
         }
     }
@@ -512,7 +607,7 @@ TEST(Player, HostileFiles)
     }
     const int cut = test::Wait(limited);
     EXPECT_EQ(WEXITSTATUS(cut), 1);
-    EXPECT_EQ(test::ReadFile(dir + "/err"), "VGMPLAY: " + wav + " : Erreur E/S 27\n");
+    EXPECT_EQ(test::ReadFile(dir + "/err"), "VGMPLAY : " + wav + " : Erreur E/S 27\n");
     EXPECT_EQ(test::ReadFile(wav), "previous");
     EXPECT_TRUE(test::NoTemporaryFileIn(dir));
     // Written whole, it replaces the file.

@@ -149,15 +149,15 @@ void warnUnplayableNotes(const Document& doc, const std::string& command)
 }
 
 // A tempo so fast that notes last no frame is played as asked, with a warning: which duration
-// codes come out at 0 frames.
+// codes of the Note group come out at 0 frames (the separator, half a step, is not told).
 void warnSilentDurations(const Tempo& tempo)
 {
     if (tempo.exact)
         return; // every line lasts a frame at least within the exact tempos
     std::vector<std::string> silent;
-    for (const Duration& duration : kDurations)
-        if (FrameCount(duration.code, tempo) == 0)
-            silent.push_back(duration.code);
+    for (int i = 0; i < kNoteDurations; ++i)
+        if (FrameCount(kDurations[i].code, tempo) == 0)
+            silent.push_back(kDurations[i].code);
     if (silent.empty())
         return;
     std::string list;
