@@ -265,36 +265,6 @@ TEST(Exporter, AudioUsageAndErrors)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
 }
 
-// Interrupted while it writes, the exporter leaves no file and ends by the signal it got.
-TEST(Exporter, AnInterruptedAudioExportLeavesNothing)
-{
-    test::TempDir folder;
-    const std::string& dir = folder.path();
-    std::vector<std::string> lines{"VOIX1:"};
-    lines.insert(lines.end(), 20000, "O4:DC:LA  -0"); // 20,000 steps of a quarter second: 83 minutes
-    test::WriteFile(dir + "/long.mus", sonorak::JoinLines(lines));
-    ASSERT_EQ(::mkdir((dir + "/out").c_str(), 0755), 0);
-    const std::string program = std::string(SONORAK_BIN_DIR) + "/sonorak-export";
-    const std::vector<std::string> args{program, "pattern", dir + "/long.mus", "--bpm", "60", "--audio", dir + "/out/long.flac"};
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-    // Once its temporary file shows, it is writing: interrupt it there.
-    int status = 0;
-    bool exited = false;
-    while (!(exited = ::waitpid(pid, &status, WNOHANG) == pid) &&
-           std::filesystem::directory_iterator(dir + "/out") == std::filesystem::directory_iterator())
-        ::usleep(20000);
-    ASSERT_FALSE(exited) << "the export ended before it could be interrupted";
-    ::kill(pid, SIGTERM);
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_EQ(std::filesystem::directory_iterator(dir + "/out"), std::filesystem::directory_iterator());
-}
-
 namespace {
 
 bool IsFifo(const std::string& path)
@@ -545,6 +515,44 @@ TEST(Exporter, InterruptedLeavesNoTemporaryFile)
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
             EXPECT_EQ(test::ReadFile(dir + "/out.vgm"), "previous");
             EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+        }
+    }
+}
+
+// An audio export interrupted anywhere, up to the rename, leaves the old file as it was (also a
+// file with two links, written in place after a backup) and no other file; it ends by the signal.
+TEST(Exporter, AnInterruptedAudioExportLeavesTheOldFile)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    test::WriteFile(dir + "/song.mus", test::ReadFile(kSong));
+    const struct rlimit noCore {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    for (const char* point : {"created", "commit"}) {
+        for (const char* name : {"w.wav", "f.flac", "o.ogg"}) {
+            for (const bool linked : {false, true}) {
+                for (const int signal : {SIGINT, SIGTERM, SIGQUIT}) {
+                    SCOPED_TRACE(std::string(point) + " " + name + (linked ? " linked " : " ") + std::to_string(signal));
+                    const std::string target = dir + "/" + name;
+                    test::WriteFile(target, "OLD");
+                    if (linked)
+                        ASSERT_EQ(::link(target.c_str(), (dir + "/link").c_str()), 0);
+                    const pid_t pid = StartHeldAt(point, {std::string(SONORAK_BIN_DIR) + "/sonorak-export", "melody",
+                                                          dir + "/song.mus", "--audio", target});
+                    ASSERT_GT(pid, 0);
+                    EXPECT_FALSE(test::NoTemporaryFileIn(dir)); // the new file, or the backup of the linked one
+                    ::kill(pid, signal);
+                    const int status = test::Wait(pid);
+                    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+                    EXPECT_EQ(test::ReadFile(target), "OLD");
+                    EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+                    if (linked) {
+                        EXPECT_EQ(test::ReadFile(dir + "/link"), "OLD");
+                        ::unlink((dir + "/link").c_str());
+                    }
+                    ::unlink(target.c_str());
+                }
+            }
         }
     }
 }
