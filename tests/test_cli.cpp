@@ -622,3 +622,63 @@ TEST(Player, HostileFiles)
     EXPECT_EQ(ExecLine("VGMPLAY --wav " + wav + " " + song).status, 0);
     EXPECT_GT(test::ReadFile(wav).size(), 44u);
 }
+
+// The player opens its file without waiting and reads a regular file only; it reads in one pass,
+// checking as it goes, so a refused command of a 4 GiB file costs no more than its first block.
+TEST(Player, ReadsRegularFilesInOnePass)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const std::string fifo = dir + "/f.vgm";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Outcome fromFifo = ExecLine("VGMPLAY " + fifo); // would block in open() for a writer
+    EXPECT_EQ(fromFifo.status, 1);
+    EXPECT_EQ(fromFifo.err, "VGMPLAY : " + fifo + " : ce n'est pas un fichier ordinaire\n");
+
+    // 4 GiB whose stream starts with a command the player does not take, read with 256 MiB of
+    // address space: the refusal, not memory that runs out.
+    const std::string huge = dir + "/huge.vgm";
+    std::string header = Vgm(std::string(1, '\0'));
+    header.replace(4, 4, std::string("\xFF\xFF\xFF\xFF", 4));
+    test::WriteFile(huge, header);
+    ASSERT_EQ(::truncate(huge.c_str(), 0xFFFFFFFFll + 4), 0);
+    const pid_t limited = ::fork();
+    ASSERT_GE(limited, 0);
+    if (limited == 0) {
+        const rlimit space{256u << 20, 256u << 20};
+        ::setrlimit(RLIMIT_AS, &space);
+        const int err = ::open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, STDERR_FILENO);
+        const std::string player = std::string(SONORAK_BIN_DIR) + "/VGMPLAY";
+        ::execl(player.c_str(), "VGMPLAY", huge.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    EXPECT_EQ(WEXITSTATUS(test::Wait(limited)), 1);
+    EXPECT_EQ(test::ReadFile(dir + "/err"), "VGMPLAY : " + huge +
+                                                " : commande 0x0 non prise en charge à l'octet 0x40 (seules les écritures "
+                                                "du SN76489 et les attentes sont lues)\n");
+    // One byte more than a VGM can be is refused before a byte is read.
+    ASSERT_EQ(::truncate(huge.c_str(), 0xFFFFFFFFll + 5), 0);
+    EXPECT_EQ(ExecLine("VGMPLAY " + huge).err,
+              "VGMPLAY : " + huge + " : trop grand pour un fichier VGM (4294967300 octets)\n");
+
+    // Usage errors, in French.
+    struct Usage {
+        Args arguments;
+        std::string why;
+    };
+    const Usage usage[] = {{{}, "aucun fichier VGM donné"},
+                           {{"--wav"}, "--wav demande un nom de fichier"},
+                           {{"--wav", "", "a.vgm"}, "--wav demande un nom de fichier"},
+                           {{"--loud", "a.vgm"}, "option inconnue --loud"},
+                           {{"a.vgm", "b.vgm"}, "argument en trop : b.vgm"}};
+    for (const Usage& u : usage) {
+        SCOPED_TRACE(u.why);
+        Args args{"VGMPLAY"};
+        args.insert(args.end(), u.arguments.begin(), u.arguments.end());
+        const Outcome run = Exec(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "VGMPLAY : " + u.why);
+        EXPECT_NE(run.err.find("\nusage : VGMPLAY FICHIER.vgm"), std::string::npos);
+    }
+}
