@@ -299,6 +299,37 @@ std::string Repeat(const std::string& text, int times)
 
 } // namespace
 
+// An output that fails half way (here a file size limit of 64 KiB, with SIGXFSZ ignored so that
+// the write fails) is named in the message, not the song; the old file stays, nothing else.
+TEST(Exporter, AFailingAudioOutputIsNamed)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    for (const char* format : {".wav", ".flac"}) {
+        SCOPED_TRACE(format);
+        const std::string target = dir + "/out" + format;
+        test::WriteFile(target, "previous");
+        const pid_t limited = ::fork();
+        ASSERT_GE(limited, 0);
+        if (limited == 0) {
+            const rlimit size{65536, 65536};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            std::signal(SIGXFSZ, SIG_IGN);
+            const int err = ::open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err, STDERR_FILENO);
+            const std::string exporter = std::string(SONORAK_BIN_DIR) + "/sonorak-export";
+            ::execl(exporter.c_str(), "sonorak-export", "melody", kSong.c_str(), "--audio", target.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        EXPECT_EQ(WEXITSTATUS(test::Wait(limited)), 1);
+        EXPECT_EQ(test::ReadFile(dir + "/err"), target + " : Erreur E/S 27\n");
+        ::unlink((dir + "/err").c_str());
+        EXPECT_EQ(test::ReadFile(target), "previous");
+        EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+    }
+}
+
 TEST(Exporter, OutputsThatAreNotRegularFiles)
 {
     const test::TempDir tmp;
