@@ -388,6 +388,37 @@ TEST(WriteFile, KeepsAclsAttributesAndHardLinks)
     WriteFileReplacing(bare, text, WriteFailure::Create);
     EXPECT_EQ(Attribute(bare, "system.posix_acl_access"), "(none)");
     EXPECT_EQ(test::ReadFile(bare), text);
+
+    // An attribute the user may read but not set (a security label root gave): written in place.
+    if (::geteuid() != 0)
+        return; // only root can make such a file and then be another user
+    const std::string shared = dir + "/shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    const std::string labelled = shared + "/labelled.mus";
+    test::WriteFile(labelled, "old");
+    if (::setxattr(labelled.c_str(), "security.sonorak", "label", 5, 0) != 0)
+        GTEST_SKIP() << "no security attributes on this file system";
+    ASSERT_EQ(::chmod(dir.c_str(), 0711), 0); // the other user passes through the test's folder
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(labelled.c_str(), 65534, 65534), 0);
+    const ino_t labelledInode = StatOf(labelled).st_ino;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        try {
+            WriteFileReplacing(labelled, text, WriteFailure::Create);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    EXPECT_EQ(test::Wait(child), 0);
+    EXPECT_EQ(test::ReadFile(labelled), text);
+    EXPECT_EQ(StatOf(labelled).st_ino, labelledInode);
+    EXPECT_EQ(Attribute(labelled, "security.sonorak"), "label");
+    EXPECT_TRUE(test::NoTemporaryFileIn(shared));
 }
 
 TEST(ReadFile, SizeLimitAndByteOrderMark)

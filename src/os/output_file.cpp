@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -259,14 +260,23 @@ bool copyAttributes(const std::string& from, int fd)
     std::vector<std::string> names, own;
     if (!listAttributes(from.c_str(), -1, names) || !listAttributes(nullptr, fd, own))
         return false;
-    std::vector<char> value;
+    std::vector<char> value, own_value;
     for (const std::string& name : names) {
         ssize_t size = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
         if (size < 0)
             return false;
         value.resize(static_cast<std::size_t>(size));
         size = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
-        if (size < 0 || ::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0)
+        if (size < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(size));
+        // One the new file already has with this value is not set again: a security label that
+        // the folder gives every new file may be one the user is not allowed to set.
+        own_value.resize(value.size() + 1);
+        const ssize_t ownSize = ::fgetxattr(fd, name.c_str(), own_value.data(), own_value.size());
+        if (ownSize == size && std::equal(value.begin(), value.end(), own_value.begin()))
+            continue;
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
             return false;
     }
     for (const std::string& name : own) {
