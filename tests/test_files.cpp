@@ -112,7 +112,13 @@ TEST(SongFile, LoadingRules)
     doc.clipboard.assign({"kept"});
     VoiceMouseDown(doc, 1, MouseButton::Left, 0);
     doc.voices[1].select(0);
-    LoadSongText(doc, "stray\nVOIX1:\nO4:NO:DO  -0\n  V1P1:  \n a \nvoix1:\nVOIX2:\nVOIX1:\nmore\rListMelodieV3:\r\nV3P1");
+    const SongReport report = LoadSongText(
+        doc, "stray\nVOIX1:\nO4:NO:DO  -0\n  V1P1:  \n a \nvoix1:\nVOIX2:\nVOIX1:\nmore\rListMelodieV3:\r\nV3P1");
+    EXPECT_TRUE(report.anyHeader);
+    EXPECT_EQ(report.strayLines, 1u);
+    EXPECT_EQ(report.firstStray, 1u);
+    EXPECT_EQ(report.firstStrayText, "stray");
+    EXPECT_EQ(report.markedHeaders, 0u);
     EXPECT_EQ(doc.voices[0].lines(), (Texts{"O4:NO:DO  -0", "more"}));
     EXPECT_TRUE(doc.voices[1].empty()); // an empty section: no "-" line either
     EXPECT_TRUE(doc.voices[2].empty());
@@ -122,9 +128,14 @@ TEST(SongFile, LoadingRules)
     EXPECT_EQ(ActiveVoice(doc), 1);
     for (const LineList& v : doc.voices)
         EXPECT_EQ(v.selected(), -1);
-    LoadSongText(doc, "");
+    EXPECT_FALSE(LoadSongText(doc, "").anyHeader);
     for (const Texts& list : AllLists(doc))
         EXPECT_TRUE(list.empty());
+    // A byte order mark past the start is no mark to skip: the header behind it is a line, and told.
+    const SongReport marked = LoadSongText(doc, "VOIX1:\n-\n\xEF\xBB\xBFVOIX2:\nx\n");
+    EXPECT_EQ(marked.markedHeaders, 1u);
+    EXPECT_EQ(marked.firstMarked, 3u);
+    EXPECT_EQ(doc.voices[0].lines(), (Texts{"-", "\xEF\xBB\xBFVOIX2:", "x"}));
 }
 
 TEST(SongFile, SaveAndLoadFiles)
