@@ -693,6 +693,24 @@ TEST(Player, ReadsRegularFilesInOnePass)
     EXPECT_EQ(ExecLine("VGMPLAY " + huge).err,
               "VGMPLAY : " + huge + " : trop grand pour un fichier VGM (4294967300 octets)\n");
 
+    // A file that cannot be opened or made is told with the system's reason.
+    const std::string good = dir + "/good.vgm";
+    test::WriteFile(good, Vgm("\x62"));
+    ASSERT_EQ(::symlink("loop.wav", (dir + "/loop.wav").c_str()), 0);
+    const std::pair<std::string, std::string> files[] = {
+        {dir + "/missing.vgm", "Ne peut ouvrir le fichier " + dir + "/missing.vgm : le fichier ou un dossier du chemin n'existe pas"},
+        {"--wav " + dir + "/no/x.wav " + good,
+         "Ne peut créer le fichier " + dir + "/no/x.wav : le fichier ou un dossier du chemin n'existe pas"},
+        {"--wav " + dir + "/loop.wav " + good,
+         "Ne peut créer le fichier " + dir + "/loop.wav : trop de liens symboliques (une boucle ?)"},
+    };
+    for (const auto& [arguments, message] : files) {
+        SCOPED_TRACE(arguments);
+        const Outcome run = ExecLine("VGMPLAY " + arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "VGMPLAY : " + message + "\n");
+    }
+
     // Usage errors, in French.
     struct Usage {
         Args arguments;
