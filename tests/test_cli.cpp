@@ -145,6 +145,7 @@ TEST(Exporter, ErrorsWriteNothing)
         {{"module", kSong, "--loud"}, "option inconnue --loud"},
         {{"module", kSong, "extra"}, "argument en trop : extra"},
         {{"module", kSong, "-o", ""}, "-o demande un nom de fichier (« - » pour la sortie standard)"},
+        {{"melody", kSong, "--audio", ""}, "--audio demande un nom de fichier"},
         {{"module", kSong, "--bpm", "0"}, "tempo hors limites : 0" + atLeast},
         {{"module", kSong, "--bpm", "-0"}, "tempo hors limites : 0" + atLeast},
         {{"melody", kSong, "--bpm", "1", "-o", dir + "/x.vgm"}, "tempo hors limites : 1" + atLeast},

@@ -81,7 +81,7 @@ std::string tempoRefusal(const Tempo& tempo)
         const long largest = ExactTempoMax(tempo.pal);
         if (tempo.bpm < kExactTempoMin || tempo.bpm > largest)
             return bpm + " (de " + std::to_string(kExactTempoMin) + " à " + std::to_string(largest) +
-                   " BPM avec le tempo précis)";
+                   " BPM avec --exact-tempo)";
         return {};
     }
     if (BeatCount(tempo.bpm) < 1)
@@ -104,8 +104,10 @@ int parseArguments(int argc, char** argv, Options& options)
             if (i + 1 >= argc)
                 return usageError(arg + " demande une valeur");
             const char* value = argv[++i];
-            if ((arg == "-o" || arg == "--audio") && *value == '\0')
-                return usageError(arg + " demande un nom de fichier (« - » pour la sortie standard)");
+            if (arg == "-o" && *value == '\0')
+                return usageError("-o demande un nom de fichier (« - » pour la sortie standard)");
+            if (arg == "--audio" && *value == '\0')
+                return usageError("--audio demande un nom de fichier");
             if (arg == "-o")
                 options.output = value;
             else if (arg == "--audio")
