@@ -26,8 +26,14 @@ constexpr std::size_t kChunkFrames = 2048;
 constexpr std::uint64_t kLargestVgm = 0xFFFFFFFFull + 4;
 
 constexpr const char* kUsage =
-    "usage : VGMPLAY FICHIER.vgm                 joue le fichier sur la sortie audio par défaut\n"
-    "        VGMPLAY --wav SORTIE.wav FICHIER.vgm  écrit le son décodé (44,1 kHz, 16 bits, stéréo)\n";
+    "usage : VGMPLAY FICHIER.vgm\n"
+    "        VGMPLAY --wav SORTIE.wav FICHIER.vgm\n"
+    "\n"
+    "Joue un fichier VGM du SN76489 sur la sortie audio par défaut.\n"
+    "\n"
+    "  --wav SORTIE.wav  écrit le son décodé dans SORTIE.wav (44,1 kHz, 16 bits, stéréo)\n"
+    "                    au lieu de le jouer\n"
+    "  --help            affiche cette aide\n";
 
 // A refusal or a failure, told as "VGMPLAY : <text>" with exit status 1.
 struct Failure {
