@@ -274,3 +274,62 @@ TEST(Audio, AFifoIsWrittenInto)
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
     EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"pipe.wav"});
 }
+
+namespace {
+
+// What libsndfile itself writes for these samples into a file it opens and seeks at will.
+std::string WrittenByLibsndfile(const std::string& path, int format, const std::vector<short>& samples)
+{
+    SF_INFO info{};
+    info.samplerate = kAudioRate;
+    info.channels = 2;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
+    if (!file)
+        return {};
+    EXPECT_EQ(sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size() / 2)),
+              static_cast<sf_count_t>(samples.size() / 2));
+    sf_close(file);
+    return test::ReadFile(path);
+}
+
+} // namespace
+
+// The sound goes straight into its file in one pass, to the byte what libsndfile writes into a
+// file of its own: the WAV header written first from the known length, FLAC's stream information
+// finished by a seek back in the output, or in a scratch file when the output is a FIFO.
+TEST(Audio, OnePassGivesLibsndfilesBytes)
+{
+    test::TempDir folder;
+    Document doc = WorkedExample();
+    struct Collect : ByteSink {
+        Bytes vgm;
+        void write(const std::uint8_t* data, std::size_t size) override { vgm.insert(vgm.end(), data, data + size); }
+    } collect;
+    RenderPattern(doc, collect);
+    std::vector<short> samples;
+    ASSERT_TRUE(DecodeVGM(collect.vgm, [&](const std::int16_t* s, std::size_t frames) {
+        samples.insert(samples.end(), s, s + frames * 2);
+    }));
+    struct Case {
+        const char* name;
+        int format;
+    };
+    for (const Case c : {Case{"x.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16}, Case{"x.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}}) {
+        SCOPED_TRACE(c.name);
+        const std::string expected = WrittenByLibsndfile(folder.path() + "/ref-" + c.name, c.format, samples);
+        ASSERT_GT(expected.size(), 44u);
+        const std::string path = folder.path() + "/" + c.name;
+        test::WriteFile(path, std::string(expected.size() * 2, 'x')); // an old, longer file is replaced whole
+        ASSERT_TRUE(RenderAudio(collect.vgm, path));
+        EXPECT_TRUE(test::ReadFile(path) == expected);
+        const std::string fifo = folder.path() + "/pipe-" + c.name;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::string received;
+        std::thread reader([&] { received = test::ReadFile(fifo); });
+        EXPECT_TRUE(RenderAudio(collect.vgm, fifo));
+        reader.join();
+        EXPECT_TRUE(received == expected);
+    }
+}

@@ -46,6 +46,9 @@ Outcome ExecLine(const std::string& line)
 }
 
 const std::string kSong = test::DataPath("worked_example.mus");
+// What module and melody say of the worked example at 120 BPM without the exact tempo.
+const std::string kSongDrift = "Sur la console, les voix de la ligne 1 de la mélodie se décalent de 4 images ; "
+                               "« Tempo précis » supprime ce décalage\n";
 
 } // namespace
 
@@ -86,7 +89,7 @@ TEST(Exporter, VgmCommandsAndThePlayer)
     EXPECT_EQ(Exec({"VGMPLAY", dir + "/header.vgm"}).status, 0); // silence, no device needed
     Outcome notVgm = Exec({"VGMPLAY", kSong});
     EXPECT_EQ(notVgm.status, 1);
-    EXPECT_EQ(notVgm.err, "VGMPLAY: " + kSong + " : ce n'est pas un fichier VGM\n");
+    EXPECT_EQ(notVgm.err, "VGMPLAY : " + kSong + " : ce n'est pas un fichier VGM\n");
     EXPECT_EQ(Exec({"VGMPLAY", "--help"}).status, 0);
 #endif
 }
@@ -102,41 +105,73 @@ TEST(Exporter, ErrorsWriteNothing)
         std::string message;
     };
     // The song's own warnings come first, as they do when all goes well.
-    const std::string drift = "Sur la console, les voix de la ligne 1 de la mélodie se décalent de 4 images ; "
-                              "« Tempo précis » supprime ce décalage\n";
+    const std::string& drift = kSongDrift;
+    ASSERT_EQ(::symlink("loop", (dir + "/loop").c_str()), 0);
+    const std::string longName = dir + "/" + std::string(256, 'n') + ".s";
+    const std::string longPath = dir + "/" + std::string(4000, 'p') + "/x.s";
+    const std::string shortened = (dir + "/" + std::string(80, 'p')).substr(0, 80) + "…";
     const Case cases[] = {
-        {"module " + kSong + " --bpm 30", 1, kSong + ": V1P1, ligne 1: Division flottante par zéro\n"},
-        {"code " + kSong + " --bpm -40", 1,
-         kSong + ": VOIX1, ligne 1: Tempo de -40 BPM impossible : le tempo doit valoir au moins 31 BPM\n"},
         {"code " + dir + "/bad.mus", 1, dir + "/bad.mus: VOIX1, ligne 1: 'X' n'est pas une valeur entière correcte\n"},
-        {"module " + dir + "/missing.mus", 1, "Ne peut ouvrir le fichier " + dir + "/missing.mus\n"},
-        {"module " + dir, 1, "Ne peut ouvrir le fichier " + dir + "\n"},
-        {"module " + kSong + " -o " + dir + "/no/out.s", 1, drift + "Ne peut créer le fichier " + dir + "/no/out.s\n"},
-        {"module " + kSong + " -o " + dir, 1, drift + "Ne peut créer le fichier " + dir + "\n"},
-        {"melody " + kSong + " --bpm 0 -o " + dir + "/x.vgm", 1, kSong + ": Division flottante par zéro\n"},
+        // A file that cannot be opened or made is told with the system's reason.
+        {"module " + dir + "/missing.mus", 1,
+         "Ne peut ouvrir le fichier " + dir + "/missing.mus : le fichier ou un dossier du chemin n'existe pas\n"},
+        {"module " + dir, 1, "Ne peut ouvrir le fichier " + dir + " : c'est un dossier\n"},
+        {"module " + kSong + " -o " + dir + "/no/out.s", 1,
+         drift + "Ne peut créer le fichier " + dir + "/no/out.s : le fichier ou un dossier du chemin n'existe pas\n"},
+        {"module " + kSong + " -o " + dir, 1, drift + "Ne peut créer le fichier " + dir + " : c'est un dossier\n"},
+        {"module " + kSong + " -o " + dir + "/loop", 1,
+         drift + "Ne peut créer le fichier " + dir + "/loop : trop de liens symboliques (une boucle ?)\n"},
+        {"module " + kSong + " -o " + longName, 1,
+         drift + "Ne peut créer le fichier " + (longName.substr(0, 80)) + "… : nom trop long\n"},
+        {"module " + kSong + " -o " + longPath, 1, drift + "Ne peut créer le fichier " + shortened + " : nom trop long\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
+        SCOPED_TRACE(c.arguments.substr(0, 100));
         const Outcome run = ExecLine("sonorak-export " + c.arguments);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(run.out, "");
     }
-    EXPECT_NE(::access((dir + "/x.vgm").c_str(), F_OK), 0);
-    // Usage errors.
-    const Args usage[] = {{}, {"export", kSong}, {"module"}, {"pattern", kSong}, {"module", kSong, "--bpm", "x"},
-                          {"module", kSong, "--bpm"}, {"module", kSong, "--loud"}};
-    for (const Args& arguments : usage) {
-        SCOPED_TRACE(arguments.size());
+    EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+    // Usage errors, in French, naming what is wrong; the tempo is checked here, not in the song.
+    struct Usage {
+        Args arguments;
+        std::string why; // the first line
+    };
+    const std::string atLeast = " BPM (au moins 31 BPM : un temps par seconde, arrondi)";
+    const Usage usage[] = {
+        {{}, "aucune commande donnée"},
+        {{"export", kSong}, "commande inconnue export"},
+        {{"module"}, "aucun fichier de chanson donné"},
+        {{"pattern", kSong}, "pattern écrit un fichier binaire : donnez-le avec -o FICHIER.vgm ou --audio FICHIER.wav"},
+        {{"module", kSong, "--bpm", "x"}, "tempo incorrect : « x » (un nombre entier de BPM)"},
+        {{"module", kSong, "--bpm", "99999999999"}, "tempo incorrect : « 99999999999 » (un nombre entier de BPM)"},
+        {{"module", kSong, "--bpm"}, "--bpm demande une valeur"},
+        {{"module", kSong, "--loud"}, "option inconnue --loud"},
+        {{"module", kSong, "extra"}, "argument en trop : extra"},
+        {{"module", kSong, "-o", ""}, "-o demande un nom de fichier (« - » pour la sortie standard)"},
+        {{"melody", kSong, "--audio", ""}, "--audio demande un nom de fichier"},
+        {{"module", kSong, "--bpm", "0"}, "tempo hors limites : 0" + atLeast},
+        {{"module", kSong, "--bpm", "-0"}, "tempo hors limites : 0" + atLeast},
+        {{"melody", kSong, "--bpm", "1", "-o", dir + "/x.vgm"}, "tempo hors limites : 1" + atLeast},
+        {{"code", kSong, "--bpm", "29"}, "tempo hors limites : 29" + atLeast},
+        {{"module", kSong, "--bpm", "30", "--pal"}, "tempo hors limites : 30" + atLeast},
+        {{"code", kSong, "--bpm", "-5"}, "tempo hors limites : -5" + atLeast},
+    };
+    for (const Usage& u : usage) {
         Args args{"sonorak-export"};
-        args.insert(args.end(), arguments.begin(), arguments.end());
+        args.insert(args.end(), u.arguments.begin(), u.arguments.end());
+        SCOPED_TRACE(u.why);
         const Outcome run = Exec(args);
         EXPECT_EQ(run.status, 2);
-        EXPECT_NE(run.err.find("usage:"), std::string::npos);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "sonorak-export : " + u.why);
+        EXPECT_NE(run.err.find("\nusage : sonorak-export module"), std::string::npos);
+        EXPECT_EQ(run.out, "");
     }
+    EXPECT_NE(::access((dir + "/x.vgm").c_str(), F_OK), 0);
     const Outcome help = Exec({"sonorak-export", "--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("usage:"), std::string::npos);
+    EXPECT_EQ(help.out.rfind("usage : sonorak-export module", 0), 0u);
 }
 
 namespace {
@@ -208,8 +243,7 @@ TEST(Exporter, ExactTempoAndTheConsole)
 {
     const test::TempDir tmp;
     const std::string& dir = tmp.path();
-    const std::string drift = "Sur la console, les voix de la ligne 1 de la mélodie se décalent de 4 images ; "
-                              "« Tempo précis » supprime ce décalage\n";
+    const std::string& drift = kSongDrift;
     // The worked example at 120 BPM: "NO" lasts 30 frames and "BL" 60 either way; the rows last
     // the frames of their lines without the closing "-" (8 lines: 60 frames, 4 lines: 30).
     const std::string exactRows = "_Melodie:\r\n.dw 0x003C\r\n.db 0x42,0x07\r\n.dw 0x001E\r\n.db 0x02\r\n.dw _Melodie\r\n";
@@ -225,10 +259,9 @@ TEST(Exporter, ExactTempoAndTheConsole)
         {"melody " + kSong + " -o " + dir + "/m.vgm", 0, drift, ""},
         {"melody " + kSong + " --exact-tempo --console -o " + dir + "/m.vgm", 0, "", ""},
         {"pattern " + kSong + " --console -o " + dir + "/p.vgm", 0, "", ""},
-        {"code " + kSong + " --exact-tempo --bpm 901", 1,
-         kSong + ": VOIX1, ligne 1: Tempo de 901 BPM impossible avec « Tempo précis » : de 1 à 900 BPM, pour "
-                 "qu'une ligne dure au moins une image\n", ""},
-        {"code " + kSong + " --console", 2, "--console goes with pattern or melody", ""},
+        {"code " + kSong + " --exact-tempo --bpm 901", 2, "tempo hors limites : 901 BPM (de 1 à 900 BPM avec --exact-tempo)", ""},
+        {"code " + kSong + " --exact-tempo --bpm 20", 0, "", ".db 0xD0\r\n"},
+        {"code " + kSong + " --console", 2, "--console va avec pattern ou melody", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -260,13 +293,12 @@ TEST(Exporter, AudioUsageAndErrors)
     const Case cases[] = {
         {"pattern " + song + " --audio " + dir + "/x.mp3", 1,
          "Format audio inconnu pour " + dir + "/x.mp3 : le nom doit finir par .wav, .flac ou .ogg\n"},
-        {"melody " + song + " --bpm 0 --audio " + dir + "/x.ogg", 1,
-         "Attention, V1P2 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 1\n"
-         "Attention, V3P5 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 2\n" + song +
-             ": Division flottante par zéro\n"},
-        {"module " + song + " --audio " + dir + "/x.wav", 2, "sonorak-export: --audio goes with pattern or melody\n"},
-        {"pattern " + song + " --audio", 2, "sonorak-export: --audio needs a value\n"},
-        {"melody " + song + " --audio " + dir + "/x.wav -o " + dir + "/x.vgm", 2, "sonorak-export: give -o or --audio, not both\n"},
+        {"melody " + song + " --bpm 0 --audio " + dir + "/x.ogg", 2,
+         "sonorak-export : tempo hors limites : 0 BPM (au moins 31 BPM : un temps par seconde, arrondi)\n"},
+        {"module " + song + " --audio " + dir + "/x.wav", 2, "sonorak-export : --audio va avec pattern ou melody\n"},
+        {"pattern " + song + " --audio", 2, "sonorak-export : --audio demande une valeur\n"},
+        {"melody " + song + " --audio " + dir + "/x.wav -o " + dir + "/x.vgm", 2,
+         "sonorak-export : donnez -o ou --audio, pas les deux\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -277,36 +309,6 @@ TEST(Exporter, AudioUsageAndErrors)
     }
     EXPECT_EQ(std::filesystem::directory_iterator(dir)->path().filename(), "range.mus");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
-}
-
-// Interrupted while it writes, the exporter leaves no file and ends by the signal it got.
-TEST(Exporter, AnInterruptedAudioExportLeavesNothing)
-{
-    test::TempDir folder;
-    const std::string& dir = folder.path();
-    std::vector<std::string> lines{"VOIX1:"};
-    lines.insert(lines.end(), 20000, "O4:DC:LA  -0"); // 20,000 steps of a quarter second: 83 minutes
-    test::WriteFile(dir + "/long.mus", sonorak::JoinLines(lines));
-    ASSERT_EQ(::mkdir((dir + "/out").c_str(), 0755), 0);
-    const std::string program = std::string(SONORAK_BIN_DIR) + "/sonorak-export";
-    const std::vector<std::string> args{program, "pattern", dir + "/long.mus", "--bpm", "60", "--audio", dir + "/out/long.flac"};
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
-    // Once its temporary file shows, it is writing: interrupt it there.
-    int status = 0;
-    bool exited = false;
-    while (!(exited = ::waitpid(pid, &status, WNOHANG) == pid) &&
-           std::filesystem::directory_iterator(dir + "/out") == std::filesystem::directory_iterator())
-        ::usleep(20000);
-    ASSERT_FALSE(exited) << "the export ended before it could be interrupted";
-    ::kill(pid, SIGTERM);
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_EQ(std::filesystem::directory_iterator(dir + "/out"), std::filesystem::directory_iterator());
 }
 
 namespace {
@@ -342,6 +344,37 @@ std::string Repeat(const std::string& text, int times)
 }
 
 } // namespace
+
+// An output that fails half way (here a file size limit of 64 KiB, with SIGXFSZ ignored so that
+// the write fails) is named in the message, not the song; the old file stays, nothing else.
+TEST(Exporter, AFailingAudioOutputIsNamed)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    for (const char* format : {".wav", ".flac"}) {
+        SCOPED_TRACE(format);
+        const std::string target = dir + "/out" + format;
+        test::WriteFile(target, "previous");
+        const pid_t limited = ::fork();
+        ASSERT_GE(limited, 0);
+        if (limited == 0) {
+            const rlimit size{65536, 65536};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            std::signal(SIGXFSZ, SIG_IGN);
+            const int err = ::open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(err, STDERR_FILENO);
+            const std::string exporter = std::string(SONORAK_BIN_DIR) + "/sonorak-export";
+            ::execl(exporter.c_str(), "sonorak-export", "melody", kSong.c_str(), "--audio", target.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        EXPECT_EQ(WEXITSTATUS(test::Wait(limited)), 1);
+        EXPECT_EQ(test::ReadFile(dir + "/err"), kSongDrift + target + " : Erreur E/S 27\n");
+        ::unlink((dir + "/err").c_str());
+        EXPECT_EQ(test::ReadFile(target), "previous");
+        EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+    }
+}
 
 TEST(Exporter, OutputsThatAreNotRegularFiles)
 {
@@ -396,6 +429,20 @@ TEST(Exporter, OutputsThatAreNotRegularFiles)
     EXPECT_TRUE(IsFifo(fifo));
     EXPECT_EQ(received.get(), module);
 
+    // Standard output opened on the song ("-o - 1<>song.mus") is the song too.
+    for (const char* name : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(name);
+        const int onSong = ::open(copy.c_str(), O_RDWR);
+        ASSERT_GE(onSong, 0);
+        const int err = ::open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_EQ(test::Wait(test::Start({exporter, "module", copy, "-o", name}, onSong, err)), 1 << 8);
+        ::close(onSong);
+        ::close(err);
+        EXPECT_EQ(test::ReadFile(copy), test::ReadFile(kSong));
+        EXPECT_NE(test::ReadFile(dir + "/err").find("est le fichier d'entrée " + copy + " : rien n'est écrit\n"),
+                  std::string::npos);
+    }
+    ::unlink((dir + "/err").c_str());
     // The input is never the output, also through a link: nothing is written.
     ASSERT_EQ(::symlink("song.mus", (dir + "/alias.s").c_str()), 0);
     for (const std::string& target : {copy, dir + "/alias.s", dir + "/../" + dir.substr(5) + "/song.mus"}) {
@@ -406,6 +453,57 @@ TEST(Exporter, OutputsThatAreNotRegularFiles)
         EXPECT_EQ(test::ReadFile(copy), test::ReadFile(kSong));
     }
     EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+}
+
+// What is played as asked but likely not meant is told on standard error, with exit status 0:
+// tempos whose notes last no frame, texts that are no song, lines that no list takes.
+TEST(Exporter, WarnsOfSilentTemposAndOfTextsThatAreNoSong)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const std::string song = dir + "/s.mus";
+    struct Case {
+        const char* name;
+        std::string text;     // the song; empty: a voice of one note, with no melody to drift
+        std::string bpm;
+        std::string warnings; // the whole of standard error, "S" standing for the song's path
+    };
+    const std::string noSong = "Attention, S : aucun en-tête de section (VOIX1:, V1P1:, ListMelodieV1: …), ce n'est pas "
+                               "une chanson ; la sortie est celle d'une chanson vide\n";
+    const Case cases[] = {
+        {"31 BPM, the slowest", "", "31", ""},
+        {"1769 BPM, the fastest with a frame for every note", "", "1769", ""},
+        {"1770 BPM: 30 beats a second, DC lasts half a frame, rounded to even", "", "1770",
+         "Attention, tempo de 1770 BPM : la durée DC vaut 0 trame, ses notes ne sonnent pas\n"},
+        {"3600 BPM", "", "3600", "Attention, tempo de 3600 BPM : les durées CR et DC valent 0 trame, leurs notes ne sonnent pas\n"},
+        {"the largest tempo", "", "2147483647",
+         "Attention, tempo de 2147483647 BPM : les durées BL, NO, CR et DC valent 0 trame, leurs notes ne sonnent pas\n"},
+        {"an empty file", "\n", "120", noSong},
+        {"UTF-16", std::string("\xFF\xFEV\0O\0I\0X\0001\0:\0\r\0\n\0", 18), "120", noSong},
+        {"lower-case headers", "voix1:\r\nO4:NO:DO  -0\r\n", "120", noSong},
+        {"one byte order mark, skipped", "\xEF\xBB\xBFVOIX1:\r\nO4:NO:DO  -0\r\n", "120", ""},
+        {"a second byte order mark", "\xEF\xBB\xBF\xEF\xBB\xBFVOIX1:\r\nO4:NO:DO  -0\r\nVOIX2:\r\n", "120",
+         "Attention, S : 2 lignes avant le premier en-tête de section, ignorées, la première à la ligne 1 : "
+         "'\\xEF\\xBB\\xBFVOIX1:'\n"
+         "Attention, S : une marque d'ordre des octets (BOM) ailleurs qu'au début du fichier, devant un en-tête de "
+         "section à la ligne 1 ; cet en-tête ne compte pas\n"},
+        {"a mark before a later header", "VOIX1:\r\n-\r\n\xEF\xBB\xBFVOIX2:\r\n", "120",
+         "Attention, S : une marque d'ordre des octets (BOM) ailleurs qu'au début du fichier, devant un en-tête de "
+         "section à la ligne 3 ; cet en-tête ne compte pas\n"},
+        {"a line before the first header", "hello\r\nVOIX1:\r\n-\r\n", "120",
+         "Attention, S : 1 ligne avant le premier en-tête de section, ignorée, la première à la ligne 1 : 'hello'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(song, c.text.empty() ? "VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\n-\r\n" : c.text);
+        const Outcome run = Exec({"sonorak-export", "module", song, "--bpm", c.bpm});
+        EXPECT_EQ(run.status, 0);
+        std::string expected = c.warnings;
+        for (std::size_t at; (at = expected.find(", S :")) != std::string::npos;)
+            expected.replace(at, 5, ", " + song + " :");
+        EXPECT_EQ(run.err, expected);
+        EXPECT_NE(run.out, "");
+    }
 }
 
 TEST(Exporter, HostileSongs)
@@ -498,6 +596,44 @@ TEST(Exporter, InterruptedLeavesNoTemporaryFile)
     }
 }
 
+// An audio export interrupted anywhere, up to the rename, leaves the old file as it was (also a
+// file with two links, written in place after a backup) and no other file; it ends by the signal.
+TEST(Exporter, AnInterruptedAudioExportLeavesTheOldFile)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    test::WriteFile(dir + "/song.mus", test::ReadFile(kSong));
+    const struct rlimit noCore {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    for (const char* point : {"created", "commit"}) {
+        for (const char* name : {"w.wav", "f.flac", "o.ogg"}) {
+            for (const bool linked : {false, true}) {
+                for (const int signal : {SIGINT, SIGTERM, SIGQUIT}) {
+                    SCOPED_TRACE(std::string(point) + " " + name + (linked ? " linked " : " ") + std::to_string(signal));
+                    const std::string target = dir + "/" + name;
+                    test::WriteFile(target, "OLD");
+                    if (linked)
+                        ASSERT_EQ(::link(target.c_str(), (dir + "/link").c_str()), 0);
+                    const pid_t pid = StartHeldAt(point, {std::string(SONORAK_BIN_DIR) + "/sonorak-export", "melody",
+                                                          dir + "/song.mus", "--audio", target});
+                    ASSERT_GT(pid, 0);
+                    EXPECT_FALSE(test::NoTemporaryFileIn(dir)); // the new file, or the backup of the linked one
+                    ::kill(pid, signal);
+                    const int status = test::Wait(pid);
+                    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+                    EXPECT_EQ(test::ReadFile(target), "OLD");
+                    EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+                    if (linked) {
+                        EXPECT_EQ(test::ReadFile(dir + "/link"), "OLD");
+                        ::unlink((dir + "/link").c_str());
+                    }
+                    ::unlink(target.c_str());
+                }
+            }
+        }
+    }
+}
+
 TEST(Player, HostileFiles)
 {
     const test::TempDir tmp;
@@ -507,7 +643,7 @@ TEST(Player, HostileFiles)
         const char* name;
         std::string file;    // written to dir/in.vgm; empty: `path` is used as it is
         std::string path;
-        std::string message; // after "VGMPLAY: "
+        std::string message; // after "VGMPLAY : "
     };
     const std::string in = dir + "/in.vgm";
     const Case cases[] = {
@@ -521,8 +657,7 @@ TEST(Player, HostileFiles)
         {"a folder", "", dir, dir + " : c'est un dossier, pas un fichier VGM"},
         {"/dev/zero", "", "/dev/zero", "/dev/zero : ce n'est pas un fichier ordinaire"},
         {"a WAV past 4 GiB", Vgm(Repeat("\x61\xFF\xFF", 20000)), in,
-         "Le fichier WAV dépasserait les 4 Gio du format RIFF (1310700000 échantillons) : rien n'est écrit ; FLAC et Ogg "
-         "n'ont pas cette limite"},
+         "Le fichier WAV dépasserait les 4 Gio du format RIFF (1310700000 échantillons) : rien n'est écrit"},
         {"the WAV is the input", Vgm("\x62"), wav, "le fichier WAV " + wav + " est le fichier lu " + wav + " : rien n'est écrit"},
     };
     for (const Case& c : cases) {
@@ -535,7 +670,7 @@ TEST(Player, HostileFiles)
                 continue; // playing needs no WAV
             const Outcome run = ExecLine("VGMPLAY " + arguments);
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err, "VGMPLAY: " + c.message + "\n");
+            EXPECT_EQ(run.err, "VGMPLAY : " + c.message + "\n");
             EXPECT_EQ(test::ReadFile(wav), "previous");
         }
     }
@@ -557,10 +692,88 @@ TEST(Player, HostileFiles)
     }
     const int cut = test::Wait(limited);
     EXPECT_EQ(WEXITSTATUS(cut), 1);
-    EXPECT_EQ(test::ReadFile(dir + "/err"), "VGMPLAY: " + wav + " : Erreur E/S 27\n");
+    EXPECT_EQ(test::ReadFile(dir + "/err"), "VGMPLAY : " + wav + " : Erreur E/S 27\n");
     EXPECT_EQ(test::ReadFile(wav), "previous");
     EXPECT_TRUE(test::NoTemporaryFileIn(dir));
     // Written whole, it replaces the file.
     EXPECT_EQ(ExecLine("VGMPLAY --wav " + wav + " " + song).status, 0);
     EXPECT_GT(test::ReadFile(wav).size(), 44u);
+}
+
+// The player opens its file without waiting and reads a regular file only; it reads in one pass,
+// checking as it goes, so a refused command of a 4 GiB file costs no more than its first block.
+TEST(Player, ReadsRegularFilesInOnePass)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const std::string fifo = dir + "/f.vgm";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Outcome fromFifo = ExecLine("VGMPLAY " + fifo); // would block in open() for a writer
+    EXPECT_EQ(fromFifo.status, 1);
+    EXPECT_EQ(fromFifo.err, "VGMPLAY : " + fifo + " : ce n'est pas un fichier ordinaire\n");
+
+    // 4 GiB whose stream starts with a command the player does not take, read with 256 MiB of
+    // address space: the refusal, not memory that runs out.
+    const std::string huge = dir + "/huge.vgm";
+    std::string header = Vgm(std::string(1, '\0'));
+    header.replace(4, 4, std::string("\xFF\xFF\xFF\xFF", 4));
+    test::WriteFile(huge, header);
+    ASSERT_EQ(::truncate(huge.c_str(), 0xFFFFFFFFll + 4), 0);
+    const pid_t limited = ::fork();
+    ASSERT_GE(limited, 0);
+    if (limited == 0) {
+        const rlimit space{256u << 20, 256u << 20};
+        ::setrlimit(RLIMIT_AS, &space);
+        const int err = ::open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, STDERR_FILENO);
+        const std::string player = std::string(SONORAK_BIN_DIR) + "/VGMPLAY";
+        ::execl(player.c_str(), "VGMPLAY", huge.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    EXPECT_EQ(WEXITSTATUS(test::Wait(limited)), 1);
+    EXPECT_EQ(test::ReadFile(dir + "/err"), "VGMPLAY : " + huge +
+                                                " : commande 0x0 non prise en charge à l'octet 0x40 (seules les écritures "
+                                                "du SN76489 et les attentes sont lues)\n");
+    // One byte more than a VGM can be is refused before a byte is read.
+    ASSERT_EQ(::truncate(huge.c_str(), 0xFFFFFFFFll + 5), 0);
+    EXPECT_EQ(ExecLine("VGMPLAY " + huge).err,
+              "VGMPLAY : " + huge + " : trop grand pour un fichier VGM (4294967300 octets)\n");
+
+    // A file that cannot be opened or made is told with the system's reason.
+    const std::string good = dir + "/good.vgm";
+    test::WriteFile(good, Vgm("\x62"));
+    ASSERT_EQ(::symlink("loop.wav", (dir + "/loop.wav").c_str()), 0);
+    const std::pair<std::string, std::string> files[] = {
+        {dir + "/missing.vgm", "Ne peut ouvrir le fichier " + dir + "/missing.vgm : le fichier ou un dossier du chemin n'existe pas"},
+        {"--wav " + dir + "/no/x.wav " + good,
+         "Ne peut créer le fichier " + dir + "/no/x.wav : le fichier ou un dossier du chemin n'existe pas"},
+        {"--wav " + dir + "/loop.wav " + good,
+         "Ne peut créer le fichier " + dir + "/loop.wav : trop de liens symboliques (une boucle ?)"},
+    };
+    for (const auto& [arguments, message] : files) {
+        SCOPED_TRACE(arguments);
+        const Outcome run = ExecLine("VGMPLAY " + arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "VGMPLAY : " + message + "\n");
+    }
+
+    // Usage errors, in French.
+    struct Usage {
+        Args arguments;
+        std::string why;
+    };
+    const Usage usage[] = {{{}, "aucun fichier VGM donné"},
+                           {{"--wav"}, "--wav demande un nom de fichier"},
+                           {{"--wav", "", "a.vgm"}, "--wav demande un nom de fichier"},
+                           {{"--loud", "a.vgm"}, "option inconnue --loud"},
+                           {{"a.vgm", "b.vgm"}, "argument en trop : b.vgm"}};
+    for (const Usage& u : usage) {
+        SCOPED_TRACE(u.why);
+        Args args{"VGMPLAY"};
+        args.insert(args.end(), u.arguments.begin(), u.arguments.end());
+        const Outcome run = Exec(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "VGMPLAY : " + u.why);
+        EXPECT_NE(run.err.find("\nusage : VGMPLAY FICHIER.vgm"), std::string::npos);
+    }
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 using namespace sonorak;
 using Texts = std::vector<std::string>;
@@ -111,7 +112,13 @@ TEST(SongFile, LoadingRules)
     doc.clipboard.assign({"kept"});
     VoiceMouseDown(doc, 1, MouseButton::Left, 0);
     doc.voices[1].select(0);
-    LoadSongText(doc, "stray\nVOIX1:\nO4:NO:DO  -0\n  V1P1:  \n a \nvoix1:\nVOIX2:\nVOIX1:\nmore\rListMelodieV3:\r\nV3P1");
+    const SongReport report = LoadSongText(
+        doc, "stray\nVOIX1:\nO4:NO:DO  -0\n  V1P1:  \n a \nvoix1:\nVOIX2:\nVOIX1:\nmore\rListMelodieV3:\r\nV3P1");
+    EXPECT_TRUE(report.anyHeader);
+    EXPECT_EQ(report.strayLines, 1u);
+    EXPECT_EQ(report.firstStray, 1u);
+    EXPECT_EQ(report.firstStrayText, "stray");
+    EXPECT_EQ(report.markedHeaders, 0u);
     EXPECT_EQ(doc.voices[0].lines(), (Texts{"O4:NO:DO  -0", "more"}));
     EXPECT_TRUE(doc.voices[1].empty()); // an empty section: no "-" line either
     EXPECT_TRUE(doc.voices[2].empty());
@@ -121,9 +128,14 @@ TEST(SongFile, LoadingRules)
     EXPECT_EQ(ActiveVoice(doc), 1);
     for (const LineList& v : doc.voices)
         EXPECT_EQ(v.selected(), -1);
-    LoadSongText(doc, "");
+    EXPECT_FALSE(LoadSongText(doc, "").anyHeader);
     for (const Texts& list : AllLists(doc))
         EXPECT_TRUE(list.empty());
+    // A byte order mark past the start is no mark to skip: the header behind it is a line, and told.
+    const SongReport marked = LoadSongText(doc, "VOIX1:\n-\n\xEF\xBB\xBFVOIX2:\nx\n");
+    EXPECT_EQ(marked.markedHeaders, 1u);
+    EXPECT_EQ(marked.firstMarked, 3u);
+    EXPECT_EQ(doc.voices[0].lines(), (Texts{"-", "\xEF\xBB\xBFVOIX2:", "x"}));
 }
 
 TEST(SongFile, SaveAndLoadFiles)
@@ -283,6 +295,141 @@ TEST(WriteFile, ReplacesOnlyWhatItMay)
     EXPECT_EQ(received.get(), text);
 
     EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+}
+
+namespace {
+
+// A POSIX ACL as Linux stores it in system.posix_acl_access: a version word, then entries of a
+// tag, permissions and an id, sorted by tag. This one: owner rw-, user 4242 rw-, group r--,
+// mask rw-, others ---: a mode of 640 whose group bits show the mask, rw-.
+std::string AclGivingUser4242ReadWrite()
+{
+    std::string acl;
+    const auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            acl += static_cast<char>(value >> (8 * i));
+    };
+    put(2, 4);
+    const std::uint32_t entries[][3] = {{0x01, 6, 0xFFFFFFFF}, {0x02, 6, 4242}, {0x04, 4, 0xFFFFFFFF},
+                                        {0x10, 6, 0xFFFFFFFF}, {0x20, 0, 0xFFFFFFFF}};
+    for (const auto& entry : entries) {
+        put(entry[0], 2);
+        put(entry[1], 2);
+        put(entry[2], 4);
+    }
+    return acl;
+}
+
+std::string Attribute(const std::string& path, const char* name)
+{
+    std::string value(4096, '\0');
+    const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
+    return n < 0 ? std::string("(none)") : value.substr(0, static_cast<std::size_t>(n));
+}
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+} // namespace
+
+// What a file carries stays with it: its ACL and extended attributes are copied to the file that
+// replaces it, and a file with several hard links is written in place, after a backup copy that
+// puts the old bytes back when the write does not end.
+TEST(WriteFile, KeepsAclsAttributesAndHardLinks)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const std::string text = "new\r\n";
+    const std::string acl = AclGivingUser4242ReadWrite();
+    const auto dress = [&](const std::string& path) {
+        test::WriteFile(path, "old");
+        ::chmod(path.c_str(), 0640);
+        return ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0 &&
+               ::setxattr(path.c_str(), "user.origin", "kept", 4, 0) == 0;
+    };
+    const std::string plain = dir + "/plain.mus";
+    if (!dress(plain))
+        GTEST_SKIP() << "no ACLs or user attributes on this file system";
+
+    // Replaced: a new inode with the ACL, the attribute and the mode of the old one.
+    const ino_t before = StatOf(plain).st_ino;
+    WriteFileReplacing(plain, text, WriteFailure::Create);
+    EXPECT_EQ(test::ReadFile(plain), text);
+    EXPECT_NE(StatOf(plain).st_ino, before);
+    EXPECT_EQ(Attribute(plain, "system.posix_acl_access"), acl);
+    EXPECT_EQ(Attribute(plain, "user.origin"), "kept");
+    EXPECT_EQ(StatOf(plain).st_mode & 07777, 0660u); // the group bits are the ACL's mask, as before
+
+    // Two links: written in place, both names see the new bytes, the inode and all it carries stay.
+    const std::string linked = dir + "/linked.s";
+    ASSERT_TRUE(dress(linked));
+    ASSERT_EQ(::link(linked.c_str(), (dir + "/other.s").c_str()), 0);
+    const ino_t inode = StatOf(linked).st_ino;
+    WriteFileReplacing(linked, text, WriteFailure::Create);
+    EXPECT_EQ(test::ReadFile(dir + "/other.s"), text);
+    EXPECT_EQ(StatOf(linked).st_ino, inode);
+    EXPECT_EQ(StatOf(linked).st_nlink, 2u);
+    EXPECT_EQ(Attribute(linked, "user.origin"), "kept");
+    EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+
+    // Written in place and given up half way, or longer than before and given up: the old bytes.
+    for (const std::size_t written : {std::size_t{2}, std::size_t{200000}}) {
+        SCOPED_TRACE(written);
+        test::WriteFile(linked, "previous");
+        {
+            FileWriter writer(linked, WriteFailure::Create);
+            writer.write(std::string(written, 'x').data(), written);
+            EXPECT_FALSE(test::NoTemporaryFileIn(dir)); // the backup
+        }
+        EXPECT_EQ(test::ReadFile(dir + "/other.s"), "previous");
+        EXPECT_EQ(StatOf(linked).st_ino, inode);
+        EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+    }
+
+    // In a folder whose default ACL new files inherit, a file that had no ACL gets none.
+    const std::string inherits = dir + "/inherits";
+    ASSERT_EQ(::mkdir(inherits.c_str(), 0755), 0);
+    const std::string bare = inherits + "/bare.mus";
+    test::WriteFile(bare, "old");
+    ASSERT_EQ(::setxattr(inherits.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0), 0);
+    WriteFileReplacing(bare, text, WriteFailure::Create);
+    EXPECT_EQ(Attribute(bare, "system.posix_acl_access"), "(none)");
+    EXPECT_EQ(test::ReadFile(bare), text);
+
+    // An attribute the user may read but not set (a security label root gave): written in place.
+    if (::geteuid() != 0)
+        return; // only root can make such a file and then be another user
+    const std::string shared = dir + "/shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+    const std::string labelled = shared + "/labelled.mus";
+    test::WriteFile(labelled, "old");
+    if (::setxattr(labelled.c_str(), "security.sonorak", "label", 5, 0) != 0)
+        GTEST_SKIP() << "no security attributes on this file system";
+    ASSERT_EQ(::chmod(dir.c_str(), 0711), 0); // the other user passes through the test's folder
+    ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(labelled.c_str(), 65534, 65534), 0);
+    const ino_t labelledInode = StatOf(labelled).st_ino;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        try {
+            WriteFileReplacing(labelled, text, WriteFailure::Create);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    EXPECT_EQ(test::Wait(child), 0);
+    EXPECT_EQ(test::ReadFile(labelled), text);
+    EXPECT_EQ(StatOf(labelled).st_ino, labelledInode);
+    EXPECT_EQ(Attribute(labelled, "security.sonorak"), "label");
+    EXPECT_TRUE(test::NoTemporaryFileIn(shared));
 }
 
 TEST(ReadFile, SizeLimitAndByteOrderMark)

@@ -127,3 +127,56 @@ TEST(VgmCheck, AcceptsWhatTheEditorWrites)
         EXPECT_TRUE(sound);
     }
 }
+
+// The file is checked as it is read: however the reads cut it (one byte at a time, odd sizes,
+// past the reader's block of 64 KiB), the verdict and the clean copy are those of the whole file.
+TEST(VgmCheck, ReadInPiecesAsWhole)
+{
+    Bytes big;
+    for (int i = 0; i < 30000; ++i) // 90,000 bytes of stream: more than one block
+        big.insert(big.end(), {0x50, static_cast<std::uint8_t>(0x80 | (i & 15)), 0x7F});
+    Bytes refusedLate = big;
+    refusedLate[69999] = 0x52; // in place of the 23,334th write
+    Bytes cutHeader = Vgm({0x62});
+    cutHeader.resize(40);
+    Bytes cutLate = big;
+    cutLate.resize(cutLate.size() - 2); // the last write loses its byte: the declared end is past the file
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string verdict;
+    };
+    const Case cases[] = {
+        {"a long stream", Vgm(big), ""},
+        {"a command refused past the first block", Vgm(refusedLate),
+         "commande 0x52 non prise en charge à l'octet 0x111AF (seules les écritures du SN76489 et les attentes sont lues)"},
+        {"a file cut short inside a command", With(Vgm(cutLate), 0x04, static_cast<std::uint32_t>(60 + big.size())),
+         "commande 0x50 coupée par la fin des données à l'octet 0x15FCD"},
+        {"a header only", Vgm({}), ""},
+        {"the data past a gap", With(Vgm({0, 0, 0, 0, 0x62, 0x66}), 0x34, 0x10), ""},
+        {"the data past the end", With(Vgm({0x62}), 0x34, 0x1000), "le début des données (0x1034) est hors du fichier"},
+        {"a header cut short", cutHeader, "ce n'est pas un fichier VGM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CheckedVgm whole;
+        const std::string verdict = Check(c.file, whole);
+        EXPECT_EQ(verdict, c.verdict);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096}}) {
+            SCOPED_TRACE(piece);
+            std::size_t at = 0;
+            CheckedVgm streamed;
+            const std::string streamedVerdict = CheckVgmStream(
+                [&](std::uint8_t* into, std::size_t size) {
+                    const std::size_t n = std::min({size, piece, c.file.size() - at});
+                    std::memcpy(into, c.file.data() + at, n);
+                    at += n;
+                    return n;
+                },
+                streamed);
+            EXPECT_EQ(streamedVerdict, verdict);
+            EXPECT_EQ(streamed.file, whole.file);
+            EXPECT_EQ(streamed.samples, whole.samples);
+        }
+    }
+}

@@ -20,7 +20,11 @@ bool ExportAudio(Document& doc, AudioSource source, const std::string& path, con
     case AudioSource::ConsolePattern: os7::RenderConsolePattern(doc, collect); break;
     case AudioSource::ConsoleMelody: os7::RenderConsoleMelody(doc, collect); break;
     }
-    return RenderAudio(collect.vgm, path, progress);
+    try {
+        return RenderAudio(collect.vgm, path, progress);
+    } catch (const WavTooLongError& error) {
+        throw AudioError(std::string(error.what()) + " ; FLAC et Ogg n'ont pas cette limite");
+    }
 }
 
 } // namespace sonorak

@@ -6,7 +6,9 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cctype>
+#include <exception>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -76,12 +78,11 @@ std::uint64_t AudioFrameCount(const std::vector<std::uint8_t>& vgm)
     return checked(vgm).samples;
 }
 
-bool DecodeVGM(const std::vector<std::uint8_t>& vgm, const AudioSink& sink, const AudioProgress& progress)
+namespace {
+
+// Decodes the opened stream block by block into `sink`; false when `progress` cancelled.
+bool decodeAll(Decoder& decoder, const AudioSink& sink, const AudioProgress& progress)
 {
-    Decoder decoder;
-    const std::string refusal = decoder.open(checked(vgm));
-    if (!refusal.empty())
-        throw AudioError(refusal);
     const std::uint64_t total = decoder.totalFrames();
     std::vector<std::int16_t> samples(static_cast<std::size_t>(kBlockFrames) * 2);
     std::uint64_t done = 0;
@@ -94,6 +95,184 @@ bool DecodeVGM(const std::vector<std::uint8_t>& vgm, const AudioSink& sink, cons
     return true;
 }
 
+void openDecoder(Decoder& decoder, const std::vector<std::uint8_t>& vgm)
+{
+    const std::string refusal = decoder.open(checked(vgm));
+    if (!refusal.empty())
+        throw AudioError(refusal);
+}
+
+void putLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// The canonical 44-byte header of a 16-bit stereo PCM WAV file of `frames` frames, as libsndfile
+// writes it: the length is known before the first sample, so nothing is sought back.
+void writeWavHeader(FileWriter& out, std::uint64_t frames)
+{
+    const auto data = static_cast<std::uint32_t>(frames * 4);
+    std::uint8_t header[kWavHeaderSize] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                           16,  0,   0,   0,   1, 0, 2, 0, 0,   0,   0,   0,   0,   0,   0,   0,
+                                           4,   0,   16,  0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
+    putLittleEndian(header + 4, data + kWavHeaderSize - 8, 4);
+    putLittleEndian(header + 24, kAudioRate, 4);
+    putLittleEndian(header + 28, kAudioRate * 4, 4);
+    putLittleEndian(header + 40, data, 4);
+    out.write(header, sizeof header);
+}
+
+// The samples as WAV stores them, little-endian whatever the machine.
+void writeWavSamples(FileWriter& out, const std::int16_t* samples, std::size_t frames)
+{
+    const std::size_t count = frames * 2;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    out.write(samples, count * 2);
+#else
+    std::vector<std::uint8_t> bytes(count * 2);
+    for (std::size_t i = 0; i < count; ++i)
+        putLittleEndian(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]), 2);
+    out.write(bytes.data(), bytes.size());
+#endif
+}
+
+// A scratch file of the temporary folder with the writer's calls, for FLAC into a FIFO or a
+// device: libFLAC seeks back to finish its stream information, which they cannot do.
+class ScratchFile {
+public:
+    ScratchFile() : m_file(std::tmpfile(), &std::fclose)
+    {
+        if (!m_file)
+            throw IoError(errno != 0 ? errno : EIO);
+    }
+    bool seekable() const { return true; }
+    std::uint64_t position() const { return m_position; }
+    std::uint64_t size() const { return m_size; }
+    void seek(std::uint64_t offset)
+    {
+        if (std::fseek(m_file.get(), static_cast<long>(offset), SEEK_SET) != 0)
+            throw IoError(errno != 0 ? errno : EIO);
+        m_position = offset;
+    }
+    void write(const void* data, std::size_t size)
+    {
+        if (std::fwrite(data, 1, size, m_file.get()) != size)
+            throw IoError(errno != 0 ? errno : EIO);
+        m_position += size;
+        m_size = std::max(m_size, m_position);
+    }
+    // Copies the whole file into `out`.
+    void copyTo(FileWriter& out)
+    {
+        if (std::fflush(m_file.get()) != 0)
+            throw IoError(errno != 0 ? errno : EIO);
+        std::rewind(m_file.get());
+        char buffer[1 << 16];
+        while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, m_file.get()))
+            out.write(buffer, n);
+        if (std::ferror(m_file.get()))
+            throw IoError(EIO);
+    }
+
+private:
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_file;
+    std::uint64_t m_position = 0, m_size = 0;
+};
+
+// libsndfile writing straight into the careful output: its seeks (FLAC finishes its stream
+// information last) move within the output. Failures are kept to be thrown once libsndfile,
+// which is C, has returned.
+template <typename Out>
+struct SndfileOutput {
+    Out& out;
+    std::exception_ptr failure;
+
+    static SndfileOutput& of(void* user) { return *static_cast<SndfileOutput*>(user); }
+    static sf_count_t length(void* user) { return static_cast<sf_count_t>(of(user).out.size()); }
+    static sf_count_t tell(void* user) { return static_cast<sf_count_t>(of(user).out.position()); }
+    static sf_count_t read(void*, sf_count_t, void*) { return 0; } // it only writes
+    static sf_count_t seek(sf_count_t offset, int whence, void* user)
+    {
+        SndfileOutput& self = of(user);
+        const auto base = whence == SEEK_CUR ? self.out.position() : whence == SEEK_END ? self.out.size() : 0;
+        const auto target = static_cast<sf_count_t>(base) + offset;
+        if (target < 0 || self.failure)
+            return -1;
+        if (static_cast<std::uint64_t>(target) == self.out.position())
+            return target;
+        if (!self.out.seekable())
+            return -1;
+        try {
+            self.out.seek(static_cast<std::uint64_t>(target));
+        } catch (...) {
+            self.failure = std::current_exception();
+            return -1;
+        }
+        return target;
+    }
+    static sf_count_t write(const void* data, sf_count_t size, void* user)
+    {
+        SndfileOutput& self = of(user);
+        if (self.failure)
+            return 0;
+        try {
+            self.out.write(data, static_cast<std::size_t>(size));
+        } catch (...) {
+            self.failure = std::current_exception();
+            return 0;
+        }
+        return size;
+    }
+    void rethrow() const
+    {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+};
+
+// FLAC or Ogg Vorbis through libsndfile into `out`; false when cancelled.
+template <typename Out>
+bool encode(Decoder& decoder, AudioFormat format, Out& out, const AudioProgress& progress)
+{
+    using Output = SndfileOutput<Out>;
+    SF_VIRTUAL_IO io{&Output::length, &Output::seek, &Output::read, &Output::write, &Output::tell};
+    Output output{out, nullptr};
+    SF_INFO info{};
+    info.samplerate = kAudioRate;
+    info.channels = 2;
+    info.format = sndfileFormat(format);
+    errno = 0;
+    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_virtual(&io, SFM_WRITE, &info, &output));
+    output.rethrow();
+    if (!file)
+        throw IoError(errno != 0 ? errno : EIO);
+    const auto write = [&](const std::int16_t* samples, std::size_t count) {
+        errno = 0;
+        const sf_count_t written = sf_writef_short(file.get(), samples, static_cast<sf_count_t>(count));
+        output.rethrow();
+        if (written != static_cast<sf_count_t>(count))
+            throw IoError(errno != 0 ? errno : EIO);
+    };
+    if (!decodeAll(decoder, write, progress))
+        return false;
+    errno = 0;
+    const int closed = sf_close(file.release());
+    output.rethrow();
+    if (closed != 0)
+        throw IoError(errno != 0 ? errno : EIO);
+    return true;
+}
+
+} // namespace
+
+bool DecodeVGM(const std::vector<std::uint8_t>& vgm, const AudioSink& sink, const AudioProgress& progress)
+{
+    Decoder decoder;
+    openDecoder(decoder, vgm);
+    return decodeAll(decoder, sink, progress);
+}
+
 bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path, const AudioProgress& progress)
 {
     return RenderAudio(vgm, path, AudioFormatOf(path), progress);
@@ -102,42 +281,31 @@ bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path, 
 bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path, AudioFormat format,
                  const AudioProgress& progress)
 {
-    const std::uint64_t frames = AudioFrameCount(vgm);
+    Decoder decoder;
+    openDecoder(decoder, vgm);
+    const std::uint64_t frames = decoder.totalFrames();
     // The RIFF header counts the file's bytes in 32 bits.
     if (format == AudioFormat::Wav && frames * 4 + kWavHeaderSize > 0xFFFFFFFFu)
-        throw AudioError("Le fichier WAV dépasserait les 4 Gio du format RIFF (" + std::to_string(frames) +
-                         " échantillons) : rien n'est écrit ; FLAC et Ogg n'ont pas cette limite");
+        throw WavTooLongError(frames);
 
-    // The careful write first, so that a path that cannot be written costs no decoding.
+    // The output is made only now that the stream has passed its checks, and the sound goes
+    // straight into it in one pass: its size is needed once on the disk, and nothing else.
     FileWriter output(path, WriteFailure::Create);
-    // libsndfile seeks back to finish its header: it writes a scratch file of its own, copied
-    // into the output at the end.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> scratch(std::tmpfile(), &std::fclose);
-    if (!scratch)
-        throw IoError(errno != 0 ? errno : EIO);
-    SF_INFO info{};
-    info.samplerate = kAudioRate;
-    info.channels = 2;
-    info.format = sndfileFormat(format);
-    std::unique_ptr<SNDFILE, SndfileCloser> out(sf_open_fd(fileno(scratch.get()), SFM_WRITE, &info, SF_FALSE));
-    if (!out)
-        throw IoError(errno != 0 ? errno : EIO);
-    const auto write = [&](const std::int16_t* samples, std::size_t count) {
-        errno = 0;
-        if (sf_writef_short(out.get(), samples, static_cast<sf_count_t>(count)) != static_cast<sf_count_t>(count))
-            throw IoError(errno != 0 ? errno : EIO);
-    };
-    if (!DecodeVGM(vgm, write, progress))
+    if (format == AudioFormat::Wav) {
+        writeWavHeader(output, frames);
+        const auto write = [&](const std::int16_t* samples, std::size_t count) {
+            writeWavSamples(output, samples, count);
+        };
+        if (!decodeAll(decoder, write, progress))
+            return false;
+    } else if (format == AudioFormat::Flac && !output.seekable()) {
+        ScratchFile scratch;
+        if (!encode(decoder, format, scratch, progress))
+            return false;
+        scratch.copyTo(output);
+    } else if (!encode(decoder, format, output, progress)) {
         return false;
-    errno = 0;
-    if (sf_close(out.release()) != 0)
-        throw IoError(errno != 0 ? errno : EIO);
-    std::rewind(scratch.get());
-    char buffer[1 << 16];
-    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, scratch.get()))
-        output.write(buffer, n);
-    if (std::ferror(scratch.get()))
-        throw IoError(EIO);
+    }
     output.commit();
     return true;
 }

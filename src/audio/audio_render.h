@@ -32,10 +32,11 @@ std::uint64_t AudioFrameCount(const std::vector<std::uint8_t>& vgm);
 bool DecodeVGM(const std::vector<std::uint8_t>& vgm, const AudioSink& sink,
                const AudioProgress& progress = {});
 
-// Decodes `vgm` and writes it at `path` in the format of its extension, through a temporary file
-// beside it renamed at the end: a failed or cancelled rendering leaves no new file and an
-// existing one whole; a link is written through, a FIFO or a device written into. The length is
-// checked against the format before anything is decoded.
+// Decodes `vgm` and writes it at `path` in the format of its extension, in one pass straight into
+// a temporary file beside it, made once the stream has passed its checks and renamed at the end:
+// a failed or cancelled rendering leaves no new file and an existing one whole; a link is written
+// through, a FIFO or a device written into. The length is checked against the format before
+// anything is decoded (WavTooLongError past the 4 GiB of a WAV file).
 // False when cancelled; throws AudioError, FileCreateError or IoError.
 bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path,
                  const AudioProgress& progress = {});

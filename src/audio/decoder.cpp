@@ -5,6 +5,18 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// Game_Music_Emu's refusal in French: memory that runs out is told as everywhere else.
+std::string refusal(gme_err_t err)
+{
+    if (std::strcmp(err, "Out of memory") == 0)
+        return "Mémoire insuffisante";
+    return std::string("Game_Music_Emu refuse le fichier : ") + err;
+}
+
+} // namespace
+
 Decoder::~Decoder()
 {
     gme_delete(m_emu);
@@ -17,11 +29,11 @@ std::string Decoder::open(CheckedVgm&& vgm)
     if (m_total == 0)
         return {}; // nothing to play: silence, no emulator needed
     if (gme_err_t err = gme_open_data(vgm.file.data(), static_cast<long>(vgm.file.size()), &m_emu, kSampleRate))
-        return std::string("Game_Music_Emu refuse le fichier : ") + err;
+        return refusal(err);
     vgm.file = {}; // the emulator keeps its own copy
     gme_ignore_silence(m_emu, 1); // play the rests and the lead-in as they are
     if (gme_err_t err = gme_start_track(m_emu, 0))
-        return std::string("Game_Music_Emu refuse le fichier : ") + err;
+        return refusal(err);
     return {};
 }
 

@@ -55,48 +55,82 @@ std::size_t lengthOf(std::uint8_t command)
 
 } // namespace
 
-std::string CheckVgm(const std::uint8_t* data, std::size_t size, CheckedVgm& out)
+std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
 {
-    if (size < kHeaderSize || std::memcmp(data, "Vgm ", 4) != 0)
+    // The stream is read in blocks and checked as it comes: only the clean copy is kept, and a
+    // refused command ends the reading at once.
+    std::vector<std::uint8_t> block(std::size_t{1} << 16);
+    std::size_t have = 0; // bytes of `block` not yet used
+    std::size_t used = 0; // where they start
+    std::uint64_t offset = 0; // the file offset of block[used]
+    bool ended = false;
+    // Makes at least `wanted` bytes available at block[used]; false when the file ends first.
+    const auto fill = [&](std::size_t wanted) {
+        if (have >= wanted)
+            return true;
+        std::memmove(block.data(), block.data() + used, have);
+        used = 0;
+        while (have < wanted && !ended) {
+            const std::size_t n = read(block.data() + have, block.size() - have);
+            ended = n == 0;
+            have += n;
+        }
+        return have >= wanted;
+    };
+    const auto skip = [&](std::size_t n) {
+        used += n;
+        have -= n;
+        offset += n;
+    };
+
+    if (!fill(kHeaderSize) || std::memcmp(block.data(), "Vgm ", 4) != 0)
         return "ce n'est pas un fichier VGM";
-    const std::uint32_t version = read32(data + 0x08);
+    std::uint8_t header[kHeaderSize];
+    std::memcpy(header, block.data(), kHeaderSize);
+    const std::uint32_t version = read32(header + 0x08);
     if (version < 0x100 || version > 0x171)
         return "version VGM " + hex(version) + " non prise en charge (de 0x100 à 0x171)";
     // A file cut short plays what it holds: the stream ends with the file.
-    const std::uint64_t declaredEnd = static_cast<std::uint64_t>(read32(data + 0x04)) + 4;
-    if (declaredEnd < kHeaderSize)
-        return "la fin des données (" + hex(declaredEnd) + ") tombe dans l'en-tête";
-    const std::uint64_t end = std::min<std::uint64_t>(declaredEnd, size);
-    const std::uint32_t clock = read32(data + 0x0C);
+    const std::uint64_t end = static_cast<std::uint64_t>(read32(header + 0x04)) + 4;
+    if (end < kHeaderSize)
+        return "la fin des données (" + hex(end) + ") tombe dans l'en-tête";
+    const std::uint32_t clock = read32(header + 0x0C);
     if (clock < kLowestClock || clock > kHighestClock)
         return "horloge du SN76489 hors limites : " + std::to_string(clock) + " Hz (de " +
                std::to_string(kLowestClock) + " à " + std::to_string(kHighestClock) + ")";
-    const std::uint32_t relative = read32(data + 0x34);
+    const std::uint32_t relative = read32(header + 0x34);
     const std::uint64_t start = version >= 0x150 && relative != 0 ? 0x34 + static_cast<std::uint64_t>(relative) : kHeaderSize;
+    const auto outside = [&] { return "le début des données (" + hex(start) + ") est hors du fichier"; };
     if (start < kHeaderSize || start > end)
-        return "le début des données (" + hex(start) + ") est hors du fichier";
-
-    std::uint64_t samples = 0;
-    std::size_t at = static_cast<std::size_t>(start);
-    while (at < end && data[at] != 0x66) {
-        const std::size_t length = lengthOf(data[at]);
-        if (length == 0)
-            return "commande " + hex(data[at]) + " non prise en charge à l'octet " + hex(at) +
-                   " (seules les écritures du SN76489 et les attentes sont lues)";
-        if (end - at < length)
-            return "commande " + hex(data[at]) + " coupée par la fin des données à l'octet " + hex(at);
-        samples += waitOf(data + at);
-        at += length;
+        return outside();
+    while (offset < start) {
+        if (!fill(1))
+            return outside();
+        skip(static_cast<std::size_t>(std::min<std::uint64_t>(have, start - offset)));
     }
 
-    if (at - start > 0xFFFFFFFFu - kHeaderSize - 1)
-        return "flux trop long pour un fichier VGM";
+    out.file.assign(kHeaderSize, 0);
+    std::uint64_t samples = 0;
+    while (offset < end && fill(1) && block[used] != 0x66) {
+        const std::uint8_t command = block[used];
+        const std::size_t length = lengthOf(command);
+        if (length == 0)
+            return "commande " + hex(command) + " non prise en charge à l'octet " + hex(offset) +
+                   " (seules les écritures du SN76489 et les attentes sont lues)";
+        if (end - offset < length || !fill(length))
+            return "commande " + hex(command) + " coupée par la fin des données à l'octet " + hex(offset);
+        if (offset - start + length > 0xFFFFFFFFu - kHeaderSize - 1)
+            return "flux trop long pour un fichier VGM";
+        samples += waitOf(block.data() + used);
+        out.file.insert(out.file.end(), block.data() + used, block.data() + used + length);
+        skip(length);
+    }
+
     out.clock = clock;
     out.samples = samples;
-    out.file.assign(kHeaderSize, 0);
     std::memcpy(out.file.data(), "Vgm ", 4);
-    out.file.insert(out.file.end(), data + start, data + at);
     out.file.push_back(0x66);
+    out.file.shrink_to_fit();
     put32(out.file.data() + 0x04, static_cast<std::uint32_t>(out.file.size() - 4));
     put32(out.file.data() + 0x08, 0x150);
     put32(out.file.data() + 0x0C, clock);
@@ -105,4 +139,17 @@ std::string CheckVgm(const std::uint8_t* data, std::size_t size, CheckedVgm& out
     out.file[0x2A] = 15;
     put32(out.file.data() + 0x34, 0x0C);
     return {};
+}
+
+std::string CheckVgm(const std::uint8_t* data, std::size_t size, CheckedVgm& out)
+{
+    std::size_t at = 0;
+    return CheckVgmStream(
+        [&](std::uint8_t* into, std::size_t wanted) {
+            const std::size_t n = std::min(wanted, size - at);
+            std::memcpy(into, data + at, n);
+            at += n;
+            return n;
+        },
+        out);
 }

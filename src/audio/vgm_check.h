@@ -4,6 +4,7 @@
 // given a copy rebuilt from the checked parts only.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,10 @@ inline constexpr std::uint32_t kHighestClock = 8000000;
 // and an optional end (0x66), every command whole. Returns why the file is refused, in French,
 // or an empty text and fills `out`.
 std::string CheckVgm(const std::uint8_t* data, std::size_t size, CheckedVgm& out);
+
+// Reads up to `size` bytes into `into`; 0 at the end of the file.
+using VgmReader = std::function<std::size_t(std::uint8_t* into, std::size_t size)>;
+
+// The same check over a file read in one pass: the stream is checked as it is read, the reading
+// stops at the first refused command, and only the clean copy is kept in memory.
+std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out);

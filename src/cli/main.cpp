@@ -6,7 +6,9 @@
 #include "editor/unplayable_notes.h"
 #include "files/song_file.h"
 #include "files/text_file.h"
+#include "model/duration.h"
 #include "model/errors.h"
+#include "model/tempo.h"
 #include "os/output_file.h"
 #include "os7/console_render.h"
 #include "vgm/vgm_writer.h"
@@ -19,30 +21,36 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 using namespace sonorak;
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: sonorak-export module  SONG.mus [--bpm N] [--pal] [--exact-tempo] [-o FILE]\n"
-    "       sonorak-export code    SONG.mus [--bpm N] [--pal] [--exact-tempo] [-o FILE]\n"
-    "       sonorak-export pattern SONG.mus [--bpm N] [--pal] [--exact-tempo] [--console] -o FILE.vgm\n"
-    "       sonorak-export melody  SONG.mus [--bpm N] [--pal] [--exact-tempo] [--console] -o FILE.vgm\n"
-    "       sonorak-export pattern|melody SONG.mus [...] --audio FILE.wav|.flac|.ogg\n"
+    "usage : sonorak-export module  CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [-o FICHIER]\n"
+    "        sonorak-export code    CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [-o FICHIER]\n"
+    "        sonorak-export pattern CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [--console] -o FICHIER.vgm\n"
+    "        sonorak-export melody  CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [--console] -o FICHIER.vgm\n"
+    "        sonorak-export pattern|melody CHANSON.mus [...] --audio FICHIER.wav|.flac|.ogg\n"
     "\n"
-    "  module   the assembler module of the song (_snd_table, _Melodie)\n"
-    "  code     the sound data of the song's three voice lists\n"
-    "  pattern  the voice lists rendered as a VGM file\n"
-    "  melody   the arranged melody rendered as a VGM file\n"
+    "  module   le module assembleur de la chanson (_snd_table, _Melodie)\n"
+    "  code     les données sonores des trois listes de voix\n"
+    "  pattern  les listes de voix rendues en fichier VGM\n"
+    "  melody   la mélodie arrangée rendue en fichier VGM\n"
     "\n"
-    "  --bpm N  tempo in beats per minute (default 120)\n"
-    "  --pal    50 frames per second instead of 60\n"
-    "  --exact-tempo  every beat lasts 60/N s to the frame, in the sound data and the renderings\n"
-    "  --console  render the generated sound data as the console's BIOS plays it\n"
-    "  -o FILE  write to FILE instead of standard output (text commands); - is standard output\n"
-    "  --audio FILE  the rendering as sound, 44.1 kHz 16-bit stereo: WAV, FLAC or Ogg Vorbis\n"
-    "           after the extension of FILE (.wav, .flac, .ogg)\n";
+    "  --bpm N  le tempo en battements par minute (120 par défaut, au moins 31 ; de 1 à 900 avec\n"
+    "           --exact-tempo, 750 avec --pal)\n"
+    "  --pal    50 trames par seconde au lieu de 60\n"
+    "  --exact-tempo  « Tempo précis » : chaque temps dure 60/N s à la trame près, dans les données\n"
+    "           sonores comme dans les rendus\n"
+    "  --console  avec pattern ou melody : rend les données sonores comme la console les joue\n"
+    "  -o FICHIER  écrit dans FICHIER au lieu de la sortie standard (commandes texte) ;\n"
+    "           « - » pour la sortie standard\n"
+    "  --audio FICHIER  le rendu en son, 44,1 kHz 16 bits stéréo : WAV, FLAC ou Ogg Vorbis\n"
+    "           selon l'extension de FICHIER (.wav, .flac, .ogg)\n"
+    "  --help   affiche cette aide\n";
 
 struct Options {
     std::string command;
@@ -55,10 +63,11 @@ struct Options {
 
 int usageError(const std::string& why)
 {
-    std::fprintf(stderr, "sonorak-export: %s\n%s", why.c_str(), kUsage);
+    std::fprintf(stderr, "sonorak-export : %s\n%s", why.c_str(), kUsage);
     return 2;
 }
 
+// The tempo given with --bpm: false when the text is no whole number a long can hold.
 bool parseBpm(const char* text, long& bpm)
 {
     errno = 0;
@@ -68,6 +77,23 @@ bool parseBpm(const char* text, long& bpm)
         return false;
     bpm = value;
     return true;
+}
+
+// Why the tempo cannot be played, or empty: the beat count (BPM / 60, rounded) must be at least
+// 1, and an exact tempo must give every line a frame at least.
+std::string tempoRefusal(const Tempo& tempo)
+{
+    const std::string bpm = "tempo hors limites : " + std::to_string(tempo.bpm) + " BPM";
+    if (tempo.exact) {
+        const long largest = ExactTempoMax(tempo.pal);
+        if (tempo.bpm < kExactTempoMin || tempo.bpm > largest)
+            return bpm + " (de " + std::to_string(kExactTempoMin) + " à " + std::to_string(largest) +
+                   " BPM avec --exact-tempo)";
+        return {};
+    }
+    if (BeatCount(tempo.bpm) < 1)
+        return bpm + " (au moins 31 BPM : un temps par seconde, arrondi)";
+    return {};
 }
 
 // 0 when the arguments are good, else the exit code.
@@ -87,40 +113,44 @@ int parseArguments(int argc, char** argv, Options& options)
             options.console = true;
         } else if (arg == "--bpm" || arg == "-o" || arg == "--audio") {
             if (i + 1 >= argc)
-                return usageError(arg + " needs a value");
+                return usageError(arg + " demande une valeur");
             const char* value = argv[++i];
             if (arg == "-o" && *value == '\0')
-                return usageError("-o needs a file name (- for standard output)");
+                return usageError("-o demande un nom de fichier (« - » pour la sortie standard)");
+            if (arg == "--audio" && *value == '\0')
+                return usageError("--audio demande un nom de fichier");
             if (arg == "-o")
                 options.output = value;
             else if (arg == "--audio")
                 options.audio = value;
             else if (!parseBpm(value, options.tempo.bpm))
-                return usageError(std::string("not a whole number: ") + value);
+                return usageError("tempo incorrect : « " + QuoteText(value) + " » (un nombre entier de BPM)");
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option " + arg);
+            return usageError("option inconnue " + QuoteText(arg));
         } else if (options.command.empty()) {
             options.command = arg;
         } else if (options.song.empty()) {
             options.song = arg;
         } else {
-            return usageError("unexpected argument " + arg);
+            return usageError("argument en trop : " + QuotePath(arg));
         }
     }
     const std::string& c = options.command;
     if (c != "module" && c != "code" && c != "pattern" && c != "melody")
-        return usageError(c.empty() ? "no command given" : "unknown command " + c);
+        return usageError(c.empty() ? "aucune commande donnée" : "commande inconnue " + QuoteText(c));
     if (options.song.empty())
-        return usageError("no song file given");
+        return usageError("aucun fichier de chanson donné");
     const bool rendering = c == "pattern" || c == "melody";
     if (rendering && options.output.empty() && options.audio.empty())
-        return usageError(c + " writes a binary file: give it with -o FILE.vgm or --audio FILE.wav");
+        return usageError(c + " écrit un fichier binaire : donnez-le avec -o FICHIER.vgm ou --audio FICHIER.wav");
     if (!rendering && !options.audio.empty())
-        return usageError("--audio goes with pattern or melody");
+        return usageError("--audio va avec pattern ou melody");
     if (!rendering && options.console)
-        return usageError("--console goes with pattern or melody");
+        return usageError("--console va avec pattern ou melody");
     if (!options.output.empty() && !options.audio.empty())
-        return usageError("give -o or --audio, not both"); // so a failure still writes nothing
+        return usageError("donnez -o ou --audio, pas les deux"); // so a failure still writes nothing
+    if (const std::string why = tempoRefusal(options.tempo); !why.empty())
+        return usageError(why);
     return 0;
 }
 
@@ -143,38 +173,57 @@ void warnConsoleDrift(const Document& doc, const std::string& command)
         std::fprintf(stderr, "%s\n", warning.c_str());
 }
 
-volatile std::sig_atomic_t g_interrupt = 0;
-
-extern "C" void onInterrupt(int signal)
+// A tempo so fast that notes last no frame is played as asked, with a warning: which duration
+// codes of the Note group come out at 0 frames (the separator, half a step, is not told).
+void warnSilentDurations(const Tempo& tempo)
 {
-    g_interrupt = signal;
+    if (tempo.exact)
+        return; // every line lasts a frame at least within the exact tempos
+    std::vector<std::string> silent;
+    for (int i = 0; i < kNoteDurations; ++i)
+        if (FrameCount(kDurations[i].code, tempo) == 0)
+            silent.push_back(kDurations[i].code);
+    if (silent.empty())
+        return;
+    std::string list;
+    for (std::size_t i = 0; i < silent.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == silent.size() ? " et " : ", ") + silent[i];
+    const bool one = silent.size() == 1;
+    std::fprintf(stderr, "Attention, tempo de %ld BPM : %s %s %s 0 trame, %s\n", tempo.bpm,
+                 one ? "la durée" : "les durées", list.c_str(), one ? "vaut" : "valent",
+                 one ? "ses notes ne sonnent pas" : "leurs notes ne sonnent pas");
 }
 
-// Writes the sound file; an interruption cancels it, leaving no file, and ends the program by
-// the same signal.
+// A text that is no song, or lines that no list takes, are told; the outputs stay as they are.
+void warnSongShape(const SongReport& report, const std::string& song)
+{
+    const std::string name = QuotePath(song);
+    if (!report.anyHeader) {
+        std::fprintf(stderr,
+                     "Attention, %s : aucun en-tête de section (VOIX1:, V1P1:, ListMelodieV1: …), ce n'est pas "
+                     "une chanson ; la sortie est celle d'une chanson vide\n",
+                     name.c_str());
+        return;
+    }
+    if (report.strayLines > 0)
+        std::fprintf(stderr, "Attention, %s : %zu %s avant le premier en-tête de section, ignorée%s, la première à la "
+                             "ligne %zu : '%s'\n",
+                     name.c_str(), report.strayLines, report.strayLines == 1 ? "ligne" : "lignes",
+                     report.strayLines == 1 ? "" : "s", report.firstStray, QuoteText(report.firstStrayText).c_str());
+    if (report.markedHeaders > 0)
+        std::fprintf(stderr, "Attention, %s : une marque d'ordre des octets (BOM) ailleurs qu'au début du fichier, "
+                             "devant un en-tête de section à la ligne %zu ; cet en-tête ne compte pas\n",
+                     name.c_str(), report.firstMarked);
+}
+
+// Writes the sound file. An ending signal removes the file being written and ends the program
+// as the signal says (RemoveTemporaryFileOnSignals); the target is replaced only at the end.
 void exportAudio(Document& doc, const Options& options)
 {
-    const int signals[] = {SIGINT, SIGTERM};
-    struct sigaction previous[2] {};
-    for (int i = 0; i < 2; ++i) {
-        sigaction(signals[i], nullptr, &previous[i]);
-        if (previous[i].sa_handler == SIG_IGN)
-            continue; // a background job keeps ignoring them
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(signals[i], &action, nullptr);
-    }
     const bool melody = options.command == "melody";
     const AudioSource source = options.console ? (melody ? AudioSource::ConsoleMelody : AudioSource::ConsolePattern)
                                                : (melody ? AudioSource::Melody : AudioSource::Pattern);
-    const bool done = ExportAudio(doc, source, options.audio, [](double) { return g_interrupt == 0; });
-    for (int i = 0; i < 2; ++i)
-        sigaction(signals[i], &previous[i], nullptr);
-    if (!done || g_interrupt != 0) {
-        std::raise(static_cast<int>(g_interrupt));
-        throw AudioError("Export audio interrompu");
-    }
+    ExportAudio(doc, source, options.audio);
 }
 
 // Standard output as a sink; a failure is the input/output error.
@@ -224,10 +273,17 @@ private:
 // The song's own failures are told with the file and the place: "song.mus: VOIX1, ligne 12: ...".
 [[noreturn]] void rethrowPlaced(const Error& error, const std::string& song)
 {
-    std::string text = song + ": ";
+    std::string text = QuotePath(song) + ": ";
     if (!error.place().empty())
         text += error.place() + ": ";
     throw Error(text + error.what());
+}
+
+// A failure of the output is told with the output's name: "out.wav : Disque plein".
+[[noreturn]] void rethrowOutput(const Error& error, const std::string& output)
+{
+    throw Error((output.empty() || output == "-" ? std::string("sortie standard") : QuotePath(output)) + " : " +
+                error.what());
 }
 
 // Loads the song and writes the output the command asks for. Nothing reaches the output before
@@ -235,14 +291,17 @@ private:
 void run(const Options& options)
 {
     Document doc;
-    LoadSong(doc, options.song);
+    warnSongShape(LoadSong(doc, options.song), options.song);
     doc.tempo = options.tempo;
+    warnSilentDurations(options.tempo);
     warnUnplayableNotes(doc, options.command);
     warnConsoleDrift(doc, options.command);
     if (!options.audio.empty()) {
         try {
             exportAudio(doc, options);
-        } catch (const FileCreateError&) {
+        } catch (const IoError& error) {
+            rethrowOutput(error, options.audio);
+        } catch (const PathError&) {
             throw;
         } catch (const AudioError&) {
             throw;
@@ -272,8 +331,8 @@ void run(const Options& options)
             output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         }
     } catch (const IoError& error) {
-        throw Error((output.toStandardOutput() ? std::string("-") : options.output) + ": " + error.what());
-    } catch (const FileCreateError&) {
+        rethrowOutput(error, options.output);
+    } catch (const PathError&) {
         throw;
     } catch (const Error& error) {
         rethrowPlaced(error, options.song);
@@ -281,7 +340,7 @@ void run(const Options& options)
     try {
         output.commit();
     } catch (const IoError& error) {
-        throw Error((output.toStandardOutput() ? std::string("-") : options.output) + ": " + error.what());
+        rethrowOutput(error, options.output);
     }
 }
 
@@ -297,10 +356,15 @@ int main(int argc, char** argv)
         if (!options.audio.empty())
             AudioFormatOf(options.audio); // before any work, so a wrong name costs nothing
         const std::string& target = options.audio.empty() ? options.output : options.audio;
-        if (!target.empty() && target != "-" && os::SameFile(target, options.song))
-            throw Error("Le fichier de sortie " + target + " est le fichier d'entrée " + options.song +
-                        " : rien n'est écrit");
+        // Standard output is compared like any path: "-o - 1<>song.mus" would write over the song.
+        const bool toStandardOutput = target.empty() || target == "-";
+        if (toStandardOutput ? os::SameFile(STDOUT_FILENO, options.song) : os::SameFile(target, options.song))
+            throw Error((toStandardOutput ? std::string("La sortie standard") : "Le fichier de sortie " + QuotePath(target)) +
+                        " est le fichier d'entrée " + QuotePath(options.song) + " : rien n'est écrit");
         run(options);
+    } catch (const PathError& error) {
+        std::fprintf(stderr, "%s\n", error.terminalText().c_str());
+        return 1;
     } catch (const Error& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
@@ -308,7 +372,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", OutOfMemoryError().what());
         return 1;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "sonorak-export: %s\n", error.what());
+        std::fprintf(stderr, "sonorak-export : %s\n", error.what());
         return 1;
     }
     return 0;

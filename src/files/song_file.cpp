@@ -86,8 +86,11 @@ std::string SongText(const Document& doc)
     return text;
 }
 
-void LoadSongText(Document& doc, std::string_view text, const std::string& name)
+SongReport LoadSongText(Document& doc, std::string_view text, const std::string& name)
 {
+    constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    SongReport report;
+    std::size_t lineNumber = 0;
     // Counted first, so each list is allocated once at its size: a long song takes about the
     // memory of its lines and no more.
     text = SkipByteOrderMark(text);
@@ -96,14 +99,25 @@ void LoadSongText(Document& doc, std::string_view text, const std::string& name)
     std::array<bool, kSections> found{};
     int current = -1;
     ForEachLine(text, [&](std::string_view line) {
+        ++lineNumber;
         const int header = sectionOf(line);
         if (header >= 0) {
             current = header;
             found[static_cast<std::size_t>(header)] = true;
-        } else if (current >= 0) {
+            report.anyHeader = true;
+            return;
+        }
+        if (line.substr(0, kMark.size()) == kMark && sectionOf(line.substr(kMark.size())) >= 0) {
+            if (report.markedHeaders++ == 0)
+                report.firstMarked = lineNumber;
+        }
+        if (current >= 0) {
             ++counts[static_cast<std::size_t>(current)];
             ++lines;
             loaded += LoadedLineBytes(line);
+        } else if (report.strayLines++ == 0) {
+            report.firstStray = lineNumber;
+            report.firstStrayText = std::string(line.substr(0, 200));
         }
     });
     CheckLoadedSize(loaded, lines, text.size(), name);
@@ -124,6 +138,7 @@ void LoadSongText(Document& doc, std::string_view text, const std::string& name)
     // A song without noise still gets the noise list a new song has.
     if (!found[kToneSections])
         doc.noise.assign({std::string(kEmptyLine)});
+    return report;
 }
 
 void SaveSong(const Document& doc, const std::string& path)
@@ -131,9 +146,11 @@ void SaveSong(const Document& doc, const std::string& path)
     GuardMemory([&] { WriteFileReplacing(path, SongText(doc), WriteFailure::Create); });
 }
 
-void LoadSong(Document& doc, const std::string& path)
+SongReport LoadSong(Document& doc, const std::string& path)
 {
-    GuardMemory([&] { LoadSongText(doc, ReadFileBytes(path), path); });
+    SongReport report;
+    GuardMemory([&] { report = LoadSongText(doc, ReadFileBytes(path), path); });
+    return report;
 }
 
 } // namespace sonorak

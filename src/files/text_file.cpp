@@ -48,11 +48,12 @@ std::string ReadFileBytes(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw FileOpenError(path);
+        throw FileOpenError(path, errno);
     struct stat info {};
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
         ::close(fd);
-        throw FileOpenError(path);
+        throw FileOpenError(path, code);
     }
     if (S_ISREG(info.st_mode) && static_cast<unsigned long long>(info.st_size) > kLargestTextFile) {
         ::close(fd);
@@ -70,7 +71,7 @@ std::string ReadFileBytes(const std::string& path)
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
-                throw FileOpenError(path);
+                throw FileOpenError(path, errno);
             }
             // A FIFO or a device has no size to check first: stop as soon as it says too much.
             if (content.size() + static_cast<std::size_t>(n) > kLargestTextFile)
@@ -109,7 +110,7 @@ namespace {
     const bool told = code == EACCES || code == EPERM || code == EROFS || code == ENOSPC || code == EDQUOT;
     if (how == WriteFailure::Io || told || failure.stage == os::OutputFailure::Write)
         throw IoError(code);
-    throw FileCreateError(path);
+    throw FileCreateError(path, code);
 }
 
 } // namespace
@@ -129,6 +130,30 @@ void FileWriter::write(const void* data, std::size_t size)
 {
     try {
         m_file->write(data, size);
+    } catch (const os::OutputFailure& e) {
+        rethrow(e, m_failure, m_path);
+    }
+}
+
+bool FileWriter::seekable() const
+{
+    return m_file->seekable();
+}
+
+std::uint64_t FileWriter::position() const
+{
+    return m_file->position();
+}
+
+std::uint64_t FileWriter::size() const
+{
+    return m_file->size();
+}
+
+void FileWriter::seek(std::uint64_t offset)
+{
+    try {
+        m_file->seek(offset);
     } catch (const os::OutputFailure& e) {
         rethrow(e, m_failure, m_path);
     }

@@ -2,6 +2,7 @@
 // Text files as the editor reads and writes them: one byte per character, CR LF after every
 // line written; reading takes CR LF, lone CR and lone LF and stops at a NUL byte.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,6 +81,13 @@ public:
     FileWriter(const std::string& path, WriteFailure failure);
     ~FileWriter();
     void write(const void* data, std::size_t size);
+    // Whether seek() may be used: false for a FIFO, a device or standard output.
+    bool seekable() const;
+    // Where the next write goes, and the bytes written so far (the furthest end).
+    std::uint64_t position() const;
+    std::uint64_t size() const;
+    // Moves the next write to `offset`, for a format that finishes its header last.
+    void seek(std::uint64_t offset);
     void commit();
 
 private:

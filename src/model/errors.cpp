@@ -24,6 +24,75 @@ std::string QuoteText(const std::string& text)
     return quoted;
 }
 
+std::string QuotePath(const std::string& path)
+{
+    constexpr std::size_t kLongest = 80;
+    static const char digits[] = "0123456789ABCDEF";
+    std::string quoted;
+    std::size_t shown = 0, i = 0;
+    while (i < path.size() && shown < kLongest) {
+        const auto byte = static_cast<unsigned char>(path[i]);
+        // The length of a well-formed UTF-8 sequence starting here, 0 when there is none.
+        std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                                                                     : byte >= 0xF0 && byte <= 0xF4 ? 4 : 0;
+        if (length > path.size() - i)
+            length = 0;
+        for (std::size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(path[i + k]) & 0xC0) != 0x80)
+                length = 0;
+        if (length == 0 || byte < 32 || byte == 127) {
+            quoted += "\\x";
+            quoted += digits[byte >> 4];
+            quoted += digits[byte & 15];
+            length = 1;
+        } else {
+            quoted.append(path, i, length);
+        }
+        i += length;
+        ++shown;
+    }
+    if (i < path.size())
+        quoted += "…";
+    return quoted;
+}
+
+std::string SystemReason(int code)
+{
+    switch (code) {
+    case ENOENT:
+        return "le fichier ou un dossier du chemin n'existe pas";
+    case ENOTDIR:
+        return "un élément du chemin n'est pas un dossier";
+    case EISDIR:
+        return "c'est un dossier";
+    case ELOOP:
+        return "trop de liens symboliques (une boucle ?)";
+    case ENAMETOOLONG:
+        return "nom trop long";
+    case EACCES:
+    case EPERM:
+        return "accès refusé";
+    case EROFS:
+        return "système de fichiers en lecture seule";
+    case ENOSPC:
+    case EDQUOT:
+        return "disque plein";
+    case EINVAL:
+        return "ce n'est pas un fichier ordinaire";
+    case EMFILE:
+    case ENFILE:
+        return "trop de fichiers ouverts";
+    case ENXIO:
+        return "pas de lecteur au bout de la FIFO";
+    case EFBIG:
+        return "fichier trop grand";
+    case EIO:
+        return "erreur d'entrée-sortie du disque";
+    default:
+        return "erreur système " + std::to_string(code);
+    }
+}
+
 std::string LinePlace(const std::string& list, long index)
 {
     return list + ", ligne " + std::to_string(index + 1);
@@ -52,11 +121,22 @@ ConsoleMemoryError::ConsoleMemoryError(std::size_t bytes)
 InvalidLineError::InvalidLineError(const std::string& line)
     : Error("La ligne '" + QuoteText(line) + "' n'est pas une note valide") {}
 
-FileCreateError::FileCreateError(const std::string& path)
-    : Error("Ne peut créer le fichier " + path) {}
+PathError::PathError(const std::string& lead, const std::string& path, int code)
+    : Error(lead + " " + path), m_lead(lead), m_path(path), m_code(code) {}
 
-FileOpenError::FileOpenError(const std::string& path)
-    : Error("Ne peut ouvrir le fichier " + path) {}
+std::string PathError::terminalText() const
+{
+    std::string text = m_lead + " " + QuotePath(m_path);
+    if (m_code != 0)
+        text += " : " + SystemReason(m_code);
+    return text;
+}
+
+FileCreateError::FileCreateError(const std::string& path, int code)
+    : PathError("Ne peut créer le fichier", path, code) {}
+
+FileOpenError::FileOpenError(const std::string& path, int code)
+    : PathError("Ne peut ouvrir le fichier", path, code) {}
 
 FileTooLargeError::FileTooLargeError(const std::string& path, unsigned long long limit)
     : Error("Le fichier " + path + " dépasse " + std::to_string(limit >> 20) +
@@ -92,5 +172,9 @@ static std::string ioText(int code)
 }
 
 IoError::IoError(int errnoValue) : Error(ioText(errnoValue)) {}
+
+WavTooLongError::WavTooLongError(unsigned long long frames)
+    : AudioError("Le fichier WAV dépasserait les 4 Gio du format RIFF (" + std::to_string(frames) +
+                 " échantillons) : rien n'est écrit") {}
 
 } // namespace sonorak

@@ -27,6 +27,11 @@ private:
 // At most 80 bytes of `text`, with control characters and bytes above 126 shown as \xNN,
 // so that a message quoting a line stays short and never drives the terminal.
 std::string QuoteText(const std::string& text);
+// A path as a message in a terminal quotes it: at most 80 characters (UTF-8 sequences kept
+// whole), control characters and bytes that are no UTF-8 shown as \xNN, "…" when cut.
+std::string QuotePath(const std::string& path);
+// What the system says of an errno value, in French: "le dossier n'existe pas".
+std::string SystemReason(int code);
 // "VOIX1, ligne 12": line `index` (from 0) of the list named `list`.
 std::string LinePlace(const std::string& list, long index);
 
@@ -73,16 +78,34 @@ public:
     explicit InvalidLineError(const std::string& line);
 };
 
-// "Ne peut créer le fichier %s".
-class FileCreateError : public Error {
+// A file error that knows its path and the system's reason (errno, 0 when none), so a program
+// in a terminal can say why with the path quoted short.
+class PathError : public Error {
 public:
-    explicit FileCreateError(const std::string& path);
+    PathError(const std::string& text, const std::string& path, int code);
+    const std::string& path() const { return m_path; }
+    int code() const { return m_code; }
+
+private:
+    std::string m_lead;
+    std::string m_path;
+    int m_code;
+
+public:
+    // "<lead> <path quoted short> : <reason>".
+    std::string terminalText() const;
+};
+
+// "Ne peut créer le fichier %s".
+class FileCreateError : public PathError {
+public:
+    explicit FileCreateError(const std::string& path, int code = 0);
 };
 
 // "Ne peut ouvrir le fichier %s".
-class FileOpenError : public Error {
+class FileOpenError : public PathError {
 public:
-    explicit FileOpenError(const std::string& path);
+    explicit FileOpenError(const std::string& path, int code = 0);
 };
 
 // A song or voice file above the size the editor reads.
@@ -148,6 +171,12 @@ namespace sonorak {
 class AudioError : public Error {
 public:
     using Error::Error;
+};
+
+// A WAV file past the 4 GiB that the RIFF header counts.
+class WavTooLongError : public AudioError {
+public:
+    explicit WavTooLongError(unsigned long long frames);
 };
 
 } // namespace sonorak

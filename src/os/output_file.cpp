@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace sonorak::os {
@@ -16,24 +18,71 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 16;
 constexpr int kMaxLinks = 40;
 
-// The temporary file being written, for the signal handler: a fixed buffer, since a handler
-// may touch nothing that allocates.
+// What an ending signal must undo, for the signal handler: fixed buffers, since a handler may
+// touch nothing that allocates. kRemove: the temporary file g_pending goes; kRestore: the target
+// g_restored is written in place and gets back the bytes of its backup copy g_pending.
+enum : int { kNothing = 0, kRemove = 1, kRestore = 2 };
 char g_pending[PATH_MAX + 1];
-volatile std::sig_atomic_t g_hasPending = 0;
+char g_restored[PATH_MAX + 1];
+volatile std::sig_atomic_t g_hasPending = kNothing;
 
-void setPending(const std::string& path)
+void setPending(const std::string& path, int what, const std::string& restored = std::string())
 {
-    g_hasPending = 0;
-    if (path.size() <= PATH_MAX) {
+    g_hasPending = kNothing;
+    if (path.size() <= PATH_MAX && restored.size() <= PATH_MAX) {
         std::memcpy(g_pending, path.c_str(), path.size() + 1);
-        g_hasPending = 1;
+        std::memcpy(g_restored, restored.c_str(), restored.size() + 1);
+        g_hasPending = what;
     }
+}
+
+// Copies the bytes of `from` over those of `to`, which is truncated first; only calls that a
+// signal handler may make. False when a step failed.
+bool copyBytes(int from, int to)
+{
+    char buffer[1 << 14];
+    for (;;) {
+        const ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n == 0)
+            return true;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t m = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
+            if (m < 0 && errno != EINTR)
+                return false;
+            done += m < 0 ? 0 : m;
+        }
+    }
+}
+
+// Puts the backup's bytes back into the target and removes the backup; the backup stays when
+// that fails, so the old bytes are never lost. Safe in a signal handler.
+bool restoreFromBackup(const char* backup, const char* target)
+{
+    const int from = ::open(backup, O_RDONLY | O_CLOEXEC);
+    if (from < 0)
+        return false;
+    const int to = ::open(target, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+    const bool restored = to >= 0 && copyBytes(from, to) && ::fsync(to) == 0;
+    if (to >= 0)
+        ::close(to);
+    ::close(from);
+    return restored && ::unlink(backup) == 0;
 }
 
 extern "C" void removePendingAndDie(int signal)
 {
-    if (g_hasPending)
+    const int saved = errno;
+    if (g_hasPending == kRemove)
         ::unlink(g_pending);
+    else if (g_hasPending == kRestore)
+        restoreFromBackup(g_pending, g_restored);
+    g_hasPending = kNothing;
+    errno = saved;
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -166,6 +215,80 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// The names in a list of extended attributes as the system gives it: NUL-terminated strings.
+std::vector<std::string> attributeNames(const std::vector<char>& list)
+{
+    std::vector<std::string> names;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::string name(list.data() + at);
+        at += name.size() + 1;
+        if (!name.empty())
+            names.push_back(name);
+    }
+    return names;
+}
+
+// The extended attributes of `path` (links followed), or of `fd` when `path` is null; false when
+// they cannot be listed. A file system without attributes has none.
+bool listAttributes(const char* path, int fd, std::vector<std::string>& names)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t size = path ? ::listxattr(path, nullptr, 0) : ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            names.clear();
+            return errno == ENOTSUP;
+        }
+        std::vector<char> list(static_cast<std::size_t>(size));
+        const ssize_t n = path ? ::listxattr(path, list.data(), list.size()) : ::flistxattr(fd, list.data(), list.size());
+        if (n >= 0) {
+            list.resize(static_cast<std::size_t>(n));
+            names = attributeNames(list);
+            return true;
+        }
+        if (errno != ERANGE) // ERANGE: one was added since the size was asked
+            return false;
+    }
+    return false;
+}
+
+// Gives the new file `fd` the extended attributes of `from`, its ACL among them (Linux keeps
+// ACLs as the attributes system.posix_acl_access and system.posix_acl_default), and takes away
+// those it has that `from` has not (an ACL inherited from the folder). False when one of them
+// cannot be given or taken: the file would not be the one it replaces.
+bool copyAttributes(const std::string& from, int fd)
+{
+    std::vector<std::string> names, own;
+    if (!listAttributes(from.c_str(), -1, names) || !listAttributes(nullptr, fd, own))
+        return false;
+    std::vector<char> value, own_value;
+    for (const std::string& name : names) {
+        ssize_t size = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(size));
+        size = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
+        if (size < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(size));
+        // One the new file already has with this value is not set again: a security label that
+        // the folder gives every new file may be one the user is not allowed to set.
+        own_value.resize(value.size() + 1);
+        const ssize_t ownSize = ::fgetxattr(fd, name.c_str(), own_value.data(), own_value.size());
+        if (ownSize == size && std::equal(value.begin(), value.end(), own_value.begin()))
+            continue;
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    for (const std::string& name : own) {
+        bool kept = false;
+        for (const std::string& wanted : names)
+            kept = kept || wanted == name;
+        if (!kept && ::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA)
+            return false;
+    }
+    return true;
+}
+
 bool readOnlyForUs(const std::string& path, const struct stat& info)
 {
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
@@ -206,6 +329,11 @@ OutputFile::OutputFile(const std::string& path)
         m_uid = info.st_uid;
         m_gid = info.st_gid;
         m_mode = info.st_mode & 07777;
+        if (info.st_nlink > 1) {
+            // Replacing it would part it from its other names: they would keep the old bytes.
+            openInPlace();
+            return;
+        }
     } else if (errno != ENOENT) {
         fail(OutputFailure::Create, errno);
     }
@@ -217,7 +345,59 @@ OutputFile::OutputFile(const std::string& path)
         if (m_fd < 0)
             fail(OutputFailure::Create, errno == EEXIST ? EACCES : errno);
         m_temporary = temporary;
-        setPending(m_temporary);
+        m_kind = Kind::Replace;
+        setPending(m_temporary, kRemove);
+    }
+    if (m_existed && !copyAttributes(m_target, m_fd)) {
+        discard(); // attributes we may not set (a security label, another owner's ACL): in place
+        openInPlace();
+        return;
+    }
+    holdForTest("created", false);
+}
+
+void OutputFile::openInPlace()
+{
+    // The backup copy first, beside the target; the target is cut only once the copy is safe on
+    // the disk and registered, so that an interruption or a failure can always put it back.
+    const int source = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (source < 0)
+        fail(OutputFailure::Create, errno);
+    std::string backup = folderOf(m_target) + "/.sonorak-XXXXXX";
+    int copy = -1;
+    {
+        const SignalsHeld held;
+        copy = ::mkostemp(backup.data(), O_CLOEXEC);
+        if (copy >= 0)
+            setPending(backup, kRemove);
+    }
+    if (copy < 0) {
+        const int code = errno;
+        ::close(source);
+        fail(OutputFailure::Create, code == EEXIST ? EACCES : code);
+    }
+    const bool copied = copyBytes(source, copy) && ::fsync(copy) == 0;
+    const int code = errno;
+    ::close(source);
+    ::close(copy);
+    if (!copied) {
+        ::unlink(backup.c_str());
+        g_hasPending = kNothing;
+        fail(OutputFailure::Create, code);
+    }
+    {
+        const SignalsHeld held;
+        m_temporary = backup;
+        m_kind = Kind::InPlace;
+        setPending(m_temporary, kRestore, m_target);
+        m_fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        if (m_fd < 0) {
+            const int why = errno;
+            ::unlink(m_temporary.c_str()); // nothing was cut
+            m_temporary.clear();
+            g_hasPending = kNothing;
+            fail(OutputFailure::Create, why);
+        }
     }
     holdForTest("created", false);
 }
@@ -229,12 +409,16 @@ OutputFile::~OutputFile()
 
 void OutputFile::discard()
 {
+    const SignalsHeld held;
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
     if (!m_temporary.empty()) {
-        ::unlink(m_temporary.c_str());
-        g_hasPending = 0;
+        if (m_kind == Kind::InPlace)
+            restoreFromBackup(m_temporary.c_str(), m_target.c_str()); // kept when it cannot be put back
+        else
+            ::unlink(m_temporary.c_str());
+        g_hasPending = kNothing;
         m_temporary.clear();
     }
 }
@@ -243,7 +427,21 @@ void OutputFile::flush()
 {
     if (!m_buffer.empty() && !writeAll(m_fd, m_buffer.data(), m_buffer.size()))
         fail(OutputFailure::Write, errno);
+    m_bufferStart += m_buffer.size();
     m_buffer.clear();
+}
+
+void OutputFile::seek(std::uint64_t offset)
+{
+    if (!seekable())
+        fail(OutputFailure::Write, ESPIPE);
+    if (offset == position())
+        return;
+    m_end = size();
+    flush();
+    if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0)
+        fail(OutputFailure::Write, errno);
+    m_bufferStart = offset;
 }
 
 void OutputFile::write(const void* data, std::size_t size)
@@ -254,15 +452,40 @@ void OutputFile::write(const void* data, std::size_t size)
         if (size >= kBufferSize) {
             if (!writeAll(m_fd, bytes, size))
                 fail(OutputFailure::Write, errno);
+            m_bufferStart += size;
             return;
         }
     }
     m_buffer.insert(m_buffer.end(), bytes, bytes + size);
 }
 
+void OutputFile::commitInPlace()
+{
+    const SignalsHeld held;
+    if (::fsync(m_fd) != 0)
+        fail(OutputFailure::Write, errno);
+    holdForTest("commit", true);
+    if (SignalsHeld::interrupted()) {
+        discard(); // the old bytes go back; the signal is taken when `held` ends
+        fail(OutputFailure::Write, EINTR);
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0)
+        fail(OutputFailure::Write, errno);
+    ::unlink(m_temporary.c_str());
+    g_hasPending = kNothing;
+    m_temporary.clear();
+}
+
 void OutputFile::commit()
 {
+    m_end = size();
     flush();
+    if (m_kind == Kind::InPlace) {
+        commitInPlace();
+        return;
+    }
     if (m_temporary.empty()) // a FIFO or a device: nothing to sync or rename
         return;
     if (m_existed) {
@@ -291,7 +514,7 @@ void OutputFile::commit()
         }
         if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
             fail(OutputFailure::Write, errno);
-        g_hasPending = 0;
+        g_hasPending = kNothing;
         m_temporary.clear();
     }
     const int folder = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -309,6 +532,13 @@ bool SameFile(const std::string& a, const std::string& b)
     struct stat first {}, second {};
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool SameFile(int fd, const std::string& path)
+{
+    struct stat first {}, second {};
+    return ::fstat(fd, &first) == 0 && ::stat(path.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 void RemoveTemporaryFileOnSignals()

@@ -2,8 +2,13 @@
 // Writing a file the way a careful program does: a regular file is written to a temporary file
 // beside it, flushed to the disk and renamed over it, so a failure never leaves half a file; a
 // FIFO or a character device is written into directly, as a shell redirect does. The owner, the
-// group and the mode of a replaced file are kept, and a symbolic link stays a link to its target.
+// group, the mode, the ACL and the extended attributes of a replaced file are kept, and a symbolic
+// link stays a link to its target. A file with several hard links, or with attributes the new file
+// cannot be given, is not replaced but written in place after a backup copy beside it, which puts
+// the old bytes back when the write fails or is interrupted: every link, the inode and all it
+// carries stay.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,19 +30,36 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Appends bytes (buffered); throws OutputFailure.
+    // Appends bytes at the position (buffered); throws OutputFailure.
     void write(const void* data, std::size_t size);
+    // Whether seek() may be used: a regular file, not a FIFO, a device or standard output.
+    bool seekable() const { return m_kind != Kind::Direct; }
+    // Where the next write goes, from the start of the file.
+    std::uint64_t position() const { return m_bufferStart + m_buffer.size(); }
+    // Bytes written so far: the end of the furthest write.
+    std::uint64_t size() const { return position() > m_end ? position() : m_end; }
+    // Moves the position (seekable outputs only), so a format may finish its header last; throws
+    // OutputFailure.
+    void seek(std::uint64_t offset);
+    // Whether the target is written in place after a backup copy rather than replaced.
+    bool inPlace() const { return m_kind == Kind::InPlace; }
     // Flushes and syncs everything, then renames the temporary file over the target and syncs
     // the folder; only then is the file saved. Throws OutputFailure.
     void commit();
 
 private:
+    enum class Kind { Direct, Replace, InPlace };
     void flush();
     void discard();
+    void openInPlace();
+    void commitInPlace();
 
+    Kind m_kind = Kind::Direct;
     std::string m_target;    // the path with its symbolic links followed
-    std::string m_temporary; // empty when writing directly
+    std::string m_temporary; // the new file (Replace) or the backup copy (InPlace); empty when done
     int m_fd = -1;
+    std::uint64_t m_bufferStart = 0; // the offset of the buffer's first byte
+    std::uint64_t m_end = 0;
     bool m_existed = false;
     unsigned m_uid = 0, m_gid = 0, m_mode = 0;
     std::vector<char> m_buffer;
@@ -45,6 +67,8 @@ private:
 
 // Whether both paths name one existing file (same device and inode, links followed).
 bool SameFile(const std::string& a, const std::string& b);
+// Whether the open descriptor `fd` is the file `path` names (standard output opened on the input).
+bool SameFile(int fd, const std::string& path);
 
 // Makes every signal that would end the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, the
 // user and timer signals, the resource limits) remove the temporary file being written before the

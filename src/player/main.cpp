@@ -26,56 +26,87 @@ constexpr std::size_t kChunkFrames = 2048;
 constexpr std::uint64_t kLargestVgm = 0xFFFFFFFFull + 4;
 
 constexpr const char* kUsage =
-    "usage: VGMPLAY FILE.vgm            play the file through the default audio output\n"
-    "       VGMPLAY --wav OUT.wav FILE  write the decoded audio (44.1 kHz, 16-bit stereo)\n";
+    "usage : VGMPLAY FICHIER.vgm\n"
+    "        VGMPLAY --wav SORTIE.wav FICHIER.vgm\n"
+    "\n"
+    "Joue un fichier VGM du SN76489 sur la sortie audio par défaut.\n"
+    "\n"
+    "  --wav SORTIE.wav  écrit le son décodé dans SORTIE.wav (44,1 kHz, 16 bits, stéréo)\n"
+    "                    au lieu de le jouer\n"
+    "  --help            affiche cette aide\n";
 
-// A refusal or a failure, told as "VGMPLAY: <text>" with exit status 1.
+// A refusal or a failure, told as "VGMPLAY : <text>" with exit status 1.
 struct Failure {
     std::string text;
 };
 
-std::vector<std::uint8_t> readVgm(const std::string& path)
+// A path as messages quote it: at most 80 characters, nothing that drives the terminal.
+std::string quoted(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return sonorak::QuotePath(path);
+}
+
+// Reads and checks the file in one pass. Only a regular file is read: it is opened without
+// waiting (a FIFO with no writer would hold the open forever) and its kind and size are checked
+// before its first byte is read, so a file too large to be a VGM costs nothing.
+CheckedVgm readVgm(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        throw Failure{"Ne peut ouvrir le fichier " + path};
+        throw Failure{"Ne peut ouvrir le fichier " + quoted(path) + " : " + sonorak::SystemReason(errno)};
     struct stat info {};
     std::string refusal;
     if (::fstat(fd, &info) != 0)
-        refusal = "Ne peut ouvrir le fichier " + path;
+        refusal = "Ne peut ouvrir le fichier " + quoted(path) + " : " + sonorak::SystemReason(errno);
     else if (S_ISDIR(info.st_mode))
-        refusal = path + " : c'est un dossier, pas un fichier VGM";
+        refusal = quoted(path) + " : c'est un dossier, pas un fichier VGM";
     else if (!S_ISREG(info.st_mode))
-        refusal = path + " : ce n'est pas un fichier ordinaire";
+        refusal = quoted(path) + " : ce n'est pas un fichier ordinaire";
     else if (static_cast<std::uint64_t>(info.st_size) > kLargestVgm)
-        refusal = path + " : trop grand pour un fichier VGM (" + std::to_string(info.st_size) + " octets)";
+        refusal = quoted(path) + " : trop grand pour un fichier VGM (" + std::to_string(info.st_size) + " octets)";
     if (!refusal.empty()) {
         ::close(fd);
         throw Failure{refusal};
     }
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
+    int readError = 0;
+    CheckedVgm vgm;
+    std::string why;
+    try {
+        why = CheckVgmStream(
+            [&](std::uint8_t* into, std::size_t size) -> std::size_t {
+                for (;;) {
+                    const ssize_t n = ::read(fd, into, size);
+                    if (n >= 0)
+                        return static_cast<std::size_t>(n); // a file cut short while we read is checked as it is
+                    if (errno != EINTR) {
+                        readError = errno;
+                        return 0;
+                    }
+                }
+            },
+            vgm);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     ::close(fd);
-    data.resize(done); // a file cut short while we read is checked as it is
-    return data;
+    if (readError != 0)
+        throw Failure{"Ne peut lire le fichier " + quoted(path) + " : " + sonorak::SystemReason(readError)};
+    if (!why.empty())
+        throw Failure{quoted(path) + " : " + why};
+    return vgm;
 }
 
-// The WAV file through the same audio unit as the editor's export: written beside its place and
-// renamed at the end, never past the 4 GiB of the RIFF format.
-int writeWav(const std::vector<std::uint8_t>& data, const std::string& out)
+// The WAV file through the same audio unit as the editor's export: written straight into a file
+// beside its place and renamed at the end, never past the 4 GiB of the RIFF format.
+int writeWav(const CheckedVgm& vgm, const std::string& out)
 {
     try {
-        sonorak::RenderAudio(data, out, sonorak::AudioFormat::Wav);
+        sonorak::RenderAudio(vgm.file, out, sonorak::AudioFormat::Wav);
     } catch (const sonorak::IoError& error) {
-        throw Failure{out + " : " + error.what()};
+        throw Failure{quoted(out) + " : " + error.what()};
+    } catch (const sonorak::FileCreateError& error) {
+        throw Failure{error.terminalText()};
     } catch (const sonorak::Error& error) {
         throw Failure{error.what()};
     }
@@ -116,21 +147,21 @@ int play(Decoder& decoder)
 int run(const std::string& input, const std::string& wavOut)
 {
     if (!wavOut.empty() && sonorak::os::SameFile(wavOut, input))
-        throw Failure{"le fichier WAV " + wavOut + " est le fichier lu " + input + " : rien n'est écrit"};
-    CheckedVgm vgm;
-    {
-        const std::vector<std::uint8_t> data = readVgm(input);
-        const std::string refusal = CheckVgm(data.data(), data.size(), vgm);
-        if (!refusal.empty())
-            throw Failure{input + " : " + refusal};
-        if (!wavOut.empty())
-            return writeWav(data, wavOut);
-    }
+        throw Failure{"le fichier WAV " + quoted(wavOut) + " est le fichier lu " + quoted(input) + " : rien n'est écrit"};
+    CheckedVgm vgm = readVgm(input);
+    if (!wavOut.empty())
+        return writeWav(vgm, wavOut);
     Decoder decoder;
     const std::string error = decoder.open(std::move(vgm));
     if (!error.empty())
-        throw Failure{input + " : " + error};
+        throw Failure{quoted(input) + " : " + error};
     return decoder.totalFrames() > 0 ? play(decoder) : 0; // nothing to play is silence
+}
+
+int usageError(const std::string& why)
+{
+    std::fprintf(stderr, "VGMPLAY : %s\n%s", why.c_str(), kUsage);
+    return 2;
 }
 
 } // namespace
@@ -145,30 +176,31 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg == "--wav" && i + 1 < argc && argv[i + 1][0] != '\0') {
+        if (arg == "--wav") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                return usageError("--wav demande un nom de fichier");
             wavOut = argv[++i];
-        } else if (input.empty() && (arg.empty() || arg[0] != '-')) {
-            input = arg;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return usageError("option inconnue " + sonorak::QuotePath(arg));
+        } else if (!input.empty()) {
+            return usageError("argument en trop : " + sonorak::QuotePath(arg));
         } else {
-            std::fputs(kUsage, stderr);
-            return 2;
+            input = arg;
         }
     }
-    if (input.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
+    if (input.empty())
+        return usageError("aucun fichier VGM donné");
     sonorak::os::RemoveTemporaryFileOnSignals();
     try {
         return run(input, wavOut);
     } catch (const Failure& failure) {
-        std::fprintf(stderr, "VGMPLAY: %s\n", failure.text.c_str());
+        std::fprintf(stderr, "VGMPLAY : %s\n", failure.text.c_str());
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "VGMPLAY: %s\n", sonorak::OutOfMemoryError().what());
+        std::fprintf(stderr, "VGMPLAY : %s\n", sonorak::OutOfMemoryError().what());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "VGMPLAY: erreur inattendue : %s\n", error.what());
+        std::fprintf(stderr, "VGMPLAY : erreur inattendue : %s\n", error.what());
     } catch (...) {
-        std::fprintf(stderr, "VGMPLAY: erreur inattendue\n");
+        std::fprintf(stderr, "VGMPLAY : erreur inattendue\n");
     }
     return 1;
 }
