@@ -591,9 +591,9 @@ TEST(ImportArrangement, AnAbaFormReusesItsSlot)
     EXPECT_EQ(result.report.arrangement.slotsUsed, (std::array<int, 3>{2, 0, 0}));
     Lines first(result.voices[0].begin(), result.voices[0].begin() + 32);
     first.emplace_back("-");
-    EXPECT_EQ(a.slots[0], first);
+    EXPECT_EQ(a.patterns[0], first);
     EXPECT_EQ(a.voices[0], first); // the voice list shows the first section
-    EXPECT_TRUE(a.slots[2].empty());
+    EXPECT_TRUE(a.patterns[2].empty());
 
     Document doc;
     ApplyMidiImport(doc, result, false);
@@ -635,7 +635,7 @@ TEST(ImportArrangement, NotesCrossingRowEnds)
     EXPECT_EQ(report.tuneLines, 128);
     EXPECT_GE(report.rows, 2);
     EXPECT_EQ(report.stopLine, -1);
-    for (const auto& slot : a.slots)
+    for (const auto& slot : a.patterns)
         if (!slot.empty()) {
             EXPECT_NE(slot.front(), "*");
             EXPECT_EQ(slot.back(), "-");

@@ -65,10 +65,10 @@ std::size_t moduleBytes(Slot slot, Melody melody)
 
 } // namespace
 
-std::size_t ModuleBytes(const std::array<std::vector<std::string>, kSlots>& slots,
+std::size_t ModuleBytes(const std::array<std::vector<std::string>, kSlots>& patterns,
                         const std::array<std::vector<std::string>, kVoices>& melody)
 {
-    return moduleBytes([&](int s) -> const std::vector<std::string>& { return slots[static_cast<std::size_t>(s)]; },
+    return moduleBytes([&](int s) -> const std::vector<std::string>& { return patterns[static_cast<std::size_t>(s)]; },
                        [&](int v) -> const std::vector<std::string>& { return melody[static_cast<std::size_t>(v)]; });
 }
 

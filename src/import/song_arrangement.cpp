@@ -253,7 +253,7 @@ Arrangement ArrangeSong(const std::array<std::vector<std::string>, kVoices>& voi
     for (int v = 0; v < kVoices; ++v) {
         const auto vi = static_cast<std::size_t>(v);
         for (std::size_t d = 0; d < best.distinct[vi].size(); ++d) {
-            auto& slot = out.slots[static_cast<std::size_t>(SlotOf(v, static_cast<int>(d) + 1))];
+            auto& slot = out.patterns[static_cast<std::size_t>(SlotOf(v, static_cast<int>(d) + 1))];
             slot = std::move(best.distinct[vi][d].lines);
             slot.emplace_back(kEmptyLine);
         }
@@ -269,7 +269,7 @@ Arrangement ArrangeSong(const std::array<std::vector<std::string>, kVoices>& voi
     report.sectionLines = best.sectionLines;
     report.rows = best.rows;
     report.stopLine = best.stopLine;
-    report.moduleBytes = ModuleBytes(out.slots, out.melody);
+    report.moduleBytes = ModuleBytes(out.patterns, out.melody);
     return out;
 }
 
@@ -280,7 +280,7 @@ void ApplyArrangement(Document& doc, const Arrangement& arrangement, const Tempo
         doc.melodyList(v).assign(arrangement.melody[static_cast<std::size_t>(v)]);
     }
     for (int s = 0; s < kSlots; ++s)
-        doc.slotList(s).assign(arrangement.slots[static_cast<std::size_t>(s)]);
+        doc.slotList(s).assign(arrangement.patterns[static_cast<std::size_t>(s)]);
     doc.tempo = tempo;
 }
 

@@ -12,7 +12,7 @@
 namespace sonorak {
 
 struct Arrangement {
-    std::array<std::vector<std::string>, kSlots> slots;    // each section's lines and a closing "-"
+    std::array<std::vector<std::string>, kSlots> patterns;    // each section's lines and a closing "-"
     std::array<std::vector<std::string>, kVoices> melody;  // slot names, "-" where a voice rests
     std::array<std::vector<std::string>, kVoices> voices;  // the first section of each voice
 };
