@@ -793,6 +793,38 @@ TEST(ImportProgram, FailuresWriteNothing)
     EXPECT_EQ(test::ReadFile(dir + "/in.mid"), before);
 }
 
+// Memory stays within 16 times the file and a constant: 100,000 notes sounding together import
+// under an address-space limit of 16 MiB for the program and 16 times the file (the benchmark
+// gives the figures). Where memory runs out, the program says so in French and ends.
+TEST(ImportProgram, MemoryWithinSixteenTimesTheFile)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory takes far more address space than any limit here";
+#endif
+    std::vector<Event> chords;
+    for (int i = 0; i < 100000; ++i) {
+        const int channel = i % 16 == 9 ? 11 : i % 16 + 1;
+        chords.push_back(On(i % 16 == 0 ? 1 : 0, channel, 24 + i * 7 % 80));
+    }
+    std::vector<Event> sequence; // 400,000 notes: 3.2 MB
+    for (int i = 0; i < 400000; ++i) {
+        sequence.push_back(On(0, 1, 48 + i % 36));
+        sequence.push_back(Off(24, 1, 48 + i % 36));
+    }
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const auto importUnder = [&](const std::string& midi, std::size_t bytes) {
+        test::WriteFile(dir + "/in.mid", midi);
+        return test::Run({"prlimit", "--as=" + std::to_string(bytes), std::string(SONORAK_BIN_DIR) + "/sonorak-import",
+                          dir + "/in.mid", "-o", dir + "/out.mus"},
+                         dir + "/out", dir + "/err");
+    };
+    const std::string together = Smf({chords});
+    EXPECT_EQ(importUnder(together, (16u << 20) + 16 * together.size()), 0) << test::ReadFile(dir + "/err");
+    EXPECT_EQ(importUnder(Smf({sequence}), 16u << 20), 1);
+    EXPECT_EQ(test::ReadFile(dir + "/err"), "Mémoire insuffisante\n");
+}
+
 TEST(ImportProgram, UsageErrorsAndHelp)
 {
     const test::TempDir tmp;

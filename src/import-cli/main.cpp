@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include <sys/stat.h>
@@ -176,6 +177,9 @@ int main(int argc, char** argv)
         }
     } catch (const Error& error) {
         std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s\n", OutOfMemoryError().what());
         return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "sonorak-import : %s\n", error.what());

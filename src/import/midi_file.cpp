@@ -204,13 +204,18 @@ std::string tooLarge()
 std::string ReadMidiStream(std::FILE* in, const std::string& name)
 {
     std::string bytes;
+    ReadMidiStream(in, name, bytes);
+    return bytes;
+}
+
+void ReadMidiStream(std::FILE* in, const std::string& name, std::string& bytes)
+{
     char buffer[65536];
     std::size_t n = 0;
     while (bytes.size() <= kMaxMidiFileBytes && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
         bytes.append(buffer, n);
     if (std::ferror(in))
         throw FileOpenError(name);
-    return bytes;
 }
 
 std::string ReadMidiBytes(const std::string& path)
@@ -234,7 +239,10 @@ std::string ReadMidiBytes(const std::string& path)
         throw MidiFileError(tooLarge());
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
         throw FileOpenError(path);
-    return ReadMidiStream(in.get(), path);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    ReadMidiStream(in.get(), path, bytes);
+    return bytes;
 }
 
 MidiFile ReadMidiFile(std::string_view bytes)

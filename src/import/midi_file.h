@@ -37,6 +37,8 @@ std::string ReadMidiBytes(const std::string& path);
 // The same from an open stream (standard input), read no further than just past
 // kMaxMidiFileBytes; `name` is the one FileOpenError gives.
 std::string ReadMidiStream(std::FILE* in, const std::string& name);
+// The same, appended to `bytes`, whose room the caller may have made.
+void ReadMidiStream(std::FILE* in, const std::string& name, std::string& bytes);
 
 // Reads format 0 and 1 files timed in ticks per quarter note, checking every byte of every
 // track. Throws MidiFileError with the French reason for anything else: not a MIDI file,

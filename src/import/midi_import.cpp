@@ -175,13 +175,15 @@ int countUnplayed(const std::vector<GridNote>& candidates, const std::array<Voic
 std::vector<GridNote> gridNotes(const MidiNotes& all, int channel, const Grid& grid)
 {
     std::vector<GridNote> out;
+    out.reserve(static_cast<std::size_t>(std::count_if(all.notes.begin(), all.notes.end(),
+                                                       [&](const MidiNote& n) { return wanted(n, channel); })));
     for (std::size_t i = 0; i < all.notes.size(); ++i) {
         const MidiNote& note = all.notes[i];
         if (!wanted(note, channel))
             continue;
         GridNote g;
-        g.start = grid.line(note.start);
-        g.end = grid.line(note.end);
+        g.start = static_cast<std::int32_t>(grid.line(note.start));
+        g.end = static_cast<std::int32_t>(grid.line(note.end));
         g.tooShort = g.end <= g.start;
         g.pitch = note.pitch;
         g.channel = note.channel;

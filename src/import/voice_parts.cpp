@@ -139,8 +139,7 @@ GraceNotes PlaceShortNotes(std::vector<GridNote>& notes)
     std::array<std::int64_t, 16> soundsUntil{}; // the latest end of each channel's notes so far
     std::array<std::int64_t, 16> realStart;      // the last line a note of each channel starts on
     realStart.fill(-1);
-    std::vector<GridNote> kept;
-    kept.reserve(notes.size());
+    std::size_t kept = 0; // the notes kept are moved to the front, in order
     for (std::size_t first = 0; first < notes.size();) {
         std::size_t last = first;
         while (last < notes.size() && notes[last].start == notes[first].start)
@@ -149,6 +148,11 @@ GraceNotes PlaceShortNotes(std::vector<GridNote>& notes)
         for (std::size_t i = first; i < last; ++i)
             if (!notes[i].tooShort)
                 realStart[notes[i].channel & 15] = at;
+        std::int64_t ends[16];
+        std::copy(soundsUntil.begin(), soundsUntil.end(), ends);
+        for (std::size_t i = first; i < last; ++i)
+            if (!notes[i].tooShort)
+                ends[notes[i].channel & 15] = std::max<std::int64_t>(ends[notes[i].channel & 15], notes[i].end);
         for (std::size_t i = first; i < last; ++i) {
             GridNote note = notes[i];
             const std::size_t channel = note.channel & 15;
@@ -161,16 +165,14 @@ GraceNotes PlaceShortNotes(std::vector<GridNote>& notes)
                     ++counts.covered;
                     continue;
                 }
-                note.end = at + 1;
+                note.end = note.start + 1;
             }
-            kept.push_back(note);
+            notes[kept++] = note;
         }
-        for (std::size_t i = first; i < last; ++i)
-            if (!notes[i].tooShort)
-                soundsUntil[notes[i].channel & 15] = std::max(soundsUntil[notes[i].channel & 15], notes[i].end);
+        std::copy(ends, ends + 16, soundsUntil.begin());
         first = last;
     }
-    notes.swap(kept);
+    notes.resize(kept);
     return counts;
 }
 

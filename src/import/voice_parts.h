@@ -6,10 +6,11 @@
 
 namespace sonorak {
 
-// A note moved to the grid: start and end in lines.
+// A note moved to the grid: start and end in lines. Sixteen bytes: the lines of an import are
+// bounded long before 2^31.
 struct GridNote {
-    std::int64_t start = 0;
-    std::int64_t end = 0;
+    std::int32_t start = 0;
+    std::int32_t end = 0;
     std::int32_t id = 0;     // the caller's index of the note
     std::uint8_t pitch = 0;  // MIDI note number, before any octave move
     std::uint8_t channel = 0;
