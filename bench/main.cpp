@@ -433,9 +433,8 @@ void ImportFigures(int notes, const std::string& dir, const std::string& bin)
             std::fclose(in);
         }
     });
-    std::printf("%-34s %7d notes  %10.3f ms  peak %6.1f MiB (%zu bytes of MIDI, %.1f times)\n",
-                "import: sonorak-import process", notes, process, static_cast<double>(peak) / 1024.0, midi.size(),
-                static_cast<double>(peak) * 1024.0 / static_cast<double>(midi.size()));
+    std::printf("%-34s %7d notes  %10.3f ms  peak %6.1f MiB (%zu bytes of MIDI)\n", "import: sonorak-import process",
+                notes, process, static_cast<double>(peak) / 1024.0, midi.size());
     std::fflush(stdout);
 }
 
