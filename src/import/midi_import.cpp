@@ -228,6 +228,9 @@ MidiNotes readNotes(std::string_view bytes)
 // A number with a comma for decimals and `digits` of them.
 std::string decimal(double value, int digits)
 {
+    // A value that rounds to zero is written without a sign.
+    if (std::fabs(value) < 0.5 * std::pow(10.0, -digits))
+        value = 0;
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", digits, value);
     std::string out = text;
