@@ -231,9 +231,11 @@ Arrangement ArrangeSong(const std::array<std::vector<std::string>, kVoices>& voi
         if (length >= 1 && length <= longest)
             lengths.insert(std::min(length, tuneLines));
     };
+    // Whole bars: 1, 2, 3, 4, 6, 8, 12 ... and the tune in one to five parts.
     for (std::int64_t k = 1; k <= 1024; k *= 2) {
         consider(k * bar);
-        consider(k * bar * 3 / 2);
+        if (k >= 2)
+            consider(k / 2 * 3 * bar);
     }
     for (std::int64_t parts = 1; parts <= 5; ++parts)
         consider((bars + parts - 1) / parts * bar);
