@@ -569,6 +569,23 @@ const Musical kMusical[] = {
      }},
 };
 
+// Past six, the other tempos are counted.
+TEST(ImportTempo, ManyTemposNamedThenCounted)
+{
+    std::vector<Event> tempos = {SetTempo(0, 500000)};
+    for (int i = 1; i <= 8; ++i)
+        tempos.push_back(SetTempo(96, 500000 + i * 10000));
+    tempos.push_back(SetTempo(96, 500000));
+    const ImportResult result = ImportMidi(Smf({tempos, NoteRun(60, 40, 96, 1)}), Reduce(0));
+    EXPECT_EQ(result.report.bpm, 120);
+    EXPECT_EQ(result.report.otherTempos.size(), 8u);
+    EXPECT_EQ(ImportReportLines(result.report)[1],
+              "Autres tempos du fichier, non suivis : 117,6 BPM dès la ligne 5, 115,4 BPM dès la ligne 9, "
+              "113,2 BPM dès la ligne 13, 111,1 BPM dès la ligne 17, 109,1 BPM dès la ligne 21, "
+              "107,1 BPM dès la ligne 25 et 2 autres");
+    EXPECT_EQ(ImportSummary(result.report).rfind("40 notes placées, 120 BPM, module de ", 0), 0u);
+}
+
 class Musically : public testing::TestWithParam<Musical> {};
 
 TEST_P(Musically, VoicesAndReport)
