@@ -10,13 +10,6 @@
 namespace sonorak {
 namespace {
 
-// The lengths a note line is written in, longest first, as the import writes them.
-struct Piece {
-    const char* code;
-    std::int64_t lines;
-};
-constexpr Piece kPieces[] = {{"BL", 8}, {"NO", 4}, {"CR", 2}, {"DC", 1}};
-
 bool isContinuation(const std::string& line) { return IsContinuationLine(line); }
 
 // Note line `note` written again for `lines` lines: the same pitch, octave and volume in the
@@ -28,12 +21,14 @@ void appendNote(std::vector<std::string>& out, const std::string& note, std::int
         out.insert(out.end(), static_cast<std::size_t>(lines - 1), std::string(kContinuationLine));
         return;
     }
-    for (const Piece& piece : kPieces) {
-        for (; lines >= piece.lines; lines -= piece.lines) {
+    // The lengths of the Note radio group, longest first, as the import writes them.
+    for (int d = 0; d < kNoteDurations; ++d) {
+        const Duration& piece = kDurations[d];
+        for (; lines > piece.continuations; lines -= piece.continuations + 1) {
             std::string line = note;
             line.replace(3, 2, piece.code);
             out.push_back(std::move(line));
-            out.insert(out.end(), static_cast<std::size_t>(piece.lines - 1), std::string(kContinuationLine));
+            out.insert(out.end(), static_cast<std::size_t>(piece.continuations), std::string(kContinuationLine));
         }
     }
 }
