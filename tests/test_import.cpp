@@ -545,6 +545,15 @@ const Musical kMusical[] = {
          EXPECT_EQ(r.voices[0].phrasesMoved, 1);
      }},
 
+    {"a low note of another channel in voice 1 moves alone; the melody around it keeps its octave",
+     Smf({{On(0, 1, 60), Off(96, 1, 60), On(0, 2, 28), Off(96, 2, 28), On(0, 1, 62), Off(96, 1, 62)}}),
+     Reduce(0),
+     {Voice({"O3:NO:DO  -0", "O2:NO:MI  -0", "O3:NO:RE  -0"}), Voice({}), Voice({})},
+     [](const ImportReport& r) {
+         EXPECT_EQ(r.voices[0].movedByOctaves, 1);
+         EXPECT_EQ(r.voices[0].phrasesMoved, 1);
+     }},
+
     {"a slow tempo between whole numbers takes thirty-second lines to keep its speed",
      Smf({{SetTempo(0, 1318681)}, {On(0, 1, 60), Off(96, 1, 60)}}), // 45.5 BPM
      Reduce(0),

@@ -18,6 +18,7 @@ struct Key {
     std::int64_t start;
     std::int64_t end;
     std::int32_t id;
+    std::uint8_t channel;
     bool operator<(const Key& o) const
     {
         return std::tie(pitch, start, end, id) < std::tie(o.pitch, o.start, o.end, o.id);
@@ -30,7 +31,7 @@ using Sounding = std::set<Key>;
 // The note heard at `pitch`: the last of that pitch.
 const Key& heardAt(const Sounding& sounding, int pitch)
 {
-    return *std::prev(sounding.lower_bound(Key{pitch + 1, std::numeric_limits<std::int64_t>::min(), 0, 0}));
+    return *std::prev(sounding.lower_bound(Key{pitch + 1, std::numeric_limits<std::int64_t>::min(), 0, 0, 0}));
 }
 
 // The voices' notes at one moment: what `voices` voices play of the notes sounding.
@@ -55,7 +56,7 @@ std::array<const Key*, N> choose(const Sounding& sounding, const Playing<N>& bef
         if (bottom.pitch == top.pitch)
             return out;
         const Key* second = nullptr;
-        const auto below = sounding.lower_bound(Key{top.pitch, std::numeric_limits<std::int64_t>::min(), 0, 0});
+        const auto below = sounding.lower_bound(Key{top.pitch, std::numeric_limits<std::int64_t>::min(), 0, 0, 0});
         if (below != sounding.begin()) {
             const Key& next = heardAt(sounding, std::prev(below)->pitch);
             if (next.pitch != bottom.pitch)
@@ -110,7 +111,7 @@ std::array<VoiceSegments, N> sweep(const std::vector<GridNote>& notes)
             const GridNote& n = notes[next];
             if (n.end <= n.start)
                 continue;
-            const Key key{n.pitch, n.start, n.end, n.id};
+            const Key key{n.pitch, n.start, n.end, n.id, n.channel};
             sounding.insert(key);
             ends.push({n.end, key});
         }
@@ -120,7 +121,7 @@ std::array<VoiceSegments, N> sweep(const std::vector<GridNote>& notes)
                 continue;
             if (playing.on[v] && at > since[v])
                 out[v].push_back({since[v], at - since[v], playing.key[v].id,
-                                  static_cast<std::uint8_t>(playing.key[v].pitch), false});
+                                  static_cast<std::uint8_t>(playing.key[v].pitch), playing.key[v].channel, false});
             playing.on[v] = chosen[v] != nullptr;
             if (chosen[v]) {
                 playing.key[v] = *chosen[v];
@@ -191,7 +192,7 @@ int MovePhrasesIntoRange(VoiceSegments& voice, int lowest, int highest, std::int
     int moved = 0;
     for (std::size_t first = 0; first < voice.size();) {
         std::size_t last = first + 1;
-        while (last < voice.size() &&
+        while (last < voice.size() && voice[last].channel == voice[first].channel &&
                voice[last].start - (voice[last - 1].start + voice[last - 1].length) < gap)
             ++last;
         // The shift that leaves the fewest notes outside, the smallest of those.

@@ -23,6 +23,7 @@ struct Segment {
     std::int64_t length = 0;
     std::int32_t id = 0;
     std::uint8_t pitch = 0;  // the pitch written: the note's, or moved by octaves
+    std::uint8_t channel = 0; // the note's channel, 0..15
     bool separated = false;  // its last line is the separator, so the next note is heard again
 };
 
@@ -50,8 +51,9 @@ VoiceSegments HighestAtEachMoment(const std::vector<GridNote>& notes);
 std::array<VoiceSegments, 3> ReduceToThreeVoices(const std::vector<GridNote>& notes);
 
 // Moves the phrases of a voice by whole octaves into `lowest`..`highest`: a phrase is a run of
-// notes with rests shorter than `gap` lines between them, moved as a whole so its contour
-// stays, by the fewest octaves that bring the most of it into range; a note still outside moves
+// notes of one channel with rests shorter than `gap` lines between them (a reduced voice takes
+// notes of several channels in turn: a bass note in voice 1 moves the melody no octave), moved
+// as a whole so its contour stays, by the fewest octaves that bring the most of it into range; a note still outside moves
 // alone. Returns the phrases moved.
 int MovePhrasesIntoRange(VoiceSegments& voice, int lowest, int highest, std::int64_t gap);
 
