@@ -15,7 +15,6 @@ need xvfb xauth                            # using the window in a real X server
 need qt6-translations-l10n                 # Qt's own dialogs and menus in French
 need clang libclang-rt-14-dev              # scripts/fuzz.sh: libFuzzer
 need dpkg-dev lintian                      # the Debian package and its check
-need libsmf-dev                             # reading Standard MIDI Files
 need abcmidi                               # the import tests write some of their MIDI files
 need libsndfile1-dev                       # audio export: WAV, FLAC and Ogg files
 missing=""

@@ -1,20 +1,25 @@
 // MIDI import: files built here byte by byte, and files written by abc2midi from ABC tunes.
 #include "codegen/module.h"
+#include "codegen/module_size.h"
 #include "files/song_file.h"
 #include "files/text_file.h"
 #include "import/midi_import.h"
 #include "model/errors.h"
+#include "model/note_line.h"
 #include "test_support.h"
 #include "vgm/flatten.h"
 #include "vgm/vgm_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <sstream>
 
 #include <cstdint>
 #include <cstdlib>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,7 +117,12 @@ ImportOptions Reduce(int volume = -1)
     return o;
 }
 
-const std::string kNoVoice = "(aucun canal) : notes écrites 0, replacées sur la grille 0, déplacées d'octave 0";
+const std::string kNoVoice =
+    "(aucun canal) : notes placées 0, hors de la grille 0, déplacées d'octave 0 (phrases 0), répétées séparées 0";
+const std::string kNoneDropped = ", abandonnées 0 (accords 0, ornements 0, trop courtes 0)";
+const std::string kTempo120 =
+    "Tempo : 120 BPM (« Tempo précis », une ligne par double croche) ; fichier à 120,0 BPM, écart de vitesse 0,00 %";
+const std::string kTopInVoice1 = "Note la plus haute : en voix 1 sur 100,0 % des lignes, dans une voix sur 100,0 %";
 
 struct Case {
     const char* name;
@@ -130,59 +140,69 @@ const Case kCases[] = {
      {Voice({"O3:NO:##  -F", "O3:NO:DO  -6", "O3:CR:RE  -6", "O3:DC:MI  -6", "O3:CR:##  -F", "O3:BL:FA  -6",
              "O3:BL:SOL -6", "O3:BL:SOL -6"}),
       Voice({}), Voice({})},
-     {"Tempo : 120 BPM", "Voix 1 (canal 1) : notes écrites 5, replacées sur la grille 0, déplacées d'octave 0",
-      "Voix 2 " + kNoVoice, "Voix 3 " + kNoVoice, "Notes abandonnées : 0 (accords 0, trop courtes 0)"}},
+     {kTempo120,
+      "Voix 1 (canal 1) : notes placées 5, hors de la grille 0, déplacées d'octave 0 (phrases 0), répétées séparées 0",
+      "Voix 2 " + kNoVoice, "Voix 3 " + kNoVoice, "Notes abandonnées : 0 (accords 0, ornements 0, trop courtes 0)",
+      kTopInVoice1, "Module : 1 ligne de mélodie de 37 lignes, patterns par voix 1, 0, 0, 103 octets"}},
 
     {"two channels, one per voice, in the order chosen; the third voice left empty",
      Smf({{SetTempo(0, 600000)}, {On(0, 1, 64), Off(96, 1, 64)}, {On(0, 2, 48, 127), Off(192, 2, 48)}}),
      Channels(2, 1),
      {Voice({"O2:BL:DO  -0"}), Voice({"O3:NO:MI  -6", "O3:NO:##  -F"}), Voice({})},
-     {"Tempo : 100 BPM",
-      "Voix 1 (canal 2) : notes écrites 1, replacées sur la grille 0, déplacées d'octave 0, abandonnées 0 (accords 0, trop courtes 0)",
-      "Voix 2 (canal 1) : notes écrites 1, replacées sur la grille 0, déplacées d'octave 0, abandonnées 0 (accords 0, trop courtes 0)",
-      "Voix 3 " + kNoVoice + ", abandonnées 0 (accords 0, trop courtes 0)"}},
+     {"Tempo : 100 BPM (« Tempo précis », une ligne par double croche) ; fichier à 100,0 BPM, écart de vitesse 0,00 %",
+      "Voix 1 (canal 2) : notes placées 1, hors de la grille 0, déplacées d'octave 0 (phrases 0), répétées séparées 0" +
+          kNoneDropped,
+      "Voix 2 (canal 1) : notes placées 1, hors de la grille 0, déplacées d'octave 0 (phrases 0), répétées séparées 0" +
+          kNoneDropped,
+      "Voix 3 " + kNoVoice + kNoneDropped,
+      // Voice 1 holds the lower note: the top line is voice 2's while both sound.
+      "Note la plus haute : en voix 1 sur 50,0 % des lignes, dans une voix sur 100,0 %",
+      "Module : 1 ligne de mélodie de 8 lignes, patterns par voix 1, 1, 0, 85 octets"}},
 
     {"a chord in one channel keeps the highest; a lower note still sounding comes back; one covered whole is dropped",
      Smf({{On(0, 1, 60), On(0, 1, 64), On(0, 1, 67), On(0, 1, 57), Off(48, 1, 67), Off(0, 1, 57), Off(48, 1, 64),
            Off(96, 1, 60)}}),
      Channels(1),
      {Voice({"O3:CR:SOL -6", "O3:CR:MI  -6", "O3:NO:DO  -6"}), Voice({}), Voice({})},
-     {"Tempo : 120 BPM",
-      "Voix 1 (canal 1) : notes écrites 3, replacées sur la grille 0, déplacées d'octave 0, abandonnées 1 (accords 1, trop courtes 0)",
-      "Voix 2 " + kNoVoice + ", abandonnées 0 (accords 0, trop courtes 0)",
-      "Voix 3 " + kNoVoice + ", abandonnées 0 (accords 0, trop courtes 0)"}},
+     {kTempo120,
+      "Voix 1 (canal 1) : notes placées 3, hors de la grille 0, déplacées d'octave 0 (phrases 0), répétées séparées 0, "
+      "abandonnées 1 (accords 1, ornements 0, trop courtes 0)",
+      "Voix 2 " + kNoVoice + kNoneDropped, "Voix 3 " + kNoVoice + kNoneDropped, kTopInVoice1,
+      "Module : 1 ligne de mélodie de 8 lignes, patterns par voix 1, 0, 0, 83 octets"}},
 
     {"four notes struck together: the highest, the lowest, then from the top",
      Smf({{On(0, 1, 72), On(0, 1, 64), On(0, 1, 67), On(0, 2, 60), Off(96, 1, 72), Off(0, 1, 64), Off(0, 1, 67),
            Off(0, 2, 60)}}),
      Reduce(),
      {Voice({"O4:NO:DO  -6"}), Voice({"O3:NO:SOL -6"}), Voice({"O3:NO:DO  -6"})},
-     {"Tempo : 120 BPM", "Voix 1 (canal 1) : notes écrites 1, replacées sur la grille 0, déplacées d'octave 0",
-      "Voix 2 (canal 1) : notes écrites 1, replacées sur la grille 0, déplacées d'octave 0",
-      "Voix 3 (canal 2) : notes écrites 1, replacées sur la grille 0, déplacées d'octave 0",
-      "Notes abandonnées : 1 (accords 1, trop courtes 0)"}},
+     {kTempo120,
+      "Voix 1 (canal 1) : notes placées 1, hors de la grille 0, déplacées d'octave 0 (phrases 0), répétées séparées 0",
+      "Voix 2 (canal 1) : notes placées 1, hors de la grille 0, déplacées d'octave 0 (phrases 0), répétées séparées 0",
+      "Voix 3 (canal 2) : notes placées 1, hors de la grille 0, déplacées d'octave 0 (phrases 0), répétées séparées 0",
+      "Notes abandonnées : 1 (accords 1, ornements 0, trop courtes 0)", kTopInVoice1,
+      "Module : 1 ligne de mélodie de 4 lignes, patterns par voix 1, 1, 1, 87 octets"}},
 
-    {"a sounding note keeps its voice; a chord of three fills the voices from the top",
+    {"a new highest note takes voice 1 and the note there moves down; a chord of three: top, bottom, the next",
      Smf({{On(0, 1, 57), On(96, 2, 76), Off(96, 1, 57), Off(0, 2, 76), On(0, 2, 74), Off(96, 2, 74),
            On(0, 1, 60), On(0, 1, 55), On(0, 2, 64), Off(48, 1, 60), Off(0, 1, 55), Off(0, 2, 64)}}),
      Reduce(),
-     {Voice({"O2:BL:LA  -6", "O4:NO:RE  -6", "O3:CR:MI  -6"}),
-      Voice({"O4:NO:##  -F", "O4:NO:MI  -6", "O4:NO:##  -F", "O3:CR:DO  -6"}),
-      Voice({"O2:BL:##  -F", "O2:NO:##  -F", "O2:CR:SOL -6"})},
+     {Voice({"O2:NO:LA  -6", "O4:NO:MI  -6", "O4:NO:RE  -6", "O3:CR:MI  -6"}),
+      Voice({"O3:BL:##  -F", "O3:NO:##  -F", "O3:CR:DO  -6"}),
+      Voice({"O2:NO:##  -F", "O2:NO:LA  -6", "O2:NO:##  -F", "O2:CR:SOL -6"})},
      {}},
 
     {"the drums of channel 10 are left out of the reduction",
      Smf({{On(0, 10, 36, 127), On(0, 1, 60), Off(96, 10, 36), Off(0, 1, 60), On(0, 10, 38), Off(96, 10, 38)}}),
      Reduce(),
      {Voice({"O3:NO:DO  -6"}), Voice({}), Voice({})},
-     {"Tempo : 120 BPM", "Voix 1 (canal 1) : notes écrites 1, replacées sur la grille 0, déplacées d'octave 0",
-      "Voix 2 " + kNoVoice, "Voix 3 " + kNoVoice, "Notes abandonnées : 0 (accords 0, trop courtes 0)"}},
+     {}},
 
     {"the sustain pedal holds a released note; striking the key again ends it",
      Smf({{Cc(0, 1, 64, 127), On(0, 1, 60), Off(24, 1, 60), On(24, 1, 60), Off(24, 1, 60), Cc(72, 1, 64, 0),
            On(0, 1, 62), Off(24, 1, 62)}}),
      Channels(1),
-     {Voice({"O3:CR:DO  -6", "O3:NO:DO  -6", "O3:DC:RE  -6"}), Voice({}), Voice({})},
+     // The key struck again is heard: the first note gives its last line to the separator.
+     {Voice({"O3:DC:DO  -6", "O0:__:#=  -F", "O3:NO:DO  -6", "O3:DC:RE  -6"}), Voice({}), Voice({})},
      {}},
 
     {"notes off the grid go to the nearest sixteenth; a note too short takes one only where there is room",
@@ -190,18 +210,18 @@ const Case kCases[] = {
            Off(68, 1, 64)}}),
      Channels(1),
      {Voice({"O3:NO:DO  -6", "O3:DC:RE  -6", "O3:DC:##  -F", "O3:NO:MI  -6"}), Voice({}), Voice({})},
-     {"Tempo : 120 BPM",
-      "Voix 1 (canal 1) : notes écrites 3, replacées sur la grille 3, déplacées d'octave 0, abandonnées 1 (accords 0, trop courtes 1)",
-      "Voix 2 " + kNoVoice + ", abandonnées 0 (accords 0, trop courtes 0)",
-      "Voix 3 " + kNoVoice + ", abandonnées 0 (accords 0, trop courtes 0)"}},
+     {kTempo120,
+      "Voix 1 (canal 1) : notes placées 3, hors de la grille 3, déplacées d'octave 0 (phrases 0), répétées séparées 0, "
+      "abandonnées 1 (accords 0, ornements 0, trop courtes 1)",
+      "Voix 2 " + kNoVoice + kNoneDropped, "Voix 3 " + kNoVoice + kNoneDropped, kTopInVoice1,
+      "Module : 1 ligne de mélodie de 10 lignes, patterns par voix 1, 0, 0, 87 octets"}},
 
-    {"notes out of the chip's range move by whole octaves",
+    {"notes out of the chip's range move by whole octaves, one by one where no move brings the phrase in",
      Smf({{On(0, 1, 30), Off(96, 1, 30), On(0, 1, 127), Off(96, 1, 127), On(0, 1, 45), Off(96, 1, 45),
            On(0, 1, 119), Off(96, 1, 119)}}),
      Reduce(),
      {Voice({"O2:NO:FA #-6", "O7:NO:SOL -6", "O1:NO:LA  -6", "O7:NO:SI  -6"}), Voice({}), Voice({})},
-     {"Tempo : 120 BPM", "Voix 1 (canal 1) : notes écrites 4, replacées sur la grille 0, déplacées d'octave 2",
-      "Voix 2 " + kNoVoice, "Voix 3 " + kNoVoice, "Notes abandonnées : 0 (accords 0, trop courtes 0)"}},
+     {}},
 
     {"velocity with the channel volume and the expression at each note's start",
      Smf({{Cc(0, 1, 7, 64), On(0, 1, 60, 127), Off(24, 1, 60), Cc(0, 1, 11, 64), On(0, 1, 60, 127), Off(24, 1, 60),
@@ -217,22 +237,23 @@ const Case kCases[] = {
      {Voice({"O3:DC:DO  -F", "O3:DC:DO  -F"}), Voice({}), Voice({})},
      {}},
 
-    {"the first tempo is the import's; later changes and pitch bends are counted, the grid stays in ticks",
+    {"of two tempos holding as long, the first is followed and the other listed; pitch bends counted",
      Smf({{SetTempo(0, 500000), SetTempo(96, 250000), SetTempo(96, 250000), SetTempo(96, 400000)},
            {On(0, 1, 60), Bend(10, 1), Bend(10, 1), Off(76, 1, 60), On(0, 1, 62), Bend(0, 1), Off(96, 1, 62)}}),
      Reduce(),
      {Voice({"O3:NO:DO  -6", "O3:NO:RE  -6"}), Voice({}), Voice({})},
-     {"Tempo : 120 BPM (changements de tempo ignorés : 2)",
-      "Voix 1 (canal 1) : notes écrites 2, replacées sur la grille 0, déplacées d'octave 0", "Voix 2 " + kNoVoice,
-      "Voix 3 " + kNoVoice, "Notes abandonnées : 0 (accords 0, trop courtes 0)",
+     {kTempo120, "Autres tempos du fichier, non suivis : 240,0 BPM dès la ligne 5",
+      "Voix 1 (canal 1) : notes placées 2, hors de la grille 0, déplacées d'octave 0 (phrases 0), répétées séparées 0",
+      "Voix 2 " + kNoVoice, "Voix 3 " + kNoVoice, "Notes abandonnées : 0 (accords 0, ornements 0, trop courtes 0)",
+      kTopInVoice1, "Module : 1 ligne de mélodie de 8 lignes, patterns par voix 1, 0, 0, 79 octets",
       "Variations de hauteur (pitch bend) ignorées : 3"}},
 
     {"a key struck again before its release ends the first note; a note never released ends with the file",
      Smf({{On(0, 1, 60), On(48, 1, 60), Off(48, 1, 60), Off(48, 1, 60), On(0, 1, 62), On(96, 1, 64), Off(0, 1, 64)}},
          0),
      Reduce(),
-     {Voice({"O3:CR:DO  -6", "O3:CR:DO  -6", "O3:CR:##  -F", "O3:NO:RE  -6", "O3:DC:MI  -6"}), Voice({}),
-      Voice({})},
+     {Voice({"O3:DC:DO  -6", "O0:__:#=  -F", "O3:CR:DO  -6", "O3:CR:##  -F", "O3:NO:RE  -6", "O3:DC:MI  -6"}),
+      Voice({}), Voice({})},
      {}},
 
     {"events the import does not read keep their time: system exclusive, escapes, programs, text",
@@ -247,10 +268,16 @@ const Case kCases[] = {
      {Voice({"O3:NO:DO  -6", "O3:NO:##  -F", "O3:CR:RE  -6"}), Voice({}), Voice({})},
      {}},
 
-    {"two channels sounding one key together give one note",
+    {"events of one tick go track by track: a release in the first track, then the key struck in the second",
+     Smf({{On(0, 1, 60), Off(96, 1, 60)}, {On(96, 1, 60), Off(96, 1, 60)}}),
+     Reduce(),
+     {Voice({"O3:CR:DO  -6", "O3:DC:DO  -6", "O0:__:#=  -F", "O3:NO:DO  -6"}), Voice({}), Voice({})},
+     {}},
+
+    {"two channels sounding one key together give one note; the lower note goes to voice 3",
      Smf({{On(0, 1, 60), On(0, 2, 60), On(0, 3, 55), Off(48, 1, 60), Off(48, 2, 60), Off(0, 3, 55)}}),
      Reduce(),
-     {Voice({"O3:NO:DO  -6"}), Voice({"O2:NO:SOL -6"}), Voice({})},
+     {Voice({"O3:NO:DO  -6"}), Voice({}), Voice({"O2:NO:SOL -6"})},
      {}},
 };
 
@@ -302,6 +329,12 @@ TEST(Import, BadInputsSayWhyInFrench)
                                                 std::string("\x00\x3C\x40\x00\xFF\x2F\x00", 7),
          Reduce(), "Le fichier MIDI est abîmé : une de ses pistes est illisible"},
         {"over 16 MiB", good + std::string(kMaxMidiFileBytes, '\0'), Reduce(), "Le fichier MIDI est trop grand (plus de 16 Mio)"},
+        {"a tempo of 0 microseconds", Smf({{SetTempo(0, 0), On(0, 1, 60), Off(96, 1, 60)}}), Reduce(),
+         "Le fichier MIDI est abîmé : une de ses pistes est illisible"},
+        {"a tempo of two bytes", Smf({{{0, {0xFF, 0x51, 2, 7, 0xA1}}, On(0, 1, 60), Off(96, 1, 60)}}), Reduce(),
+         "Le fichier MIDI est abîmé : une de ses pistes est illisible"},
+        {"a damaged second track, after a good one", Smf({{On(0, 1, 60), Off(96, 1, 60)}, {{0, {0x3C, 0x40}}}}),
+         Reduce(), "Le fichier MIDI est abîmé : une de ses pistes est illisible"},
         {"format 0 with two tracks", Smf({{On(0, 1, 60), Off(96, 1, 60)}, {}}, 0), Reduce(),
          "Le fichier MIDI est abîmé : une de ses pistes est illisible"},
         {"a note past 100,000 lines", Smf({{On(96 * 25000, 1, 60), Off(96, 1, 60)}}), Reduce(),
@@ -373,9 +406,9 @@ TEST(ImportAbc2Midi, TwoVoicesWithChordsReduced)
 {
     const std::string midi = Abc2Midi("chords.abc");
     const ImportResult result = ImportMidi(midi, Reduce(0));
-    // Four notes at once: the top of the chord, the bass, then the next from the top.
+    // Four notes at once: the top of the chord, the bass, then the highest of the others.
     EXPECT_EQ(result.voices[0], Voice({"O4:NO:RE  -0", "O4:NO:FA #-0", "O4:BL:SOL -0"}));
-    EXPECT_EQ(result.voices[1], Voice({"O3:NO:SI  -0", "O3:NO:LA  -0", "O4:BL:RE  -0"}));
+    EXPECT_EQ(result.voices[1], Voice({"O3:NO:SI  -0", "O4:NO:DO  -0", "O4:BL:RE  -0"}));
     EXPECT_EQ(result.voices[2], Voice({"O2:BL:SOL -0", "O2:BL:RE  -0"}));
     EXPECT_EQ(result.report.dropped[0].inChords, 3);
 
@@ -384,36 +417,301 @@ TEST(ImportAbc2Midi, TwoVoicesWithChordsReduced)
     EXPECT_EQ(bass.voices[1], Voice({"O2:BL:SOL -0", "O2:BL:RE  -0"}));
 }
 
-std::uint32_t VgmSamples(const Bytes& vgm)
+
+// What sdasz80 makes of a module: its exit status and the size of its code area, from the
+// area table of the symbol file.
+struct Assembled {
+    int status = -1;
+    std::size_t bytes = 0;
+    std::string log;
+};
+
+Assembled Assemble(const TextLines& module)
 {
-    return vgm[0x18] | vgm[0x19] << 8 | vgm[0x1A] << 16 | static_cast<std::uint32_t>(vgm[0x1B]) << 24;
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    test::WriteFile(dir + "/tune.s", JoinLines(module));
+    Assembled out;
+    out.status = test::Run({"sdasz80", "-plosgff", dir + "/tune.rel", dir + "/tune.s"}, dir + "/log");
+    out.log = test::ReadFile(dir + "/log");
+    const std::string symbols = test::ReadFile(dir + "/tune.sym");
+    const std::size_t area = symbols.find("_CODE");
+    const std::size_t size = symbols.find("size", area == std::string::npos ? 0 : area);
+    if (area != std::string::npos && size != std::string::npos)
+        out.bytes = std::stoul(symbols.substr(size + 4), nullptr, 16);
+    return out;
 }
 
-// The imported voices, arranged as one pattern each, give a module that sdasz80 assembles and a
-// melody as long as the voices.
+// The import applied to a document gives a module that sdasz80 assembles to the size the
+// report gives, and a melody that plays the whole tune.
 TEST(ImportAbc2Midi, ExportsAndAssembles)
 {
     const ImportResult result = ImportMidi(Abc2Midi("chords.abc"), Reduce());
     Document doc;
-    for (int v = 0; v < 3; ++v) {
-        doc.voices[static_cast<std::size_t>(v)].assign(result.voices[static_cast<std::size_t>(v)]);
-        doc.patterns[static_cast<std::size_t>(v * kSlotsPerVoice)].assign(result.voices[static_cast<std::size_t>(v)]);
-        doc.melody[static_cast<std::size_t>(v)].assign({SlotName(v * kSlotsPerVoice)});
-    }
+    ApplyMidiImport(doc, result, false);
+    EXPECT_TRUE(doc.tempo.exact);
+    EXPECT_EQ(doc.tempo.bpm, 120);
     TextLines module;
     GenerateModule(doc, module);
-    const test::TempDir tmp;
-    const std::string& dir = tmp.path();
-    test::WriteFile(dir + "/tune.s", JoinLines(module));
-    EXPECT_EQ(test::Run({"sdasz80", "-plosgff", dir + "/tune.rel", dir + "/tune.s"}, dir + "/log"), 0)
-        << test::ReadFile(dir + "/log");
+    const Assembled assembled = Assemble(module);
+    EXPECT_EQ(assembled.status, 0) << assembled.log;
+    EXPECT_EQ(assembled.bytes, result.report.arrangement.moduleBytes);
+    EXPECT_EQ(ModuleBytes(doc), result.report.arrangement.moduleBytes);
 
-    const Bytes pattern = RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
     FlattenMelody(doc);
-    const Bytes melody = RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo);
-    ASSERT_GT(melody.size(), 0x1Cu);
-    // The pattern plays the closing "-" of the voices as one more step; the melody leaves it out.
-    EXPECT_EQ(VgmSamples(pattern) * 16, VgmSamples(melody) * 17);
+    for (int v = 0; v < 3; ++v) {
+        Lines whole = result.voices[static_cast<std::size_t>(v)];
+        whole.pop_back();
+        if (whole.empty())
+            continue;
+        EXPECT_EQ(doc.flattened[static_cast<std::size_t>(v)].lines(), whole) << "voice " << v + 1;
+    }
+}
+
+// ---- The tune as a musician wrote it ----
+
+// n notes in a row of `ticks` each on channel 1, from `first` on, `step` semitones apart.
+std::vector<Event> NoteRun(int first, int n, int ticks, int step = 2)
+{
+    std::vector<Event> out;
+    for (int i = 0; i < n; ++i) {
+        out.push_back(On(0, 1, first + i * step));
+        out.push_back(Off(static_cast<std::uint32_t>(ticks), 1, first + i * step));
+    }
+    return out;
+}
+
+struct Musical {
+    const char* name;
+    std::string midi;
+    ImportOptions options;
+    std::array<Lines, 3> voices;
+    std::function<void(const ImportReport&)> check;
+};
+
+const Musical kMusical[] = {
+    {"a grace note before the note it leads to is dropped, not sounded with it",
+     [] {
+         // C and D thirty-seconds, then E: D shrinks to nothing on E's line.
+         std::vector<Event> line = {On(0, 1, 60), Off(12, 1, 60), On(0, 1, 62), Off(12, 1, 62), On(0, 1, 64),
+                                    Off(48, 1, 64)};
+         for (const Event& e : NoteRun(65, 10, 48, 1))
+             line.push_back(e);
+         return Smf({line});
+     }(),
+     Reduce(0),
+     {Voice({"O3:DC:DO  -0", "O3:CR:MI  -0", "O3:CR:FA  -0", "O3:CR:FA #-0", "O3:CR:SOL -0", "O3:CR:SOL#-0",
+             "O3:CR:LA  -0", "O3:CR:LA #-0", "O3:CR:SI  -0", "O4:CR:DO  -0", "O4:CR:DO #-0", "O4:CR:RE  -0"}),
+      Voice({}), Voice({})},
+     [](const ImportReport& r) {
+         EXPECT_EQ(r.linesPerQuarter, 4);
+         EXPECT_EQ(r.dropped[0].ornaments, 1);
+         EXPECT_EQ(r.dropped[0].inChords, 0);
+     }},
+
+    {"three held notes under a melody: the melody takes voice 1, the held notes come back after it",
+     // C E G held for a whole note; D, E (an octave up) over them from the second beat.
+     Smf({{On(0, 2, 60), On(0, 2, 64), On(0, 2, 67), On(96, 1, 74), Off(96, 1, 74), On(0, 1, 76), Off(96, 1, 76),
+           Off(96, 2, 60), Off(0, 2, 64), Off(0, 2, 67)}}),
+     Reduce(0),
+     {Voice({"O3:NO:SOL -0", "O4:NO:RE  -0", "O4:NO:MI  -0", "O3:NO:SOL -0"}),
+      Voice({"O3:NO:MI  -0", "O3:BL:SOL -0", "O3:NO:MI  -0"}), Voice({"O3:BL:DO  -0", "O3:BL:DO  -0"})},
+     [](const ImportReport& r) {
+         EXPECT_EQ(r.dropped[0].inChords, 0);
+         EXPECT_DOUBLE_EQ(r.topInVoice1, 1.0);
+     }},
+
+    {"a note struck again at once is cut short by a line for the separator",
+     Smf({{On(0, 1, 60), Off(96, 1, 60), On(0, 1, 60), Off(96, 1, 60), On(0, 1, 60), Off(48, 1, 60), On(0, 1, 62),
+           Off(24, 1, 62), On(0, 1, 62), Off(24, 1, 62)}}),
+     Reduce(0),
+     {Voice({"O3:CR:DO  -0", "O3:DC:DO  -0", "O0:__:#=  -F", "O3:CR:DO  -0", "O3:DC:DO  -0", "O0:__:#=  -F",
+             "O3:CR:DO  -0", "O3:DC:RE  -0", "O3:DC:RE  -0"}),
+      Voice({}), Voice({})},
+     [](const ImportReport& r) {
+         EXPECT_EQ(r.voices[0].separated, 2);
+         EXPECT_EQ(r.voices[0].unseparated, 1); // RE of one line has none to spare
+     }},
+
+    {"a bass phrase below the chip moves up an octave as a whole; the next phrase stays",
+     // SOL, LA, SI under LA of octave 1, a beat's rest, then DO of octave 2.
+     Smf({{On(0, 1, 43), Off(96, 1, 43), On(0, 1, 45), Off(96, 1, 45), On(0, 1, 47), Off(96, 1, 47), On(96, 1, 48),
+           Off(96, 1, 48)}}),
+     Channels(1, 0, 0, 0),
+     {Voice({"O2:NO:SOL -0", "O2:NO:LA  -0", "O2:NO:SI  -0", "O2:NO:##  -F", "O2:NO:DO  -0"}), Voice({}),
+      Voice({})},
+     [](const ImportReport& r) {
+         EXPECT_EQ(r.voices[0].movedByOctaves, 3);
+         EXPECT_EQ(r.voices[0].phrasesMoved, 1);
+     }},
+
+    {"a low note of another channel in voice 1 moves alone; the melody around it keeps its octave",
+     Smf({{On(0, 1, 60), Off(96, 1, 60), On(0, 2, 28), Off(96, 2, 28), On(0, 1, 62), Off(96, 1, 62)}}),
+     Reduce(0),
+     {Voice({"O3:NO:DO  -0", "O2:NO:MI  -0", "O3:NO:RE  -0"}), Voice({}), Voice({})},
+     [](const ImportReport& r) {
+         EXPECT_EQ(r.voices[0].movedByOctaves, 1);
+         EXPECT_EQ(r.voices[0].phrasesMoved, 1);
+     }},
+
+    {"a slow tempo between whole numbers takes thirty-second lines to keep its speed",
+     Smf({{SetTempo(0, 1318681)}, {On(0, 1, 60), Off(96, 1, 60)}}), // 45.5 BPM
+     Reduce(0),
+     {Voice({"O3:BL:DO  -0"}), Voice({}), Voice({})},
+     [](const ImportReport& r) {
+         EXPECT_EQ(r.linesPerQuarter, 8);
+         EXPECT_EQ(r.bpm, 91);
+         EXPECT_LT(std::fabs(r.speedError), 0.0001);
+     }},
+
+    {"two tempos: the one that holds longest is followed, the other listed where it starts",
+     Smf({{SetTempo(0, 600000), SetTempo(2 * 4 * 96, 400000)}, NoteRun(60, 20, 96, 1)}), // 100 BPM, then 150
+     Reduce(0),
+     {},
+     [](const ImportReport& r) {
+         EXPECT_EQ(r.bpm, 150);
+         EXPECT_DOUBLE_EQ(r.fileBpm, 150.0);
+         ASSERT_EQ(r.otherTempos.size(), 1u);
+         EXPECT_EQ(r.otherTempos[0].line, 0);
+         EXPECT_DOUBLE_EQ(r.otherTempos[0].bpm, 100.0);
+         EXPECT_EQ(ImportReportLines(r)[1], "Autres tempos du fichier, non suivis : 100,0 BPM dès la ligne 1");
+     }},
+};
+
+// Past six, the other tempos are counted.
+TEST(ImportTempo, ManyTemposNamedThenCounted)
+{
+    std::vector<Event> tempos = {SetTempo(0, 500000)};
+    for (int i = 1; i <= 8; ++i)
+        tempos.push_back(SetTempo(96, 500000 + i * 10000));
+    tempos.push_back(SetTempo(96, 500000));
+    const ImportResult result = ImportMidi(Smf({tempos, NoteRun(60, 40, 96, 1)}), Reduce(0));
+    EXPECT_EQ(result.report.bpm, 120);
+    EXPECT_EQ(result.report.otherTempos.size(), 8u);
+    EXPECT_EQ(ImportReportLines(result.report)[1],
+              "Autres tempos du fichier, non suivis : 117,6 BPM dès la ligne 5, 115,4 BPM dès la ligne 9, "
+              "113,2 BPM dès la ligne 13, 111,1 BPM dès la ligne 17, 109,1 BPM dès la ligne 21, "
+              "107,1 BPM dès la ligne 25 et 2 autres");
+    EXPECT_EQ(ImportSummary(result.report).rfind("40 notes placées, 120 BPM, module de ", 0), 0u);
+}
+
+class Musically : public testing::TestWithParam<Musical> {};
+
+TEST_P(Musically, VoicesAndReport)
+{
+    const Musical& c = GetParam();
+    const ImportResult result = ImportMidi(c.midi, c.options);
+    for (std::size_t v = 0; v < 3 && !c.voices[0].empty(); ++v) {
+        EXPECT_EQ(result.voices[v], c.voices[v]) << "voice " << v + 1;
+    }
+    c.check(result.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Musically, testing::ValuesIn(kMusical));
+
+// A a B b A a: two bars each, every bar different. Rows of two bars give the fewest bytes: A's
+// slot plays twice.
+TEST(ImportArrangement, AnAbaFormReusesItsSlot)
+{
+    std::vector<Event> line;
+    const auto bars = [&](int first) {
+        for (const Event& e : NoteRun(first, 8, 96, 1)) // two bars of quarters
+            line.push_back(e);
+    };
+    bars(60);
+    bars(72);
+    bars(60);
+    const ImportResult result = ImportMidi(Smf({line}), Reduce(0));
+    const Arrangement& a = result.arrangement;
+    EXPECT_EQ(a.melody[0], (Lines{"V1P1", "V1P2", "V1P1"}));
+    EXPECT_EQ(a.melody[1], (Lines{"-", "-", "-"}));
+    EXPECT_EQ(result.report.arrangement.sectionLines, 32);
+    EXPECT_EQ(result.report.arrangement.slotsUsed, (std::array<int, 3>{2, 0, 0}));
+    Lines first(result.voices[0].begin(), result.voices[0].begin() + 32);
+    first.emplace_back("-");
+    EXPECT_EQ(a.patterns[0], first);
+    EXPECT_EQ(a.voices[0], first); // the voice list shows the first section
+    EXPECT_TRUE(a.patterns[2].empty());
+
+    Document doc;
+    ApplyMidiImport(doc, result, false);
+    TextLines module;
+    GenerateModule(doc, module);
+    const Assembled assembled = Assemble(module);
+    EXPECT_EQ(assembled.status, 0) << assembled.log;
+    EXPECT_EQ(assembled.bytes, result.report.arrangement.moduleBytes);
+}
+
+// The note heard at each line: a note line's name, carried through its continuation lines and
+// through the "-" lines that fill a row, which play nothing new.
+Lines Heard(const Lines& lines)
+{
+    Lines out;
+    std::string now = "##";
+    for (const std::string& line : lines) {
+        if (line != "*" && line != "-")
+            now = ParseNoteName(line);
+        out.push_back(now);
+    }
+    return out;
+}
+
+// Notes that cross the ends of rows are written again on both sides, so every slot starts with a
+// note line and the melody plays what the voice held.
+TEST(ImportArrangement, NotesCrossingRowEnds)
+{
+    // At 1 BPM a row holds 72 lines: 128 lines need at least two rows.
+    const Tempo tempo{1, false, true};
+    Lines one = {"O3:NO:##  -F", "*", "*", "*"};
+    for (int i = 0; i < 15; ++i) {
+        one.push_back(NoteLines(1 + i % 12, 3, 0, 0)[0]); // BL notes from line 4 on: across every bar
+        one.insert(one.end(), 7, "*");
+    }
+    one.insert(one.end(), {"O3:NO:##  -F", "*", "*", "*", "-"});
+    ArrangementReport report;
+    const Arrangement a = ArrangeSong({one, {"-"}, {"-"}}, tempo, 16, report);
+    EXPECT_EQ(report.tuneLines, 128);
+    EXPECT_GE(report.rows, 2);
+    EXPECT_EQ(report.stopLine, -1);
+    for (const auto& slot : a.patterns)
+        if (!slot.empty()) {
+            EXPECT_NE(slot.front(), "*");
+            EXPECT_EQ(slot.back(), "-");
+        }
+    Document doc;
+    ApplyArrangement(doc, a, tempo);
+    FlattenMelody(doc);
+    Lines whole(one.begin(), one.end() - 1);
+    EXPECT_EQ(Heard(doc.flattened[0].lines()), Heard(whole));
+    EXPECT_EQ(doc.flattened[0].count(), 128);
+    EXPECT_EQ(a.melody[1], Lines(static_cast<std::size_t>(report.rows), "-"));
+}
+
+// A long tune of all different bars at a slow tempo: rows as long as a 16-bit frame count allows,
+// five slots for voice 1, and the report says where the module stops.
+TEST(ImportArrangement, WhatDoesNotFitIsCutAndSaid)
+{
+    const Tempo tempo{30, false, true};
+    const std::int64_t longest = LongestRowLines(tempo);
+    EXPECT_LE(LineStartFrame(static_cast<std::uint64_t>(longest), tempo), 65535u);
+    EXPECT_GT(LineStartFrame(static_cast<std::uint64_t>(longest) + 1, tempo), 65535u);
+    Lines voice;
+    for (int i = 0; i < 16 * 800; ++i)
+        voice.push_back(NoteLines(1 + i % 12, 1 + i / 12 % 6, 3, i / 72 % 15)[0]);
+    voice.emplace_back("-");
+    ArrangementReport report;
+    const Arrangement a = ArrangeSong({voice, {"-"}, {"-"}}, tempo, 16, report);
+    EXPECT_EQ(report.slotsUsed[0], 5);
+    EXPECT_LE(report.sectionLines, longest);
+    EXPECT_EQ(report.sectionLines % 16, 0);
+    EXPECT_EQ(report.stopLine, 5 * report.sectionLines);
+    EXPECT_EQ(a.melody[0].size(), 5u);
+    ImportReport full;
+    full.arrangement = report;
+    const Lines lines = ImportReportLines(full);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.rfind("Le module s'arrête à la ligne", 0) == 0; }),
+              lines.end());
 }
 
 } // namespace
@@ -441,11 +739,19 @@ Outcome RunImport(const std::string& arguments, const std::string& input = "/dev
 
 const std::string kTwoChannels = Smf({{On(0, 1, 64), Off(96, 1, 64)}, {On(0, 2, 48, 127), Off(192, 2, 48)}});
 
-std::string SongOf(const std::array<Lines, 3>& voices)
+// The song of a tune of one row: each voice with notes in its voice list and its first slot,
+// which its melody list names.
+std::string OneRowSong(const std::array<Lines, 3>& voices)
 {
     Document doc;
-    for (std::size_t v = 0; v < 3; ++v)
-        doc.voices[v].assign(voices[v]);
+    for (int v = 0; v < 3; ++v) {
+        const Lines& lines = voices[static_cast<std::size_t>(v)];
+        doc.voices[static_cast<std::size_t>(v)].assign(lines);
+        const bool notes = lines.size() > 1;
+        if (notes)
+            doc.patterns[static_cast<std::size_t>(SlotOf(v, 1))].assign(lines);
+        doc.melody[static_cast<std::size_t>(v)].assign({notes ? SlotName(SlotOf(v, 1)) : "-"});
+    }
     return SongText(doc);
 }
 
@@ -459,15 +765,20 @@ TEST(ImportProgram, WritesTheSongAndTheReport)
     const Outcome toFile = RunImport(dir + "/in.mid --channels 2,1 -o " + dir + "/song.mus");
     EXPECT_EQ(toFile.status, 0) << toFile.err;
     EXPECT_EQ(test::ReadFile(dir + "/song.mus"),
-              SongOf({Voice({"O2:BL:DO  -0"}), Voice({"O3:NO:MI  -6", "O3:NO:##  -F"}), Voice({})}));
-    EXPECT_EQ(toFile.out.substr(0, 17), "Tempo : 120 BPM\nV");
+              OneRowSong({Voice({"O2:BL:DO  -0"}), Voice({"O3:NO:MI  -6", "O3:NO:##  -F"}), Voice({})}));
+    const std::string tempo = "Tempo : 120 BPM (« Tempo précis »";
+    EXPECT_EQ(toFile.out.substr(0, tempo.size()), tempo);
+    EXPECT_NE(toFile.out.find("\nModule : 1 ligne de mélodie de 8 lignes, patterns par voix 1, 1, 0, 85 octets\n"),
+              std::string::npos);
     EXPECT_EQ(toFile.err, "");
 
-    // From standard input to standard output: the report goes to standard error.
+    // From standard input to standard output: the report goes to standard error. Reduced, the
+    // lower note goes to voice 3.
     const Outcome piped = RunImport("- -o - --volume 3", dir + "/in.mid");
     EXPECT_EQ(piped.status, 0) << piped.err;
-    EXPECT_EQ(piped.out, SongOf({Voice({"O3:NO:MI  -3", "O3:NO:##  -F"}), Voice({"O2:BL:DO  -3"}), Voice({})}));
-    EXPECT_EQ(piped.err.substr(0, 16), "Tempo : 120 BPM\n");
+    EXPECT_EQ(piped.out, OneRowSong({Voice({"O3:NO:MI  -3", "O2:NO:DO  -3"}), Voice({}),
+                                     Voice({"O2:NO:DO  -3", "O2:NO:##  -F"})}));
+    EXPECT_EQ(piped.err.substr(0, tempo.size()), tempo);
 }
 
 TEST(ImportProgram, FailuresWriteNothing)
@@ -490,7 +801,16 @@ TEST(ImportProgram, FailuresWriteNothing)
          "Les canaux choisis ne contiennent aucune note\n"},
         {dir + "/in.mid -o " + dir + "/in.mid", dir + "/in.mid",
          "Ne peut créer le fichier " + dir + "/in.mid : c'est le fichier MIDI lu\n"},
+        {dir + "/in.mid -o " + dir + "/link.mid", dir + "/in.mid",
+         "Ne peut créer le fichier " + dir + "/link.mid : c'est le fichier MIDI lu\n"},
+        // A FIFO would wait for a writer: refused before a read can block on it.
+        {dir + "/fifo.mid -o " + dir + "/new.mus", dir + "/new.mus",
+         "Ne peut ouvrir le fichier " + dir + "/fifo.mid : ce n'est pas un fichier ordinaire\n"},
+        {dir + " -o " + dir + "/new.mus", dir + "/new.mus",
+         "Ne peut ouvrir le fichier " + dir + " : ce n'est pas un fichier ordinaire\n"},
     };
+    ASSERT_EQ(::mkfifo((dir + "/fifo.mid").c_str(), 0600), 0);
+    ASSERT_EQ(::link((dir + "/in.mid").c_str(), (dir + "/link.mid").c_str()), 0);
     for (const Failure& f : cases) {
         SCOPED_TRACE(f.arguments);
         const bool existed = !test::ReadFile(f.output).empty();
@@ -502,6 +822,45 @@ TEST(ImportProgram, FailuresWriteNothing)
         EXPECT_EQ(test::ReadFile(f.output), before);
         EXPECT_EQ(::access(f.output.c_str(), F_OK) == 0, existed);
     }
+
+    // The MIDI file on standard input is the output named: found by device and inode.
+    const std::string before = test::ReadFile(dir + "/in.mid");
+    const Outcome same = RunImport("- -o " + dir + "/in.mid", dir + "/in.mid");
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.err, "Ne peut créer le fichier " + dir + "/in.mid : c'est le fichier MIDI lu\n");
+    EXPECT_EQ(test::ReadFile(dir + "/in.mid"), before);
+}
+
+// Memory stays within 16 times the file and a constant: 100,000 notes sounding together import
+// under an address-space limit of 16 MiB for the program and 16 times the file (the benchmark
+// gives the figures). Where memory runs out, the program says so in French and ends.
+TEST(ImportProgram, MemoryWithinSixteenTimesTheFile)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory takes far more address space than any limit here";
+#endif
+    std::vector<Event> chords;
+    for (int i = 0; i < 100000; ++i) {
+        const int channel = i % 16 == 9 ? 11 : i % 16 + 1;
+        chords.push_back(On(i % 16 == 0 ? 1 : 0, channel, 24 + i * 7 % 80));
+    }
+    std::vector<Event> sequence; // 400,000 notes: 3.2 MB
+    for (int i = 0; i < 400000; ++i) {
+        sequence.push_back(On(0, 1, 48 + i % 36));
+        sequence.push_back(Off(24, 1, 48 + i % 36));
+    }
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const auto importUnder = [&](const std::string& midi, std::size_t bytes) {
+        test::WriteFile(dir + "/in.mid", midi);
+        return test::Run({"prlimit", "--as=" + std::to_string(bytes), std::string(SONORAK_BIN_DIR) + "/sonorak-import",
+                          dir + "/in.mid", "-o", dir + "/out.mus"},
+                         dir + "/out", dir + "/err");
+    };
+    const std::string together = Smf({chords});
+    EXPECT_EQ(importUnder(together, (16u << 20) + 16 * together.size()), 0) << test::ReadFile(dir + "/err");
+    EXPECT_EQ(importUnder(Smf({sequence}), 16u << 20), 1);
+    EXPECT_EQ(test::ReadFile(dir + "/err"), "Mémoire insuffisante\n");
 }
 
 TEST(ImportProgram, UsageErrorsAndHelp)

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -882,12 +883,30 @@ TEST_F(Window, ImportsAMidiFileIntoTheVoices)
     Choose("ImporterMidi1");
     EXPECT_EQ(doc().voices[0].at(0).substr(0, 11), "O3:BL:DO  -"); // the volume comes from the notes
     EXPECT_EQ(doc().voices[0].lines().back(), "-");
+    // The tune arranged: its first slot, named by the melody; the tempo exact at the file's 90.
+    EXPECT_EQ(doc().melody[0].at(0), "V1P1");
+    EXPECT_FALSE(doc().patterns[0].empty());
     EXPECT_EQ(W<QSpinBox>("SpinBPM")->value(), 90);
+    EXPECT_EQ(doc().tempo.bpm, 90);
+    EXPECT_TRUE(doc().tempo.exact);
     EXPECT_TRUE(form->isWindowModified());
-    EXPECT_TRUE(Status().startsWith("Tempo"));
+    // One short line in the status bar; the report behind "Détails…".
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Import de tune.mid : 7 notes placées, 90 BPM, module de ")))
+        << Status().toStdString();
+    auto* details = W<QPushButton>("BoutonDetailsImport");
+    ASSERT_TRUE(details->isVisible());
+    Press(details);
+    auto* report = form->findChild<QDialog*>("RapportImport");
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->isVisible());
+    const QString text = report->findChild<QPlainTextEdit*>("TexteRapportImport")->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Tempo : 90 BPM (« Tempo précis »"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nModule : "))) << text.toStdString();
+    report->close();
     EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler l'import de tune.mid"));
     Choose("Annuler1");
     EXPECT_EQ(doc().voices[0].lines(), before);
+    EXPECT_TRUE(doc().melody[0].empty());
 
     // A file that is no MIDI file: the error box, in French, and nothing changed.
     test::WriteFile(dir.path() + "/bad.mid", "MThd no more");

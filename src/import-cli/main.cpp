@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sonorak;
 
@@ -19,7 +21,8 @@ namespace {
 constexpr const char* kUsage =
     "usage : sonorak-import FICHIER.mid -o CHANSON.mus [--reduce | --channels A,B,C] [--volume N]\n"
     "\n"
-    "Importe un fichier MIDI standard dans les trois voix d'un fichier de chanson.\n"
+    "Importe un fichier MIDI standard dans un fichier de chanson : les trois voix réduites du\n"
+    "fichier, rangées en patterns et en mélodie, au tempo du fichier en « Tempo précis ».\n"
     "\n"
     "  -o FICHIER       le fichier de chanson écrit ; « - » pour la sortie standard\n"
     "  --reduce         réduit tous les canaux sauf le 10 (percussions) à trois voix\n"
@@ -29,8 +32,10 @@ constexpr const char* kUsage =
     "  --volume N       un même volume (0 à 15) pour toutes les notes, au lieu de la vélocité\n"
     "  --help           affiche cette aide\n"
     "\n"
-    "« - » comme FICHIER.mid lit l'entrée standard. Le tempo et le compte rendu de l'import\n"
-    "sont écrits sur la sortie standard, ou sur la sortie d'erreur quand la chanson y va.\n";
+    "« - » comme FICHIER.mid lit l'entrée standard ; un FICHIER.mid nommé doit être un fichier\n"
+    "ordinaire. Le tempo à donner à l'éditeur, avec « Tempo précis », et le compte rendu de\n"
+    "l'import sont écrits sur la sortie standard, ou sur la sortie d'erreur quand la chanson\n"
+    "y va.\n";
 
 struct Options {
     std::string input;
@@ -123,12 +128,20 @@ std::string readInput(const std::string& path)
     return path == "-" ? ReadMidiStream(stdin, path) : ReadMidiBytes(path);
 }
 
-bool sameFile(const std::string& a, const std::string& b)
+// The file an input or output names: a path, or "-" for the standard stream `fd`.
+bool identify(const std::string& name, int fd, struct stat& info)
 {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    return name == "-" ? ::fstat(fd, &info) == 0 : ::stat(name.c_str(), &info) == 0;
+}
+
+// Whether the input and the output are one file, by device and inode: a path, a link to it,
+// or the same file on standard input and standard output or given by name.
+bool sameFile(const std::string& input, const std::string& output)
+{
+    struct stat in {};
+    struct stat out {};
+    return identify(input, STDIN_FILENO, in) && identify(output, STDOUT_FILENO, out) && S_ISREG(in.st_mode) &&
+           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 void writeAll(std::FILE* out, const std::string& text)
@@ -145,12 +158,12 @@ int main(int argc, char** argv)
     if (const int code = parseArguments(argc, argv, options))
         return code < 0 ? 0 : code;
     try {
-        if (options.input != "-" && options.output != "-" && sameFile(options.input, options.output))
-            throw FileCreateError(options.output + " : c'est le fichier MIDI lu");
+        if (sameFile(options.input, options.output))
+            throw FileCreateError((options.output == "-" ? std::string("la sortie standard") : options.output) +
+                                  " : c'est le fichier MIDI lu");
         const ImportResult result = ImportMidi(readInput(options.input), options.import);
         Document doc;
-        for (std::size_t v = 0; v < result.voices.size(); ++v)
-            doc.voices[v].assign(result.voices[v]);
+        ApplyMidiImport(doc, result, false);
         const std::string song = SongText(doc);
         std::string report;
         for (const std::string& line : ImportReportLines(result.report))
@@ -164,6 +177,9 @@ int main(int argc, char** argv)
         }
     } catch (const Error& error) {
         std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "%s\n", OutOfMemoryError().what());
         return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "sonorak-import : %s\n", error.what());

@@ -2,14 +2,18 @@
 
 #include "model/errors.h"
 
-#include <glib.h>
-#include <smf.h>
-
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <queue>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sonorak {
 namespace {
@@ -42,107 +46,112 @@ bool readVarLength(std::string_view data, std::size_t& at, std::uint32_t& value)
     return false;
 }
 
-void appendVarLength(std::string& out, std::uint32_t value)
-{
-    char bytes[4];
-    int n = 0;
-    do {
-        bytes[n++] = static_cast<char>(value & 0x7F);
-        value >>= 7;
-    } while (value != 0);
-    while (n > 1)
-        out += static_cast<char>(bytes[--n] | 0x80);
-    out += bytes[0];
-}
-
-void appendBig(std::string& out, std::uint32_t value, int width)
-{
-    for (int i = width - 1; i >= 0; --i)
-        out += static_cast<char>(value >> (8 * i) & 0xFF);
-}
-
 // The latest tick a file may use: what four bytes of variable length hold.
 constexpr std::int64_t kLastTick = 0x0FFFFFFF;
 
-// Checks one track chunk's data and appends to `out` the events the import reads: note, controller
-// and pitch bend messages, each with its status byte, the tempo, and the end of the track, with
-// the times of the events left out added to the next one kept. False when the data is not a
-// well-formed event list: an event past the chunk's end, running status with none to run, a data
-// byte of 0x80 or more, a system message, a tempo not of three bytes, no end-of-track event last.
-bool copyTrack(std::string_view data, std::string& out)
-{
+// Where the reading of one track stands. Every track is read twice the same way: once to check
+// it and count its events, once to hand its events out in time order among the other tracks'.
+struct TrackReader {
+    std::string_view data;
     std::size_t at = 0;
     unsigned running = 0;
     std::int64_t tick = 0;
-    std::int64_t written = 0;
-    const auto keep = [&](std::string_view event) {
-        appendVarLength(out, static_cast<std::uint32_t>(tick - written));
-        written = tick;
-        out += event;
-    };
-    while (at < data.size()) {
-        std::uint32_t delta = 0;
-        if (!readVarLength(data, at, delta) || at >= data.size())
-            return false;
-        tick += delta;
-        if (tick > kLastTick)
-            return false;
-        unsigned status = static_cast<unsigned char>(data[at]);
-        if (status & 0x80)
-            ++at;
-        else if (running == 0)
-            return false;
-        else
-            status = running;
-        if (status < 0xF0) {
-            const std::size_t dataBytes = (status & 0xE0) == 0xC0 ? 1 : 2; // program, pressure: 1
-            if (data.size() - at < dataBytes)
-                return false;
-            for (std::size_t i = 0; i < dataBytes; ++i)
-                if (static_cast<unsigned char>(data[at + i]) & 0x80)
-                    return false;
-            const unsigned kind = status & 0xF0;
-            if (kind == 0x80 || kind == 0x90 || kind == 0xB0 || kind == 0xE0)
-                keep(std::string(1, static_cast<char>(status)) + std::string(data.substr(at, dataBytes)));
-            at += dataBytes;
-            running = status;
-            continue;
-        }
-        running = 0; // meta and system exclusive events end running status
-        unsigned type = 0;
-        if (status == 0xFF) {
-            if (at >= data.size())
-                return false;
-            type = static_cast<unsigned char>(data[at++]);
-        } else if (status != 0xF0 && status != 0xF7) {
-            return false; // no other system message belongs in a file
-        }
-        std::uint32_t length = 0;
-        if (!readVarLength(data, at, length) || length > data.size() - at)
-            return false;
-        const std::string_view body = data.substr(at, length);
-        at += length;
-        if (status != 0xFF)
-            continue;
-        if (type == 0x51) {
-            if (length != 3)
-                return false;
-            keep(std::string("\xFF\x51\x03", 3) + std::string(body));
-        } else if (type == 0x2F) {
-            if (length != 0 || at != data.size())
-                return false;
-            keep(std::string("\xFF\x2F\x00", 3));
-            return true;
-        }
-    }
-    return false; // no end-of-track event
-}
+    bool ended = false;
 
-// Checks the header, the chunks and every track's events, and gives back the file again with
-// only what the import reads. The library stops the whole program on an assertion where an
-// event runs past its track or a system exclusive message starts with 0xF7, and reads what it
-// can of a short file, where an import must refuse it; so it only ever sees this clean copy.
-std::string cleanCopy(std::string_view bytes)
+    // Reads up to the next event the import keeps into `event`: note, controller and pitch bend
+    // messages and the tempo; false at the end of the track. Throws MidiFileError where the data
+    // is not a well-formed event list: an event past the chunk's end, running status with none to
+    // run, a data byte of 0x80 or more, a system message, a tempo not of three bytes or of 0, a
+    // tick past what a file can hold, no end-of-track event last.
+    bool next(MidiEvent& event)
+    {
+        while (!ended) {
+            if (at >= data.size())
+                throw MidiFileError(kDamaged); // no end-of-track event
+            std::uint32_t delta = 0;
+            if (!readVarLength(data, at, delta) || at >= data.size())
+                throw MidiFileError(kDamaged);
+            tick += delta;
+            if (tick > kLastTick)
+                throw MidiFileError(kDamaged);
+            unsigned status = static_cast<unsigned char>(data[at]);
+            if (status & 0x80)
+                ++at;
+            else if (running == 0)
+                throw MidiFileError(kDamaged);
+            else
+                status = running;
+            if (status < 0xF0) {
+                const std::size_t dataBytes = (status & 0xE0) == 0xC0 ? 1 : 2; // program, pressure: 1
+                if (data.size() - at < dataBytes)
+                    throw MidiFileError(kDamaged);
+                for (std::size_t i = 0; i < dataBytes; ++i)
+                    if (static_cast<unsigned char>(data[at + i]) & 0x80)
+                        throw MidiFileError(kDamaged);
+                const auto first = static_cast<unsigned char>(data[at]);
+                const auto second = dataBytes > 1 ? static_cast<unsigned char>(data[at + 1]) : 0;
+                at += dataBytes;
+                running = status;
+                event.tick = static_cast<std::int32_t>(tick);
+                event.channel = static_cast<std::uint8_t>(status & 0x0F);
+                event.a = first;
+                event.b = static_cast<std::uint8_t>(second);
+                switch (status & 0xF0) {
+                case 0x90:
+                    event.kind = second == 0 ? MidiEventKind::NoteOff : MidiEventKind::NoteOn;
+                    return true;
+                case 0x80:
+                    event.kind = MidiEventKind::NoteOff;
+                    return true;
+                case 0xB0:
+                    event.kind = MidiEventKind::Controller;
+                    return true;
+                case 0xE0:
+                    event.kind = MidiEventKind::PitchBend;
+                    return true;
+                default:
+                    continue; // key and channel pressure, program change
+                }
+            }
+            running = 0; // meta and system exclusive events end running status
+            unsigned type = 0;
+            if (status == 0xFF) {
+                if (at >= data.size())
+                    throw MidiFileError(kDamaged);
+                type = static_cast<unsigned char>(data[at++]);
+            } else if (status != 0xF0 && status != 0xF7) {
+                throw MidiFileError(kDamaged); // no other system message belongs in a file
+            }
+            std::uint32_t length = 0;
+            if (!readVarLength(data, at, length) || length > data.size() - at)
+                throw MidiFileError(kDamaged);
+            const std::string_view body = data.substr(at, length);
+            at += length;
+            if (status != 0xFF)
+                continue;
+            if (type == 0x51) {
+                const unsigned microseconds = length == 3 ? readBig(body, 0, 3) : 0;
+                if (microseconds == 0)
+                    throw MidiFileError(kDamaged);
+                event = {};
+                event.tick = static_cast<std::int32_t>(tick);
+                event.kind = MidiEventKind::Tempo;
+                event.a = static_cast<std::int32_t>(microseconds);
+                return true;
+            }
+            if (type == 0x2F) {
+                if (length != 0 || at != data.size())
+                    throw MidiFileError(kDamaged);
+                ended = true;
+            }
+        }
+        return false;
+    }
+};
+
+// The header checked, and the tracks' data in file order; other chunk types are skipped, as
+// the format asks.
+std::vector<std::string_view> findTracks(std::string_view bytes, int& ticksPerQuarter)
 {
     if (bytes.size() < 8 || bytes.substr(0, 4) != "MThd")
         throw MidiFileError(kNotMidi);
@@ -168,126 +177,26 @@ std::string cleanCopy(std::string_view bytes)
         throw MidiFileError(kNotMidi);
     if (tracks == 0)
         throw MidiFileError(kNoNotes);
+    ticksPerQuarter = static_cast<int>(division);
 
-    std::string copy("MThd", 4);
-    appendBig(copy, 6, 4);
-    appendBig(copy, format, 2);
-    appendBig(copy, tracks, 2);
-    appendBig(copy, division, 2);
+    std::vector<std::string_view> found;
     std::size_t at = 8 + headerLength;
-    for (unsigned found = 0; found < tracks;) {
+    while (found.size() < tracks) {
         if (bytes.size() - at < 8)
             throw MidiFileError(kTruncated);
         const std::size_t length = readBig(bytes, at + 4, 4);
         if (bytes.size() - at - 8 < length)
             throw MidiFileError(kTruncated);
-        if (bytes.substr(at, 4) == "MTrk") { // other chunk types are skipped, as the format asks
-            std::string events;
-            if (!copyTrack(bytes.substr(at + 8, length), events))
-                throw MidiFileError(kDamaged);
-            copy += "MTrk";
-            appendBig(copy, static_cast<std::uint32_t>(events.size()), 4);
-            copy += events;
-            ++found;
-        }
+        if (bytes.substr(at, 4) == "MTrk")
+            found.push_back(bytes.substr(at + 8, length));
         at += 8 + length;
     }
-    return copy;
+    return found;
 }
 
-// The library reports what it cannot read through GLib's log, in English, and reads on: an event
-// cut short ends its track there. The import keeps those lines off the terminal and refuses the
-// file when one of them was an error, saying so once, in French.
-void noteLibraryLog(const gchar*, GLogLevelFlags level, const gchar*, gpointer failed)
+std::string tooLarge()
 {
-    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL))
-        *static_cast<bool*>(failed) = true;
-}
-
-class LibraryLog {
-public:
-    LibraryLog()
-        : m_id(g_log_set_handler("libsmf",
-                                 static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL |
-                                                             G_LOG_FLAG_RECURSION),
-                                 noteLibraryLog, &m_failed)) {}
-    ~LibraryLog() { g_log_remove_handler("libsmf", m_id); }
-    LibraryLog(const LibraryLog&) = delete;
-    LibraryLog& operator=(const LibraryLog&) = delete;
-
-    // Whether the library reported an error since this was made.
-    bool failed() const { return m_failed; }
-
-private:
-    bool m_failed = false;
-    guint m_id;
-};
-
-// smf_delete takes each event out of its track one at a time, searching the track's array for
-// it, which grows with the square of the events: 10,000 notes took a tenth of a second. The
-// events are detached from their tracks first, in one step, and deleted on their own.
-struct SmfDeleter {
-    void operator()(smf_t* smf) const
-    {
-        for (int number = 1; number <= smf->number_of_tracks; ++number) {
-            smf_track_t* track = smf_get_track_by_number(smf, number);
-            std::vector<smf_event_t*> events;
-            events.reserve(track->events_array->len);
-            for (guint i = 0; i < track->events_array->len; ++i)
-                events.push_back(static_cast<smf_event_t*>(g_ptr_array_index(track->events_array, i)));
-            g_ptr_array_set_size(track->events_array, 0);
-            track->number_of_events = 0;
-            track->next_event_number = -1;
-            for (smf_event_t* event : events) {
-                event->track = nullptr;
-                smf_event_delete(event);
-            }
-        }
-        smf_delete(smf);
-    }
-};
-
-void addEvent(MidiFile& file, const smf_event_t& event)
-{
-    const unsigned char* data = event.midi_buffer;
-    const int length = event.midi_buffer_length;
-    if (length < 1)
-        return;
-    MidiEvent out;
-    out.tick = event.time_pulses;
-    if (data[0] == 0xFF) {
-        // A meta event: FF type length data; the tempo holds three bytes of microseconds.
-        if (length >= 6 && data[1] == 0x51 && data[2] == 3) {
-            out.kind = MidiEventKind::Tempo;
-            out.a = static_cast<int>(data[3] << 16 | data[4] << 8 | data[5]);
-            file.events.push_back(out);
-        }
-        return;
-    }
-    if (data[0] < 0x80 || data[0] >= 0xF0 || length < 2)
-        return;
-    out.channel = data[0] & 0x0F;
-    out.a = data[1] & 0x7F;
-    out.b = length >= 3 ? data[2] & 0x7F : 0;
-    switch (data[0] & 0xF0) {
-    case 0x90:
-        out.kind = out.b == 0 ? MidiEventKind::NoteOff : MidiEventKind::NoteOn;
-        break;
-    case 0x80:
-        out.kind = MidiEventKind::NoteOff;
-        break;
-    case 0xB0:
-        out.kind = MidiEventKind::Controller;
-        break;
-    case 0xE0:
-        out.kind = MidiEventKind::PitchBend;
-        break;
-    default:
-        return;
-    }
-    if (out.kind != MidiEventKind::PitchBend && length < 3)
-        return;
-    file.events.push_back(out);
+    return "Le fichier MIDI est trop grand (plus de " + std::to_string(kMaxMidiFileBytes >> 20) + " Mio)";
 }
 
 } // namespace
@@ -295,43 +204,86 @@ void addEvent(MidiFile& file, const smf_event_t& event)
 std::string ReadMidiStream(std::FILE* in, const std::string& name)
 {
     std::string bytes;
+    ReadMidiStream(in, name, bytes);
+    return bytes;
+}
+
+void ReadMidiStream(std::FILE* in, const std::string& name, std::string& bytes)
+{
     char buffer[65536];
     std::size_t n = 0;
     while (bytes.size() <= kMaxMidiFileBytes && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
         bytes.append(buffer, n);
     if (std::ferror(in))
         throw FileOpenError(name);
-    return bytes;
 }
 
 std::string ReadMidiBytes(const std::string& path)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!in)
+    // Opening a FIFO for reading waits for a writer: open without waiting, then look at what
+    // was opened.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         throw FileOpenError(path);
-    return ReadMidiStream(in.get(), path);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(::fdopen(fd, "rb"), std::fclose);
+    if (!in) {
+        ::close(fd);
+        throw FileOpenError(path);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw FileOpenError(path);
+    if (!S_ISREG(info.st_mode))
+        throw FileOpenError(path + " : ce n'est pas un fichier ordinaire");
+    if (static_cast<unsigned long long>(info.st_size) > kMaxMidiFileBytes)
+        throw MidiFileError(tooLarge());
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        throw FileOpenError(path);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    ReadMidiStream(in.get(), path, bytes);
+    return bytes;
 }
 
 MidiFile ReadMidiFile(std::string_view bytes)
 {
     if (bytes.size() > kMaxMidiFileBytes)
-        throw MidiFileError("Le fichier MIDI est trop grand (plus de " +
-                            std::to_string(kMaxMidiFileBytes >> 20) + " Mio)");
-    const std::string copy = cleanCopy(bytes);
-    const int tracks = static_cast<int>(readBig(copy, 10, 2));
-
-    LibraryLog log;
-    std::unique_ptr<smf_t, SmfDeleter> smf(
-        smf_load_from_memory(copy.data(), static_cast<int>(copy.size())));
-    if (!smf || log.failed() || smf->number_of_tracks != tracks)
-        throw MidiFileError(kDamaged);
-
+        throw MidiFileError(tooLarge());
     MidiFile file;
-    file.ticksPerQuarter = smf->ppqn;
-    file.endTick = smf_get_length_pulses(smf.get());
-    smf_rewind(smf.get());
-    while (const smf_event_t* event = smf_get_next_event(smf.get()))
-        addEvent(file, *event);
+    const std::vector<std::string_view> tracks = findTracks(bytes, file.ticksPerQuarter);
+
+    // First reading: every track checked whole, before any event is kept, and its events
+    // counted, so the list is made once at its size.
+    std::size_t count = 0;
+    for (const std::string_view data : tracks) {
+        TrackReader reader{data};
+        MidiEvent event;
+        while (reader.next(event)) {
+            ++count;
+            file.noteOns += event.kind == MidiEventKind::NoteOn;
+        }
+        file.endTick = std::max(file.endTick, reader.tick);
+    }
+
+    // Second reading: the tracks merged by tick, the earlier track first within a tick.
+    std::vector<TrackReader> readers;
+    readers.reserve(tracks.size());
+    std::vector<MidiEvent> heads(tracks.size());
+    using Entry = std::pair<std::int32_t, std::size_t>; // (tick, track)
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> order;
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        readers.push_back(TrackReader{tracks[t]});
+        if (readers[t].next(heads[t]))
+            order.push({heads[t].tick, t});
+    }
+    file.events.reserve(count);
+    while (!order.empty()) {
+        const std::size_t t = order.top().second;
+        order.pop();
+        file.events.push_back(heads[t]);
+        if (readers[t].next(heads[t]))
+            order.push({heads[t].tick, t});
+    }
     return file;
 }
 

@@ -1,11 +1,14 @@
 #include "midi_import.h"
 
+#include "codegen/module_size.h"
 #include "model/errors.h"
 #include "model/note_line.h"
 #include "voice_parts.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <set>
 
 namespace sonorak {
@@ -17,121 +20,201 @@ constexpr int kDrumChannel = 9; // channel 10 of General MIDI
 constexpr int kLowestPlayable = 45;
 constexpr int kHighestPlayable = 119;
 constexpr int kQuietest = 14; // volume 15 is silence
+// The largest speed error a tempo is chosen with, when a grid allows it.
+constexpr double kSpeedTolerance = 0.01;
+// How many of the tempos not followed the report names.
+constexpr std::size_t kTemposNamed = 6;
 
 int octaveOf(int pitch) { return pitch / 12 - 2; }
 int entryCodeOf(int pitch) { return pitch % 12 + 1; }
 
-int intoRange(int pitch)
+// The grid: `perQuarter` lines a quarter note of `ticksPerQuarter` ticks.
+struct Grid {
+    std::int64_t ticksPerQuarter = 96;
+    std::int64_t perQuarter = 4;
+
+    // The nearest line of `tick`, halves rounded up.
+    std::int64_t line(std::int64_t tick) const
+    {
+        return (tick * 2 * perQuarter + ticksPerQuarter) / (2 * ticksPerQuarter);
+    }
+    // More than one tick away from the nearest line: more than a tick's rounding.
+    bool off(std::int64_t tick) const
+    {
+        return std::llabs(tick * perQuarter - line(tick) * ticksPerQuarter) > perQuarter;
+    }
+};
+
+bool wanted(const MidiNote& note, int channel)
 {
-    while (pitch < kLowestPlayable)
-        pitch += 12;
-    while (pitch > kHighestPlayable)
-        pitch -= 12;
-    return pitch;
+    return channel < 0 ? note.channel != kDrumChannel : note.channel == channel;
 }
 
-// The nearest sixteenth of `tick`, halves rounded up.
-std::int64_t nearestSixteenth(std::int64_t tick, int ticksPerQuarter)
+// The tempo that holds longest, in ticks, over the notes; the first of those that hold as long.
+int mainTempo(const MidiNotes& all, std::int64_t endTick)
 {
-    return (tick * 8 + ticksPerQuarter) / (2 * static_cast<std::int64_t>(ticksPerQuarter));
+    std::map<int, std::int64_t> held; // microseconds -> ticks
+    int best = all.tempos.empty() ? 500000 : all.tempos.front().microseconds;
+    for (std::size_t i = 0; i < all.tempos.size(); ++i) {
+        const std::int64_t from = all.tempos[i].tick;
+        const std::int64_t to = std::min(i + 1 < all.tempos.size() ? all.tempos[i + 1].tick : endTick, endTick);
+        const int tempo = all.tempos[i].microseconds;
+        held[tempo] += std::max<std::int64_t>(0, to - from);
+        if (held[tempo] > held[best])
+            best = tempo;
+    }
+    return best;
 }
 
-bool onGrid(std::int64_t tick, int ticksPerQuarter) { return tick * 4 % ticksPerQuarter == 0; }
-
-// Writes `steps` sixteenths of one note or rest, longest lengths first.
-void writeLength(std::vector<std::string>& lines, int entryCode, int octave, int volume,
-                 std::int64_t steps)
+// The grid and the tempo: sixteenths, unless a tenth of the notes start on thirty-seconds
+// between them, or every note lies on eighths at a quick tempo; then the grid whose whole-number
+// tempo plays the file's speed best, where sixteenths would miss it by over 1 %.
+void chooseGrid(const std::vector<const MidiNote*>& notes, int ticksPerQuarter, double fileBpm, bool pal,
+                Grid& grid, ImportReport& report)
 {
-    for (int duration = 0; duration <= 3 && steps > 0; ++duration) {
+    const auto count = [&](std::int64_t perQuarter, bool ends) {
+        const Grid g{ticksPerQuarter, perQuarter};
+        std::size_t off = 0;
+        for (const MidiNote* n : notes)
+            off += g.off(n->start) || (ends && g.off(n->end));
+        return off;
+    };
+    const std::size_t offSixteenths = count(4, false);
+    const std::size_t offThirtySeconds = count(8, false);
+    const double maximum = static_cast<double>(ExactTempoMax(pal));
+    std::int64_t perQuarter = 4;
+    if ((offSixteenths - offThirtySeconds) * 10 > notes.size() && fileBpm * 2 <= maximum)
+        perQuarter = 8;
+    else if (count(2, true) == 0 && fileBpm >= 180)
+        perQuarter = 2;
+    const auto errorOf = [&](std::int64_t q) {
+        const double bpm = std::clamp(std::round(fileBpm * static_cast<double>(q) / 4), 1.0, maximum);
+        return std::fabs(bpm * 4 / static_cast<double>(q) - fileBpm) / fileBpm;
+    };
+    if (errorOf(perQuarter) > kSpeedTolerance)
+        for (const std::int64_t q : {8, 4, 2})
+            if (errorOf(q) < errorOf(perQuarter))
+                perQuarter = q;
+    grid = Grid{ticksPerQuarter, perQuarter};
+    const double bpm = std::clamp(std::round(fileBpm * static_cast<double>(perQuarter) / 4), 1.0, maximum);
+    report.bpm = static_cast<int>(bpm);
+    report.linesPerQuarter = static_cast<int>(perQuarter);
+    report.fileBpm = fileBpm;
+    report.speedError = (bpm * 4 / static_cast<double>(perQuarter) - fileBpm) / fileBpm;
+}
+
+// Writes `lines` lines of one note or rest, longest lengths first.
+void writeLength(std::vector<std::string>& out, int entryCode, int octave, int volume, std::int64_t lines)
+{
+    for (int duration = 0; duration <= 3 && lines > 0; ++duration) {
         const std::vector<std::string> note = NoteLines(entryCode, octave, duration, volume);
         const auto length = static_cast<std::int64_t>(note.size());
-        for (; steps >= length; steps -= length)
-            lines.insert(lines.end(), note.begin(), note.end());
+        for (; lines >= length; lines -= length)
+            out.insert(out.end(), note.begin(), note.end());
     }
 }
 
 // The lines of one voice; rests fill it up to `end` so the voices stay the same length.
-std::vector<std::string> writeVoice(const VoiceSegments& segments,
-                                    const std::vector<MidiNote>& notes,
-                                    const std::vector<int>& volumes, std::int64_t end)
+std::vector<std::string> writeVoice(const VoiceSegments& segments, const MidiNotes& all, int volume,
+                                    std::int64_t end)
 {
     std::vector<std::string> lines;
+    if (segments.empty())
+        return {std::string(kEmptyLine)};
+    lines.reserve(static_cast<std::size_t>(end) + 1);
     std::int64_t at = 0;
-    int octave = segments.empty() ? 0 : octaveOf(intoRange(notes[segments.front().id].pitch));
+    int octave = octaveOf(segments.front().pitch);
     for (const Segment& segment : segments) {
-        const int pitch = intoRange(notes[static_cast<std::size_t>(segment.id)].pitch);
+        const MidiNote& note = all.notes[static_cast<std::size_t>(segment.id)];
         writeLength(lines, EntryRest, octave, 15, segment.start - at);
-        octave = octaveOf(pitch);
-        writeLength(lines, entryCodeOf(pitch), octave, volumes[static_cast<std::size_t>(segment.id)],
-                    segment.length);
+        octave = octaveOf(segment.pitch);
+        const int chip = volume >= 0 ? std::min(volume, 15) : ChipVolume(note.velocity, note.volume, note.expression);
+        writeLength(lines, entryCodeOf(segment.pitch), octave, chip, segment.length - segment.separated);
+        if (segment.separated)
+            lines.emplace_back(kSeparatorLine);
         at = segment.start + segment.length;
     }
-    if (!segments.empty())
-        writeLength(lines, EntryRest, octave, 15, end - at);
-    lines.push_back("-");
+    writeLength(lines, EntryRest, octave, 15, end - at);
+    lines.emplace_back(kEmptyLine);
     return lines;
 }
 
-VoiceReport reportVoice(const VoiceSegments& segments, const std::vector<MidiNote>& notes,
-                        int ticksPerQuarter)
+void reportVoice(const VoiceSegments& segments, const MidiNotes& all, const Grid& grid, VoiceReport& report)
 {
-    VoiceReport report;
-    std::set<int> written;
+    std::set<std::int32_t> placed;
+    std::set<std::int32_t> moved;
     std::set<int> channels;
     for (const Segment& segment : segments) {
-        const MidiNote& note = notes[static_cast<std::size_t>(segment.id)];
+        const MidiNote& note = all.notes[static_cast<std::size_t>(segment.id)];
         channels.insert(note.channel + 1);
-        if (!written.insert(segment.id).second)
+        if (segment.pitch != note.pitch)
+            moved.insert(segment.id);
+        if (!placed.insert(segment.id).second)
             continue;
-        ++report.written;
-        if (!onGrid(note.start, ticksPerQuarter) || !onGrid(note.end, ticksPerQuarter))
-            ++report.movedToGrid;
-        if (intoRange(note.pitch) != note.pitch)
-            ++report.movedByOctaves;
+        if (grid.off(note.start) || grid.off(note.end))
+            ++report.offGrid;
     }
+    report.placed = static_cast<int>(placed.size());
+    report.movedByOctaves = static_cast<int>(moved.size());
     report.channels.assign(channels.begin(), channels.end());
-    return report;
 }
 
-// The notes of `candidates` that no voice of `voices` plays.
-DroppedNotes countDropped( const std::vector<GridNote>& candidates,
-                  const std::array<VoiceSegments, 3>& voices)
+// The notes of `candidates` that no voice plays.
+int countUnplayed(const std::vector<GridNote>& candidates, const std::array<VoiceSegments, 3>& voices)
 {
-    DroppedNotes dropped;
-    std::set<int> played;
+    std::set<std::int32_t> played;
     for (const VoiceSegments& voice : voices)
         for (const Segment& segment : voice)
             played.insert(segment.id);
-    for (const GridNote& note : candidates) {
-        if (played.count(note.id))
-            continue;
-        if (note.tooShort)
-            ++dropped.tooShort;
-        else
-            ++dropped.inChords;
-    }
-    return dropped;
+    int count = 0;
+    for (const GridNote& note : candidates)
+        count += !played.count(note.id);
+    return count;
 }
 
-std::vector<GridNote> gridNotes(const MidiNotes& all, int channel)
+std::vector<GridNote> gridNotes(const MidiNotes& all, int channel, const Grid& grid)
 {
     std::vector<GridNote> out;
+    out.reserve(static_cast<std::size_t>(std::count_if(all.notes.begin(), all.notes.end(),
+                                                       [&](const MidiNote& n) { return wanted(n, channel); })));
     for (std::size_t i = 0; i < all.notes.size(); ++i) {
         const MidiNote& note = all.notes[i];
-        const bool wanted = channel < 0 ? note.channel != kDrumChannel : note.channel == channel;
-        if (!wanted)
+        if (!wanted(note, channel))
             continue;
         GridNote g;
-        g.start = nearestSixteenth(note.start, all.ticksPerQuarter);
-        g.end = nearestSixteenth(note.end, all.ticksPerQuarter);
+        g.start = static_cast<std::int32_t>(grid.line(note.start));
+        g.end = static_cast<std::int32_t>(grid.line(note.end));
         g.tooShort = g.end <= g.start;
-        if (g.tooShort)
-            g.end = g.start + 1;
         g.pitch = note.pitch;
-        g.id = static_cast<int>(i);
+        g.channel = note.channel;
+        g.id = static_cast<std::int32_t>(i);
         out.push_back(g);
     }
+    // Notes are by start tick, so by start line.
     return out;
+}
+
+// The share of the lines where a note sounds on which voice 1, and some voice, sounds the top.
+void measureTopLine(const std::vector<GridNote>& notes, const std::array<VoiceSegments, 3>& voices,
+                    const MidiNotes& all, std::int64_t end, ImportReport& report)
+{
+    const VoiceSegments top = HighestAtEachMoment(notes);
+    std::array<std::vector<std::int16_t>, 3> heard;
+    for (std::size_t v = 0; v < 3; ++v) {
+        heard[v].assign(static_cast<std::size_t>(end), -1);
+        for (const Segment& s : voices[v])
+            std::fill_n(heard[v].begin() + s.start, s.length, all.notes[static_cast<std::size_t>(s.id)].pitch);
+    }
+    std::int64_t sounding = 0, first = 0, any = 0;
+    for (const Segment& s : top)
+        for (std::int64_t line = s.start; line < s.start + s.length && line < end; ++line) {
+            const auto at = static_cast<std::size_t>(line);
+            ++sounding;
+            first += heard[0][at] == s.pitch;
+            any += heard[0][at] == s.pitch || heard[1][at] == s.pitch || heard[2][at] == s.pitch;
+        }
+    report.topInVoice1 = sounding ? static_cast<double>(first) / static_cast<double>(sounding) : 1.0;
+    report.topInAnyVoice = sounding ? static_cast<double>(any) / static_cast<double>(sounding) : 1.0;
 }
 
 MidiNotes readNotes(std::string_view bytes)
@@ -140,6 +223,41 @@ MidiNotes readNotes(std::string_view bytes)
     if (notes.notes.empty())
         throw MidiFileError("Le fichier MIDI ne contient aucune note");
     return notes;
+}
+
+// A number with a comma for decimals and `digits` of them.
+std::string decimal(double value, int digits)
+{
+    // A value that rounds to zero is written without a sign.
+    if (std::fabs(value) < 0.5 * std::pow(10.0, -digits))
+        value = 0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    std::string out = text;
+    std::replace(out.begin(), out.end(), '.', ',');
+    return out;
+}
+
+// A whole number with a narrow no-break space between thousands: "32 768".
+std::string grouped(long long value)
+{
+    std::string digits = std::to_string(value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > (digits[0] == '-' ? 1 : 0); at -= 3)
+        digits.insert(static_cast<std::size_t>(at), "\u202F");
+    return digits;
+}
+
+// "1 ligne", "3 lignes": French counts 0 and 1 in the singular.
+std::string counted(long long value, const char* one, const char* many)
+{
+    return grouped(value) + " " + (value <= 1 ? one : many);
+}
+
+std::string percent(double share) { return decimal(share * 100, 1) + " %"; }
+
+const char* gridName(int perQuarter)
+{
+    return perQuarter == 2 ? "croche" : perQuarter == 8 ? "triple croche" : "double croche";
 }
 
 } // namespace
@@ -156,8 +274,7 @@ int ChipVolume(int velocity, int volume, int expression)
 
 std::string MidiNoteName(int pitch)
 {
-    return ParseNoteName(BuildNoteLine(entryCodeOf(pitch), 0, 0, 0)) + " " +
-           std::to_string(octaveOf(pitch));
+    return ParseNoteName(BuildNoteLine(entryCodeOf(pitch), 0, 0, 0)) + " " + std::to_string(octaveOf(pitch));
 }
 
 std::vector<ChannelSummary> SummariseMidi(std::string_view bytes)
@@ -168,70 +285,110 @@ std::vector<ChannelSummary> SummariseMidi(std::string_view bytes)
 ImportResult ImportMidi(std::string_view bytes, const ImportOptions& options)
 {
     const MidiNotes all = readNotes(bytes);
-    std::vector<int> volumes;
-    volumes.reserve(all.notes.size());
-    for (const MidiNote& note : all.notes)
-        volumes.push_back(options.volume >= 0
-                              ? std::min(options.volume, 15)
-                              : ChipVolume(note.velocity, note.volume, note.expression));
-
     ImportResult result;
+    ImportReport& report = result.report;
+    report.reduced = options.reduce;
+    report.pitchBends = all.pitchBends;
+
+    // The notes the chosen parts hold decide the grid and the tempo.
+    std::vector<const MidiNote*> chosen;
+    std::int64_t lastTick = 0;
+    for (const MidiNote& note : all.notes) {
+        bool take = false;
+        if (options.reduce)
+            take = wanted(note, -1);
+        else
+            for (const int c : options.channels)
+                take = take || (c >= 1 && c <= 16 && note.channel == c - 1);
+        if (take) {
+            chosen.push_back(&note);
+            lastTick = std::max<std::int64_t>(lastTick, note.end);
+        }
+    }
+    if (chosen.empty())
+        throw MidiFileError(options.reduce ? "Le fichier MIDI ne contient aucune note hors du canal 10 (percussions)"
+                                           : "Les canaux choisis ne contiennent aucune note");
+    const int microseconds = mainTempo(all, std::max<std::int64_t>(lastTick, 1));
+    Grid grid;
+    chooseGrid(chosen, all.ticksPerQuarter, 60e6 / microseconds, options.pal, grid, report);
+    std::vector<const MidiNote*>().swap(chosen);
+    for (const TempoChange& change : all.tempos)
+        if (change.microseconds != microseconds && change.tick < lastTick)
+            report.otherTempos.push_back({grid.line(change.tick), 60e6 / change.microseconds});
+
     std::array<VoiceSegments, 3> voices;
+    std::vector<GridNote> measured;
+    const std::int64_t tooLong = grid.line(lastTick);
+    if (tooLong > kMaxImportLines)
+        throw MidiFileError("Le morceau importé serait trop long : plus de " + std::to_string(kMaxImportLines) +
+                            " lignes par voix");
     if (options.reduce) {
-        const std::vector<GridNote> notes = gridNotes(all, -1);
-        if (notes.empty())
-            throw MidiFileError("Le fichier MIDI ne contient aucune note hors du canal 10 "
-                                "(percussions)");
+        std::vector<GridNote> notes = gridNotes(all, -1, grid);
+        const GraceNotes grace = PlaceShortNotes(notes);
         voices = ReduceToThreeVoices(notes);
-        result.report.dropped[0] = countDropped(notes, voices);
+        report.dropped[0] = {countUnplayed(notes, voices), grace.ornaments, grace.covered};
+        measured = std::move(notes);
     } else {
-        bool any = false;
         for (std::size_t v = 0; v < voices.size(); ++v) {
             const int channel = options.channels[v];
             if (channel < 1 || channel > 16)
                 continue;
-            const std::vector<GridNote> notes = gridNotes(all, channel - 1);
-            any = any || !notes.empty();
+            std::vector<GridNote> notes = gridNotes(all, channel - 1, grid);
+            const GraceNotes grace = PlaceShortNotes(notes);
             voices[v] = HighestAtEachMoment(notes);
-            result.report.dropped[v] = countDropped(notes, {voices[v], {}, {}});
+            report.dropped[v] = {countUnplayed(notes, {voices[v], {}, {}}), grace.ornaments, grace.covered};
+            measured.insert(measured.end(), notes.begin(), notes.end());
         }
-        if (!any)
-            throw MidiFileError("Les canaux choisis ne contiennent aucune note");
+        std::stable_sort(measured.begin(), measured.end(),
+                         [](const GridNote& a, const GridNote& b) { return a.start < b.start; });
     }
 
     std::int64_t end = 0;
     for (const VoiceSegments& voice : voices)
         if (!voice.empty())
             end = std::max(end, voice.back().start + voice.back().length);
-    if (end > kMaxImportLines)
-        throw MidiFileError("Le morceau importé serait trop long : plus de " +
-                            std::to_string(kMaxImportLines) + " lignes par voix");
+    measureTopLine(measured, voices, all, end, report);
+    std::vector<GridNote>().swap(measured);
+
     for (std::size_t v = 0; v < voices.size(); ++v) {
-        result.voices[v] = writeVoice(voices[v], all.notes, volumes, end);
-        VoiceReport& counts = result.report.voices[v];
-        counts = reportVoice(voices[v], all.notes, all.ticksPerQuarter);
+        VoiceReport& counts = report.voices[v];
+        // A rest of a beat or more ends a phrase.
+        counts.phrasesMoved = MovePhrasesIntoRange(voices[v], kLowestPlayable, kHighestPlayable, grid.perQuarter);
+        counts.separated = SeparateRepeatedNotes(voices[v], counts.unseparated);
+        result.voices[v] = writeVoice(voices[v], all, options.volume, end);
+        reportVoice(voices[v], all, grid, counts);
         if (!options.reduce && options.channels[v] >= 1 && options.channels[v] <= 16)
             counts.channels = {options.channels[v]};
     }
-    if (all.firstTempo > 0)
-        result.report.bpm = static_cast<int>(std::lround(60e6 / all.firstTempo));
-    result.report.reduced = options.reduce;
-    result.report.tempoChanges = all.tempoChanges;
-    result.report.pitchBends = all.pitchBends;
+    const Tempo tempo{report.bpm, options.pal, true};
+    result.arrangement = ArrangeSong(result.voices, tempo, 4 * grid.perQuarter, report.arrangement);
     return result;
+}
+
+void ApplyMidiImport(Document& doc, const ImportResult& result, bool pal)
+{
+    ApplyArrangement(doc, result.arrangement, Tempo{result.report.bpm, pal, true});
 }
 
 std::vector<std::string> ImportReportLines(const ImportReport& report)
 {
-    const auto droppedText = [](const DroppedNotes& d) {
-        return std::to_string(d.inChords + d.tooShort) + " (accords " + std::to_string(d.inChords) +
-               ", trop courtes " + std::to_string(d.tooShort) + ")";
-    };
     std::vector<std::string> lines;
-    std::string tempo = "Tempo : " + std::to_string(report.bpm) + " BPM";
-    if (report.tempoChanges > 0)
-        tempo += " (changements de tempo ignorés : " + std::to_string(report.tempoChanges) + ")";
-    lines.push_back(tempo);
+    lines.push_back("Tempo : " + std::to_string(report.bpm) + " BPM (« Tempo précis », une ligne par " +
+                    gridName(report.linesPerQuarter) + ") ; fichier à " + decimal(report.fileBpm, 1) +
+                    " BPM, écart de vitesse " + decimal(report.speedError * 100, 2) + " %");
+    if (!report.otherTempos.empty()) {
+        std::string line = "Autres tempos du fichier, non suivis :";
+        for (std::size_t i = 0; i < report.otherTempos.size() && i < kTemposNamed; ++i)
+            line += std::string(i ? "," : "") + " " + decimal(report.otherTempos[i].bpm, 1) +
+                    " BPM dès la ligne " + grouped(report.otherTempos[i].line + 1);
+        if (report.otherTempos.size() > kTemposNamed)
+            line += " et " + grouped(static_cast<long long>(report.otherTempos.size() - kTemposNamed)) + " autres";
+        lines.push_back(line);
+    }
+    const auto droppedText = [](const DroppedNotes& d) {
+        return grouped(d.inChords + d.ornaments + d.tooShort) + " (accords " + grouped(d.inChords) + ", ornements " +
+               grouped(d.ornaments) + ", trop courtes " + grouped(d.tooShort) + ")";
+    };
     for (std::size_t v = 0; v < report.voices.size(); ++v) {
         const VoiceReport& r = report.voices[v];
         std::string channels;
@@ -241,19 +398,44 @@ std::vector<std::string> ImportReportLines(const ImportReport& report)
                            (r.channels.empty()       ? std::string("aucun canal")
                             : r.channels.size() == 1 ? "canal " + channels
                                                      : "canaux " + channels) +
-                           ") : notes écrites " + std::to_string(r.written) +
-                           ", replacées sur la grille " + std::to_string(r.movedToGrid) +
-                           ", déplacées d'octave " + std::to_string(r.movedByOctaves);
+                           ") : notes placées " + grouped(r.placed) + ", hors de la grille " + grouped(r.offGrid) +
+                           ", déplacées d'octave " + grouped(r.movedByOctaves) + " (phrases " +
+                           grouped(r.phrasesMoved) + "), répétées séparées " + grouped(r.separated);
+        if (r.unseparated > 0)
+            line += ", répétées liées (notes d'une ligne) " + grouped(r.unseparated);
         if (!report.reduced)
             line += ", abandonnées " + droppedText(report.dropped[v]);
         lines.push_back(line);
     }
     if (report.reduced)
         lines.push_back("Notes abandonnées : " + droppedText(report.dropped[0]));
+    lines.push_back("Note la plus haute : en voix 1 sur " + percent(report.topInVoice1) + " des lignes, dans une voix sur " +
+                    percent(report.topInAnyVoice));
+    const ArrangementReport& a = report.arrangement;
+    lines.push_back("Module : " + counted(a.rows, "ligne", "lignes") + " de mélodie de " +
+                    counted(a.sectionLines, "ligne", "lignes") + ", patterns par voix " + std::to_string(a.slotsUsed[0]) + ", " +
+                    std::to_string(a.slotsUsed[1]) + ", " + std::to_string(a.slotsUsed[2]) + ", " +
+                    grouped(static_cast<long long>(a.moduleBytes)) + " octets" +
+                    (a.moduleBytes > kCartridgeBytes ? ", plus que n'en tient une cartouche de 32 Kio" : ""));
+    if (a.stopLine >= 0)
+        lines.push_back("Le module s'arrête à la ligne " + grouped(a.stopLine + 1) + " sur " + grouped(a.tuneLines) +
+                        " : le reste demanderait plus de cinq patterns différentes par voix (quatre pour la "
+                        "voix 3)");
     if (report.pitchBends > 0)
-        lines.push_back("Variations de hauteur (pitch bend) ignorées : " +
-                        std::to_string(report.pitchBends));
+        lines.push_back("Variations de hauteur (pitch bend) ignorées : " + grouped(report.pitchBends));
     return lines;
+}
+
+std::string ImportSummary(const ImportReport& report)
+{
+    int placed = 0;
+    for (const VoiceReport& v : report.voices)
+        placed += v.placed;
+    std::string line = counted(placed, "note placée", "notes placées") + ", " + std::to_string(report.bpm) +
+                       " BPM, module de " + counted(static_cast<long long>(report.arrangement.moduleBytes), "octet", "octets");
+    if (report.arrangement.stopLine >= 0)
+        line += ", incomplet";
+    return line;
 }
 
 } // namespace sonorak

@@ -1,11 +1,12 @@
 #pragma once
-// Bringing a Standard MIDI File into the three voice lists, as note entry would have typed it.
+// Bringing a Standard MIDI File into a song: the three voices reduced from its notes on a grid of
+// lines at the file's speed, then arranged into pattern slots and melody rows.
 //
-// One line is a sixteenth of the file's quarter note. Note starts and ends go to the nearest
-// sixteenth; a length is written as "BL", "NO", "CR" and "DC" notes from the longest down, the
-// same pitch repeated, each with its continuation lines; silences as rests the same way, up to
-// the end of the last note of any voice.
+// Note starts and ends go to the nearest line; a length is written as "BL", "NO", "CR" and "DC"
+// notes from the longest down, the same pitch repeated, each with its continuation lines;
+// silences as rests the same way, up to the end of the last note of any voice.
 #include "midi_notes.h"
+#include "song_arrangement.h"
 
 #include <array>
 #include <string>
@@ -19,31 +20,51 @@ struct ImportOptions {
     bool reduce = true;
     std::array<int, 3> channels{}; // MIDI channel (1..16) of voice 1..3; 0 leaves the voice empty
     int volume = -1;               // 0..15 for every note; -1 from velocity, volume and expression
+    bool pal = false;              // the tempo chosen stays within what PAL frames can play
 };
 
 struct VoiceReport {
     std::vector<int> channels; // the channels (1..16) whose notes the voice plays
-    int written = 0;           // notes written
-    int movedToGrid = 0;       // written notes whose start or end was off the grid
-    int movedByOctaves = 0;    // written notes moved into the chip's range
+    int placed = 0;            // notes the voice plays, whole or in part
+    int offGrid = 0;           // of those, started or ended more than a tick off the grid
+    int movedByOctaves = 0;    // of those, written an octave or more away from their pitch
+    int phrasesMoved = 0;      // phrases moved by octaves as a whole
+    int separated = 0;         // notes cut short by a line so the same pitch after them is heard
+    int unseparated = 0;       // repeats after a note of a single line, heard as one note
 };
 
 struct DroppedNotes {
-    int inChords = 0; // no voice was free, or a higher note covered the whole note
-    int tooShort = 0; // shorter than half a sixteenth, with no free sixteenth for it
+    int inChords = 0;  // no voice was free, or higher notes covered the whole note
+    int ornaments = 0; // shorter than a line, on the line where the next note starts
+    int tooShort = 0;  // shorter than a line, under a note of its channel still sounding
+};
+
+// A tempo of the file the song does not follow: from which line, and how fast.
+struct TempoElsewhere {
+    std::int64_t line = 0;
+    double bpm = 0; // quarter notes a minute
 };
 
 struct ImportReport {
-    int bpm = 120;        // the file's first tempo, rounded; 120 when it sets none
-    int tempoChanges = 0; // later tempo changes, not followed
-    int pitchBends = 0;   // pitch bend events, ignored
+    int bpm = 120;            // the exact tempo of the song: four lines a beat
+    int linesPerQuarter = 4;  // the grid: 2 (eighths), 4 (sixteenths) or 8 (thirty-seconds)
+    double fileBpm = 120;     // the file's main tempo, in quarter notes a minute
+    double speedError = 0;    // (speed heard - file's speed) / file's speed
+    std::vector<TempoElsewhere> otherTempos; // the tempos not followed, in file order
+    int pitchBends = 0;       // pitch bend events, ignored
     bool reduced = true;
     std::array<VoiceReport, 3> voices;
     std::array<DroppedNotes, 3> dropped; // by channel: per voice; reduced: all in the first
+    // Of the lines where a note sounds, the share where voice 1 sounds the highest, and where
+    // some voice does.
+    double topInVoice1 = 0;
+    double topInAnyVoice = 0;
+    ArrangementReport arrangement;
 };
 
 struct ImportResult {
-    std::array<std::vector<std::string>, 3> voices; // each ends with "-"
+    std::array<std::vector<std::string>, 3> voices; // the whole tune, each ending with "-"
+    Arrangement arrangement;                        // the same in slots and melody rows
     ImportReport report;
 };
 
@@ -54,12 +75,19 @@ inline constexpr std::int64_t kMaxImportLines = 100000;
 // Each channel's note count and range. Throws MidiFileError like ImportMidi.
 std::vector<ChannelSummary> SummariseMidi(std::string_view bytes);
 
-// The three voice lists of the file. Throws MidiFileError (French text) when the file cannot be
-// read or the chosen parts hold no note.
+// The song of the file. Throws MidiFileError (French text) when the file cannot be read or the
+// chosen parts hold no note.
 ImportResult ImportMidi(std::string_view bytes, const ImportOptions& options);
 
-// The report as French lines: the tempo, then one line per voice.
+// Puts an import into the document, for the editor and sonorak-import alike: the voice lists,
+// the slots and the melody lists replaced by the arrangement, the tempo exact at the file's speed.
+void ApplyMidiImport(Document& doc, const ImportResult& result, bool pal);
+
+// The report as French lines: the tempo, one line per voice, the notes dropped, the module.
 std::vector<std::string> ImportReportLines(const ImportReport& report);
+
+// The report in one short line, for a status bar.
+std::string ImportSummary(const ImportReport& report);
 
 // A MIDI note as the editor names it: "LA 3" for note 69.
 std::string MidiNoteName(int pitch);

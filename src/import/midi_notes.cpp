@@ -29,12 +29,12 @@ public:
         end(channel, e.a, e.tick);
         MidiNote note;
         note.channel = e.channel;
-        note.pitch = e.a;
+        note.pitch = static_cast<std::uint8_t>(e.a);
         note.start = e.tick;
         note.end = -1;
         note.velocity = e.b;
-        note.volume = channel.volume;
-        note.expression = channel.expression;
+        note.volume = static_cast<std::uint8_t>(channel.volume);
+        note.expression = static_cast<std::uint8_t>(channel.expression);
         channel.sounding[static_cast<std::size_t>(e.a)] = static_cast<int>(m_out.notes.size());
         m_out.notes.push_back(note);
     }
@@ -86,7 +86,7 @@ private:
         if (index < 0)
             return;
         MidiNote& note = m_out.notes[static_cast<std::size_t>(index)];
-        note.end = std::max(tick, note.start);
+        note.end = static_cast<std::int32_t>(std::max<std::int64_t>(tick, note.start));
         index = -1;
     }
 
@@ -100,11 +100,12 @@ MidiNotes CollectNotes(const MidiFile& file)
 {
     MidiNotes out;
     out.ticksPerQuarter = file.ticksPerQuarter;
+    out.notes.reserve(file.noteOns);
     Collector collector(out);
     std::int64_t endTick = file.endTick;
     int tempo = 0;
     for (const MidiEvent& e : file.events) {
-        endTick = std::max(endTick, e.tick);
+        endTick = std::max<std::int64_t>(endTick, e.tick);
         switch (e.kind) {
         case MidiEventKind::NoteOn:
             collector.noteOn(e);
@@ -123,11 +124,21 @@ MidiNotes CollectNotes(const MidiFile& file)
                 out.firstTempo = e.a;
             else if (e.a != tempo)
                 ++out.tempoChanges;
+            if (e.a != tempo) {
+                // Of tempos set at one tick, the last holds.
+                if (!out.tempos.empty() && out.tempos.back().tick == e.tick)
+                    out.tempos.back().microseconds = e.a;
+                else
+                    out.tempos.push_back({e.tick, e.a});
+            }
             tempo = e.a;
             break;
         }
     }
+    if (out.tempos.empty() || out.tempos.front().tick > 0)
+        out.tempos.insert(out.tempos.begin(), TempoChange{});
     collector.finish(endTick);
+    out.endTick = endTick;
     return out;
 }
 
@@ -136,8 +147,8 @@ std::vector<ChannelSummary> SummariseChannels(const MidiNotes& notes)
     std::array<ChannelSummary, 16> all{};
     for (const MidiNote& note : notes.notes) {
         ChannelSummary& s = all[static_cast<std::size_t>(note.channel)];
-        s.lowest = s.notes == 0 ? note.pitch : std::min(s.lowest, note.pitch);
-        s.highest = s.notes == 0 ? note.pitch : std::max(s.highest, note.pitch);
+        s.lowest = s.notes == 0 ? note.pitch : std::min<int>(s.lowest, note.pitch);
+        s.highest = s.notes == 0 ? note.pitch : std::max<int>(s.highest, note.pitch);
         ++s.notes;
     }
     std::vector<ChannelSummary> out;

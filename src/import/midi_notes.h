@@ -8,14 +8,22 @@
 
 namespace sonorak {
 
+// Sixteen bytes: a note takes at most six bytes of the file (its start and end with running
+// status), so the notes take under three times the file.
 struct MidiNote {
-    int channel = 0; // 0..15
-    int pitch = 0;   // MIDI note number, 69 = LA of octave 3 at 440 Hz
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-    int velocity = 0;
-    int volume = 127;     // controller 7
-    int expression = 127; // controller 11
+    std::int32_t start = 0; // ticks, at most 0x0FFFFFFF
+    std::int32_t end = 0;
+    std::uint8_t channel = 0; // 0..15
+    std::uint8_t pitch = 0;   // MIDI note number, 69 = LA of octave 3 at 440 Hz
+    std::uint8_t velocity = 0;
+    std::uint8_t volume = 127;     // controller 7
+    std::uint8_t expression = 127; // controller 11
+};
+
+// A tempo that holds from `tick` on.
+struct TempoChange {
+    std::int64_t tick = 0;
+    int microseconds = 500000; // per quarter note; 500,000 is 120 BPM, a file's tempo when unset
 };
 
 struct MidiNotes {
@@ -23,6 +31,8 @@ struct MidiNotes {
     std::vector<MidiNote> notes; // by start tick, in file order within one tick
     int firstTempo = 0;          // microseconds per quarter note; 0 when the file sets none
     int tempoChanges = 0;        // tempo events after the first that change it
+    std::vector<TempoChange> tempos; // every tempo in force, from tick 0 (500,000 there if unset)
+    std::int64_t endTick = 0;    // the end of the file
     int pitchBends = 0;          // pitch bend events, which no note line can hold
 };
 

@@ -1,143 +1,248 @@
 #include "voice_parts.h"
 
 #include <algorithm>
-#include <map>
+#include <functional>
+#include <limits>
+#include <queue>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace sonorak {
 namespace {
 
-// Does any segment cover sixteenth `step`? `segments` by start.
-bool covers(const VoiceSegments& segments, std::int64_t step)
+// A sounding note in the sweep: by pitch, then the latest struck, then the longest. Of notes of
+// one pitch, the last in this order is the one heard: one key struck on two channels is one note.
+struct Key {
+    int pitch;
+    std::int64_t start;
+    std::int64_t end;
+    std::int32_t id;
+    std::uint8_t channel;
+    bool operator<(const Key& o) const
+    {
+        return std::tie(pitch, start, end, id) < std::tie(o.pitch, o.start, o.end, o.id);
+    }
+    bool operator==(const Key& o) const { return id == o.id; }
+};
+
+using Sounding = std::set<Key>;
+
+// The note heard at `pitch`: the last of that pitch.
+const Key& heardAt(const Sounding& sounding, int pitch)
 {
-    auto after = std::upper_bound(segments.begin(), segments.end(), step,
-                                  [](std::int64_t s, const Segment& seg) { return s < seg.start; });
-    return after != segments.begin() && std::prev(after)->start + std::prev(after)->length > step;
+    return *std::prev(sounding.lower_bound(Key{pitch + 1, std::numeric_limits<std::int64_t>::min(), 0, 0, 0}));
 }
 
-void sortByStart(VoiceSegments& segments)
+// The voices' notes at one moment: what `voices` voices play of the notes sounding.
+// What each voice played just before, if anything.
+template <std::size_t N>
+struct Playing {
+    std::array<bool, N> on{};
+    std::array<Key, N> key{};
+    bool plays(std::size_t v, const Key& k) const { return on[v] && key[v] == k; }
+};
+
+template <std::size_t N>
+std::array<const Key*, N> choose(const Sounding& sounding, const Playing<N>& before)
 {
-    std::sort(segments.begin(), segments.end(),
-              [](const Segment& a, const Segment& b) { return a.start < b.start; });
+    std::array<const Key*, N> out{};
+    if (sounding.empty())
+        return out;
+    const Key& top = *sounding.rbegin();
+    out[0] = &top;
+    if constexpr (N == 3) {
+        const Key& bottom = heardAt(sounding, sounding.begin()->pitch);
+        if (bottom.pitch == top.pitch)
+            return out;
+        const Key* second = nullptr;
+        const auto below = sounding.lower_bound(Key{top.pitch, std::numeric_limits<std::int64_t>::min(), 0, 0, 0});
+        if (below != sounding.begin()) {
+            const Key& next = heardAt(sounding, std::prev(below)->pitch);
+            if (next.pitch != bottom.pitch)
+                second = &next;
+        }
+        // Each keeps voice 2 or 3 if it has one there; the bottom goes to voice 3 when both are free.
+        std::array<const Key*, 2> rest{&bottom, second};
+        std::array<bool, 3> taken{true, false, false};
+        std::array<bool, 2> placed{};
+        for (std::size_t r = 0; r < rest.size(); ++r)
+            for (std::size_t v = 1; v < 3 && rest[r]; ++v)
+                if (!taken[v] && before.plays(v, *rest[r])) {
+                    out[v] = rest[r];
+                    taken[v] = placed[r] = true;
+                }
+        for (std::size_t r = 0; r < rest.size(); ++r) {
+            if (!rest[r] || placed[r])
+                continue;
+            const std::size_t first = r == 0 ? 2 : 1; // the bottom looks at voice 3 first
+            for (std::size_t v : {first, 3 - first})
+                if (!taken[v]) {
+                    out[v] = rest[r];
+                    taken[v] = true;
+                    break;
+                }
+        }
+    }
+    return out;
 }
 
-// Keeps of `group` (by pitch, highest first) what `room` voices can sound: the highest and the
-// lowest, then from the top down; the kept notes stay highest first.
-void keepForRoom(std::vector<const GridNote*>& group, std::size_t room)
+template <std::size_t N>
+std::array<VoiceSegments, N> sweep(const std::vector<GridNote>& notes)
 {
-    if (group.size() <= room)
-        return;
-    if (room >= 2)
-        group[room - 1] = group.back();
-    group.resize(room);
+    std::array<VoiceSegments, N> out;
+    Sounding sounding;
+    using End = std::pair<std::int64_t, Key>;
+    const auto later = [](const End& a, const End& b) { return a.first > b.first; };
+    std::priority_queue<End, std::vector<End>, decltype(later)> ends(later);
+    Playing<N> playing;
+    std::array<std::int64_t, N> since{};
+
+    std::size_t next = 0;
+    while (next < notes.size() || !ends.empty()) {
+        std::int64_t at = std::numeric_limits<std::int64_t>::max();
+        if (next < notes.size())
+            at = notes[next].start;
+        if (!ends.empty())
+            at = std::min(at, ends.top().first);
+        for (; !ends.empty() && ends.top().first <= at; ends.pop())
+            sounding.erase(ends.top().second);
+        for (; next < notes.size() && notes[next].start <= at; ++next) {
+            const GridNote& n = notes[next];
+            if (n.end <= n.start)
+                continue;
+            const Key key{n.pitch, n.start, n.end, n.id, n.channel};
+            sounding.insert(key);
+            ends.push({n.end, key});
+        }
+        const std::array<const Key*, N> chosen = choose<N>(sounding, playing);
+        for (std::size_t v = 0; v < N; ++v) {
+            if (chosen[v] && playing.plays(v, *chosen[v]))
+                continue;
+            if (playing.on[v] && at > since[v])
+                out[v].push_back({since[v], at - since[v], playing.key[v].id,
+                                  static_cast<std::uint8_t>(playing.key[v].pitch), playing.key[v].channel, false});
+            playing.on[v] = chosen[v] != nullptr;
+            if (chosen[v]) {
+                playing.key[v] = *chosen[v];
+                since[v] = at;
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace
 
+GraceNotes PlaceShortNotes(std::vector<GridNote>& notes)
+{
+    GraceNotes counts;
+    std::array<std::int64_t, 16> soundsUntil{}; // the latest end of each channel's notes so far
+    std::array<std::int64_t, 16> realStart;      // the last line a note of each channel starts on
+    realStart.fill(-1);
+    std::size_t kept = 0; // the notes kept are moved to the front, in order
+    for (std::size_t first = 0; first < notes.size();) {
+        std::size_t last = first;
+        while (last < notes.size() && notes[last].start == notes[first].start)
+            ++last;
+        const std::int64_t at = notes[first].start;
+        for (std::size_t i = first; i < last; ++i)
+            if (!notes[i].tooShort)
+                realStart[notes[i].channel & 15] = at;
+        std::int64_t ends[16];
+        std::copy(soundsUntil.begin(), soundsUntil.end(), ends);
+        for (std::size_t i = first; i < last; ++i)
+            if (!notes[i].tooShort)
+                ends[notes[i].channel & 15] = std::max<std::int64_t>(ends[notes[i].channel & 15], notes[i].end);
+        for (std::size_t i = first; i < last; ++i) {
+            GridNote note = notes[i];
+            const std::size_t channel = note.channel & 15;
+            if (note.tooShort) {
+                if (realStart[channel] == at) {
+                    ++counts.ornaments;
+                    continue;
+                }
+                if (soundsUntil[channel] > at) {
+                    ++counts.covered;
+                    continue;
+                }
+                note.end = note.start + 1;
+            }
+            notes[kept++] = note;
+        }
+        std::copy(ends, ends + 16, soundsUntil.begin());
+        first = last;
+    }
+    notes.resize(kept);
+    return counts;
+}
+
 VoiceSegments HighestAtEachMoment(const std::vector<GridNote>& notes)
 {
-    struct Edge {
-        std::int64_t at;
-        bool starts;
-        std::size_t note;
-    };
-    std::vector<Edge> edges;
-    edges.reserve(notes.size() * 2);
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        if (notes[i].tooShort)
-            continue;
-        edges.push_back({notes[i].start, true, i});
-        edges.push_back({notes[i].end, false, i});
-    }
-    std::stable_sort(edges.begin(), edges.end(),
-                     [](const Edge& a, const Edge& b) { return a.at < b.at; });
-
-    VoiceSegments out;
-    std::set<std::pair<int, long>> sounding; // (pitch, -index): the last is the highest, first in
-    long current = -1;
-    std::int64_t since = 0;
-    for (std::size_t e = 0; e < edges.size();) {
-        const std::int64_t at = edges[e].at;
-        for (; e < edges.size() && edges[e].at == at; ++e) {
-            const std::pair<int, long> key{notes[edges[e].note].pitch, -static_cast<long>(edges[e].note)};
-            if (edges[e].starts)
-                sounding.insert(key);
-            else
-                sounding.erase(key);
-        }
-        const long top = sounding.empty() ? -1 : -sounding.rbegin()->second;
-        if (top == current)
-            continue;
-        if (current >= 0)
-            out.push_back({since, at - since, notes[static_cast<std::size_t>(current)].id});
-        current = top;
-        since = at;
-    }
-
-    // A note too short for the grid takes its one sixteenth where the voice is silent.
-    std::map<std::int64_t, std::size_t> grace; // sixteenth -> the highest short note there
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        const GridNote& note = notes[i];
-        if (!note.tooShort || covers(out, note.start))
-            continue;
-        auto [at, added] = grace.emplace(note.start, i);
-        if (!added && note.pitch > notes[at->second].pitch)
-            at->second = i;
-    }
-    for (const auto& [at, i] : grace)
-        out.push_back({at, 1, notes[i].id});
-    sortByStart(out);
-    return out;
+    return std::move(sweep<1>(notes)[0]);
 }
 
 std::array<VoiceSegments, 3> ReduceToThreeVoices(const std::vector<GridNote>& notes)
 {
-    std::vector<const GridNote*> order;
-    order.reserve(notes.size());
-    for (const GridNote& note : notes)
-        order.push_back(&note);
-    // By start; real notes before those too short; then highest first.
-    std::stable_sort(order.begin(), order.end(), [](const GridNote* a, const GridNote* b) {
-        if (a->start != b->start)
-            return a->start < b->start;
-        if (a->tooShort != b->tooShort)
-            return !a->tooShort;
-        return a->pitch > b->pitch;
-    });
+    return sweep<3>(notes);
+}
 
-    std::array<VoiceSegments, 3> out;
-    std::array<std::int64_t, 3> busyUntil{};
-    std::vector<const GridNote*> group;
-    std::vector<std::size_t> free;
-    for (std::size_t first = 0; first < order.size();) {
-        std::size_t last = first;
-        while (last < order.size() && order[last]->start == order[first]->start &&
-               order[last]->tooShort == order[first]->tooShort)
+int MovePhrasesIntoRange(VoiceSegments& voice, int lowest, int highest, std::int64_t gap)
+{
+    int moved = 0;
+    for (std::size_t first = 0; first < voice.size();) {
+        std::size_t last = first + 1;
+        while (last < voice.size() && voice[last].channel == voice[first].channel &&
+               voice[last].start - (voice[last - 1].start + voice[last - 1].length) < gap)
             ++last;
-        const std::int64_t at = order[first]->start;
-        // One key struck on two channels at once sounds as one note: the longest is kept.
-        group.clear();
-        for (std::size_t i = first; i < last; ++i) {
-            if (!group.empty() && group.back()->pitch == order[i]->pitch) {
-                if (order[i]->end > group.back()->end)
-                    group.back() = order[i];
-            } else {
-                group.push_back(order[i]);
+        // The shift that leaves the fewest notes outside, the smallest of those.
+        const auto outside = [&](int shift) {
+            int count = 0;
+            for (std::size_t i = first; i < last; ++i) {
+                const int pitch = voice[i].pitch + shift;
+                count += pitch < lowest || pitch > highest;
             }
-        }
-        free.clear();
-        for (std::size_t v = 0; v < busyUntil.size(); ++v)
-            if (busyUntil[v] <= at)
-                free.push_back(v);
-        keepForRoom(group, free.size());
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            out[free[i]].push_back({at, group[i]->end - at, group[i]->id});
-            busyUntil[free[i]] = group[i]->end;
+            return count;
+        };
+        int best = 0;
+        int bestOutside = outside(0);
+        for (int octaves = 1; octaves <= 10 && bestOutside > 0; ++octaves)
+            for (const int shift : {12 * octaves, -12 * octaves}) {
+                const int count = outside(shift);
+                if (count < bestOutside) {
+                    best = shift;
+                    bestOutside = count;
+                }
+            }
+        moved += best != 0;
+        for (std::size_t i = first; i < last; ++i) {
+            int pitch = voice[i].pitch + best;
+            while (pitch < lowest)
+                pitch += 12;
+            while (pitch > highest)
+                pitch -= 12;
+            voice[i].pitch = static_cast<std::uint8_t>(pitch);
         }
         first = last;
     }
-    return out;
+    return moved;
+}
+
+int SeparateRepeatedNotes(VoiceSegments& voice, int& unseparated)
+{
+    int separated = 0;
+    for (std::size_t i = 1; i < voice.size(); ++i) {
+        Segment& before = voice[i - 1];
+        if (before.start + before.length != voice[i].start || before.pitch != voice[i].pitch)
+            continue;
+        if (before.length >= 2) {
+            before.separated = true;
+            ++separated;
+        } else {
+            ++unseparated;
+        }
+    }
+    return separated;
 }
 
 } // namespace sonorak

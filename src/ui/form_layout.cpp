@@ -172,6 +172,10 @@ void TForm1::setupUi(QMainWindow* window)
     window->setCentralWidget(central);
     buildMenus(window);
     window->statusBar()->setObjectName("StatusBar1");
+    BoutonDetailsImport = named(new QPushButton(QStringLiteral("Détails…")), "BoutonDetailsImport");
+    BoutonDetailsImport->setFlat(true);
+    BoutonDetailsImport->hide();
+    window->statusBar()->addPermanentWidget(BoutonDetailsImport);
 }
 
 QWidget* TForm1::buildPanel()

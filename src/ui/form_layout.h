@@ -73,6 +73,8 @@ struct TForm1 {
     QAction* EcouterNotes1 = nullptr;
     QAction* EcouterConsole1 = nullptr;
     QAction* APropos1 = nullptr;
+    // In the status bar after a MIDI import: opens the import's report.
+    QPushButton* BoutonDetailsImport = nullptr;
     QMenu* PopupMenu1 = nullptr;
     // PopupMenu1's commands, top to bottom (separators left out).
     std::array<QAction*, 10> PopupActions{};

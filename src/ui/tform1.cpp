@@ -30,6 +30,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -46,6 +48,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -297,6 +300,10 @@ void TForm1::connectControls()
     connect(m_ui->Quitter1, &QAction::triggered, this, &QWidget::close);
     connect(m_ui->ImporterMidi1, &QAction::triggered, this, &TForm1::ImporterMidi1Click);
     connect(m_ui->ExporterAudio1, &QAction::triggered, this, &TForm1::ExporterAudio1Click);
+    connect(m_ui->BoutonDetailsImport, &QPushButton::clicked, this, &TForm1::showImportReport);
+    // The link to the report goes with the import's line in the status bar.
+    connect(statusBar(), &QStatusBar::messageChanged, this,
+            [this](const QString& text) { m_ui->BoutonDetailsImport->setVisible(!text.isEmpty() && text == m_importSummary); });
     connect(m_ui->Annuler1, &QAction::triggered, this, &TForm1::Annuler1Click);
     connect(m_ui->Retablir1, &QAction::triggered, this, &TForm1::Retablir1Click);
     connect(m_ui->JouerPattern1, &QAction::triggered, this, &TForm1::ButtonPlayPAtternClick);
@@ -748,8 +755,9 @@ void TForm1::Nouveau1Click()
     command(QStringLiteral("« Tout Effacer »"), [&] { ClearDocument(m_doc); });
 }
 
-// The parts of a MIDI file the user picks replace the three voice lists, as a song load does;
-// the file's tempo goes into the tempo box. One undo step.
+// The parts of a MIDI file the user picks become the song: the voice lists, the slots and the
+// melody lists replaced by the import's arrangement, the tempo exact at the file's speed. One
+// undo step. The status bar says it in one line, with the whole report a click away.
 void TForm1::ImporterMidi1Click()
 {
     const QString path = m_services->openFileName(this, kMidiFilter);
@@ -765,18 +773,52 @@ void TForm1::ImporterMidi1Click()
     ImportOptions options;
     if (!m_services->chooseMidiParts(this, channels, options))
         return;
+    options.pal = m_doc.tempo.pal;
     ImportResult result;
     if (!command(QStringLiteral("l'import de %1").arg(QFileInfo(path).fileName()), [&] {
             result = ImportMidi(bytes, options);
-            for (int v = 0; v < kVoices; ++v)
-                m_doc.voiceList(v).assign(std::move(result.voices[v]));
+            ApplyMidiImport(m_doc, result, options.pal);
         }))
         return;
-    m_ui->SpinBPM->setValue(result.report.bpm);
-    QStringList report;
+    m_ui->SpinBPM->setValue(static_cast<int>(m_doc.tempo.bpm));
+    m_ui->CheckBoxTempoPrecis->setChecked(m_doc.tempo.exact);
+    for (LineListView* view : m_ui->ListVoix)
+        view->scrollToTop();
+    for (LineListView* view : m_ui->ListSlots)
+        view->scrollToTop();
+    for (LineListView* view : m_ui->ListMelodie)
+        view->scrollToTop();
+    m_importReport.clear();
     for (const std::string& line : ImportReportLines(result.report))
-        report << QString::fromUtf8(line.c_str());
-    showStatus(report.join(QStringLiteral(" ; ")));
+        m_importReport << QString::fromUtf8(line.c_str());
+    m_importSummary = QStringLiteral("Import de %1 : %2")
+                          .arg(QFileInfo(path).fileName(), QString::fromUtf8(ImportSummary(result.report).c_str()));
+    showStatus(m_importSummary);
+    m_ui->BoutonDetailsImport->show();
+}
+
+void TForm1::showImportReport()
+{
+    auto* dialog = findChild<QDialog*>(QStringLiteral("RapportImport"));
+    if (!dialog) {
+        dialog = new QDialog(this);
+        dialog->setObjectName(QStringLiteral("RapportImport"));
+        dialog->setWindowTitle(QStringLiteral("Compte rendu de l'import"));
+        auto* layout = new QVBoxLayout(dialog);
+        auto* text = new QPlainTextEdit(dialog);
+        text->setObjectName(QStringLiteral("TexteRapportImport"));
+        text->setReadOnly(true);
+        text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        layout->addWidget(text);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+        buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Fermer"));
+        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+        layout->addWidget(buttons);
+        dialog->resize(640, 360);
+    }
+    dialog->findChild<QPlainTextEdit*>(QStringLiteral("TexteRapportImport"))->setPlainText(m_importReport.join('\n'));
+    dialog->show();
+    dialog->raise();
 }
 
 // The melody, or the pattern when the pattern editor is shown, as a WAV, FLAC or Ogg file by

@@ -8,6 +8,7 @@
 #include "model/text_lines.h"
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -159,6 +160,11 @@ private:
     void showMemo(QPlainTextEdit* memo, const sonorak::TextLines& lines);
     // Runs a code generator into `memo`; on an error the lines written before it stay shown.
     void generateInto(QPlainTextEdit* memo, const std::function<void(sonorak::TextLines&)>& generate);
+
+    // The report of the last MIDI import, shown by "Détails…" in the status bar.
+    void showImportReport();
+    QStringList m_importReport;
+    QString m_importSummary;
 
     sonorak::Document m_doc;
     sonorak::History m_history{m_doc};

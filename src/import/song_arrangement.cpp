@@ -1,0 +1,284 @@
+#include "song_arrangement.h"
+
+#include "codegen/module_size.h"
+#include "model/note_line.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace sonorak {
+namespace {
+
+bool isContinuation(const std::string& line) { return IsContinuationLine(line); }
+
+// Note line `note` written again for `lines` lines: the same pitch, octave and volume in the
+// longest lengths first, each with its continuation lines. The separator is one line alone.
+void appendNote(std::vector<std::string>& out, const std::string& note, std::int64_t lines)
+{
+    if (note == kSeparatorLine) {
+        out.push_back(note);
+        out.insert(out.end(), static_cast<std::size_t>(lines - 1), std::string(kContinuationLine));
+        return;
+    }
+    // The lengths of the Note radio group, longest first, as the import writes them.
+    for (int d = 0; d < kNoteDurations; ++d) {
+        const Duration& piece = kDurations[d];
+        for (; lines > piece.continuations; lines -= piece.continuations + 1) {
+            std::string line = note;
+            line.replace(3, 2, piece.code);
+            out.push_back(std::move(line));
+            out.insert(out.end(), static_cast<std::size_t>(piece.continuations), std::string(kContinuationLine));
+        }
+    }
+}
+
+// Lines `first` .. `end` of a voice, a note crossing either end written again on this side.
+std::vector<std::string> sectionOf(const std::vector<std::string>& voice, std::int64_t first, std::int64_t end)
+{
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(end - first) + 1);
+    std::int64_t at = first;
+    if (isContinuation(voice[static_cast<std::size_t>(at)])) {
+        std::int64_t owner = at;
+        while (owner > 0 && isContinuation(voice[static_cast<std::size_t>(owner)]))
+            --owner;
+        std::int64_t run = 0;
+        while (at + run < end && isContinuation(voice[static_cast<std::size_t>(at + run)]))
+            ++run;
+        appendNote(out, voice[static_cast<std::size_t>(owner)], run);
+        at += run;
+    }
+    while (at < end) {
+        std::int64_t next = at + 1;
+        while (next < static_cast<std::int64_t>(voice.size()) && isContinuation(voice[static_cast<std::size_t>(next)]))
+            ++next;
+        if (next <= end) {
+            out.insert(out.end(), voice.begin() + at, voice.begin() + next);
+        } else {
+            appendNote(out, voice[static_cast<std::size_t>(at)], end - at);
+        }
+        at = std::min(next, end);
+    }
+    return out;
+}
+
+bool isSilentLine(const std::string& line)
+{
+    const std::string name = ParseNoteName(line);
+    return name == "##" || name == "#=";
+}
+
+struct Section {
+    std::vector<std::string> lines;
+    std::size_t hash = 0;
+    bool silent = true;     // only rests and separators
+    bool endsSilent = true; // its last note line is a rest or a separator
+};
+
+Section makeSection(const std::vector<std::string>& voice, std::int64_t first, std::int64_t end)
+{
+    Section s;
+    s.lines = sectionOf(voice, first, end);
+    for (const std::string& line : s.lines) {
+        s.hash = s.hash * 1099511628211u ^ std::hash<std::string>()(line);
+        if (!isContinuation(line)) {
+            s.endsSilent = isSilentLine(line);
+            s.silent = s.silent && s.endsSilent;
+        }
+    }
+    return s;
+}
+
+std::size_t noteBytes(const std::vector<std::string>& lines)
+{
+    std::size_t bytes = 1; // the end byte
+    for (const std::string& line : lines)
+        bytes += isContinuation(line) ? 0 : 4;
+    return bytes;
+}
+
+constexpr int kNewSlot = 1000;
+
+// One way of cutting the tune: each voice's row slots (-1 for "-") and its distinct sections.
+struct Plan {
+    std::int64_t sectionLines = 0;
+    std::array<std::vector<int>, kVoices> rowSlot;
+    std::array<std::vector<Section>, kVoices> distinct;
+    int rows = 0;
+    std::int64_t stopLine = -1;
+    std::size_t bytes = 0;
+};
+
+// Cuts the tune in sections of `length` lines; false when a voice needs more slots than it has,
+// unless `stopWhenFull`, where the plan ends at the row that would need one more.
+bool makePlan(const std::array<std::vector<std::string>, kVoices>& bodies, std::int64_t tuneLines,
+              std::int64_t length, bool stopWhenFull, Plan& plan)
+{
+    plan = Plan{};
+    plan.sectionLines = length;
+    std::array<bool, kVoices> lastSilent{true, true, true};
+    for (std::int64_t first = 0; first < tuneLines; first += length) {
+        const std::int64_t end = std::min(first + length, tuneLines);
+        std::array<Section, kVoices> sections;
+        std::array<bool, kVoices> rests{};
+        bool anyPlays = false;
+        int firstWithNotes = -1;
+        for (int v = 0; v < kVoices; ++v) {
+            const auto vi = static_cast<std::size_t>(v);
+            const auto& body = bodies[vi];
+            rests[vi] = true;
+            if (static_cast<std::int64_t>(body.size()) < end)
+                continue; // a voice without notes
+            if (firstWithNotes < 0)
+                firstWithNotes = v;
+            sections[vi] = makeSection(body, first, end);
+            // A silent section after silence is no row of its own: the voice rests in it. After
+            // a note it takes a slot, so the note heard when the melody is played ends there.
+            rests[vi] = sections[vi].silent && lastSilent[vi];
+            anyPlays = anyPlays || !rests[vi];
+        }
+        // A row where no voice plays is left out of the module: one voice plays the silence.
+        if (!anyPlays && firstWithNotes >= 0)
+            rests[static_cast<std::size_t>(firstWithNotes)] = false;
+        std::array<int, kVoices> slot{};
+        bool full = false;
+        for (int v = 0; v < kVoices; ++v) {
+            const auto vi = static_cast<std::size_t>(v);
+            slot[vi] = -1;
+            if (rests[vi])
+                continue;
+            const Section& s = sections[vi];
+            const auto& known = plan.distinct[vi];
+            const auto same = std::find_if(known.begin(), known.end(),
+                                           [&](const Section& k) { return k.hash == s.hash && k.lines == s.lines; });
+            if (same != known.end())
+                slot[vi] = static_cast<int>(same - known.begin());
+            else if (static_cast<int>(known.size()) < kRowSlots[vi])
+                slot[vi] = kNewSlot;
+            else
+                full = true;
+        }
+        if (full) {
+            if (!stopWhenFull)
+                return false;
+            plan.stopLine = first;
+            break;
+        }
+        std::size_t present = 0;
+        for (int v = 0; v < kVoices; ++v) {
+            const auto vi = static_cast<std::size_t>(v);
+            int& s = slot[vi];
+            if (s == kNewSlot) {
+                plan.bytes += noteBytes(sections[vi].lines);
+                plan.distinct[vi].push_back(std::move(sections[vi]));
+                s = static_cast<int>(plan.distinct[vi].size()) - 1;
+            }
+            if (s >= 0) {
+                ++present;
+                lastSilent[vi] = plan.distinct[vi][static_cast<std::size_t>(s)].endsSilent;
+            }
+            plan.rowSlot[vi].push_back(s);
+        }
+        plan.bytes += present > 0 ? 2 + present : 0;
+        ++plan.rows;
+    }
+    return true;
+}
+
+} // namespace
+
+std::int64_t LongestRowLines(const Tempo& tempo)
+{
+    std::int64_t lines = 65535 * tempo.bpm / (FrameRate(tempo) * 15);
+    while (LineStartFrame(static_cast<std::uint64_t>(lines + 1), tempo) <= 65535)
+        ++lines;
+    while (lines > 0 && LineStartFrame(static_cast<std::uint64_t>(lines), tempo) > 65535)
+        --lines;
+    return lines;
+}
+
+Arrangement ArrangeSong(const std::array<std::vector<std::string>, kVoices>& voices, const Tempo& tempo,
+                        std::int64_t barLines, ArrangementReport& report)
+{
+    std::array<std::vector<std::string>, kVoices> bodies;
+    std::int64_t tuneLines = 0;
+    for (int v = 0; v < kVoices; ++v) {
+        auto& body = bodies[static_cast<std::size_t>(v)];
+        body = voices[static_cast<std::size_t>(v)];
+        if (!body.empty() && IsEmptyLine(body.back()))
+            body.pop_back();
+        tuneLines = std::max(tuneLines, static_cast<std::int64_t>(body.size()));
+    }
+    report = ArrangementReport{};
+    report.tuneLines = tuneLines;
+    Arrangement out;
+    for (int v = 0; v < kVoices; ++v)
+        out.voices[static_cast<std::size_t>(v)] = {std::string(kEmptyLine)};
+    if (tuneLines == 0)
+        return out;
+
+    const std::int64_t longest = LongestRowLines(tempo);
+    const std::int64_t bar = std::max<std::int64_t>(1, std::min(barLines, longest));
+    const std::int64_t bars = (tuneLines + bar - 1) / bar;
+    std::set<std::int64_t> lengths;
+    const auto consider = [&](std::int64_t length) {
+        if (length >= 1 && length <= longest)
+            lengths.insert(std::min(length, tuneLines));
+    };
+    // Whole bars: 1, 2, 3, 4, 6, 8, 12 ... and the tune in one to five parts.
+    for (std::int64_t k = 1; k <= 1024; k *= 2) {
+        consider(k * bar);
+        if (k >= 2)
+            consider(k / 2 * 3 * bar);
+    }
+    for (std::int64_t parts = 1; parts <= 5; ++parts)
+        consider((bars + parts - 1) / parts * bar);
+
+    Plan best;
+    bool found = false;
+    for (const std::int64_t length : lengths) {
+        Plan plan;
+        if (makePlan(bodies, tuneLines, length, false, plan) && (!found || plan.bytes < best.bytes)) {
+            best = std::move(plan);
+            found = true;
+        }
+    }
+    if (!found) // the longest rows, as many as the slots can play
+        makePlan(bodies, tuneLines, std::max<std::int64_t>(1, longest / bar) * bar, true, best);
+
+    for (int v = 0; v < kVoices; ++v) {
+        const auto vi = static_cast<std::size_t>(v);
+        for (std::size_t d = 0; d < best.distinct[vi].size(); ++d) {
+            auto& slot = out.patterns[static_cast<std::size_t>(SlotOf(v, static_cast<int>(d) + 1))];
+            slot = std::move(best.distinct[vi][d].lines);
+            slot.emplace_back(kEmptyLine);
+        }
+        for (const int s : best.rowSlot[vi])
+            out.melody[vi].push_back(s < 0 ? std::string(kEmptyLine) : SlotName(SlotOf(v, s + 1)));
+        // The voice list shows the first section of the voice.
+        if (!bodies[vi].empty()) {
+            out.voices[vi] = sectionOf(bodies[vi], 0, std::min(best.sectionLines, tuneLines));
+            out.voices[vi].emplace_back(kEmptyLine);
+        }
+        report.slotsUsed[vi] = static_cast<int>(best.distinct[vi].size());
+    }
+    report.sectionLines = best.sectionLines;
+    report.rows = best.rows;
+    report.stopLine = best.stopLine;
+    report.moduleBytes = ModuleBytes(out.patterns, out.melody);
+    return out;
+}
+
+void ApplyArrangement(Document& doc, const Arrangement& arrangement, const Tempo& tempo)
+{
+    for (int v = 0; v < kVoices; ++v) {
+        doc.voiceList(v).assign(arrangement.voices[static_cast<std::size_t>(v)]);
+        doc.melodyList(v).assign(arrangement.melody[static_cast<std::size_t>(v)]);
+    }
+    for (int s = 0; s < kSlots; ++s)
+        doc.slotList(s).assign(arrangement.patterns[static_cast<std::size_t>(s)]);
+    doc.tempo = tempo;
+}
+
+} // namespace sonorak
