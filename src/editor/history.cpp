@@ -1,16 +1,18 @@
 #include "history.h"
 
+#include <utility>
+
 namespace sonorak {
 namespace {
 
-template <typename Visit>
-void forEachSavedList(Document& doc, Visit visit)
+template <typename Doc, typename Visit>
+void forEachSavedList(Doc& doc, Visit visit)
 {
-    for (LineList& list : doc.voices)
+    for (auto& list : doc.voices)
         visit(list);
-    for (LineList& list : doc.patterns)
+    for (auto& list : doc.patterns)
         visit(list);
-    for (LineList& list : doc.melody)
+    for (auto& list : doc.melody)
         visit(list);
 }
 
@@ -30,15 +32,33 @@ History::~History()
 
 void History::begin(std::string name)
 {
-    m_open = Step{std::move(name), {}};
+    m_open = Step();
+    m_open.name = std::move(name);
+    m_open.selectedBefore = selections();
+    m_open.fileBefore = m_doc.fileName;
     m_recording = true;
+}
+
+std::vector<int> History::selections() const
+{
+    std::vector<int> rows;
+    forEachSavedList(std::as_const(m_doc), [&rows](const LineList& list) { rows.push_back(list.selected()); });
+    return rows;
+}
+
+void History::select(const std::vector<int>& rows)
+{
+    auto row = rows.begin();
+    forEachSavedList(m_doc, [&row](LineList& list) { list.select(*row++); });
 }
 
 void History::end()
 {
     m_recording = false;
-    if (m_open.splices.empty())
+    m_open.fileAfter = m_doc.fileName;
+    if (m_open.splices.empty() && !m_open.renamed())
         return;
+    m_open.selectedAfter = selections();
     if (m_saved != kNever && m_saved > m_done)
         m_saved = kNever; // the saved state was undone and is now out of reach
     m_steps.resize(m_done);
@@ -82,6 +102,9 @@ void History::undo()
     Step& step = m_steps[--m_done];
     for (auto splice = step.splices.rbegin(); splice != step.splices.rend(); ++splice)
         swap(*splice);
+    select(step.selectedBefore);
+    if (step.renamed())
+        m_doc.fileName = step.fileBefore;
 }
 
 void History::redo()
@@ -91,6 +114,9 @@ void History::redo()
     Step& step = m_steps[m_done++];
     for (Splice& splice : step.splices)
         swap(splice);
+    select(step.selectedAfter);
+    if (step.renamed())
+        m_doc.fileName = step.fileAfter;
 }
 
 void History::clear()
@@ -105,7 +131,8 @@ std::size_t History::memoryBytes() const
 {
     std::size_t bytes = sizeof *this + m_steps.capacity() * sizeof(Step);
     for (const Step& step : m_steps) {
-        bytes += step.name.capacity() + step.splices.capacity() * sizeof(Splice);
+        bytes += step.name.capacity() + step.splices.capacity() * sizeof(Splice) +
+                 (step.selectedBefore.capacity() + step.selectedAfter.capacity()) * sizeof(int);
         for (const Splice& splice : step.splices) {
             bytes += splice.lines.capacity() * sizeof(std::string);
             for (const std::string& line : splice.lines)

@@ -1,7 +1,9 @@
 #pragma once
 // Undo and redo of the document's lines: the voice lists, the pattern slots and the melody
-// lists (what a song file holds). Each command is one step; a step keeps only the lines its
-// changes replaced, so a note entry costs its own four lines however long the song is.
+// lists (what a song file holds), with the song's file name. Each command is one step; a step
+// keeps only the lines its changes replaced, so a note entry costs its own four lines however
+// long the song is. Undo puts the selections back where they were before the command; redo
+// puts them where the command left them.
 #include "document.h"
 
 #include <cstddef>
@@ -51,10 +53,15 @@ private:
     struct Step {
         std::string name;
         std::vector<Splice> splices;
+        std::vector<int> selectedBefore, selectedAfter; // of every saved list, in their order
+        std::string fileBefore, fileAfter;
+        bool renamed() const { return fileBefore != fileAfter; }
     };
 
     void spliced(LineList& list, int first, int count, std::vector<std::string> replaced) override;
     static void swap(Splice& splice);
+    std::vector<int> selections() const;
+    void select(const std::vector<int>& rows);
 
     Document& m_doc;
     std::vector<Step> m_steps;

@@ -2,6 +2,7 @@
 
 #include "glyphs.h"
 #include "line_list_view.h"
+#include "time_ruler.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -221,9 +222,13 @@ void TForm1::buildMenus(QMainWindow* window)
     Ouvrir1 = named(Fichier1->addAction("Ouvrir.."), "Ouvrir1");
     Ouvrir1->setShortcut(QKeySequence::Open);
     Sauvegarder1 = named(Fichier1->addAction("Sauvegarder..."), "Sauvegarder1");
-    Sauvegarder1->setShortcut(QKeySequence::Save);
+    Sauvegarder1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     Fichier1->addSeparator();
     Nouveau1 = named(Fichier1->addAction("Tout Effacer"), "Nouveau1");
+    Fichier1->addSeparator();
+    // Saves into the song's own file, without a dialog.
+    Enregistrer1 = named(Fichier1->addAction(QStringLiteral("Enregistrer")), "Enregistrer1");
+    Enregistrer1->setShortcut(QKeySequence::Save);
     Fichier1->addSeparator();
     ImporterMidi1 = named(Fichier1->addAction(QStringLiteral("Importer un fichier MIDI...")), "ImporterMidi1");
     ExporterAudio1 = named(Fichier1->addAction(QStringLiteral("Exporter l'audio...")), "ExporterAudio1");
@@ -396,9 +401,15 @@ QWidget* TForm1::buildPatternEditor()
     centre->addLayout(controls);
     centre->addWidget(MemoCode, 1);
 
+    // The time ruler, level with the voice lists, which scroll as one.
+    Ruler = new TimeRuler;
+    for (LineListView* voice : ListVoix)
+        Ruler->addView(voice);
+
     auto* body = row();
     body->addLayout(groups);
     body->addLayout(volumeColumn);
+    body->addWidget(Ruler);
     body->addLayout(centre, 1);
     layout->addLayout(body, 1);
     page->setLayout(layout);

@@ -19,6 +19,7 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class QAction;
+class TimeRuler;
 
 namespace Ui {
 
@@ -40,6 +41,7 @@ struct TForm1 {
     QButtonGroup* Voix = nullptr;
     QSpinBox* SpinBPM = nullptr;
     QCheckBox* CheckBoxFreq = nullptr;
+    TimeRuler* Ruler = nullptr;       // beside the voice lists
     QPlainTextEdit* MemoCode = nullptr;
     QPlainTextEdit* MemoCode2 = nullptr;
     QPushButton* ButtonPlayPAttern = nullptr;
@@ -58,6 +60,7 @@ struct TForm1 {
     QAction* Ouvrir1 = nullptr;
     QAction* Sauvegarder1 = nullptr;
     QAction* Nouveau1 = nullptr;
+    QAction* Enregistrer1 = nullptr;  // Ctrl+S: into the song's own file
     QAction* ImporterMidi1 = nullptr;
     QAction* ExporterAudio1 = nullptr;
     QMenu* RecentFiles = nullptr;     // "Fichiers récents"

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -167,4 +168,40 @@ void LineListView::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
+}
+
+void LineListView::updateGeometries()
+{
+    QListView::updateGeometries();
+    const int own = verticalScrollBar()->maximum();
+    if (m_sharedMaximum > own)
+        verticalScrollBar()->setMaximum(m_sharedMaximum);
+    if (own != m_ownMaximum) {
+        m_ownMaximum = own;
+        emit ownScrollRangeChanged();
+    }
+}
+
+void LineListView::setSharedScrollMaximum(int maximum)
+{
+    m_sharedMaximum = maximum;
+    verticalScrollBar()->setMaximum(std::max(m_ownMaximum, maximum));
+}
+
+void LineListView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QListView::rowsInserted(parent, start, end);
+    emit lineCountChanging();
+}
+
+void LineListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    QListView::rowsAboutToBeRemoved(parent, start, end);
+    emit lineCountChanging();
+}
+
+void LineListView::reset()
+{
+    QListView::reset();
+    emit lineCountChanging();
 }
