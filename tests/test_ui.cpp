@@ -217,7 +217,7 @@ TEST_F(Window, StartingState)
     auto* fichier = W<QMenu>("Fichier1");
     // The menu's own items first, then the additions.
     EXPECT_EQ(ActionTexts(fichier),
-              (std::vector<QString>{"Ouvrir..", "Sauvegarder...", "|", "Tout Effacer", "|",
+              (std::vector<QString>{"Ouvrir..", "Sauvegarder...", "|", "Tout Effacer", "|", "Enregistrer", "|",
                                     "Importer un fichier MIDI...", QStringLiteral("Exporter l'audio..."), "|",
                                     QStringLiteral("Fichiers récents"), "|", "Quitter"}));
     EXPECT_EQ(fichier->title(), "Fichier");
@@ -319,7 +319,7 @@ TEST_F(Window, OnlyTheUsersGesturesRunCommands)
          [&](Window& w) {
              EXPECT_EQ(w.Marks(0), (std::vector<bool>{true, true, true, true, false, false, false, false, false}));
          }},
-        {"Supprimer selects the same index and changes nothing else",
+        {"Supprimer selects the same index, shows its note in the groups and changes no line",
          [&](Window& w) {
              twoNotes(w);
              w.ClickBox(w.Voice(0), 4); // RE marked
@@ -331,8 +331,9 @@ TEST_F(Window, OnlyTheUsersGesturesRunCommands)
          [&](Window& w) {
              EXPECT_EQ(w.doc().voices[0].lines(), (Texts{"O6:NO:RE  -3", "*", "*", "*", "-"}));
              EXPECT_EQ(w.doc().voices[0].selected(), 0);
-             EXPECT_EQ(w.Checked("Octave"), 2);
-             EXPECT_EQ(w.Checked("Volume"), 9);
+             // The groups show RE, now selected and as it was: the next click rewrites RE.
+             EXPECT_EQ(w.Checked("Octave"), 6);
+             EXPECT_EQ(w.Checked("Volume"), 3);
              EXPECT_EQ(w.Marks(0), (std::vector<bool>{true, true, true, true, false}));
              EXPECT_EQ(w.doc().voices[1].selected(), 0); // aligned by the click, not moved since
          }},
@@ -830,9 +831,11 @@ TEST_F(Window, TheComputerKeyboardPlaysThePiano)
 {
     test::WorkingFolder work(dir.path());
     Open({"/usr/bin/tail", {"-f"}});
-    // No line selected: the same refusal as the buttons.
+    // No line selected: the status bar says so, and no box stops the typing.
     PianoKey(52); // Z on QWERTY, W on AZERTY: DO
-    EXPECT_EQ(record.messages, std::vector<QString>{"Vous devez selectionner un ligne dans la liste"});
+    EXPECT_TRUE(record.messages.empty());
+    EXPECT_EQ(Status(), QStringLiteral("Aucune ligne sélectionnée dans la Voix 1 : cliquez la ligne où écrire la note"));
+    EXPECT_EQ(doc().voices[0].lines(), Texts{"-"});
 
     Click(Voice(0), 0);
     Press(Radio("Note", 3)); // Double Croche: one line a note

@@ -23,6 +23,9 @@ void TimeRuler::addView(LineListView* view)
     m_views.push_back(view);
     // Scrolled by pixels, a list can stand past its last line, level with a longer one.
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Always shown: a bar that came and went with the shared range would change the list's
+    // width, and so its range, again and again.
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QScrollBar* bar = view->verticalScrollBar();
     bar->setSingleStep(std::max(1, view->fontMetrics().height()));
     connect(bar, &QScrollBar::valueChanged, this, [this, view](int value) { scrolled(view, value); });
@@ -91,7 +94,8 @@ void TimeRuler::paintEvent(QPaintEvent*)
         return;
     const LineListView* first = m_views.front();
     const QWidget* viewport = first->viewport();
-    const QRect band(QPoint(0, viewport->mapTo(this, QPoint(0, 0)).y()), QSize(width(), viewport->height()));
+    const int top = mapFrom(window(), viewport->mapTo(window(), QPoint(0, 0))).y();
+    const QRect band(QPoint(0, top), QSize(width(), viewport->height()));
     QPainter painter(this);
     painter.setClipRect(band);
     const QColor text = palette().color(QPalette::WindowText);
