@@ -690,7 +690,6 @@ TEST(MarkedEdits, TransposeMovesTheMarkedNotesOfTheActiveVoice)
         SetVoice(doc, 1, c.lines, 0);
         doc.voices[0].assign(c.lines); // another voice, not active: untouched
         for (int row : c.marked) {
-            doc.voices[1].setMark(row, true);
             doc.voices[1].select(row);
             ToggleCheckMark(doc.voices[1]);
         }
@@ -709,7 +708,6 @@ TEST(MarkedEdits, VolumeAndSlotCopies)
     Document doc;
     SetVoice(doc, 0, {"O4:NO:RE  -0", "*", "*", "*", "O9:DC:MI  -3", "O2:DC:##  -F", "O3:DC:LA  -5", "-"}, 0);
     for (int row : {0, 4, 5}) {
-        doc.voices[0].setMark(row, true);
         doc.voices[0].select(row);
         ToggleCheckMark(doc.voices[0]);
     }

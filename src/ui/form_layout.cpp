@@ -485,11 +485,14 @@ QWidget* TForm1::buildPatternEditor()
     for (LineListView* voice : ListVoix)
         Ruler->addView(voice);
 
+    auto* timed = row(0); // the ruler right against the first voice list
+    timed->addWidget(Ruler);
+    timed->addLayout(centre, 1);
+
     auto* body = row();
     body->addLayout(groups);
     body->addLayout(volumeColumn);
-    body->addWidget(Ruler);
-    body->addLayout(centre, 1);
+    body->addLayout(timed, 1);
     layout->addLayout(body, 1);
     page->setLayout(layout);
     return page;

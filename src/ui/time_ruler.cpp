@@ -2,7 +2,7 @@
 
 #include "line_list_view.h"
 
-#include <QAbstractItemModel>
+#include <QFontInfo>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -18,8 +18,12 @@ TimeRuler::TimeRuler(QWidget* parent) : QWidget(parent)
 
 void TimeRuler::addView(LineListView* view)
 {
-    if (m_views.empty())
-        setFont(view->font());
+    if (m_views.empty()) {
+        // The lists' font, a size smaller: the ruler takes little of the width.
+        QFont font = view->font();
+        font.setPixelSize(std::max(6, QFontInfo(font).pixelSize() - 2));
+        setFont(font);
+    }
     m_views.push_back(view);
     // Scrolled by pixels, a list can stand past its last line, level with a longer one.
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -84,8 +88,8 @@ int TimeRuler::topRow() const
 
 QSize TimeRuler::sizeHint() const
 {
-    // Room for "9999" and the beat and bar marks.
-    return QSize(fontMetrics().horizontalAdvance(QStringLiteral("9999")) + 12, 60);
+    // Room for "9999"; the beat and bar marks run under the numbers.
+    return QSize(fontMetrics().horizontalAdvance(QStringLiteral("9999")) + 4, 60);
 }
 
 void TimeRuler::paintEvent(QPaintEvent*)
@@ -114,7 +118,7 @@ void TimeRuler::paintEvent(QPaintEvent*)
         font.setBold(bar);
         painter.setFont(font);
         painter.setPen(bar || beat ? text : palette().color(QPalette::PlaceholderText));
-        painter.drawText(QRect(0, y, width() - 6, height), Qt::AlignRight | Qt::AlignVCenter, QString::number(row));
+        painter.drawText(QRect(0, y, width() - 2, height), Qt::AlignRight | Qt::AlignVCenter, QString::number(row));
         // A bar's mark runs across the ruler, a beat's is half as long.
         if (bar)
             painter.drawLine(0, y, tick, y);
