@@ -1141,6 +1141,14 @@ TEST_F(Window, KeysForTheOctaveTheLengthsARestAndASeparator)
     for (const char* name : {"OctaveDown1", "OctaveUp1", "Length0", "Length3", "Rest1", "Separator1", "Transpose0",
                              "Transpose3"})
         EXPECT_FALSE(Action(name)->shortcut().isEmpty()) << name;
+
+    // Another voice without the mouse: a key on its list makes it the active one.
+    Voice(1)->setFocus();
+    Key(Voice(1), Qt::Key_Home);
+    EXPECT_EQ(Base(Voice(1)), kYellow);
+    EXPECT_EQ(Checked("Voix"), 1);
+    PianoKey(52);
+    EXPECT_EQ(doc().voices[1].lines(), (Texts{"O0:NO:DO  -0", "*", "*", "*", "-"}));
 }
 
 TEST_F(Window, TransposesAndSetsTheVolumeOfTheMarkedNotes)

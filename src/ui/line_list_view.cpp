@@ -152,9 +152,9 @@ void LineListView::keyPressEvent(QKeyEvent* event)
     event->accept();
     if (count == 0)
         return;
-    row = std::clamp(row, 0, count - 1);
-    if (row != current)
-        emit rowRequested(row);
+    // Also on the line already selected, as a click on it: a key on a list that is not the
+    // active one makes it active.
+    emit rowRequested(std::clamp(row, 0, count - 1));
 }
 
 void LineListView::focusInEvent(QFocusEvent* event)

@@ -30,7 +30,7 @@ signals:
     // A mouse button went down on the list (also the second press of a double click); `row` is
     // the line under the pointer or -1, `onCheckBox` true when the press is inside its check box.
     void pressed(Qt::MouseButton button, int row, bool onCheckBox);
-    // A navigation key asks for line `row` (already clamped to the list).
+    // A navigation key asks for line `row` (already clamped to the list, maybe the selected one).
     void rowRequested(int row);
     // The space bar on the list.
     void spacePressed();

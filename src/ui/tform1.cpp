@@ -220,10 +220,8 @@ void TForm1::connectControls()
         connect(m_ui->NoteButtons[i], &QPushButton::clicked, this, noteHandlers[i]);
 
     using Press = void (TForm1::*)(Qt::MouseButton, int, bool);
-    using Pick = void (TForm1::*)(int);
     static constexpr Press voicePresses[] = {&TForm1::ListVoix1MouseDown, &TForm1::ListVoix2MouseDown,
                                              &TForm1::ListVoix3MouseDown};
-    static constexpr Pick voicePicks[] = {&TForm1::ListVoix1Click, &TForm1::ListVoix2Click, &TForm1::ListVoix3Click};
     static constexpr Handler voiceChecks[] = {&TForm1::ListVoix1ClickCheck, &TForm1::ListVoix2ClickCheck,
                                               &TForm1::ListVoix3ClickCheck};
     static constexpr Handler deletes[] = {&TForm1::ButtonSup1Click, &TForm1::ButtonSup2Click, &TForm1::ButtonSup3Click};
@@ -233,7 +231,7 @@ void TForm1::connectControls()
     for (int v = 0; v < kVoices; ++v) {
         LineListView* voice = m_ui->ListVoix[v];
         connect(voice, &LineListView::pressed, this, voicePresses[v]);
-        connect(voice, &LineListView::rowRequested, this, voicePicks[v]);
+        connect(voice, &LineListView::rowRequested, this, [this, v](int row) { VoiceKey(v, row); });
         connect(voice, &LineListView::spacePressed, this, voiceChecks[v]);
         connect(voice, &LineListView::deletePressed, this, deletes[v]);
         connect(voice, &LineListView::hovered, this, [this, v] { ListVoix1MouseMove(v); });
@@ -402,6 +400,15 @@ void TForm1::VoicePress(int voice, Qt::MouseButton button, int row, bool onCheck
     VoiceClick(voice, row);
     if (onCheckBox)
         ToggleMark(voice);
+}
+
+// A line picked with the keys: the list becomes the active one first, as a press makes it, so a
+// tune can be written in every voice without the mouse; then the selection handling runs.
+void TForm1::VoiceKey(int voice, int row)
+{
+    if (ActiveVoice(m_doc) != voice)
+        command({}, [&] { sonorak::VoiceMouseDown(m_doc, voice, MouseButton::Left, -1); });
+    VoiceClick(voice, row);
 }
 
 void TForm1::VoiceClick(int voice, int row)

@@ -143,6 +143,7 @@ private:
     void ShowSlotMenu(int slot, const QPoint& globalPos);
     void VoicePress(int voice, Qt::MouseButton button, int row, bool onCheckBox);
     void VoiceClick(int voice, int row);
+    void VoiceKey(int voice, int row);
     void ToggleMark(int voice);
     void DeleteNote(int voice);
     void CopyToPattern(int pattern);
