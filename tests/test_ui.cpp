@@ -1168,8 +1168,8 @@ TEST_F(Window, TransposesAndSetsTheVolumeOfTheMarkedNotes)
         {Qt::Key_Up, Qt::AltModifier, {"O5:NO:DO  -3", "O7:DC:SI  -1"},
          "1 note modifiée ; 1 note hors des octaves 0 à 7 laissée telle quelle"},
         {Qt::Key_Down, Qt::AltModifier, {"O4:NO:SI  -3", "O7:DC:LA #-1"}, "2 notes modifiées"},
-        {Qt::Key_Down, Qt::AltModifier | Qt::ShiftModifier, {"O3:NO:SI  -3", "O6:DC:LA #-1"}, "2 notes modifiées"},
-        {Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier, {"O4:NO:SI  -3", "O7:DC:LA #-1"}, "2 notes modifiées"},
+        {Qt::Key_PageDown, Qt::AltModifier, {"O3:NO:SI  -3", "O6:DC:LA #-1"}, "2 notes modifiées"},
+        {Qt::Key_PageUp, Qt::AltModifier, {"O4:NO:SI  -3", "O7:DC:LA #-1"}, "2 notes modifiées"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);

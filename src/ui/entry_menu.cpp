@@ -42,8 +42,9 @@ void EntryMenu::build(QMainWindow* window, QAction* before, const QButtonGroup* 
         "Transposer les notes cochées d'un demi-ton vers le haut",
         "Transposer les notes cochées d'une octave vers le haut",
     };
+    // An octave on the page keys: window managers often take Alt+Shift with the arrows.
     const QKeySequence transposeKeys[] = {
-        Qt::ALT | Qt::SHIFT | Qt::Key_Down, Qt::ALT | Qt::Key_Down, Qt::ALT | Qt::Key_Up, Qt::ALT | Qt::SHIFT | Qt::Key_Up};
+        Qt::ALT | Qt::Key_PageDown, Qt::ALT | Qt::Key_Down, Qt::ALT | Qt::Key_Up, Qt::ALT | Qt::Key_PageUp};
     for (int i = 0; i < 4; ++i)
         Transpose[i] = add(Saisie1, QStringLiteral("Transpose%1").arg(i), QString::fromUtf8(transposeTexts[i]),
                            transposeKeys[i]);
