@@ -214,6 +214,16 @@ TEST(History, UndoPutsTheSelectionBackOnTheRowsTheCommandMoved)
     history.redo();
     EXPECT_EQ(doc.voices[0].selected(), 8);
     EXPECT_EQ(doc.voices[0].selectedText(), "O5:CR:RE  -3");
+
+    // A restyle rewrites the selected line itself: undone and redone, the line stays selected.
+    history.begin("restyle");
+    SelectOctave(doc, 7);
+    history.end();
+    EXPECT_EQ(doc.voices[0].selectedText(), "O7:CR:RE  -0");
+    history.undo();
+    EXPECT_EQ(doc.voices[0].selected(), 8);
+    history.redo();
+    EXPECT_EQ(doc.voices[0].selected(), 8);
 }
 
 TEST(History, TheFileNameGoesAndComesBackWithItsStep)

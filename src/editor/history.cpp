@@ -34,9 +34,19 @@ void History::begin(std::string name)
 {
     m_open = Step();
     m_open.name = std::move(name);
-    m_open.selectedBefore = selections();
-    m_open.fileBefore = m_doc.fileName;
+    m_openSelections = selections();
+    m_openFile = m_doc.fileName;
     m_recording = true;
+}
+
+LineList& History::savedList(int index)
+{
+    if (index < kVoices)
+        return m_doc.voices[static_cast<std::size_t>(index)];
+    index -= kVoices;
+    if (index < kSlots)
+        return m_doc.patterns[static_cast<std::size_t>(index)];
+    return m_doc.melody[static_cast<std::size_t>(index - kSlots)];
 }
 
 std::vector<int> History::selections() const
@@ -46,19 +56,24 @@ std::vector<int> History::selections() const
     return rows;
 }
 
-void History::select(const std::vector<int>& rows)
-{
-    auto row = rows.begin();
-    forEachSavedList(m_doc, [&row](LineList& list) { list.select(*row++); });
-}
 
 void History::end()
 {
     m_recording = false;
-    m_open.fileAfter = m_doc.fileName;
-    if (m_open.splices.empty() && !m_open.renamed())
+    if (m_doc.fileName != m_openFile)
+        m_open.rename = std::make_unique<Rename>(Rename{m_openFile, m_doc.fileName});
+    if (m_open.splices.empty() && !m_open.rename)
         return;
-    m_open.selectedAfter = selections();
+    const std::vector<int> after = selections();
+    for (int i = 0; i < static_cast<int>(after.size()); ++i) {
+        const LineList* list = &savedList(i);
+        bool changed = m_openSelections[static_cast<std::size_t>(i)] != after[static_cast<std::size_t>(i)];
+        for (const Splice& splice : m_open.splices)
+            changed = changed || splice.list == list;
+        if (changed)
+            m_open.selections.push_back(Reselect{i, m_openSelections[static_cast<std::size_t>(i)],
+                                                 after[static_cast<std::size_t>(i)]});
+    }
     if (m_saved != kNever && m_saved > m_done)
         m_saved = kNever; // the saved state was undone and is now out of reach
     m_steps.resize(m_done);
@@ -102,9 +117,10 @@ void History::undo()
     Step& step = m_steps[--m_done];
     for (auto splice = step.splices.rbegin(); splice != step.splices.rend(); ++splice)
         swap(*splice);
-    select(step.selectedBefore);
-    if (step.renamed())
-        m_doc.fileName = step.fileBefore;
+    for (const Reselect& selection : step.selections)
+        savedList(selection.list).select(selection.before);
+    if (step.rename)
+        m_doc.fileName = step.rename->before;
 }
 
 void History::redo()
@@ -114,9 +130,10 @@ void History::redo()
     Step& step = m_steps[m_done++];
     for (Splice& splice : step.splices)
         swap(splice);
-    select(step.selectedAfter);
-    if (step.renamed())
-        m_doc.fileName = step.fileAfter;
+    for (const Reselect& selection : step.selections)
+        savedList(selection.list).select(selection.after);
+    if (step.rename)
+        m_doc.fileName = step.rename->after;
 }
 
 void History::clear()
@@ -132,7 +149,9 @@ std::size_t History::memoryBytes() const
     std::size_t bytes = sizeof *this + m_steps.capacity() * sizeof(Step);
     for (const Step& step : m_steps) {
         bytes += step.name.capacity() + step.splices.capacity() * sizeof(Splice) +
-                 (step.selectedBefore.capacity() + step.selectedAfter.capacity()) * sizeof(int);
+                 step.selections.capacity() * sizeof(Reselect);
+        if (step.rename)
+            bytes += sizeof(Rename) + step.rename->before.capacity() + step.rename->after.capacity();
         for (const Splice& splice : step.splices) {
             bytes += splice.lines.capacity() * sizeof(std::string);
             for (const std::string& line : splice.lines)

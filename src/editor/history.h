@@ -7,6 +7,7 @@
 #include "document.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,23 +51,34 @@ private:
         int count;                       // lines of the list that the change put there
         std::vector<std::string> lines;  // the lines they replaced
     };
+    // The selection of one saved list (by its place in song-file order) around a step: only the
+    // lists the step changed or moved the selection of.
+    struct Reselect {
+        int list;
+        int before;
+        int after;
+    };
+    struct Rename {
+        std::string before, after;
+    };
     struct Step {
         std::string name;
         std::vector<Splice> splices;
-        std::vector<int> selectedBefore, selectedAfter; // of every saved list, in their order
-        std::string fileBefore, fileAfter;
-        bool renamed() const { return fileBefore != fileAfter; }
+        std::vector<Reselect> selections;
+        std::unique_ptr<Rename> rename; // when the step changed the file name
     };
 
     void spliced(LineList& list, int first, int count, std::vector<std::string> replaced) override;
     static void swap(Splice& splice);
     std::vector<int> selections() const;
-    void select(const std::vector<int>& rows);
+    LineList& savedList(int index);
 
     Document& m_doc;
     std::vector<Step> m_steps;
     std::size_t m_done = 0;       // steps [0, m_done) are in effect
     Step m_open;
+    std::vector<int> m_openSelections; // every saved list's selection when the open step began
+    std::string m_openFile;
     bool m_recording = false;
     static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
     std::size_t m_saved = 0;      // m_done when last saved, kNever when that state is gone
