@@ -1163,13 +1163,14 @@ TEST_F(Window, TransposesAndSetsTheVolumeOfTheMarkedNotes)
         Qt::KeyboardModifiers modifiers;
         Texts marked; // rows 0 and 4 after the keys
         const char* status;
+        int octave; // shown for the selected row 4
     };
     const Case cases[] = {
         {Qt::Key_Up, Qt::AltModifier, {"O5:NO:DO  -3", "O7:DC:SI  -1"},
-         "1 note modifiée ; 1 note hors des octaves 0 à 7 laissée telle quelle"},
-        {Qt::Key_Down, Qt::AltModifier, {"O4:NO:SI  -3", "O7:DC:LA #-1"}, "2 notes modifiées"},
-        {Qt::Key_PageDown, Qt::AltModifier, {"O3:NO:SI  -3", "O6:DC:LA #-1"}, "2 notes modifiées"},
-        {Qt::Key_PageUp, Qt::AltModifier, {"O4:NO:SI  -3", "O7:DC:LA #-1"}, "2 notes modifiées"},
+         "1 note modifiée ; 1 note hors des octaves 0 à 7 laissée telle quelle", 7},
+        {Qt::Key_Down, Qt::AltModifier, {"O4:NO:SI  -3", "O7:DC:LA #-1"}, "2 notes modifiées", 7},
+        {Qt::Key_PageDown, Qt::AltModifier, {"O3:NO:SI  -3", "O6:DC:LA #-1"}, "2 notes modifiées", 6},
+        {Qt::Key_PageUp, Qt::AltModifier, {"O4:NO:SI  -3", "O7:DC:LA #-1"}, "2 notes modifiées", 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -1177,6 +1178,7 @@ TEST_F(Window, TransposesAndSetsTheVolumeOfTheMarkedNotes)
         EXPECT_EQ((Texts{doc().voices[0].at(0), doc().voices[0].at(4)}), c.marked);
         EXPECT_EQ(Status(), QString::fromUtf8(c.status));
         EXPECT_EQ(doc().voices[0].at(5), "O2:CR:DO  -5"); // not marked
+        EXPECT_EQ(Checked("Octave"), c.octave);
     }
     EXPECT_EQ(doc().voices[1].lines(), (Texts{"O4:NO:SI  -3", "-"}));
     EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler la transposition"));

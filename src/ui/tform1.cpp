@@ -990,7 +990,12 @@ void TForm1::ShiftOctave(int step)
 void TForm1::EditMarked(const QString& undoName, const std::function<MarkedEditCount()>& edit)
 {
     MarkedEditCount count;
-    if (!command(undoName, [&] { count = edit(); }))
+    if (!command(undoName, [&] {
+            count = edit();
+            // The groups show the selected note as it is now, since the next click rewrites it.
+            if (const int voice = ActiveVoice(m_doc); voice >= 0)
+                ShowSelectedNote(m_doc, voice);
+        }))
         return;
     if (count.changed == 0 && count.kept == 0) {
         showStatus(QStringLiteral("Aucune note cochée dans la voix active"));
