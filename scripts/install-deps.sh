@@ -11,6 +11,7 @@ need librsvg2-bin                          # the icons drawn at build time
 need libgtest-dev                          # the tests
 need sdcc                                  # the tests assemble the modules with sdasz80
 need desktop-file-utils appstream          # the install check validates the menu entry and metainfo
+need shared-mime-info libxml2-utils        # the install check reads the songs' MIME type as a desktop does
 need xvfb xauth                            # using the window in a real X server
 need qt6-translations-l10n                 # Qt's own dialogs and menus in French
 need clang libclang-rt-14-dev              # scripts/fuzz.sh: libFuzzer

@@ -2,6 +2,7 @@
 #include "editor/clear_document.h"
 #include "editor/clipboard.h"
 #include "editor/delete_note.h"
+#include "editor/marked_edits.h"
 #include "editor/melody_lists.h"
 #include "editor/note_entry.h"
 #include "editor/restyle.h"
@@ -658,4 +659,91 @@ TEST(UnplayableNotes, StatusAndWarningsCoverTheListsOfTheirScope)
     ASSERT_EQ(slots.size(), 15u);
     EXPECT_EQ(slots[7].name, "V2P3");
     EXPECT_EQ(slots[7].list, &doc.patterns[7]);
+}
+
+TEST(MarkedEdits, TransposeMovesTheMarkedNotesOfTheActiveVoice)
+{
+    struct Case {
+        const char* what;
+        Texts lines;
+        std::vector<int> marked; // rows marked through the marking rule
+        int semitones;
+        Texts expected;
+        int changed, kept;
+    };
+    const std::vector<Case> cases = {
+        {"a semitone up, sharps and the octave carry",
+         {"O4:NO:SI  -3", "*", "*", "*", "O2:DC:FA #-a", "O4:CR:DO  -0", "*", "-"}, {0, 4}, 1,
+         {"O5:NO:DO  -3", "*", "*", "*", "O2:DC:SOL -A", "O4:CR:DO  -0", "*", "-"}, 2, 0},
+        {"a semitone down from DO", {"O3:DC:DO  -1", "-"}, {0}, -1, {"O2:DC:SI  -1", "-"}, 1, 0},
+        {"an octave up, the top note stays", {"O6:DC:LA  -2", "O7:DC:DO #-2", "-"}, {0, 1}, 12,
+         {"O7:DC:LA  -2", "O7:DC:DO #-2", "-"}, 1, 1},
+        {"an octave down from octave 0 stays", {"O0:DC:MI  -2", "O1:DC:MI  -2", "-"}, {0, 1}, -12,
+         {"O0:DC:MI  -2", "O0:DC:MI  -2", "-"}, 1, 1},
+        {"rests and separators stay", {"O2:NO:##  -F", "*", "*", "*", "O0:__:#=  -F", "-"}, {0, 4}, 1,
+         {"O2:NO:##  -F", "*", "*", "*", "O0:__:#=  -F", "-"}, 0, 0},
+        {"nothing marked", {"O4:DC:DO  -0", "-"}, {}, 1, {"O4:DC:DO  -0", "-"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        SetVoice(doc, 1, c.lines, 0);
+        doc.voices[0].assign(c.lines); // another voice, not active: untouched
+        for (int row : c.marked) {
+            doc.voices[1].select(row);
+            ToggleCheckMark(doc.voices[1]);
+        }
+        const MarkedEditCount count = TransposeMarkedNotes(doc, c.semitones);
+        EXPECT_EQ(doc.voices[1].lines(), c.expected);
+        EXPECT_EQ(count.changed, c.changed);
+        EXPECT_EQ(count.kept, c.kept);
+        EXPECT_EQ(doc.voices[0].lines(), c.lines);
+        for (int row : c.marked) // the notes stay marked, so they can be moved again
+            EXPECT_TRUE(doc.voices[1].mark(row)) << row;
+    }
+}
+
+TEST(MarkedEdits, VolumeAndSlotCopies)
+{
+    Document doc;
+    SetVoice(doc, 0, {"O4:NO:RE  -0", "*", "*", "*", "O9:DC:MI  -3", "O2:DC:##  -F", "O3:DC:LA  -5", "-"}, 0);
+    for (int row : {0, 4, 5}) {
+        doc.voices[0].select(row);
+        ToggleCheckMark(doc.voices[0]);
+    }
+    const MarkedEditCount count = SetMarkedVolume(doc, 12);
+    EXPECT_EQ(doc.voices[0].lines(),
+              (Texts{"O4:NO:RE  -C", "*", "*", "*", "O7:DC:MI  -C", "O2:DC:##  -F", "O3:DC:LA  -5", "-"}));
+    EXPECT_EQ(count.changed, 2);
+    EXPECT_TRUE(doc.voices[0].mark(0));
+
+    // No active voice list: nothing.
+    Document none;
+    none.voices[0].assign({"O4:DC:DO  -0", "-"});
+    none.voices[0].setMark(0, true);
+    EXPECT_EQ(SetMarkedVolume(none, 3).changed, 0);
+    EXPECT_EQ(none.voices[0].at(0), "O4:DC:DO  -0");
+
+    doc.patterns[SlotOf(0, 2)].assign({"O4:DC:DO  -0", "-"});
+    doc.patterns[SlotOf(2, 5)].assign({"old"});
+    doc.patterns[SlotOf(2, 5)].select(0);
+    CopySlotToSlot(doc, SlotOf(0, 2), SlotOf(2, 5));
+    EXPECT_EQ(doc.patterns[SlotOf(2, 5)].lines(), (Texts{"O4:DC:DO  -0", "-"}));
+    EXPECT_EQ(doc.patterns[SlotOf(2, 5)].selected(), -1);
+    EXPECT_EQ(doc.patterns[SlotOf(0, 2)].lines(), (Texts{"O4:DC:DO  -0", "-"}));
+}
+
+TEST(VoiceSelection, ShowSelectedNoteShowsWithoutRewriting)
+{
+    Document doc;
+    SetVoice(doc, 0, {"O6:DC:RE  -c", "O5:DC:DO  -0", "*", "-"}, 0);
+    doc.octave = 2;
+    doc.volume = 4;
+    ShowSelectedNote(doc, 0);
+    EXPECT_EQ(doc.octave, 6);
+    EXPECT_EQ(doc.volume, 12);
+    EXPECT_EQ(doc.voices[0].at(0), "O6:DC:RE  -c"); // shown, not restyled
+    doc.voices[0].select(2);
+    ShowSelectedNote(doc, 0); // a continuation shows nothing
+    EXPECT_EQ(doc.octave, 6);
 }

@@ -33,6 +33,19 @@ std::vector<Texts> SavedLists(const Document& doc)
     return lists;
 }
 
+// The selected row of every saved list, in song-file order.
+std::vector<int> Selections(const Document& doc)
+{
+    std::vector<int> rows;
+    for (const LineList& l : doc.voices)
+        rows.push_back(l.selected());
+    for (const LineList& l : doc.patterns)
+        rows.push_back(l.selected());
+    for (const LineList& l : doc.melody)
+        rows.push_back(l.selected());
+    return rows;
+}
+
 // A small song: two notes in voice 1, a slot and a melody.
 void FillSong(Document& doc)
 {
@@ -81,10 +94,12 @@ TEST(History, EveryCommandIsUndoneAndRedoneExactly)
         FillSong(doc);
         History history(doc);
         const auto before = SavedLists(doc);
+        const auto selectedBefore = Selections(doc);
         history.begin(c.name);
         c.run(doc);
         history.end();
         const auto after = SavedLists(doc);
+        const auto selectedAfter = Selections(doc);
         ASSERT_NE(before, after);
         ASSERT_TRUE(history.canUndo());
         EXPECT_EQ(history.undoName(), c.name);
@@ -92,10 +107,12 @@ TEST(History, EveryCommandIsUndoneAndRedoneExactly)
 
         history.undo();
         EXPECT_EQ(SavedLists(doc), before);
+        EXPECT_EQ(Selections(doc), selectedBefore); // where the user was before the command
         EXPECT_FALSE(history.modified());
         EXPECT_EQ(history.redoName(), c.name);
         history.redo();
         EXPECT_EQ(SavedLists(doc), after);
+        EXPECT_EQ(Selections(doc), selectedAfter); // where the command left it
         history.undo();
         EXPECT_EQ(SavedLists(doc), before);
         EXPECT_EQ(doc.clipboard.lines(), Texts{"O3:DC:SI  -1"}); // not part of the song
@@ -167,4 +184,77 @@ TEST(History, AFailedCommandKeepsWhatItChangedAndCanBeUndone)
     EXPECT_EQ(doc.melody[1].lines(), (Texts{"-", "-"}));
     history.undo();
     EXPECT_EQ(SavedLists(doc), before);
+}
+
+TEST(History, UndoPutsTheSelectionBackOnTheRowsTheCommandMoved)
+{
+    // The user's cases: a melody row deleted, then a paste over a note, each undone and redone.
+    test::RecordingMessenger messages;
+    Document doc;
+    FillSong(doc);
+    History history(doc);
+    MelodyMouseDown(doc, 0);
+    doc.melody[0].select(1);
+    history.begin("melody Supprimer");
+    DeleteMelodyRow(doc);
+    history.end();
+    EXPECT_EQ(doc.melody[0].selected(), -1);
+    history.undo();
+    EXPECT_EQ(doc.melody[0].selected(), 1);
+
+    doc.clipboard.assign({"O3:NO:SI  -1", "*", "*", "*"});
+    doc.voices[0].select(4);
+    history.begin("paste");
+    PasteClipboard(doc, messages);
+    history.end();
+    EXPECT_EQ(doc.voices[0].selected(), 8);
+    history.undo();
+    EXPECT_EQ(doc.voices[0].selected(), 4);
+    EXPECT_EQ(doc.voices[0].selectedText(), "O5:CR:RE  -3");
+    history.redo();
+    EXPECT_EQ(doc.voices[0].selected(), 8);
+    EXPECT_EQ(doc.voices[0].selectedText(), "O5:CR:RE  -3");
+
+    // A restyle rewrites the selected line itself: undone and redone, the line stays selected.
+    history.begin("restyle");
+    SelectOctave(doc, 7);
+    history.end();
+    EXPECT_EQ(doc.voices[0].selectedText(), "O7:CR:RE  -0");
+    history.undo();
+    EXPECT_EQ(doc.voices[0].selected(), 8);
+    history.redo();
+    EXPECT_EQ(doc.voices[0].selected(), 8);
+}
+
+TEST(History, TheFileNameGoesAndComesBackWithItsStep)
+{
+    Document doc;
+    FillSong(doc);
+    doc.fileName = "/songs/t4.mus";
+    History history(doc);
+    history.begin("Tout Effacer");
+    ClearDocument(doc);
+    doc.fileName.clear();
+    history.end();
+    history.undo();
+    EXPECT_EQ(doc.fileName, "/songs/t4.mus");
+    EXPECT_EQ(doc.voices[0].at(0), "O4:NO:DO  -0");
+    history.redo();
+    EXPECT_EQ(doc.fileName, "");
+
+    // A step that only names the document is kept; one that changes neither is dropped.
+    history.begin("name");
+    doc.fileName = "/songs/other.mus";
+    history.end();
+    ASSERT_TRUE(history.canUndo());
+    EXPECT_EQ(history.undoName(), "name");
+    history.begin("nothing");
+    history.end();
+    EXPECT_EQ(history.undoName(), "name");
+    history.undo();
+    EXPECT_EQ(doc.fileName, "");
+    // Steps that do not rename leave the name as it is now.
+    doc.fileName = "/songs/saved.mus";
+    history.undo();
+    EXPECT_EQ(doc.fileName, "/songs/t4.mus");
 }

@@ -4,13 +4,21 @@
 #include "ui/line_list_view.h"
 #include "ui/player_process.h"
 #include "ui/stand_in_services.h"
+#include "ui/editor_main.h"
 #include "ui/tform1.h"
 #include "os7/console_render.h"
+#include "ui/time_ruler.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QUrl>
+#include <QWheelEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -220,7 +228,7 @@ TEST_F(Window, StartingState)
     auto* fichier = W<QMenu>("Fichier1");
     // The menu's own items first, then the additions.
     EXPECT_EQ(ActionTexts(fichier),
-              (std::vector<QString>{"Ouvrir..", "Sauvegarder...", "|", "Tout Effacer", "|",
+              (std::vector<QString>{"Ouvrir..", "Sauvegarder...", "|", "Tout Effacer", "|", "Enregistrer", "|",
                                     "Importer un fichier MIDI...", QStringLiteral("Exporter l'audio..."), "|",
                                     QStringLiteral("Fichiers récents"), "|", "Quitter"}));
     EXPECT_EQ(fichier->title(), "Fichier");
@@ -322,7 +330,7 @@ TEST_F(Window, OnlyTheUsersGesturesRunCommands)
          [&](Window& w) {
              EXPECT_EQ(w.Marks(0), (std::vector<bool>{true, true, true, true, false, false, false, false, false}));
          }},
-        {"Supprimer selects the same index and changes nothing else",
+        {"Supprimer selects the same index, shows its note in the groups and changes no line",
          [&](Window& w) {
              twoNotes(w);
              w.ClickBox(w.Voice(0), 4); // RE marked
@@ -334,8 +342,9 @@ TEST_F(Window, OnlyTheUsersGesturesRunCommands)
          [&](Window& w) {
              EXPECT_EQ(w.doc().voices[0].lines(), (Texts{"O6:NO:RE  -3", "*", "*", "*", "-"}));
              EXPECT_EQ(w.doc().voices[0].selected(), 0);
-             EXPECT_EQ(w.Checked("Octave"), 2);
-             EXPECT_EQ(w.Checked("Volume"), 9);
+             // The groups show RE, now selected and as it was: the next click rewrites RE.
+             EXPECT_EQ(w.Checked("Octave"), 6);
+             EXPECT_EQ(w.Checked("Volume"), 3);
              EXPECT_EQ(w.Marks(0), (std::vector<bool>{true, true, true, true, false}));
              EXPECT_EQ(w.doc().voices[1].selected(), 0); // aligned by the click, not moved since
          }},
@@ -833,9 +842,11 @@ TEST_F(Window, TheComputerKeyboardPlaysThePiano)
 {
     test::WorkingFolder work(dir.path());
     Open({"/usr/bin/tail", {"-f"}});
-    // No line selected: the same refusal as the buttons.
+    // No line selected: the status bar says so, and no box stops the typing.
     PianoKey(52); // Z on QWERTY, W on AZERTY: DO
-    EXPECT_EQ(record.messages, std::vector<QString>{"Vous devez selectionner un ligne dans la liste"});
+    EXPECT_TRUE(record.messages.empty());
+    EXPECT_EQ(Status(), QStringLiteral("Aucune ligne sélectionnée dans la Voix 1 : cliquez la ligne où écrire la note"));
+    EXPECT_EQ(doc().voices[0].lines(), Texts{"-"});
 
     Click(Voice(0), 0);
     Press(Radio("Note", 3)); // Double Croche: one line a note
@@ -1089,6 +1100,369 @@ TEST_F(Window, FilesThroughMenusAndSpeedButtons)
     EXPECT_EQ(doc().voices[2].lines(), doc().voices[0].lines());
     EXPECT_EQ(Voice(2)->model()->rowCount(), 5);
     EXPECT_EQ(record.errors.size(), 1u);
+}
+
+// ---- A day's work: quick save, keys, marked edits, the time ruler, files from the desktop ----
+
+TEST_F(Window, SupprimerShowsTheNoteNowSelected)
+{
+    // RE in octave 6 at volume 12, DO in octave 4 at volume 0; RE clicked and deleted.
+    Click(Voice(0), 0);
+    Press(Radio("Octave", 6));
+    Press(Radio("Volume", 12));
+    Press("Button3");
+    Press(Radio("Octave", 4));
+    Press(Radio("Volume", 0));
+    Press("Button1");
+    Click(Voice(0), 0);
+    EXPECT_EQ(Checked("Volume"), 12);
+    Press("ButtonSup1");
+    EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:NO:DO  -0", "*", "*", "*", "-"}));
+    EXPECT_EQ(Checked("Octave"), 4);
+    EXPECT_EQ(Checked("Volume"), 0);
+    // The next click on a group writes what the user sees.
+    Press(Radio("Octave", 5));
+    EXPECT_EQ(doc().voices[0].at(0), "O5:NO:DO  -0");
+}
+
+TEST_F(Window, QuickSaveAndAClearedSongWithoutAName)
+{
+    LoadSong("VOIX1:\r\nO1:DC:MI  -2\r\n-\r\n");
+    const std::string song = dir.path() + "/song.mus";
+    EXPECT_EQ(record.proposedNames[".mus"].toStdString(), song);
+    Click(Voice(0), 1);
+    Press("Button1");
+    const std::size_t dialogs = record.filters.size();
+
+    // Ctrl+S: into the song's own file, no dialog.
+    Key(Voice(0), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(record.filters.size(), dialogs);
+    EXPECT_EQ(test::ReadFile(song).substr(0, 36), "VOIX1:\r\nO1:DC:MI  -2\r\nO4:NO:DO  -0\r\n");
+    EXPECT_FALSE(form->isWindowModified());
+    EXPECT_EQ(Status().toStdString(), "Enregistré dans " + song);
+
+    // "Sauvegarder..." (Ctrl+Shift+S) and the speed button keep their dialog.
+    record.nextFile = QString::fromStdString(dir.path() + "/copy.mus");
+    Key(Voice(0), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(record.filters.size(), dialogs + 1);
+    EXPECT_EQ(form->windowTitle(), "Sonorak - copy.mus[*]");
+    record.nextFile.clear(); // cancelled
+    Press(W<QToolButton>("SpeedButton2"));
+    EXPECT_EQ(record.filters.size(), dialogs + 2);
+
+    // "Tout Effacer": the document has no file any more; Ctrl+S asks for one.
+    const std::string copy = test::ReadFile(dir.path() + "/copy.mus");
+    Choose("Nouveau1");
+    EXPECT_EQ(form->windowTitle(), "Sonorak - Sans titre[*]");
+    EXPECT_TRUE(record.proposedNames[".mus"].isEmpty());
+    Key(Voice(0), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(record.filters.size(), dialogs + 3);
+    EXPECT_EQ(test::ReadFile(dir.path() + "/copy.mus"), copy);
+    // Nor does the question before another song: it names no file, and "Enregistrer" asks where.
+    record.saveChoice = FormServices::SaveChoice::Save;
+    Key(form.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(record.questions.back(), "Sans titre");
+    EXPECT_EQ(record.filters.size(), dialogs + 4);
+    EXPECT_EQ(test::ReadFile(dir.path() + "/copy.mus"), copy);
+
+    // Undone, the lines and the name come back.
+    Key(Voice(0), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->windowTitle(), "Sonorak - copy.mus[*]");
+    EXPECT_EQ(doc().voices[0].at(1), "O4:NO:DO  -0");
+    EXPECT_EQ(record.proposedNames[".mus"].toStdString(), dir.path() + "/copy.mus");
+}
+
+TEST_F(Window, KeysForTheOctaveTheLengthsARestAndASeparator)
+{
+    Click(Voice(0), 0);
+    struct Step {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int octave, note;
+    };
+    const Step steps[] = {
+        {Qt::Key_Up, Qt::ControlModifier, 5, 1},   {Qt::Key_Down, Qt::ControlModifier, 4, 1},
+        {Qt::Key_Down, Qt::ControlModifier, 3, 1}, {Qt::Key_4, Qt::ControlModifier, 3, 3},
+        {Qt::Key_1, Qt::ControlModifier, 3, 0},    {Qt::Key_3, Qt::ControlModifier, 3, 2},
+        {Qt::Key_2, Qt::ControlModifier, 3, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key | step.modifiers).toString().toStdString());
+        Key(Voice(0), step.key, step.modifiers);
+        EXPECT_EQ(Checked("Octave"), step.octave);
+        EXPECT_EQ(Checked("Note"), step.note);
+    }
+    EXPECT_EQ(doc().voices[0].selected(), 0); // the keys moved no line
+
+    Key(Voice(0), Qt::Key_4, Qt::ControlModifier);
+    Key(Voice(0), Qt::Key_Insert);
+    Key(Voice(0), Qt::Key_Return, Qt::ControlModifier);
+    Key(Voice(0), Qt::Key_2, Qt::ControlModifier);
+    PianoKey(53); // RE
+    EXPECT_EQ(doc().voices[0].lines(),
+              (Texts{"O3:DC:##  -F", "O0:__:#=  -F", "O3:NO:RE  -0", "*", "*", "*", "-"}));
+    EXPECT_TRUE(record.messages.empty());
+
+    // The octave stops at 0 and 7; the menu shows every key.
+    for (int i = 0; i < 5; ++i)
+        Key(Voice(0), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(Checked("Octave"), 0);
+    EXPECT_EQ(Action("Rest1")->text(), "Soupir / Silence");
+    EXPECT_EQ(Action("Separator1")->text(), "Separation Note");
+    for (const char* name : {"OctaveDown1", "OctaveUp1", "Length0", "Length3", "Rest1", "Separator1", "Transpose0",
+                             "Transpose3"})
+        EXPECT_FALSE(Action(name)->shortcut().isEmpty()) << name;
+
+    // Another voice without the mouse: a key on its list makes it the active one.
+    Voice(1)->setFocus();
+    Key(Voice(1), Qt::Key_Home);
+    EXPECT_EQ(Base(Voice(1)), kYellow);
+    EXPECT_EQ(Checked("Voix"), 1);
+    PianoKey(52);
+    EXPECT_EQ(doc().voices[1].lines(), (Texts{"O0:NO:DO  -0", "*", "*", "*", "-"}));
+}
+
+TEST_F(Window, TransposesAndSetsTheVolumeOfTheMarkedNotes)
+{
+    LoadSong("VOIX1:\r\nO4:NO:SI  -3\r\n*\r\n*\r\n*\r\nO7:DC:SI  -1\r\nO2:CR:DO  -5\r\n*\r\n-\r\n"
+             "VOIX2:\r\nO4:NO:SI  -3\r\n-\r\n");
+    const Texts start = doc().voices[0].lines();
+    ClickBox(Voice(0), 0);
+    ClickBox(Voice(0), 4);
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Texts marked; // rows 0 and 4 after the keys
+        const char* status;
+        int octave; // shown for the selected row 4
+    };
+    const Case cases[] = {
+        {Qt::Key_Up, Qt::AltModifier, {"O5:NO:DO  -3", "O7:DC:SI  -1"},
+         "1 note modifiée ; 1 note hors des octaves 0 à 7 laissée telle quelle", 7},
+        {Qt::Key_Down, Qt::AltModifier, {"O4:NO:SI  -3", "O7:DC:LA #-1"}, "2 notes modifiées", 7},
+        {Qt::Key_PageDown, Qt::AltModifier, {"O3:NO:SI  -3", "O6:DC:LA #-1"}, "2 notes modifiées", 6},
+        {Qt::Key_PageUp, Qt::AltModifier, {"O4:NO:SI  -3", "O7:DC:LA #-1"}, "2 notes modifiées", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        Key(Voice(0), c.key, c.modifiers);
+        EXPECT_EQ((Texts{doc().voices[0].at(0), doc().voices[0].at(4)}), c.marked);
+        EXPECT_EQ(Status(), QString::fromUtf8(c.status));
+        EXPECT_EQ(doc().voices[0].at(5), "O2:CR:DO  -5"); // not marked
+        EXPECT_EQ(Checked("Octave"), c.octave);
+    }
+    EXPECT_EQ(doc().voices[1].lines(), (Texts{"O4:NO:SI  -3", "-"}));
+    EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler la transposition"));
+
+    Choose("MarkedVolume9");
+    EXPECT_EQ((Texts{doc().voices[0].at(0), doc().voices[0].at(4)}), (Texts{"O4:NO:SI  -9", "O7:DC:LA #-9"}));
+    Key(Voice(0), Qt::Key_Z, Qt::ControlModifier); // one step each
+    EXPECT_EQ(doc().voices[0].at(0), "O4:NO:SI  -3");
+    for (int i = 0; i < 4; ++i)
+        Key(Voice(0), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc().voices[0].lines(), start);
+
+    Choose("Decochertout1");
+    Key(Voice(0), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(Status(), QStringLiteral("Aucune note cochée dans la voix active"));
+    EXPECT_EQ(doc().voices[0].lines(), start);
+}
+
+TEST_F(Window, CopiesASlotToAnotherVoicesSlot)
+{
+    LoadSong("V1P2:\r\nO4:DC:DO  -0\r\n-\r\nV2P1:\r\nold\r\n");
+    LineListView* source = List("ListV1P2");
+    ShowTab(1);
+    const QPoint pos = RowCentre(source, 0);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, pos, source->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(source->viewport(), &menuEvent);
+    QApplication::processEvents();
+    auto* menu = W<QMenu>("SlotMenu1");
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(ActionTexts(menu), std::vector<QString>{"Copie vers la Pattern"});
+    EXPECT_FALSE(Action("CopieVersV1P2")->isVisible()); // not onto itself
+    EXPECT_TRUE(Action("CopieVersV2P1")->isVisible());
+    EXPECT_EQ(Action("CopieVersV2P1")->text(), "Pattern 1 (V2P1)");
+    Action("CopieVersV2P1")->trigger();
+    menu->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(doc().patterns[SlotOf(1, 1)].lines(), (Texts{"O4:DC:DO  -0", "-"}));
+    EXPECT_EQ(List("ListV2P1")->model()->rowCount(), 2);
+    EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler la copie de V1P2 vers V2P1"));
+    Choose("Annuler1");
+    EXPECT_EQ(doc().patterns[SlotOf(1, 1)].lines(), Texts{"old"});
+}
+
+TEST_F(Window, TheVoiceListsScrollAsOneBesideTheTimeRuler)
+{
+    std::string song = "VOIX1:\r\n";
+    for (int i = 0; i < 199; ++i)
+        song += "O4:DC:DO  -0\r\n";
+    song += "-\r\nVOIX2:\r\nO4:DC:MI  -0\r\nO4:DC:FA  -0\r\n-\r\nVOIX3:\r\n-\r\n";
+    LoadSong(song);
+    const auto rowTop = [this](int voice, int row) {
+        LineListView* view = Voice(voice);
+        return view->viewport()->mapTo(form.get(), view->visualRect(view->model()->index(row, 0)).topLeft()).y();
+    };
+    auto* ruler = W("TimeRuler");
+    EXPECT_LE(ruler->mapTo(form.get(), QPoint(ruler->width(), 0)).x(),
+              Voice(0)->mapTo(form.get(), QPoint(0, 0)).x()); // beside the first voice
+
+    Click(Voice(0), 0);
+    Key(Voice(0), Qt::Key_End); // the last line of voice 1, far below the others' ends
+    const int scrolled = Voice(0)->verticalScrollBar()->value();
+    EXPECT_GT(scrolled, 0);
+    for (int v = 1; v < 3; ++v) {
+        EXPECT_EQ(Voice(v)->verticalScrollBar()->value(), scrolled) << v;
+        EXPECT_EQ(rowTop(v, 0), rowTop(0, 0)) << v;
+    }
+    EXPECT_EQ(rowTop(1, 2), rowTop(0, 2));
+    EXPECT_GT(static_cast<TimeRuler*>(ruler)->topRow(), 150);
+
+    // The wheel on the shortest list moves them all.
+    QWidget* viewport = Voice(2)->viewport();
+    const QPoint centre = viewport->rect().center();
+    QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, 120 * 10), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QApplication::processEvents();
+    EXPECT_LT(Voice(2)->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(Voice(0)->verticalScrollBar()->value(), Voice(2)->verticalScrollBar()->value());
+    EXPECT_EQ(rowTop(0, 2), rowTop(1, 2));
+}
+
+TEST_F(Window, SlotListsShowTwelveLinesOnALaptopScreenAndGrow)
+{
+    std::string song;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        song += SlotName(slot) + ":\r\n";
+        for (int i = 0; i < 30; ++i)
+            song += "O4:DC:DO  -0\r\n";
+    }
+    LoadSong(song);
+    ShowTab(1);
+    const auto lines = [this](int slot) {
+        LineListView* view = List(QString::fromStdString("List" + SlotName(slot)));
+        return view->viewport()->height() / view->sizeHintForRow(0);
+    };
+    // Maximised on a 1366 x 768 screen, under a title bar.
+    form->resize(1366, 740);
+    QApplication::processEvents();
+    for (int slot = 0; slot < kSlots; ++slot)
+        EXPECT_GE(lines(slot), 12) << SlotName(slot);
+    // Wider or taller, they grow.
+    form->resize(760, 700);
+    QApplication::processEvents();
+    const int narrow = List("ListV1P1")->width();
+    const int short_ = lines(0);
+    form->resize(1000, 700);
+    QApplication::processEvents();
+    EXPECT_GT(List("ListV1P1")->width(), narrow);
+    form->resize(1000, 900);
+    QApplication::processEvents();
+    EXPECT_GT(lines(0), short_);
+    // The window can always shrink back to its smallest size.
+    const QSize smallest = form->layout()->totalMinimumSize();
+    EXPECT_LE(smallest.width(), 760);
+}
+
+TEST_F(Window, UndoPutsTheSelectionBackWhereItWas)
+{
+    LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\nO5:NO:RE  -0\r\n*\r\n*\r\n*\r\n-\r\n"
+             "ListMelodieV1:\r\nV1P1\r\nV1P2\r\nV1P3\r\n");
+    // A melody row deleted and the deletion undone: the row is selected again.
+    ShowTab(1);
+    Click(List("ListMelodieV1"), 1);
+    Press("Button30");
+    EXPECT_TRUE(PaintedSelection(List("ListMelodieV1")).empty());
+    Choose("Annuler1");
+    EXPECT_EQ(PaintedSelection(List("ListMelodieV1")), std::vector<int>{1});
+    Choose("Retablir1");
+    EXPECT_TRUE(PaintedSelection(List("ListMelodieV1")).empty());
+
+    // A paste in front of DO, undone: DO is selected, not a "*" of another note.
+    ShowTab(0);
+    ClickBox(Voice(0), 4);
+    Click(Voice(0), 0, Qt::RightButton);
+    Choose("Copier1");
+    Choose("Coller1");
+    EXPECT_EQ(doc().voices[0].selected(), 4);
+    Choose("Annuler1");
+    EXPECT_EQ(doc().voices[0].selected(), 0);
+    EXPECT_EQ(PaintedSelection(Voice(0)), std::vector<int>{0});
+    Choose("Retablir1");
+    EXPECT_EQ(doc().voices[0].selectedText(), "O4:NO:DO  -0");
+}
+
+TEST_F(Window, OpensFilesFromTheCommandLineAndDrops)
+{
+    // What the command line names.
+    struct Arguments {
+        std::vector<const char*> argv;
+        std::string file, error;
+        bool fromMenu;
+    };
+    const Arguments table[] = {
+        {{"sonorak"}, "", "", false},
+        {{"sonorak", "chanson.mus"}, "chanson.mus", "", false},
+        {{"sonorak", "--from-menu", "/home/a/b.mid"}, "/home/a/b.mid", "", true},
+        {{"sonorak", "--", "--bizarre.mus"}, "--bizarre.mus", "", false},
+        {{"sonorak", "a.mus", "b.mus"}, "a.mus", "un seul fichier à la fois : b.mus", false},
+        {{"sonorak", "--rien"}, "", "option inconnue --rien", false},
+    };
+    for (const Arguments& row : table) {
+        std::vector<char*> argv;
+        for (const char* a : row.argv)
+            argv.push_back(const_cast<char*>(a));
+        const EditorArguments parsed = ParseEditorArguments(static_cast<int>(argv.size()), argv.data());
+        SCOPED_TRACE(row.argv.back());
+        EXPECT_EQ(parsed.file, row.file);
+        EXPECT_EQ(parsed.error, row.error);
+        EXPECT_EQ(parsed.fromMenu, row.fromMenu);
+    }
+    // The program itself: its help names the file, two files are refused.
+    const std::string program = std::string(SONORAK_BIN_DIR) + "/sonorak";
+    const std::string out = dir.path() + "/out", err = dir.path() + "/err";
+    EXPECT_EQ(test::Run({program, "--help"}, out, err), 0);
+    EXPECT_NE(test::ReadFile(out).find("[FICHIER.mus|FICHIER.voi|FICHIER.mid]"), std::string::npos);
+    EXPECT_EQ(test::Run({program, "un.mus", "deux.mus"}, out, err), 2);
+    EXPECT_NE(test::ReadFile(err).find("un seul fichier à la fois : deux.mus"), std::string::npos);
+
+    // Each kind of file opens as its menu item would.
+    test::WriteFile(dir.path() + "/a.mus", "VOIX1:\r\nO1:DC:MI  -2\r\n-\r\n");
+    test::WriteFile(dir.path() + "/b.VOI", "O2:DC:FA  -1\r\n-\r\n");
+    form->OpenFile(QString::fromStdString(dir.path() + "/a.mus"));
+    EXPECT_EQ(form->windowTitle(), "Sonorak - a.mus[*]");
+    form->OpenFile(QString::fromStdString(dir.path() + "/b.VOI")); // no active voice: into voice 1
+    EXPECT_EQ(doc().voices[0].lines(), (Texts{"O2:DC:FA  -1", "-"}));
+    EXPECT_EQ(Base(Voice(0)), kYellow);
+    form->OpenFile(QString::fromStdString(dir.path() + "/notes.txt"));
+    EXPECT_EQ(Status(), QStringLiteral("« notes.txt » n'est ni une mélodie (.mus), ni une voix (.voi), ni un fichier MIDI (.mid)"));
+
+    // Dropped on the window: the question about unsaved work first.
+    const auto drop = [this](const std::string& path) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        const QPoint at = Voice(1)->mapTo(form.get(), QPoint(10, 10));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &dropped);
+        QApplication::processEvents();
+        return true;
+    };
+    test::WriteFile(dir.path() + "/c.mus", "VOIX2:\r\nO6:NO:SI  -F\r\n-\r\n");
+    record.saveChoice = FormServices::SaveChoice::Cancel;
+    ASSERT_TRUE(drop(dir.path() + "/c.mus"));
+    EXPECT_EQ(record.questions, std::vector<QString>{"a.mus"});
+    EXPECT_EQ(form->windowTitle(), "Sonorak - a.mus[*]");
+    record.saveChoice = FormServices::SaveChoice::Discard;
+    ASSERT_TRUE(drop(dir.path() + "/c.mus"));
+    EXPECT_EQ(form->windowTitle(), "Sonorak - c.mus[*]");
+    EXPECT_EQ(doc().voices[1].at(0), "O6:NO:SI  -F");
+    EXPECT_FALSE(drop(dir.path() + "/notes.txt")); // not taken
 }
 
 int main(int argc, char** argv)

@@ -54,6 +54,10 @@ struct Document {
     int volume = 0;  // Volume radio group, 0..15
     int voix = 0;    // Voix radio group, 0..2; follows the active voice list
     Tempo tempo;     // SpinBPM and the PAL check box
+
+    // The song's file as the system names it, empty before a first save or load. Undo takes it
+    // back with the lines of the command that changed it.
+    std::string fileName;
 };
 
 // "V1P1" .. "V3P5" for slot 0 .. 14, "BP1" .. "BP5" for the noise's 15 .. 19.

@@ -1,16 +1,18 @@
 #include "history.h"
 
+#include <utility>
+
 namespace sonorak {
 namespace {
 
-template <typename Visit>
-void forEachSavedList(Document& doc, Visit visit)
+template <typename Doc, typename Visit>
+void forEachSavedList(Doc& doc, Visit visit)
 {
-    for (LineList& list : doc.voices)
+    for (auto& list : doc.voices)
         visit(list);
-    for (LineList& list : doc.patterns)
+    for (auto& list : doc.patterns)
         visit(list);
-    for (LineList& list : doc.melody)
+    for (auto& list : doc.melody)
         visit(list);
 }
 
@@ -30,15 +32,48 @@ History::~History()
 
 void History::begin(std::string name)
 {
-    m_open = Step{std::move(name), {}};
+    m_open = Step();
+    m_open.name = std::move(name);
+    m_openSelections = selections();
+    m_openFile = m_doc.fileName;
     m_recording = true;
 }
+
+LineList& History::savedList(int index)
+{
+    if (index < kVoices)
+        return m_doc.voices[static_cast<std::size_t>(index)];
+    index -= kVoices;
+    if (index < kSlots)
+        return m_doc.patterns[static_cast<std::size_t>(index)];
+    return m_doc.melody[static_cast<std::size_t>(index - kSlots)];
+}
+
+std::vector<int> History::selections() const
+{
+    std::vector<int> rows;
+    forEachSavedList(std::as_const(m_doc), [&rows](const LineList& list) { rows.push_back(list.selected()); });
+    return rows;
+}
+
 
 void History::end()
 {
     m_recording = false;
-    if (m_open.splices.empty())
+    if (m_doc.fileName != m_openFile)
+        m_open.rename = std::make_unique<Rename>(Rename{m_openFile, m_doc.fileName});
+    if (m_open.splices.empty() && !m_open.rename)
         return;
+    const std::vector<int> after = selections();
+    for (int i = 0; i < static_cast<int>(after.size()); ++i) {
+        const LineList* list = &savedList(i);
+        bool changed = m_openSelections[static_cast<std::size_t>(i)] != after[static_cast<std::size_t>(i)];
+        for (const Splice& splice : m_open.splices)
+            changed = changed || splice.list == list;
+        if (changed)
+            m_open.selections.push_back(Reselect{i, m_openSelections[static_cast<std::size_t>(i)],
+                                                 after[static_cast<std::size_t>(i)]});
+    }
     if (m_saved != kNever && m_saved > m_done)
         m_saved = kNever; // the saved state was undone and is now out of reach
     m_steps.resize(m_done);
@@ -82,6 +117,10 @@ void History::undo()
     Step& step = m_steps[--m_done];
     for (auto splice = step.splices.rbegin(); splice != step.splices.rend(); ++splice)
         swap(*splice);
+    for (const Reselect& selection : step.selections)
+        savedList(selection.list).select(selection.before);
+    if (step.rename)
+        m_doc.fileName = step.rename->before;
 }
 
 void History::redo()
@@ -91,6 +130,10 @@ void History::redo()
     Step& step = m_steps[m_done++];
     for (Splice& splice : step.splices)
         swap(splice);
+    for (const Reselect& selection : step.selections)
+        savedList(selection.list).select(selection.after);
+    if (step.rename)
+        m_doc.fileName = step.rename->after;
 }
 
 void History::clear()
@@ -105,7 +148,10 @@ std::size_t History::memoryBytes() const
 {
     std::size_t bytes = sizeof *this + m_steps.capacity() * sizeof(Step);
     for (const Step& step : m_steps) {
-        bytes += step.name.capacity() + step.splices.capacity() * sizeof(Splice);
+        bytes += step.name.capacity() + step.splices.capacity() * sizeof(Splice) +
+                 step.selections.capacity() * sizeof(Reselect);
+        if (step.rename)
+            bytes += sizeof(Rename) + step.rename->before.capacity() + step.rename->after.capacity();
         for (const Splice& splice : step.splices) {
             bytes += splice.lines.capacity() * sizeof(std::string);
             for (const std::string& line : splice.lines)

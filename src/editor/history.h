@@ -1,10 +1,13 @@
 #pragma once
 // Undo and redo of the document's lines: the voice lists, the pattern slots and the melody
-// lists (what a song file holds). Each command is one step; a step keeps only the lines its
-// changes replaced, so a note entry costs its own four lines however long the song is.
+// lists (what a song file holds), with the song's file name. Each command is one step; a step
+// keeps only the lines its changes replaced, so a note entry costs its own four lines however
+// long the song is. Undo puts the selections back where they were before the command; redo
+// puts them where the command left them.
 #include "document.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,18 +51,34 @@ private:
         int count;                       // lines of the list that the change put there
         std::vector<std::string> lines;  // the lines they replaced
     };
+    // The selection of one saved list (by its place in song-file order) around a step: only the
+    // lists the step changed or moved the selection of.
+    struct Reselect {
+        int list;
+        int before;
+        int after;
+    };
+    struct Rename {
+        std::string before, after;
+    };
     struct Step {
         std::string name;
         std::vector<Splice> splices;
+        std::vector<Reselect> selections;
+        std::unique_ptr<Rename> rename; // when the step changed the file name
     };
 
     void spliced(LineList& list, int first, int count, std::vector<std::string> replaced) override;
     static void swap(Splice& splice);
+    std::vector<int> selections() const;
+    LineList& savedList(int index);
 
     Document& m_doc;
     std::vector<Step> m_steps;
     std::size_t m_done = 0;       // steps [0, m_done) are in effect
     Step m_open;
+    std::vector<int> m_openSelections; // every saved list's selection when the open step began
+    std::string m_openFile;
     bool m_recording = false;
     static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
     std::size_t m_saved = 0;      // m_done when last saved, kNever when that state is gone

@@ -39,6 +39,16 @@ void VoiceSelectionChanged(Document& doc, int voice, int row)
     ShowNoteOctave(doc, line, restyle);
 }
 
+void ShowSelectedNote(Document& doc, int voice)
+{
+    const LineList& list = doc.voiceList(voice);
+    if (list.selected() < 0)
+        return;
+    const std::string line = list.selectedText();
+    ShowNoteVolume(doc, line, false);
+    ShowNoteOctave(doc, line, false);
+}
+
 void ShowNoteVolume(Document& doc, std::string_view line, bool restyle)
 {
     if (IsEmptyLine(line) || IsContinuationLine(line))

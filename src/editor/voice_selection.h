@@ -18,6 +18,10 @@ void VoiceMouseDown(Document& doc, int voice, MouseButton button, int rowUnderPo
 // so no line of another list is rewritten.
 void VoiceSelectionChanged(Document& doc, int voice, int row);
 
+// Shows the volume and octave of the selected line of voice list `voice` in the two groups,
+// without restyling: after a deletion the groups show the note that the next click rewrites.
+void ShowSelectedNote(Document& doc, int voice);
+
 // Puts the line's volume into the Volume group; restyles when the group changes.
 void ShowNoteVolume(Document& doc, std::string_view line, bool restyle = true);
 // Puts the line's octave into the Octave group; restyles when the group changes.

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -17,8 +19,10 @@
 namespace {
 
 const char* const kUsage =
-    "Utilisation : sonorak [--from-menu]\n"
+    "Utilisation : sonorak [--from-menu] [FICHIER.mus|FICHIER.voi|FICHIER.mid]\n"
     "Éditeur de mélodies à trois voix pour le SN76489 de la ColecoVision.\n"
+    "Le fichier nommé est ouvert comme par le menu : une mélodie (.mus), une voix\n"
+    "(.voi) chargée dans la voix active, ou un fichier MIDI (.mid) à importer.\n"
     "\n"
     "  --from-menu  travailler dans ~/.cache/sonorak (le fichier tmp.vgm y est écrit)\n"
     "               au lieu du dossier courant, comme depuis le menu du bureau\n"
@@ -26,24 +30,52 @@ const char* const kUsage =
 
 } // namespace
 
-int RunEditor(int argc, char** argv, bool quitOnceShown)
+EditorArguments ParseEditorArguments(int argc, char** argv)
 {
-    bool fromMenu = false;
+    EditorArguments arguments;
+    bool options = true; // until "--"
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--from-menu") == 0) {
-            fromMenu = true;
-        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
-            std::fprintf(stderr, "sonorak : option inconnue %s\n%s", argv[i], kUsage);
-            return 2;
+        const char* argument = argv[i];
+        if (options && std::strcmp(argument, "--") == 0) {
+            options = false;
+        } else if (options && std::strcmp(argument, "--help") == 0) {
+            arguments.help = true;
+        } else if (options && std::strcmp(argument, "--from-menu") == 0) {
+            arguments.fromMenu = true;
+        } else if (options && argument[0] == '-' && argument[1] != '\0') {
+            arguments.error = std::string("option inconnue ") + argument;
+        } else if (arguments.file.empty()) {
+            arguments.file = argument;
+        } else {
+            arguments.error = std::string("un seul fichier à la fois : ") + argument;
         }
     }
+    return arguments;
+}
+
+int RunEditor(int argc, char** argv, bool quitOnceShown)
+{
+    // Before the application, which needs a display: the help and the editor's own options.
+    const EditorArguments arguments = ParseEditorArguments(argc, argv);
+    if (arguments.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (arguments.error.rfind("option inconnue --", 0) == 0) {
+        std::fprintf(stderr, "sonorak : %s\n%s", arguments.error.c_str(), kUsage);
+        return 2;
+    }
+    const bool fromMenu = arguments.fromMenu;
     sonorak::KeepFreedMemory();
     sonorak::os::RemoveTemporaryFileOnSignals(); // a save cut short leaves no temporary file
     QApplication app(argc, argv);
+    // Qt has taken its own options ("-style", "-platform" and their values) out of argv: what
+    // is left names the file.
+    const EditorArguments rest = ParseEditorArguments(argc, argv);
+    if (!rest.error.empty()) {
+        std::fprintf(stderr, "sonorak : %s\n%s", rest.error.c_str(), kUsage);
+        return 2;
+    }
     QApplication::setApplicationName("Sonorak");
     QApplication::setOrganizationName("Sonorak");
     QApplication::setApplicationVersion(SONORAK_VERSION);
@@ -53,6 +85,10 @@ int RunEditor(int argc, char** argv, bool quitOnceShown)
     // Started from the desktop menu, the current folder is the user's home: the work file goes
     // to the cache instead, so no file of the user's is replaced.
     const QString startFolder = fromMenu ? QDir::homePath() : QDir::currentPath();
+    // Named before the folder changes, so a relative name still means what the user meant.
+    const QString file = rest.file.empty()
+                             ? QString()
+                             : QFileInfo(QFile::decodeName(QByteArray::fromStdString(rest.file))).absoluteFilePath();
     if (fromMenu) {
         const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/sonorak";
         if (!QDir().mkpath(cache) || !QDir::setCurrent(cache))
@@ -60,6 +96,8 @@ int RunEditor(int argc, char** argv, bool quitOnceShown)
     }
     TForm1 form(std::make_unique<QtFormServices>(QApplication::applicationDirPath(), startFolder));
     form.show();
+    if (!file.isEmpty())
+        form.OpenFile(file);
     if (quitOnceShown)
         QTimer::singleShot(0, &app, &QApplication::quit);
     return app.exec();

@@ -1,6 +1,18 @@
 #pragma once
 // The editor's start-up: options, the application, the window, the event loop.
 
+#include <string>
+
+// What the command line asks: `sonorak [--from-menu] [FICHIER]`; `error` tells what is wrong
+// with it (an unknown option, a second file).
+struct EditorArguments {
+    bool help = false;
+    bool fromMenu = false;
+    std::string file;
+    std::string error;
+};
+EditorArguments ParseEditorArguments(int argc, char** argv);
+
 // Runs the editor and returns its exit code; with `quitOnceShown` it quits as soon as the window
 // is shown (the start-up benchmark).
 int RunEditor(int argc, char** argv, bool quitOnceShown = false);

@@ -2,6 +2,7 @@
 
 #include "glyphs.h"
 #include "line_list_view.h"
+#include "time_ruler.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -144,6 +145,84 @@ QGroupBox* makeRadioGroup(const QString& name, const QString& title, const QStri
     return box;
 }
 
+// The melody composer's page: the three slot groups over each other and the melody under them
+// while the window is narrow; two by two (voices 1 and 2, then voice 3 beside the melody) once
+// it is wide enough, so the slot lists get the height of half the page.
+class ComposerPage : public QWidget {
+public:
+    ComposerPage(const std::array<QWidget*, 3>& groups, QWidget* melody) : m_groups(groups), m_melody(melody)
+    {
+        m_grid = new QGridLayout(this);
+        m_grid->setContentsMargins(4, 4, 4, 4);
+        m_grid->setSpacing(4);
+        // The page asks for the room of its narrow arrangement only, so the window can always
+        // shrink back to it.
+        m_grid->setSizeConstraint(QLayout::SetNoConstraint);
+        arrange(false);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QMargins margins = m_grid->contentsMargins();
+        int width = 0;
+        int height = 0;
+        for (const QWidget* part : parts()) {
+            const QSize part_ = part->minimumSizeHint();
+            width = std::max(width, part_.width());
+            height += part_.height();
+        }
+        return QSize(width + margins.left() + margins.right(),
+                     height + 3 * m_grid->verticalSpacing() + margins.top() + margins.bottom());
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        int widest = 0;
+        for (const QWidget* part : parts())
+            widest = std::max(widest, part->minimumSizeHint().width());
+        const QMargins margins = m_grid->contentsMargins();
+        arrange(width() >= 2 * widest + m_grid->horizontalSpacing() + margins.left() + margins.right());
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    std::array<QWidget*, 4> parts() const { return {m_groups[0], m_groups[1], m_groups[2], m_melody}; }
+
+    void arrange(bool wide)
+    {
+        if (m_grid->count() > 0 && wide == m_wide)
+            return;
+        m_wide = wide;
+        for (QWidget* part : parts())
+            m_grid->removeWidget(part);
+        for (int i = 0; i < 4; ++i) {
+            m_grid->setRowStretch(i, 0);
+            m_grid->setColumnStretch(i, 0);
+        }
+        if (wide) {
+            for (int i = 0; i < 4; ++i)
+                m_grid->addWidget(parts()[static_cast<std::size_t>(i)], i / 2, i % 2);
+            m_grid->setRowStretch(0, 1);
+            m_grid->setRowStretch(1, 1);
+            m_grid->setColumnStretch(0, 1);
+            m_grid->setColumnStretch(1, 1);
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                m_grid->addWidget(parts()[static_cast<std::size_t>(i)], i, 0);
+                m_grid->setRowStretch(i, i < 3 ? 3 : 2);
+            }
+            m_grid->setColumnStretch(0, 1);
+        }
+    }
+
+    std::array<QWidget*, 3> m_groups;
+    QWidget* m_melody;
+    QGridLayout* m_grid;
+    bool m_wide = false;
+};
+
 } // namespace
 
 namespace Ui {
@@ -225,9 +304,13 @@ void TForm1::buildMenus(QMainWindow* window)
     Ouvrir1 = named(Fichier1->addAction("Ouvrir.."), "Ouvrir1");
     Ouvrir1->setShortcut(QKeySequence::Open);
     Sauvegarder1 = named(Fichier1->addAction("Sauvegarder..."), "Sauvegarder1");
-    Sauvegarder1->setShortcut(QKeySequence::Save);
+    Sauvegarder1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     Fichier1->addSeparator();
     Nouveau1 = named(Fichier1->addAction("Tout Effacer"), "Nouveau1");
+    Fichier1->addSeparator();
+    // Saves into the song's own file, without a dialog.
+    Enregistrer1 = named(Fichier1->addAction(QStringLiteral("Enregistrer")), "Enregistrer1");
+    Enregistrer1->setShortcut(QKeySequence::Save);
     Fichier1->addSeparator();
     ImporterMidi1 = named(Fichier1->addAction(QStringLiteral("Importer un fichier MIDI...")), "ImporterMidi1");
     ExporterAudio1 = named(Fichier1->addAction(QStringLiteral("Exporter l'audio...")), "ExporterAudio1");
@@ -392,11 +475,12 @@ QWidget* TForm1::buildPatternEditor()
     ButtonGenerateCode = makeButton("Generer Code", "ButtonGenerateCode");
     auto* controls = row(10);
     controls->addWidget(tempo);
-    controls->addWidget(CheckBoxFreq);
-    auto* precise = column(0);
-    precise->addWidget(CheckBoxTempoPrecis);
-    precise->addWidget(LabelTempoEntendu);
-    controls->addLayout(precise);
+    // "PAL", "Tempo précis" and the tempo heard, one above the other beside the tempo box.
+    auto* frames = column(0);
+    frames->addWidget(CheckBoxFreq);
+    frames->addWidget(CheckBoxTempoPrecis);
+    frames->addWidget(LabelTempoEntendu);
+    controls->addLayout(frames);
     controls->addWidget(ButtonPlayPAttern);
     controls->addWidget(ButtonGenerateCode);
     controls->addStretch(1);
@@ -406,15 +490,25 @@ QWidget* TForm1::buildPatternEditor()
     MemoCode->setFont(listFont());
     MemoCode->setMinimumHeight(50);
 
+    // The voice lists take most of the height the window gains; the code view a little.
     auto* centre = column();
-    centre->addLayout(lists, 3);
+    centre->addLayout(lists, 5);
     centre->addLayout(controls);
     centre->addWidget(MemoCode, 1);
+
+    // The time ruler, level with the voice lists, which scroll as one.
+    Ruler = new TimeRuler;
+    for (LineListView* voice : ListVoix)
+        Ruler->addView(voice);
+
+    auto* timed = row(0); // the ruler right against the first voice list
+    timed->addWidget(Ruler);
+    timed->addLayout(centre, 1);
 
     auto* body = row();
     body->addLayout(groups);
     body->addLayout(volumeColumn);
-    body->addLayout(centre, 1);
+    body->addLayout(timed, 1);
     layout->addLayout(body, 1);
     page->setLayout(layout);
     return page;
@@ -422,9 +516,7 @@ QWidget* TForm1::buildPatternEditor()
 
 QWidget* TForm1::buildMelodyComposer()
 {
-    auto* page = named(new QWidget, "TabSheet2");
-    auto* layout = column(4);
-    layout->setContentsMargins(4, 4, 4, 4);
+    std::array<QWidget*, 3> groups{};
     for (int v = 0; v < 3; ++v) {
         auto* group = named(new QGroupBox(QString("Pattern Voix %1").arg(v + 1)), QString("GroupBoxVoix%1").arg(v + 1));
         auto* slotRow = row();
@@ -441,11 +533,13 @@ QWidget* TForm1::buildMelodyComposer()
             slotRow->addLayout(slotColumn);
         }
         group->setLayout(slotRow);
-        layout->addWidget(group, 2);
+        groups[v] = group;
     }
     AddButtons[14]->setEnabled(false); // V3P5 has no form in the melody table
 
-    layout->addWidget(named(new QLabel("Melodie :"), "LabelMelodie"));
+    auto* melodyPart = named(new QWidget, "MelodyPart");
+    auto* melodyLayout = column(4);
+    melodyLayout->addWidget(named(new QLabel("Melodie :"), "LabelMelodie"));
     auto* melody = row();
     for (int v = 0; v < 3; ++v) {
         const QString number = QString::number(v + 1);
@@ -467,8 +561,10 @@ QWidget* TForm1::buildMelodyComposer()
     commands->addStretch(1);
     melody->addSpacing(20);
     melody->addLayout(commands, 1);
-    layout->addLayout(melody, 3);
-    page->setLayout(layout);
+    melodyLayout->addLayout(melody, 1);
+    melodyPart->setLayout(melodyLayout);
+
+    auto* page = named(new ComposerPage(groups, melodyPart), "TabSheet2");
     return page;
 }
 

@@ -20,6 +20,7 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class QAction;
+class TimeRuler;
 
 namespace Ui {
 
@@ -43,6 +44,7 @@ struct TForm1 {
     QCheckBox* CheckBoxFreq = nullptr;
     QCheckBox* CheckBoxTempoPrecis = nullptr;
     QLabel* LabelTempoEntendu = nullptr; // the tempo heard, beside "Tempo précis"
+    TimeRuler* Ruler = nullptr;       // beside the voice lists
     QPlainTextEdit* MemoCode = nullptr;
     QPlainTextEdit* MemoCode2 = nullptr;
     QPushButton* ButtonPlayPAttern = nullptr;
@@ -61,6 +63,7 @@ struct TForm1 {
     QAction* Ouvrir1 = nullptr;
     QAction* Sauvegarder1 = nullptr;
     QAction* Nouveau1 = nullptr;
+    QAction* Enregistrer1 = nullptr;  // Ctrl+S: into the song's own file
     QAction* ImporterMidi1 = nullptr;
     QAction* ExporterAudio1 = nullptr;
     QMenu* RecentFiles = nullptr;     // "Fichiers récents"

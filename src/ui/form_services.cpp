@@ -5,11 +5,13 @@
 #include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTranslator>
+#include <QTreeView>
 
 namespace {
 
@@ -102,14 +104,25 @@ QString QtFormServices::runDialog(QWidget* parent, const QString& filter, bool s
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     const QString extension = FilterExtension(filter);
     dialog.setDirectory(LastFolder(extension, m_startFolder));
-    if (!m_lastName.isEmpty())
-        dialog.selectFile(QFileInfo(m_lastName).completeBaseName());
+    const QString lastName = m_lastNames.value(extension);
+    if (!lastName.isEmpty())
+        dialog.selectFile(QFileInfo(lastName).completeBaseName());
+    // The detailed view, its columns as wide as their texts ("473 octets" whole).
+    dialog.setViewMode(QFileDialog::Detail);
+    if (auto* files = dialog.findChild<QTreeView*>("treeView"))
+        for (int column = 1; column < files->header()->count(); ++column) // size, kind, date
+            files->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     const QString chosen = dialog.selectedFiles().constFirst();
-    m_lastName = chosen;
+    m_lastNames[extension] = chosen;
     RememberFolder(extension, QFileInfo(chosen).absolutePath());
     return chosen;
+}
+
+void QtFormServices::proposeName(const QString& extension, const QString& path)
+{
+    m_lastNames[extension] = path;
 }
 
 QString QtFormServices::openFileName(QWidget* parent, const QString& filter)

@@ -5,6 +5,7 @@
 #include "import/midi_import.h"
 #include "player_process.h"
 
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -24,6 +25,9 @@ public:
     virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
     virtual QString saveFileName(QWidget* parent, const QString& filter) = 0;
     virtual void showAbout(QWidget* parent) = 0;
+    // The name the next dialog for files of `extension` (".mus") proposes: the document's own
+    // file, or none for a document without one.
+    virtual void proposeName(const QString& extension, const QString& path) { (void)extension, (void)path; }
 
     enum class SaveChoice { Save, Discard, Cancel };
     // Asks whether to save the changed document `name` before it is dropped.
@@ -46,6 +50,7 @@ public:
     QString openFileName(QWidget* parent, const QString& filter) override;
     QString saveFileName(QWidget* parent, const QString& filter) override;
     void showAbout(QWidget* parent) override;
+    void proposeName(const QString& extension, const QString& path) override;
     SaveChoice askToSave(QWidget* parent, const QString& name) override;
     PlayerCommand playerCommand() override;
     bool chooseMidiParts(QWidget* parent, const std::vector<sonorak::ChannelSummary>& channels,
@@ -56,7 +61,7 @@ private:
 
     QString m_programDir;
     QString m_startFolder;
-    QString m_lastName;
+    QHash<QString, QString> m_lastNames; // by extension: a MIDI file's name is never a song's
 };
 
 // The folder last used by the file dialogs for files of `extension` (".mus"), kept in the

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -151,9 +152,9 @@ void LineListView::keyPressEvent(QKeyEvent* event)
     event->accept();
     if (count == 0)
         return;
-    row = std::clamp(row, 0, count - 1);
-    if (row != current)
-        emit rowRequested(row);
+    // Also on the line already selected, as a click on it: a key on a list that is not the
+    // active one makes it active.
+    emit rowRequested(std::clamp(row, 0, count - 1));
 }
 
 void LineListView::focusInEvent(QFocusEvent* event)
@@ -167,4 +168,40 @@ void LineListView::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
+}
+
+void LineListView::updateGeometries()
+{
+    QListView::updateGeometries();
+    const int own = verticalScrollBar()->maximum();
+    if (m_sharedMaximum > own)
+        verticalScrollBar()->setMaximum(m_sharedMaximum);
+    if (own != m_ownMaximum) {
+        m_ownMaximum = own;
+        emit ownScrollRangeChanged();
+    }
+}
+
+void LineListView::setSharedScrollMaximum(int maximum)
+{
+    m_sharedMaximum = maximum;
+    verticalScrollBar()->setMaximum(std::max(m_ownMaximum, maximum));
+}
+
+void LineListView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    QListView::rowsInserted(parent, start, end);
+    emit lineCountChanging();
+}
+
+void LineListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    QListView::rowsAboutToBeRemoved(parent, start, end);
+    emit lineCountChanging();
+}
+
+void LineListView::reset()
+{
+    QListView::reset();
+    emit lineCountChanging();
 }

@@ -20,11 +20,17 @@ public:
     // The rectangle of line `row`'s check box, in viewport coordinates.
     QRect checkBoxRect(int row) const;
 
+    // Lets the list scroll (by pixels) at least down to `maximum`, past its own last line, so
+    // lists of different lengths can stand at one scroll position.
+    void setSharedScrollMaximum(int maximum);
+    // How far the list would scroll by its own lines.
+    int ownScrollMaximum() const { return m_ownMaximum; }
+
 signals:
     // A mouse button went down on the list (also the second press of a double click); `row` is
     // the line under the pointer or -1, `onCheckBox` true when the press is inside its check box.
     void pressed(Qt::MouseButton button, int row, bool onCheckBox);
-    // A navigation key asks for line `row` (already clamped to the list).
+    // A navigation key asks for line `row` (already clamped to the list, maybe the selected one).
     void rowRequested(int row);
     // The space bar on the list.
     void spacePressed();
@@ -32,6 +38,10 @@ signals:
     void deletePressed();
     // The pointer moved over the list.
     void hovered();
+    // The list's own scroll range changed (lines added or removed, or a new height).
+    void ownScrollRangeChanged();
+    // Lines were added or removed, or the model was reset (sent before a removal is made).
+    void lineCountChanging();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -41,10 +51,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void updateGeometries() override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void reset() override;
 
 private:
     void press(QMouseEvent* event);
     int pageRows() const;
 
     LineListModel* m_model = nullptr;
+    int m_ownMaximum = 0;
+    int m_sharedMaximum = 0;
 };

@@ -7,11 +7,13 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <vector>
 
 struct StandInRecord {
     std::vector<QString> messages, errors, filters, questions;
+    std::map<QString, QString> proposedNames; // by extension, the name the next dialog proposes
     QString nextFile;
     FormServices::SaveChoice saveChoice = FormServices::SaveChoice::Cancel;
     PlayerCommand player;
@@ -29,6 +31,10 @@ public:
     QString openFileName(QWidget*, const QString& filter) override { return choose(filter); }
     QString saveFileName(QWidget*, const QString& filter) override { return choose(filter); }
     void showAbout(QWidget*) override { ++m_record.about; }
+    void proposeName(const QString& extension, const QString& path) override
+    {
+        m_record.proposedNames[extension] = path;
+    }
     SaveChoice askToSave(QWidget*, const QString& name) override
     {
         m_record.questions.push_back(name);

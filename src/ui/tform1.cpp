@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "file_actions.h"
 #include "form_layout.h"
 #include "line_list_model.h"
 #include "line_list_view.h"
@@ -13,6 +14,7 @@
 #include "editor/delete_note.h"
 #include "editor/unplayable_notes.h"
 #include "audio/audio_export.h"
+#include "editor/marked_edits.h"
 #include "editor/melody_lists.h"
 #include "editor/note_entry.h"
 #include "editor/voice_selection.h"
@@ -22,6 +24,7 @@
 #include "import/midi_file.h"
 #include "import/midi_import.h"
 #include "model/errors.h"
+#include "model/note_line.h"
 #include "vgm/flatten.h"
 #include "vgm/player_lookup.h"
 #include "vgm/vgm_writer.h"
@@ -32,6 +35,9 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -164,6 +170,8 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
         attachModel(m_ui->ListSlots[s], m_doc.slotList(s), true);
     attachModel(m_ui->ListClipboard, m_doc.clipboard);
     connectControls();
+    connectEntryMenu();
+    setAcceptDrops(true);
     refreshControls();
     refreshTitleAndEdition();
     refreshRecentFiles();
@@ -225,10 +233,8 @@ void TForm1::connectControls()
         connect(m_ui->NoteButtons[i], &QPushButton::clicked, this, noteHandlers[i]);
 
     using Press = void (TForm1::*)(Qt::MouseButton, int, bool);
-    using Pick = void (TForm1::*)(int);
     static constexpr Press voicePresses[] = {&TForm1::ListVoix1MouseDown, &TForm1::ListVoix2MouseDown,
                                              &TForm1::ListVoix3MouseDown};
-    static constexpr Pick voicePicks[] = {&TForm1::ListVoix1Click, &TForm1::ListVoix2Click, &TForm1::ListVoix3Click};
     static constexpr Handler voiceChecks[] = {&TForm1::ListVoix1ClickCheck, &TForm1::ListVoix2ClickCheck,
                                               &TForm1::ListVoix3ClickCheck};
     static constexpr Handler deletes[] = {&TForm1::ButtonSup1Click, &TForm1::ButtonSup2Click, &TForm1::ButtonSup3Click};
@@ -238,7 +244,7 @@ void TForm1::connectControls()
     for (int v = 0; v < kVoices; ++v) {
         LineListView* voice = m_ui->ListVoix[v];
         connect(voice, &LineListView::pressed, this, voicePresses[v]);
-        connect(voice, &LineListView::rowRequested, this, voicePicks[v]);
+        connect(voice, &LineListView::rowRequested, this, [this, v](int row) { VoiceKey(v, row); });
         connect(voice, &LineListView::spacePressed, this, voiceChecks[v]);
         connect(voice, &LineListView::deletePressed, this, deletes[v]);
         connect(voice, &LineListView::hovered, this, [this, v] { ListVoix1MouseMove(v); });
@@ -295,6 +301,7 @@ void TForm1::connectControls()
 
     connect(m_ui->Ouvrir1, &QAction::triggered, this, &TForm1::Ouvrir1Click);
     connect(m_ui->Sauvegarder1, &QAction::triggered, this, &TForm1::Sauvegarder1Click);
+    connect(m_ui->Enregistrer1, &QAction::triggered, this, &TForm1::Enregistrer1Click);
     connect(m_ui->Nouveau1, &QAction::triggered, this, &TForm1::Nouveau1Click);
     connect(m_ui->APropos1, &QAction::triggered, this, &TForm1::APropos1Click);
     connect(m_ui->Quitter1, &QAction::triggered, this, &QWidget::close);
@@ -358,6 +365,7 @@ void TForm1::refreshTitleAndEdition()
 {
     setWindowTitle(QStringLiteral("Sonorak - %1[*]").arg(documentName()));
     setWindowModified(m_history.modified());
+    m_services->proposeName(FilterExtension(kSongFilter), fileName());
     const auto name = [](const std::string& step) { return QString::fromStdString(step); };
     m_ui->Annuler1->setEnabled(m_history.canUndo());
     m_ui->Annuler1->setText(m_history.canUndo() ? QStringLiteral("Annuler ") + name(m_history.undoName())
@@ -367,9 +375,14 @@ void TForm1::refreshTitleAndEdition()
                                                  : QStringLiteral("Rétablir"));
 }
 
+QString TForm1::fileName() const
+{
+    return QFile::decodeName(QByteArray::fromStdString(m_doc.fileName));
+}
+
 QString TForm1::documentName() const
 {
-    return m_fileName.isEmpty() ? QStringLiteral("Sans titre") : QFileInfo(m_fileName).fileName();
+    return m_doc.fileName.empty() ? QStringLiteral("Sans titre") : QFileInfo(fileName()).fileName();
 }
 
 void TForm1::showStatus(const QString& text)
@@ -390,9 +403,15 @@ void TForm1::showMemo(QPlainTextEdit* memo, const TextLines& lines)
 
 // ---- Handlers ----
 
-void TForm1::InsertNote(int entryCode, int octaveShift)
+void TForm1::InsertNote(int entryCode, int octaveShift, bool fromKeyboard)
 {
     const int voice = m_doc.voix;
+    // Typing, a box at every key would be in the way: the status bar says it.
+    if (fromKeyboard && m_doc.voiceList(voice).selected() < 0) {
+        showStatus(QStringLiteral("Aucune ligne sélectionnée dans la Voix %1 : cliquez la ligne où écrire la note")
+                       .arg(voice + 1));
+        return;
+    }
     const int before = m_doc.voiceList(voice).count();
     const int octave = std::min(m_doc.octave + octaveShift, 7);
     if (command(QStringLiteral("la saisie d'une note"),
@@ -411,6 +430,15 @@ void TForm1::VoicePress(int voice, Qt::MouseButton button, int row, bool onCheck
     VoiceClick(voice, row);
     if (onCheckBox)
         ToggleMark(voice);
+}
+
+// A line picked with the keys: the list becomes the active one first, as a press makes it, so a
+// tune can be written in every voice without the mouse; then the selection handling runs.
+void TForm1::VoiceKey(int voice, int row)
+{
+    if (ActiveVoice(m_doc) != voice)
+        command({}, [&] { sonorak::VoiceMouseDown(m_doc, voice, MouseButton::Left, -1); });
+    VoiceClick(voice, row);
 }
 
 void TForm1::VoiceClick(int voice, int row)
@@ -441,7 +469,10 @@ void TForm1::VolumeClick(int volume)
 
 void TForm1::DeleteNote(int voice)
 {
-    command(QStringLiteral("la suppression d'une note"), [&] { sonorak::DeleteNote(m_doc, voice, *m_messages); });
+    command(QStringLiteral("la suppression d'une note"), [&] {
+        sonorak::DeleteNote(m_doc, voice, *m_messages);
+        ShowSelectedNote(m_doc, voice); // the groups show the note the next click rewrites
+    });
 }
 
 void TForm1::Copier1Click()
@@ -665,10 +696,11 @@ void TForm1::Ouvrir1Click()
 void TForm1::openSong(const QString& path)
 {
     const std::string file = QFile::encodeName(path).toStdString();
-    if (!command(QStringLiteral("l'ouverture de %1").arg(QFileInfo(path).fileName()),
-                 [&] { LoadSong(m_doc, file); }))
+    if (!command(QStringLiteral("l'ouverture de %1").arg(QFileInfo(path).fileName()), [&] {
+            LoadSong(m_doc, file);
+            m_doc.fileName = file;
+        }))
         return;
-    m_fileName = path;
     m_history.markSaved();
     rememberRecent(path);
     refreshTitleAndEdition();
@@ -682,10 +714,25 @@ bool TForm1::saveSong()
     const std::string file = chosenPath(chosen, kSongFilter);
     if (!command({}, [&] { SaveSong(m_doc, file); }))
         return false;
-    m_fileName = QString::fromLocal8Bit(file.c_str());
+    m_doc.fileName = file;
     m_history.markSaved();
-    rememberRecent(m_fileName);
+    rememberRecent(fileName());
     refreshTitleAndEdition();
+    return true;
+}
+
+// Into the song's own file, written carefully as every save; a song without one asks for it.
+bool TForm1::saveSongQuickly()
+{
+    if (m_doc.fileName.empty())
+        return saveSong();
+    const std::string file = m_doc.fileName;
+    if (!command({}, [&] { SaveSong(m_doc, file); }))
+        return false;
+    m_history.markSaved();
+    rememberRecent(fileName());
+    refreshTitleAndEdition();
+    showStatus(QStringLiteral("Enregistré dans %1").arg(fileName()));
     return true;
 }
 
@@ -696,7 +743,7 @@ bool TForm1::maybeSave()
         return true;
     switch (m_services->askToSave(this, documentName())) {
     case FormServices::SaveChoice::Save:
-        return saveSong();
+        return saveSongQuickly();
     case FormServices::SaveChoice::Discard:
         return true;
     case FormServices::SaveChoice::Cancel:
@@ -752,7 +799,12 @@ void TForm1::Chargerlavoix1Click()
 
 void TForm1::Nouveau1Click()
 {
-    command(QStringLiteral("« Tout Effacer »"), [&] { ClearDocument(m_doc); });
+    // The cleared document is no longer the song of its file: nothing will be saved over it
+    // without a dialog. Undo brings the name back with the lines.
+    command(QStringLiteral("« Tout Effacer »"), [&] {
+        ClearDocument(m_doc);
+        m_doc.fileName.clear();
+    });
 }
 
 // The parts of a MIDI file the user picks become the song: the voice lists, the slots and the
@@ -761,12 +813,16 @@ void TForm1::Nouveau1Click()
 void TForm1::ImporterMidi1Click()
 {
     const QString path = m_services->openFileName(this, kMidiFilter);
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        importMidi(QFile::decodeName(QByteArray::fromStdString(chosenPath(path, kMidiFilter))));
+}
+
+void TForm1::importMidi(const QString& path)
+{
     std::string bytes;
     std::vector<ChannelSummary> channels;
     if (!command({}, [&] {
-            bytes = ReadMidiBytes(chosenPath(path, kMidiFilter));
+            bytes = ReadMidiBytes(QFile::encodeName(path).toStdString());
             channels = SummariseMidi(bytes);
         }))
         return;
@@ -844,10 +900,11 @@ void TForm1::ExporterAudio1Click()
             return !progress.wasCanceled();
         });
     });
+    const bool cancelled = progress.wasCanceled(); // reset() forgets it
     progress.reset();
     if (written)
         showStatus(QStringLiteral("Son écrit dans %1").arg(QString::fromLocal8Bit(path.c_str())));
-    else if (progress.wasCanceled())
+    else if (cancelled)
         showStatus(QStringLiteral("Exportation annulée"));
 }
 
@@ -880,7 +937,7 @@ void TForm1::keyPressEvent(QKeyEvent* event)
             if (key.scanCode != event->nativeScanCode())
                 continue;
             if (!event->isAutoRepeat())
-                InsertNote(key.entryCode, key.octaveShift);
+                InsertNote(key.entryCode, key.octaveShift, true);
             event->accept();
             return;
         }
@@ -897,4 +954,146 @@ void TForm1::closeEvent(QCloseEvent* event)
     m_player->stop();
     QSettings().setValue(kGeometryKey, saveGeometry());
     event->accept();
+}
+
+// ---- Files from the command line and the desktop ----
+
+void TForm1::OpenFile(const QString& path)
+{
+    switch (KindOfFile(path)) {
+    case OpenedKind::Song:
+        if (maybeSave())
+            openSong(path);
+        break;
+    case OpenedKind::Voice:
+        loadVoice(path);
+        break;
+    case OpenedKind::Midi:
+        importMidi(path);
+        break;
+    case OpenedKind::None:
+        showStatus(QStringLiteral("« %1 » n'est ni une mélodie (.mus), ni une voix (.voi), ni un fichier MIDI (.mid)")
+                       .arg(QFileInfo(path).fileName()));
+        break;
+    }
+}
+
+// A voice file goes into the active voice list, as "Charger la voix" does; into "Voix 1",
+// made the active one, when none is.
+void TForm1::loadVoice(const QString& path)
+{
+    command(QStringLiteral("le chargement de la voix"), [&] {
+        if (ActiveVoice(m_doc) < 0)
+            VoiceMouseDown(m_doc, 0, MouseButton::Left, -1);
+        LoadActiveVoice(m_doc, QFile::encodeName(path).toStdString());
+    });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop is over, so the question about unsaved work never holds the
+    // program the file came from.
+    QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
+}
+
+// ---- The menu "Saisie" and the slot lists' menu ----
+
+void TForm1::connectEntryMenu()
+{
+    auto* lecture = findChild<QMenu*>("Lecture1");
+    m_entry.build(this, lecture ? lecture->menuAction() : nullptr, m_ui->Note, m_ui->Volume);
+    connect(m_entry.OctaveDown1, &QAction::triggered, this, [this] { ShiftOctave(-1); });
+    connect(m_entry.OctaveUp1, &QAction::triggered, this, [this] { ShiftOctave(1); });
+    for (int i = 0; i < static_cast<int>(m_entry.Lengths.size()); ++i)
+        connect(m_entry.Lengths[i], &QAction::triggered, this, [this, i] {
+            m_doc.note = i;
+            refreshControls();
+        });
+    connect(m_entry.Rest1, &QAction::triggered, this, [this] { InsertNote(EntryRest, 0, true); });
+    connect(m_entry.Separator1, &QAction::triggered, this, [this] { InsertNote(EntrySeparator, 0, true); });
+    for (std::size_t i = 0; i < m_entry.Transpose.size(); ++i) {
+        const int steps = EntryMenu::kTransposeSteps[i];
+        connect(m_entry.Transpose[i], &QAction::triggered, this, [this, steps] {
+            EditMarked(QStringLiteral("la transposition"), [this, steps] { return TransposeMarkedNotes(m_doc, steps); });
+        });
+    }
+    for (int v = 0; v < static_cast<int>(m_entry.Volumes.size()); ++v)
+        connect(m_entry.Volumes[v], &QAction::triggered, this, [this, v] {
+            EditMarked(QStringLiteral("le volume des notes cochées"), [this, v] { return SetMarkedVolume(m_doc, v); });
+        });
+
+    m_slotMenu = new QMenu(this);
+    m_slotMenu->setObjectName("SlotMenu1");
+    QMenu* copy = m_slotMenu->addMenu(QStringLiteral("Copie vers la Pattern"));
+    copy->setObjectName("CopieSlot1");
+    for (int target = 0; target < kSlots; ++target) {
+        if (target > 0 && target % kSlotsPerVoice == 0)
+            copy->addSeparator();
+        const QString name = QString::fromStdString(SlotName(target));
+        QAction* action = copy->addAction(QStringLiteral("Pattern %1 (%2)").arg(target % kSlotsPerVoice + 1).arg(name));
+        action->setObjectName("CopieVers" + name);
+        connect(action, &QAction::triggered, this, [this, target, name] {
+            const int source = m_slotMenuSource;
+            if (source >= 0)
+                command(QStringLiteral("la copie de %1 vers %2").arg(QString::fromStdString(SlotName(source)), name),
+                        [&] { CopySlotToSlot(m_doc, source, target); });
+        });
+    }
+    for (int s = 0; s < kSlots; ++s) {
+        LineListView* slot = m_ui->ListSlots[s];
+        slot->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(slot, &QWidget::customContextMenuRequested, this,
+                [this, s, slot](const QPoint& pos) { ShowSlotMenu(s, slot->viewport()->mapToGlobal(pos)); });
+    }
+}
+
+void TForm1::ShowSlotMenu(int slot, const QPoint& globalPos)
+{
+    m_slotMenuSource = slot;
+    const QString own = "CopieVers" + QString::fromStdString(SlotName(slot));
+    for (QAction* action : m_slotMenu->findChildren<QAction*>())
+        if (action->objectName().startsWith("CopieVers"))
+            action->setVisible(action->objectName() != own);
+    m_slotMenu->popup(globalPos);
+}
+
+// As a click on the next item of the Octave group.
+void TForm1::ShiftOctave(int step)
+{
+    const int octave = m_doc.octave + step;
+    if (octave >= 0 && octave <= 7)
+        OctaveClick(octave);
+}
+
+void TForm1::EditMarked(const QString& undoName, const std::function<MarkedEditCount()>& edit)
+{
+    MarkedEditCount count;
+    if (!command(undoName, [&] {
+            count = edit();
+            // The groups show the selected note as it is now, since the next click rewrites it.
+            if (const int voice = ActiveVoice(m_doc); voice >= 0)
+                ShowSelectedNote(m_doc, voice);
+        }))
+        return;
+    if (count.changed == 0 && count.kept == 0) {
+        showStatus(QStringLiteral("Aucune note cochée dans la voix active"));
+        return;
+    }
+    QString status = count.changed == 1 ? QStringLiteral("1 note modifiée")
+                                        : QStringLiteral("%1 notes modifiées").arg(count.changed);
+    if (count.kept == 1)
+        status += QStringLiteral(" ; 1 note hors des octaves 0 à 7 laissée telle quelle");
+    else if (count.kept > 1)
+        status += QStringLiteral(" ; %1 notes hors des octaves 0 à 7 laissées telles quelles").arg(count.kept);
+    showStatus(status);
 }

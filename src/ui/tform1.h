@@ -4,6 +4,7 @@
 // document. No view keeps a selection of its own and no view signal becomes a command.
 #include "editor/document.h"
 #include "editor/history.h"
+#include "entry_menu.h"
 #include "form_services.h"
 #include "model/text_lines.h"
 
@@ -17,6 +18,11 @@ class LineListModel;
 class LineListView;
 class PlayerProcess;
 class QPlainTextEdit;
+class QMenu;
+
+namespace sonorak {
+struct MarkedEditCount;
+}
 
 namespace Ui {
 struct TForm1;
@@ -29,8 +35,8 @@ public:
     ~TForm1() override;
 
     sonorak::Document& document() { return m_doc; }
-    // The song's file, empty before a first save or load.
-    const QString& fileName() const { return m_fileName; }
+    // The song's file, empty before a first save or load and after "Tout Effacer".
+    QString fileName() const;
 
 public slots:
     // Note entry: the twelve keys, "Soupir / Silence" and "Separation Note".
@@ -98,6 +104,7 @@ public slots:
     void Ouvrir1Click();
     void SpeedButton1Click() { Ouvrir1Click(); }
     void Sauvegarder1Click() { saveSong(); }
+    void Enregistrer1Click() { saveSongQuickly(); }
     void SpeedButton2Click() { Sauvegarder1Click(); }
     void Sauvegarderlavoix1Click();
     void Chargerlavoix1Click();
@@ -106,6 +113,9 @@ public slots:
     void ImporterMidi1Click();
     void ExporterAudio1Click();
     void APropos1Click();
+    // A song, voice or MIDI file named on the command line or dropped on the window, opened as
+    // its menu item would open it; a song asks first about unsaved work.
+    void OpenFile(const QString& path);
 
     // Edition and Lecture
     void Annuler1Click();
@@ -116,6 +126,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // The computer keyboard as a piano: keys by their place, whatever the layout.
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     class MessageAdapter;
@@ -125,9 +137,14 @@ private:
     void attachModel(LineListView* view, sonorak::LineList& list, bool notes = false);
     void placeWindow();
 
-    void InsertNote(int entryCode, int octaveShift = 0);
+    void InsertNote(int entryCode, int octaveShift = 0, bool fromKeyboard = false);
+    void connectEntryMenu();
+    void ShiftOctave(int step);
+    void EditMarked(const QString& undoName, const std::function<sonorak::MarkedEditCount()>& edit);
+    void ShowSlotMenu(int slot, const QPoint& globalPos);
     void VoicePress(int voice, Qt::MouseButton button, int row, bool onCheckBox);
     void VoiceClick(int voice, int row);
+    void VoiceKey(int voice, int row);
     void ToggleMark(int voice);
     void DeleteNote(int voice);
     void CopyToPattern(int pattern);
@@ -143,6 +160,9 @@ private:
 
     // Saving, loading and the question before unsaved work goes.
     bool saveSong();
+    bool saveSongQuickly();
+    void importMidi(const QString& path);
+    void loadVoice(const QString& path);
     void openSong(const QString& path);
     bool maybeSave();
     QString documentName() const;
@@ -173,6 +193,8 @@ private:
     std::unique_ptr<MessageAdapter> m_messages;
     PlayerProcess* m_player; // a child of the window
     std::vector<std::unique_ptr<LineListModel>> m_models;
-    QString m_fileName;
+    EntryMenu m_entry;
+    QMenu* m_slotMenu = nullptr; // the slot lists' context menu, for slot m_slotMenuSource
+    int m_slotMenuSource = -1;
     bool m_userStopped = false;
 };
