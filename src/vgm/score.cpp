@@ -54,6 +54,7 @@ Score::Score(Document& doc)
     trackOfSlot.fill(-1);
     for (int row = 0; row < rows; ++row) {
         Segment segment;
+        segment.row = row;
         for (int v = 0; v < kVoices; ++v) {
             const int slot = MelodySlot(doc.melody[static_cast<std::size_t>(v)].at(row), v);
             if (slot < 0)

@@ -24,6 +24,7 @@ public:
     struct Segment {
         std::uint64_t steps = 0;
         std::array<int, kVoices> tracks{{-1, -1, -1}}; // index into tracks(), -1 for none
+        int row = -1;                                  // the melody row, -1 for the pattern
     };
 
     // Three step lists, as "Jouer la Pattern" renders the voice lists: the first list sets the
