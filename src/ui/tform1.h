@@ -14,6 +14,7 @@
 
 class LineListModel;
 class LineListView;
+class PlaybackController;
 class PlayerProcess;
 class QPlainTextEdit;
 
@@ -110,6 +111,7 @@ public slots:
     void Annuler1Click();
     void Retablir1Click();
     void Arreter1Click();
+    void JouerIci1Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -153,6 +155,7 @@ private:
     void warnUnplayable(int scope);
     void previewNote(int voice, int inserted);
     void playerEnded(const QString& problem);
+    bool showNotice();
     void showStatus(const QString& text);
     void showMemo(QPlainTextEdit* memo, const sonorak::TextLines& lines);
     // Runs a code generator into `memo`; on an error the lines written before it stay shown.
@@ -164,6 +167,7 @@ private:
     std::unique_ptr<FormServices> m_services;
     std::unique_ptr<MessageAdapter> m_messages;
     PlayerProcess* m_player; // a child of the window
+    PlaybackController* m_playback = nullptr; // a child of the window
     std::vector<std::unique_ptr<LineListModel>> m_models;
     QString m_fileName;
     bool m_userStopped = false;
