@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -997,6 +998,51 @@ TEST_F(Window, PlaysFromTheSelectedLineAndLoopsTheMarkedLines)
     EXPECT_EQ(Playhead("ListVoix1"), 1);
     Key(form.get(), Qt::Key_Escape);
     EXPECT_FALSE(record.engine->playing());
+}
+
+TEST_F(Window, ThePlayheadIsFollowedUnlessTheUserScrollsAway)
+{
+    record.audio = true;
+    Open();
+    std::string song = "VOIX1:\r\n";
+    for (int i = 0; i < 200; ++i)
+        song += "O4:DC:DO  -0\r\n";
+    LoadSong(song + "-\r\nVOIX2:\r\n-\r\nVOIX3:\r\n-\r\n");
+    QApplication::setActiveWindow(form.get());
+    Key(form.get(), Qt::Key_F5);
+    LineListView* view = Voice(0);
+    // The line heard is where the user sees it: drawn over its row, green on the list's white.
+    const auto greenAt = [&](int row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        if (!view->viewport()->rect().contains(rect))
+            return false;
+        const QImage image = view->grab().toImage();
+        const QColor colour = image.pixelColor(view->viewport()->geometry().topLeft() + rect.center());
+        return colour.green() > colour.red() + 30;
+    };
+    PullSound(151 * 5145 + kOnsetSamples);
+    WaitShown();
+    EXPECT_EQ(Playhead("ListVoix1"), 150);
+    EXPECT_TRUE(greenAt(150));
+    EXPECT_FALSE(greenAt(view->rowAt(QPoint(5, 5)) + 1)); // nothing else is marked
+
+    // The user scrolls back to the top: the list stays there while the tune goes on.
+    const QPointF inside(20, 20);
+    for (int turn = 0; turn < 20; ++turn) { // a wheel turn scrolls a page at most
+        QWheelEvent wheel(inside, view->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, 360), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+    }
+    PullSound(20 * 5145);
+    WaitShown();
+    EXPECT_EQ(Playhead("ListVoix1"), 170);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(greenAt(170));
+    // Played again, the list follows again.
+    Key(form.get(), Qt::Key_F5);
+    PullSound(181 * 5145 + kOnsetSamples);
+    WaitShown();
+    EXPECT_TRUE(greenAt(180));
 }
 
 TEST_F(Window, WithoutASoundOutputTheTunesGoToThePlayer)

@@ -28,9 +28,10 @@ namespace {
 // How often the playhead, the levels and the position are drawn while a tune plays.
 constexpr int kRefreshMilliseconds = 30;
 
-QString minutes(std::uint64_t samples)
+// The position counts whole seconds, as a clock does; the length is rounded, as the status says it.
+QString minutes(std::uint64_t samples, bool rounded = false)
 {
-    const std::uint64_t seconds = samples / kSampleRate;
+    const std::uint64_t seconds = (samples + (rounded ? kSampleRate / 2 : 0)) / kSampleRate;
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
 }
 
@@ -313,6 +314,6 @@ void PlaybackController::tick()
     const auto levels = m_engine.levels();
     for (std::size_t v = 0; v < m_strips.size(); ++v)
         m_strips[v]->meter()->setLevel(levels[v]);
-    m_position->setText(minutes(at) + QStringLiteral(" / ") + minutes(timeline.samples));
+    m_position->setText(minutes(at) + QStringLiteral(" / ") + minutes(timeline.samples, true));
     emit shown(at);
 }

@@ -6,12 +6,14 @@
 #include <QPainter>
 #include <QScrollBar>
 
-PlayheadMark::PlayheadMark(LineListView* view) : QWidget(view->viewport()), m_view(view)
+// A child of the view over its viewport, not of the viewport: scrolling moves the viewport's
+// children with its content.
+PlayheadMark::PlayheadMark(LineListView* view) : QWidget(view), m_view(view)
 {
     setObjectName(view->objectName() + "Lecture");
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    setGeometry(view->viewport()->rect());
+    setGeometry(view->viewport()->geometry());
     view->viewport()->installEventFilter(this);
     // A scroll the mark did not ask for is the user's: the view stops following.
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -57,7 +59,7 @@ void PlayheadMark::paintEvent(QPaintEvent*)
 
 bool PlayheadMark::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::Resize)
-        setGeometry(m_view->viewport()->rect());
+    if (watched == m_view->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        setGeometry(m_view->viewport()->geometry());
     return QWidget::eventFilter(watched, event);
 }
