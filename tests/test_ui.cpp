@@ -1045,6 +1045,29 @@ TEST_F(Window, ThePlayheadIsFollowedUnlessTheUserScrollsAway)
     EXPECT_TRUE(greenAt(180));
 }
 
+TEST_F(Window, TheComposerShowsTheMelodyRowAndTheSlotLineHeard)
+{
+    test::WorkingFolder work(dir.path());
+    record.audio = true;
+    Open();
+    LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n-\r\n*\r\n*\r\n-\r\n");
+    Click(Voice(0), 0, Qt::RightButton);
+    Choose("AffecterlaPattern11");
+    ShowTab(1);
+    Press("Button14");
+    Press("Button14"); // two rows of V1P1: four steps each, its "-" lines left out
+    Press("ButtonPlayMelodie");
+    ASSERT_NE(record.engine, nullptr);
+    PullSound(7 * 5145 + kOnsetSamples); // step 6: row 1, the slot's third step, its line 3
+    WaitShown();
+    EXPECT_EQ(Playhead("ListMelodieV1"), 1);
+    EXPECT_EQ(Playhead("ListV1P1"), 3);
+    EXPECT_EQ(Playhead("ListMelodieV2"), 1);
+    EXPECT_EQ(Playhead("ListV2P1"), -1);
+    EXPECT_EQ(Playhead("ListVoix1"), -1); // the pattern's lists are not what plays
+    EXPECT_EQ(Status(), QStringLiteral("Lecture de la mélodie (0:01)"));
+}
+
 TEST_F(Window, WithoutASoundOutputTheTunesGoToThePlayer)
 {
     test::WorkingFolder work(dir.path());

@@ -314,6 +314,8 @@ void PlaybackController::tick()
     const auto levels = m_engine.levels();
     for (std::size_t v = 0; v < m_strips.size(); ++v)
         m_strips[v]->meter()->setLevel(levels[v]);
-    m_position->setText(minutes(at) + QStringLiteral(" / ") + minutes(timeline.samples, true));
+    // A note heard while it is entered has no place in a tune to show.
+    m_position->setText(m_source == Source::Note ? QString()
+                                                 : minutes(at) + QStringLiteral(" / ") + minutes(timeline.samples, true));
     emit shown(at);
 }
