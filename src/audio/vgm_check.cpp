@@ -27,8 +27,9 @@ std::string hex(std::uint64_t value)
     return text;
 }
 
-// Samples a wait command stands for; 0 for a command that is no wait.
-std::uint32_t waitOf(const std::uint8_t* p)
+} // namespace
+
+std::uint32_t VgmWait(const std::uint8_t* p)
 {
     if (p[0] == 0x61)
         return static_cast<std::uint32_t>(p[1]) | static_cast<std::uint32_t>(p[2]) << 8;
@@ -41,8 +42,7 @@ std::uint32_t waitOf(const std::uint8_t* p)
     return 0;
 }
 
-// Length of a command we accept, 0 for any other.
-std::size_t lengthOf(std::uint8_t command)
+std::size_t VgmCommandLength(std::uint8_t command)
 {
     if (command == 0x50)
         return 2;
@@ -52,8 +52,6 @@ std::size_t lengthOf(std::uint8_t command)
         return 1;
     return 0;
 }
-
-} // namespace
 
 std::string CheckVgm(const std::uint8_t* data, std::size_t size, CheckedVgm& out)
 {
@@ -79,13 +77,13 @@ std::string CheckVgm(const std::uint8_t* data, std::size_t size, CheckedVgm& out
     std::uint64_t samples = 0;
     std::size_t at = static_cast<std::size_t>(start);
     while (at < end && data[at] != 0x66) {
-        const std::size_t length = lengthOf(data[at]);
+        const std::size_t length = VgmCommandLength(data[at]);
         if (length == 0)
             return "commande " + hex(data[at]) + " non prise en charge à l'octet " + hex(at) +
                    " (seules les écritures du SN76489 et les attentes sont lues)";
         if (end - at < length)
             return "commande " + hex(data[at]) + " coupée par la fin des données à l'octet " + hex(at);
-        samples += waitOf(data + at);
+        samples += VgmWait(data + at);
         at += length;
     }
 

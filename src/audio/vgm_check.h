@@ -23,3 +23,8 @@ inline constexpr std::uint32_t kHighestClock = 8000000;
 // and an optional end (0x66), every command whole. Returns why the file is refused, in French,
 // or an empty text and fills `out`.
 std::string CheckVgm(const std::uint8_t* data, std::size_t size, CheckedVgm& out);
+
+// Samples the command at `command` waits (0x61 nn nn, 0x62, 0x63, 0x70-0x7F); 0 for any other.
+std::uint32_t VgmWait(const std::uint8_t* command);
+// Length in bytes of a command CheckVgm accepts; 0 for any other.
+std::size_t VgmCommandLength(std::uint8_t command);

@@ -10,26 +10,6 @@ namespace {
 
 constexpr std::size_t kStreamStart = 0x40; // CheckVgm rebuilds every stream to start here
 
-// Samples a wait command stands for (the commands CheckVgm lets through), 0 for a write.
-std::uint32_t waitOf(const std::uint8_t* p)
-{
-    switch (p[0]) {
-    case 0x61:
-        return static_cast<std::uint32_t>(p[1]) | static_cast<std::uint32_t>(p[2]) << 8;
-    case 0x62:
-        return 735;
-    case 0x63:
-        return 882;
-    default:
-        return p[0] >= 0x70 && p[0] <= 0x7F ? (p[0] & 0x0Fu) + 1 : 0;
-    }
-}
-
-std::size_t lengthOf(std::uint8_t command)
-{
-    return command == 0x50 ? 2 : command == 0x61 ? 3 : 1;
-}
-
 // The eight registers of the SN76489, by the register number of a latch byte (bits 6-4):
 // tone 0, volume 0, tone 1, volume 1, tone 2, volume 2, noise, volume 3. A latch byte sets the
 // low four bits of a register; a data byte sets the high six bits of the tone register latched
@@ -100,8 +80,8 @@ ChipStream::ChipStream(CheckedVgm vgm) : m_vgm(std::move(vgm))
     const std::vector<std::uint8_t>& file = m_vgm.file;
     std::uint64_t sample = 0;
     int latched = -1;
-    for (std::size_t at = kStreamStart; at < file.size() && file[at] != 0x66; at += lengthOf(file[at])) {
-        sample += waitOf(&file[at]);
+    for (std::size_t at = kStreamStart; at < file.size() && file[at] != 0x66; at += VgmCommandLength(file[at])) {
+        sample += VgmWait(&file[at]);
         if (file[at] != 0x50)
             continue;
         const std::uint8_t byte = file[at + 1];
@@ -134,8 +114,8 @@ CheckedVgm ChipStream::cut(std::uint64_t begin, std::uint64_t end) const
     std::size_t at = kStreamStart;
     // Writes at `begin` belong to the state even when the stretch is empty.
     for (; at < file.size() && file[at] != 0x66 && (sample < end || (!started && sample <= begin));
-         at += lengthOf(file[at])) {
-        const std::uint32_t wait = waitOf(&file[at]);
+         at += VgmCommandLength(file[at])) {
+        const std::uint32_t wait = VgmWait(&file[at]);
         if (!started) {
             if (file[at] == 0x50)
                 registers.write(file[at + 1]);
