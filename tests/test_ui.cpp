@@ -996,6 +996,19 @@ TEST_F(Window, PlaysFromTheSelectedLineAndLoopsTheMarkedLines)
     PullSound(5145); // round again
     WaitShown();
     EXPECT_EQ(Playhead("ListVoix1"), 1);
+    // "Boucle" off while it plays: the tune goes on from where it is to its end.
+    Key(form.get(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_FALSE(Action("Boucle1")->isChecked());
+    EXPECT_TRUE(record.engine->playing());
+    PullSound(3 * 5145);
+    WaitShown();
+    EXPECT_EQ(Playhead("ListVoix1"), 4);
+    PullSound(5145);
+    EXPECT_FALSE(record.engine->playing());
+    // On again, and Escape stops.
+    Key(form.get(), Qt::Key_B, Qt::ControlModifier);
+    Key(form.get(), Qt::Key_F5);
+    EXPECT_TRUE(record.engine->playing());
     Key(form.get(), Qt::Key_Escape);
     EXPECT_FALSE(record.engine->playing());
 }

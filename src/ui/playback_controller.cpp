@@ -114,6 +114,11 @@ void PlaybackController::addActions(QMainWindow* window)
     m_loop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     m_loop->setStatusTip(QStringLiteral("Répète la pattern, la mélodie ou les lignes cochées de la voix active"));
     menu->insertAction(before, m_loop);
+    // Turned on or off while a tune plays, the loop changes from where the tune is.
+    connect(m_loop, &QAction::toggled, this, [this] {
+        if (m_engine.playing() && m_source != Source::Note)
+            play(m_source, m_engine.playable(), m_engine.position() + kOnsetSamples);
+    });
     QMenu* voices = new QMenu(QStringLiteral("Voix"), menu);
     voices->setObjectName("VoixLecture1");
     menu->insertMenu(before, voices);
