@@ -179,4 +179,13 @@ void PlaybackFigures()
     std::printf("%-34s %13s  %10.3f s   %5.2f %% of a core over %.1f s (%.2f s played)\n",
                 "playback: window playing, SDL", "", cpu, 100.0 * cpu / wall, wall, heard);
     form.Arreter1Click();
+
+    // Stopped, with the output still open: what the audio thread's silence and the window cost.
+    const double idle0 = cpuSeconds();
+    const auto idleWall0 = Clock::now();
+    QTest::qWait(5000);
+    const double idle = cpuSeconds() - idle0;
+    const double idleWall = std::chrono::duration<double>(Clock::now() - idleWall0).count();
+    std::printf("%-34s %13s  %10.3f s   %5.2f %% of a core over %.1f s\n", "playback: window stopped, SDL open", "",
+                idle, 100.0 * idle / idleWall, idleWall);
 }
