@@ -14,6 +14,7 @@
 #include "files/text_file.h"
 #include "files/voice_file.h"
 #include "import/midi_import.h"
+#include "playback.h"
 #include "platform/memory.h"
 #include "model/note_line.h"
 #include "ui/stand_in_services.h"
@@ -448,11 +449,17 @@ void Ratio(const char* what, double a, double b)
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0); // no sound card needed; another driver can be asked for
     KeepFreedMemory(); // as the editor does
     QApplication app(argc, argv);
     std::vector<int> sizes{1000, 10000, 100000};
     if (argc > 1 && std::string(argv[1]) == "--quick")
         sizes = {1000, 10000};
+    if (argc > 1 && std::string(argv[1]) == "--playback") {
+        NoteKeyFigures(100000);
+        PlaybackFigures();
+        return 0;
+    }
     char dirTemplate[] = "/tmp/sonorak-bench-XXXXXX";
     const std::string dir = mkdtemp(dirTemplate);
     Figures f;
@@ -462,6 +469,10 @@ int main(int argc, char** argv)
         HistoryMemory(lines);
     }
     const std::string bin = QCoreApplication::applicationDirPath().toStdString();
+    std::printf("\n");
+    for (int lines : sizes)
+        NoteKeyFigures(lines);
+    PlaybackFigures();
     std::printf("\n");
     for (int notes : sizes)
         ImportFigures(notes, dir, bin);

@@ -13,6 +13,7 @@ need sdcc                                  # the tests assemble the modules with
 need desktop-file-utils appstream          # the install check validates the menu entry and metainfo
 need shared-mime-info libxml2-utils        # the install check reads the songs' MIME type as a desktop does
 need xvfb xauth                            # using the window in a real X server
+need openbox xdotool imagemagick           # ... with a window manager, driven by hand, with screenshots
 need qt6-translations-l10n                 # Qt's own dialogs and menus in French
 need clang libclang-rt-14-dev              # scripts/fuzz.sh: libFuzzer
 need dpkg-dev lintian                      # the Debian package and its check

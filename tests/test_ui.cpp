@@ -3,6 +3,9 @@
 #include "ui/line_list_model.h"
 #include "ui/line_list_view.h"
 #include "ui/player_process.h"
+#include "ui/playback_controller.h"
+#include "ui/playhead_mark.h"
+#include "ui/voice_meter.h"
 #include "ui/stand_in_services.h"
 #include "ui/editor_main.h"
 #include "ui/tform1.h"
@@ -29,8 +32,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
@@ -69,12 +74,17 @@ public:
         Open();
     }
 
-    // A fresh window whose player is `player` (none by default).
+    // A fresh window whose player is `player` (none by default); the engine's output stays as
+    // the test set it in `record`.
     void Open(const PlayerCommand& player = {})
     {
         form.reset();
+        const bool audio = record.audio;
+        const std::string audioProblem = record.audioProblem;
         record = StandInRecord();
         record.player = player;
+        record.audio = audio;
+        record.audioProblem = audioProblem;
         record.saveChoice = FormServices::SaveChoice::Discard; // tests that ask say so
         form = std::make_unique<TForm1>(std::make_unique<StandInServices>(record));
         form->show();
@@ -168,6 +178,28 @@ public:
     QColor Base(QWidget* view) { return view->palette().color(QPalette::Base); }
     PlayerProcess* Player() { return form->findChild<PlayerProcess*>("Player"); }
     QString Status() { return form->statusBar()->currentMessage(); }
+    // The engine's sound, pulled as its output would, the last frame alone so that the position
+    // read afterwards is that frame's.
+    void PullSound(std::size_t frames)
+    {
+        ASSERT_NE(record.engine, nullptr);
+        std::vector<std::int16_t> block(2 * 1024);
+        while (frames > 1) {
+            const std::size_t n = std::min<std::size_t>(1024, frames - 1);
+            record.engine->pull(block.data(), n);
+            frames -= n;
+        }
+        record.engine->pull(block.data(), 1);
+    }
+    PlaybackController* Playback() { return form->findChild<PlaybackController*>("Lecture"); }
+    // Waits for the playhead, levels and position to be drawn next.
+    void WaitShown()
+    {
+        QSignalSpy shown(Playback(), &PlaybackController::shown);
+        ASSERT_TRUE(shown.wait(5000));
+    }
+    int Playhead(const QString& list) { return W<PlayheadMark>(list + "Lecture")->row(); }
+    QString Position() { return W<QLabel>("PositionLecture")->text(); }
     QAction* Action(const QString& name) { return form->findChild<QAction*>(name); }
     // A key by its place on the keyboard (X keycode), as the window reads the piano keys.
     void PianoKey(quint32 scanCode)
@@ -854,10 +886,11 @@ TEST_F(Window, TheComputerKeyboardPlaysThePiano)
         PianoKey(key);
     EXPECT_EQ(doc().voices[0].lines(),
               (Texts{"O4:DC:DO  -0", "O4:DC:DO #-0", "O4:DC:SI  -0", "O5:DC:DO  -0", "O5:DC:SI  -0", "-"}));
-    // Each note entered is heard alone, from its own file.
-    EXPECT_EQ(Player()->lastArguments(), (QStringList{"-f", "note.vgm"}));
+    // Notes are heard through the editor's own engine only: without its sound output none is,
+    // and no file is written nor any player started for them.
+    EXPECT_TRUE(Player()->lastArguments().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.path() + "/note.vgm")));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.path() + "/tmp.vgm")));
-    EXPECT_TRUE(Status().startsWith(QStringLiteral("Écoute de O5:DC:SI")));
 
     // Switched off, nothing sounds; the space bar still marks; Delete deletes in the focused list.
     Player()->stop();
@@ -873,6 +906,217 @@ TEST_F(Window, TheComputerKeyboardPlaysThePiano)
     Press(Radio("Octave", 7));
     PianoKey(24);
     EXPECT_EQ(doc().voices[0].at(0), "O7:DC:DO  -0");
+}
+
+TEST_F(Window, NotesAndTunesPlayInsideTheEditor)
+{
+    test::WorkingFolder work(dir.path());
+    record.audio = true;
+    Open({"/usr/bin/tail", {"-f"}}); // a player program that would play until stopped
+    Click(Voice(0), 0);
+    Press("Button10"); // LA, "Noir": four lines
+    // The note sounds from memory: no file, no process.
+    ASSERT_NE(record.engine, nullptr);
+    EXPECT_TRUE(record.engine->playing());
+    EXPECT_FALSE(Player()->playing());
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.path() + "/note.vgm")));
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Écoute de O4:NO:LA")));
+    {
+        QSignalSpy ended(Playback(), &PlaybackController::ended);
+        PullSound(5 * 5145);
+        ASSERT_TRUE(ended.wait(5000));
+        EXPECT_EQ(Status(), QStringLiteral("Lecture terminée"));
+    }
+
+    // The pattern: tmp.vgm is written as ever, and the engine plays it.
+    Press("Button1"); // DO, lines 4 to 7; line 8 is "-" and stays selected
+    Press("ButtonPlayPAttern");
+    EXPECT_EQ(test::ReadFile(dir.path() + "/tmp.vgm").size(), 64u + 9 * 7 + 2 * 6);
+    EXPECT_TRUE(record.engine->playing());
+    EXPECT_FALSE(Player()->playing());
+    // Without "Tempo précis" the status bar also tells how far the console's voices drift apart.
+    EXPECT_EQ(Status(), QStringLiteral("Lecture de la pattern (0:01) — Sur la console, les voix de la pattern se "
+                                       "décalent de 4 images ; « Tempo précis » supprime ce décalage"));
+
+    // The playhead marks the line heard, in the voices that have one, and never selects it.
+    PullSound(6 * 5145 + 10); // line 5's writes took effect at 6 steps
+    WaitShown();
+    EXPECT_EQ(Playhead("ListVoix1"), 5);
+    EXPECT_EQ(Playhead("ListVoix2"), -1); // voice 2's one line "-" is behind
+    EXPECT_EQ(Position(), "0:00 / 0:01");
+    EXPECT_EQ(PaintedSelection(Voice(0)), std::vector<int>{8});
+    EXPECT_EQ(doc().voices[0].selected(), 8);
+    EXPECT_GT(W<VoiceMeter>("Niveau1")->level(), 0.9f);
+    EXPECT_EQ(W<VoiceMeter>("Niveau2")->level(), 0.0f);
+
+    // Mute: voice 1 is silent and its mark goes. Solo, from the button or the menu, mutes the others.
+    Press("BoutonMuet1");
+    EXPECT_EQ(record.engine->muted(), 1u);
+    EXPECT_TRUE(Action("CouperVoix1")->isChecked());
+    WaitShown();
+    EXPECT_EQ(Playhead("ListVoix1"), -1);
+    EXPECT_EQ(W<VoiceMeter>("Niveau1")->level(), 0.0f);
+    Choose("CouperVoix1");
+    EXPECT_FALSE(W<QToolButton>("BoutonMuet1")->isChecked());
+    Press("BoutonSolo2");
+    EXPECT_EQ(record.engine->muted(), 1u | 4u | 8u);
+    EXPECT_TRUE(Action("SoloVoix2")->isChecked());
+    Choose("SoloVoix2");
+    EXPECT_EQ(record.engine->muted(), 0u);
+    WaitShown();
+    EXPECT_EQ(Playhead("ListVoix1"), 5);
+
+    // Escape stops: no mark, no position.
+    QApplication::setActiveWindow(form.get());
+    Key(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(record.engine->playing());
+    EXPECT_EQ(Status(), QStringLiteral("Lecture arrêtée"));
+    EXPECT_EQ(Playhead("ListVoix1"), -1);
+    EXPECT_EQ(Position(), "");
+    EXPECT_FALSE(Player()->playing());
+}
+
+TEST_F(Window, PlaysFromTheSelectedLineAndLoopsTheMarkedLines)
+{
+    test::WorkingFolder work(dir.path());
+    record.audio = true;
+    Open();
+    LoadSong("VOIX1:\r\nO4:DC:DO  -0\r\nO4:DC:RE  -0\r\nO4:DC:MI  -0\r\nO4:DC:FA  -0\r\nO4:DC:SOL -0\r\n-\r\n"
+             "VOIX2:\r\n-\r\nVOIX3:\r\n-\r\n");
+    QApplication::setActiveWindow(form.get());
+    Click(Voice(0), 2);
+    Key(form.get(), Qt::Key_F5, Qt::ShiftModifier); // "Jouer à partir d'ici"
+    ASSERT_NE(record.engine, nullptr);
+    EXPECT_EQ(record.engine->blockPosition(), 3 * 5145 - kOnsetSamples);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.path() + "/tmp.vgm")));
+    EXPECT_EQ(Status(), "Lecture de la pattern (0:01)");
+    PullSound(kOnsetSamples + 1);
+    WaitShown();
+    EXPECT_EQ(Playhead("ListVoix1"), 2);
+
+    // "Boucle" with lines 1 to 3 marked: the pattern plays into them, then round them.
+    ClickBox(Voice(0), 1);
+    ClickBox(Voice(0), 3);
+    Choose("Boucle1");
+    Key(form.get(), Qt::Key_F5);
+    const std::uint64_t begin = 2 * 5145 - kOnsetSamples, end = 5 * 5145 - kOnsetSamples;
+    PullSound(end + (end - begin) * 3 + 100);
+    EXPECT_TRUE(record.engine->playing());
+    EXPECT_EQ(record.engine->blockPosition(), begin + 100 - 1);
+    WaitShown();
+    EXPECT_EQ(Playhead("ListVoix1"), 1);
+    PullSound(2 * 5145);
+    WaitShown();
+    EXPECT_EQ(Playhead("ListVoix1"), 3);
+    PullSound(5145); // round again
+    WaitShown();
+    EXPECT_EQ(Playhead("ListVoix1"), 1);
+    // "Boucle" off while it plays: the tune goes on from where it is to its end.
+    Key(form.get(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_FALSE(Action("Boucle1")->isChecked());
+    EXPECT_TRUE(record.engine->playing());
+    PullSound(3 * 5145);
+    WaitShown();
+    EXPECT_EQ(Playhead("ListVoix1"), 4);
+    PullSound(5145);
+    EXPECT_FALSE(record.engine->playing());
+    // On again, and Escape stops.
+    Key(form.get(), Qt::Key_B, Qt::ControlModifier);
+    Key(form.get(), Qt::Key_F5);
+    EXPECT_TRUE(record.engine->playing());
+    Key(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(record.engine->playing());
+}
+
+TEST_F(Window, ThePlayheadIsFollowedUnlessTheUserScrollsAway)
+{
+    record.audio = true;
+    Open();
+    std::string song = "VOIX1:\r\n";
+    for (int i = 0; i < 200; ++i)
+        song += "O4:DC:DO  -0\r\n";
+    LoadSong(song + "-\r\nVOIX2:\r\n-\r\nVOIX3:\r\n-\r\n");
+    QApplication::setActiveWindow(form.get());
+    Key(form.get(), Qt::Key_F5);
+    LineListView* view = Voice(0);
+    // The line heard is where the user sees it: drawn over its row, green on the list's white.
+    const auto greenAt = [&](int row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        if (!view->viewport()->rect().contains(rect))
+            return false;
+        const QImage image = view->grab().toImage();
+        const QColor colour = image.pixelColor(view->viewport()->geometry().topLeft() + rect.center());
+        return colour.green() > colour.red() + 30;
+    };
+    PullSound(151 * 5145 + kOnsetSamples);
+    WaitShown();
+    EXPECT_EQ(Playhead("ListVoix1"), 150);
+    EXPECT_TRUE(greenAt(150));
+    EXPECT_FALSE(greenAt(view->rowAt(QPoint(5, 5)) + 1)); // nothing else is marked
+
+    // The user scrolls back to the top: the list stays there while the tune goes on.
+    const QPointF inside(20, 20);
+    for (int turn = 0; turn < 20; ++turn) { // a wheel turn scrolls a page at most
+        QWheelEvent wheel(inside, view->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, 360), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+    }
+    PullSound(20 * 5145);
+    WaitShown();
+    EXPECT_EQ(Playhead("ListVoix1"), 170);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(greenAt(170));
+    // Played again, the list follows again.
+    Key(form.get(), Qt::Key_F5);
+    PullSound(181 * 5145 + kOnsetSamples);
+    WaitShown();
+    EXPECT_TRUE(greenAt(180));
+}
+
+TEST_F(Window, TheComposerShowsTheMelodyRowAndTheSlotLineHeard)
+{
+    test::WorkingFolder work(dir.path());
+    record.audio = true;
+    Open();
+    LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n-\r\n*\r\n*\r\n-\r\n");
+    Click(Voice(0), 0, Qt::RightButton);
+    Choose("AffecterlaPattern11");
+    ShowTab(1);
+    Press("Button14");
+    Press("Button14"); // two rows of V1P1: four steps each, its "-" lines left out
+    Press("ButtonPlayMelodie");
+    ASSERT_NE(record.engine, nullptr);
+    PullSound(7 * 5145 + kOnsetSamples); // step 6: row 1, the slot's third step, its line 3
+    WaitShown();
+    EXPECT_EQ(Playhead("ListMelodieV1"), 1);
+    EXPECT_EQ(Playhead("ListV1P1"), 3);
+    EXPECT_EQ(Playhead("ListMelodieV2"), 1);
+    EXPECT_EQ(Playhead("ListV2P1"), -1);
+    EXPECT_EQ(Playhead("ListVoix1"), -1); // the pattern's lists are not what plays
+    EXPECT_EQ(Status(), QStringLiteral("Lecture de la mélodie (0:01) — Sur la console, les voix de la ligne 1 de la "
+                                       "mélodie se décalent de 16 images ; « Tempo précis » supprime ce décalage"));
+}
+
+TEST_F(Window, WithoutASoundOutputTheTunesGoToThePlayer)
+{
+    test::WorkingFolder work(dir.path());
+    record.audio = true;
+    record.audioProblem = "pas de périphérique";
+    Open({"/usr/bin/tail", {"-f"}});
+    Press("ButtonPlayPAttern");
+    EXPECT_EQ(Status(), QStringLiteral("Aucune sortie audio (pas de périphérique) : les notes saisies ne sont pas "
+                                       "jouées et les lectures passent par VGMPLAY."));
+    EXPECT_TRUE(Player()->playing());
+    EXPECT_EQ(Player()->lastArguments(), (QStringList{"-f", "tmp.vgm"}));
+    // Said once.
+    Press("ButtonPlayPAttern");
+    EXPECT_EQ(Status(), "Lecture de la pattern (0:00)");
+    // A note is not heard, and the tune plays on.
+    const qint64 playing = Player()->processId();
+    Click(Voice(0), 0);
+    Press("Button1");
+    EXPECT_EQ(Player()->processId(), playing);
+    EXPECT_EQ(record.engine, nullptr);
 }
 
 TEST_F(Window, ImportsAMidiFileIntoTheVoices)

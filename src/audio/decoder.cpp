@@ -47,3 +47,17 @@ std::size_t Decoder::decode(std::int16_t* out, std::size_t frames)
     m_done += n;
     return n;
 }
+
+void Decoder::setMuted(unsigned mask)
+{
+    m_muted = mask;
+    if (m_emu)
+        gme_mute_voices(m_emu, static_cast<int>(mask));
+}
+
+void Decoder::rewind()
+{
+    m_done = 0;
+    if (m_emu && gme_start_track(m_emu, 0) == nullptr)
+        gme_mute_voices(m_emu, static_cast<int>(m_muted));
+}

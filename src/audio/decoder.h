@@ -25,9 +25,14 @@ public:
     // the end. Past the point where the emulator stops, the frames are silence, so the output
     // always lasts totalFrames().
     std::size_t decode(std::int16_t* out, std::size_t frames);
+    // Silences the chip's channels whose bit is set in `mask` (bit 0 tone 1 .. bit 3 noise).
+    void setMuted(unsigned mask);
+    // Starts the stream again from its first frame, keeping the muted channels.
+    void rewind();
 
 private:
     Music_Emu* m_emu = nullptr;
     std::uint64_t m_total = 0;
     std::uint64_t m_done = 0;
+    unsigned m_muted = 0;
 };

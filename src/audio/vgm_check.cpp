@@ -27,8 +27,9 @@ std::string hex(std::uint64_t value)
     return text;
 }
 
-// Samples a wait command stands for; 0 for a command that is no wait.
-std::uint32_t waitOf(const std::uint8_t* p)
+} // namespace
+
+std::uint32_t VgmWait(const std::uint8_t* p)
 {
     if (p[0] == 0x61)
         return static_cast<std::uint32_t>(p[1]) | static_cast<std::uint32_t>(p[2]) << 8;
@@ -41,8 +42,7 @@ std::uint32_t waitOf(const std::uint8_t* p)
     return 0;
 }
 
-// Length of a command we accept, 0 for any other.
-std::size_t lengthOf(std::uint8_t command)
+std::size_t VgmCommandLength(std::uint8_t command)
 {
     if (command == 0x50)
         return 2;
@@ -52,8 +52,6 @@ std::size_t lengthOf(std::uint8_t command)
         return 1;
     return 0;
 }
-
-} // namespace
 
 std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
 {
@@ -113,7 +111,7 @@ std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
     std::uint64_t samples = 0;
     while (offset < end && fill(1) && block[used] != 0x66) {
         const std::uint8_t command = block[used];
-        const std::size_t length = lengthOf(command);
+        const std::size_t length = VgmCommandLength(command);
         if (length == 0)
             return "commande " + hex(command) + " non prise en charge à l'octet " + hex(offset) +
                    " (seules les écritures du SN76489 et les attentes sont lues)";
@@ -121,7 +119,7 @@ std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
             return "commande " + hex(command) + " coupée par la fin des données à l'octet " + hex(offset);
         if (offset - start + length > 0xFFFFFFFFu - kHeaderSize - 1)
             return "flux trop long pour un fichier VGM";
-        samples += waitOf(block.data() + used);
+        samples += VgmWait(block.data() + used);
         out.file.insert(out.file.end(), block.data() + used, block.data() + used + length);
         skip(length);
     }

@@ -439,7 +439,11 @@ QWidget* TForm1::buildPatternEditor()
     lists->setVerticalSpacing(2);
     for (int v = 0; v < 3; ++v) {
         const QString number = QString::number(v + 1);
-        lists->addWidget(named(new QLabel("Voix " + number), "LabelVoix" + number), 0, v);
+        // The title row also holds the voice's mute, solo and level, put there by the playback.
+        auto* title = named(row(4), "TitreVoix" + number);
+        title->addWidget(named(new QLabel("Voix " + number), "LabelVoix" + number));
+        title->addStretch(1);
+        lists->addLayout(title, 0, v);
         ListVoix[v] = makeList("ListVoix" + number, true, 60);
         lists->addWidget(ListVoix[v], 1, v);
         ButtonSup[v] = makeButton("Supprimer", "ButtonSup" + number);

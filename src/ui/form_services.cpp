@@ -150,6 +150,11 @@ PlayerCommand QtFormServices::playerCommand()
     return FindPlayer(m_programDir);
 }
 
+std::unique_ptr<sonorak::AudioOutput> QtFormServices::audioOutput()
+{
+    return std::make_unique<sonorak::SdlOutput>();
+}
+
 FormServices::SaveChoice QtFormServices::askToSave(QWidget* parent, const QString& name)
 {
     QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),

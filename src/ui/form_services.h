@@ -4,6 +4,7 @@
 // implementation; tests put a recording stand-in in its place.
 #include "import/midi_import.h"
 #include "player_process.h"
+#include "playback/sdl_output.h"
 
 #include <QHash>
 #include <QString>
@@ -34,6 +35,8 @@ public:
     virtual SaveChoice askToSave(QWidget* parent, const QString& name) = 0;
     // The player program the window runs.
     virtual PlayerCommand playerCommand() = 0;
+    // The sound output of the editor's own engine; nullptr: none, the player program plays.
+    virtual std::unique_ptr<sonorak::AudioOutput> audioOutput() = 0;
     // Which parts of a MIDI file to import, given each channel's summary; false when cancelled.
     virtual bool chooseMidiParts(QWidget* parent, const std::vector<sonorak::ChannelSummary>& channels,
                                  sonorak::ImportOptions& options) = 0;
@@ -53,6 +56,7 @@ public:
     void proposeName(const QString& extension, const QString& path) override;
     SaveChoice askToSave(QWidget* parent, const QString& name) override;
     PlayerCommand playerCommand() override;
+    std::unique_ptr<sonorak::AudioOutput> audioOutput() override;
     bool chooseMidiParts(QWidget* parent, const std::vector<sonorak::ChannelSummary>& channels,
                          sonorak::ImportOptions& options) override;
 

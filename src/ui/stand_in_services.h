@@ -2,13 +2,16 @@
 // The window's services where no user answers: the tests, the benchmark and the screenshot tool.
 // Every request is recorded; file dialogs answer with `nextFile` (empty: cancelled), the question
 // before unsaved work is dropped with `saveChoice`; no box is shown, and the player is `player`
-// (none by default, so nothing sounds).
+// (none by default, so nothing sounds). With `audio` set, the engine's sound goes nowhere: the
+// test pulls it from `engine` itself, and `audioProblem` makes the output fail to open.
 #include "form_services.h"
 
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct StandInRecord {
@@ -21,6 +24,24 @@ struct StandInRecord {
     std::optional<sonorak::ImportOptions> midiParts;
     std::vector<std::vector<sonorak::ChannelSummary>> midiSummaries;
     int about = 0;
+    bool audio = false;
+    std::string audioProblem;
+    sonorak::Engine* engine = nullptr; // the engine, once its output opened
+};
+
+// An output that hands its engine to the test, which pulls the sound block by block.
+class PulledOutput : public sonorak::AudioOutput {
+public:
+    explicit PulledOutput(StandInRecord& record) : m_record(record) {}
+    std::string open(sonorak::Engine& engine) override
+    {
+        if (m_record.audioProblem.empty())
+            m_record.engine = &engine;
+        return m_record.audioProblem;
+    }
+
+private:
+    StandInRecord& m_record;
 };
 
 class StandInServices : public FormServices {
@@ -41,6 +62,12 @@ public:
         return m_record.saveChoice;
     }
     PlayerCommand playerCommand() override { return m_record.player; }
+    std::unique_ptr<sonorak::AudioOutput> audioOutput() override
+    {
+        if (!m_record.audio)
+            return nullptr;
+        return std::make_unique<PulledOutput>(m_record);
+    }
     bool chooseMidiParts(QWidget*, const std::vector<sonorak::ChannelSummary>& channels,
                          sonorak::ImportOptions& options) override
     {

@@ -4,6 +4,7 @@
 #include "form_layout.h"
 #include "line_list_model.h"
 #include "line_list_view.h"
+#include "playback_controller.h"
 #include "player_process.h"
 
 #include "codegen/console_drift.h"
@@ -74,8 +75,6 @@ const QString kConsoleKey = "lecture/ecouterConsole";
 const QString kExactTempoKey = "tempo/precis";
 const QString kRecentKey = "fichiers/recents";
 constexpr int kRecentCount = 8;
-// The note heard while it is entered is rendered here, so tmp.vgm stays the last tune played.
-const char* const kPreviewFile = "note.vgm";
 
 // The computer keyboard as a piano, by the place of the keys (X keycodes, which follow the
 // physical key whatever the layout): the lower letter row plays DO to SI with the sharps on the
@@ -161,6 +160,9 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
 {
     m_ui->setupUi(this);
     connect(m_player, &PlayerProcess::ended, this, &TForm1::playerEnded);
+    m_playback = new PlaybackController(this, *m_ui, m_doc, *m_services, *m_player);
+    connect(m_playback, &PlaybackController::ended, this, [this] { playerEnded({}); });
+    connect(m_playback, &PlaybackController::playFromHereAsked, this, &TForm1::JouerIci1Click);
     for (int v = 0; v < kVoices; ++v) {
         attachModel(m_ui->ListVoix[v], m_doc.voiceList(v), true);
         attachModel(m_ui->ListMelodie[v], m_doc.melodyList(v));
@@ -187,6 +189,7 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
 TForm1::~TForm1()
 {
     m_player->disconnect(this);
+    m_playback->disconnect(this);
 }
 
 void TForm1::attachModel(LineListView* view, LineList& list, bool notes)
@@ -318,8 +321,10 @@ void TForm1::connectControls()
     connect(m_ui->Arreter1, &QAction::triggered, this, &TForm1::Arreter1Click);
     connect(m_ui->EcouterNotes1, &QAction::toggled, this,
             [](bool on) { QSettings().setValue(kPreviewKey, on); });
-    connect(m_ui->EcouterConsole1, &QAction::toggled, this,
-            [](bool on) { QSettings().setValue(kConsoleKey, on); });
+    connect(m_ui->EcouterConsole1, &QAction::toggled, this, [this](bool on) {
+        QSettings().setValue(kConsoleKey, on);
+        m_playback->setHearConsole(on);
+    });
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
     connect(m_ui->SpeedButton2, &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
     connect(m_ui->SpeedButton3, &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
@@ -567,15 +572,17 @@ void TForm1::btSaveCodeClick()
 void TForm1::ButtonPlayPAtternClick()
 {
     m_userStopped = false;
-    if (command({}, [&] { PlayPattern(m_doc, *m_player, m_ui->EcouterConsole1->isChecked()); }))
+    const bool console = m_ui->EcouterConsole1->isChecked();
+    if (command({}, [&] { PlayPattern(m_doc, m_playback->starter(PlaybackController::Source::Pattern), console); }))
         playWorkFile(QStringLiteral("la pattern"), static_cast<int>(NoteScope::Voices));
 }
 
 void TForm1::ButtonPlayMelodieClick()
 {
     m_userStopped = false;
+    const bool console = m_ui->EcouterConsole1->isChecked();
     if (command(QStringLiteral("la lecture de la mélodie"),
-                [&] { PlayMelody(m_doc, *m_player, m_ui->EcouterConsole1->isChecked()); }))
+                [&] { PlayMelody(m_doc, m_playback->starter(PlaybackController::Source::Melody), console); }))
         playWorkFile(QStringLiteral("la mélodie"), static_cast<int>(NoteScope::Slots));
 }
 
@@ -586,38 +593,48 @@ void TForm1::ButtonTransfetMelodieClick()
 
 void TForm1::playWorkFile(const QString& what, int scope)
 {
-    if (!m_player->playing())
+    if (showNotice() || !m_playback->playing())
         return;
+    const auto tune = m_playback->engine().playing() ? m_playback->engine().playable() : nullptr;
+    const double seconds = tune ? static_cast<double>(tune->stream.samples()) / kAudioRate : vgmSeconds(kWorkFile);
     QString status = QStringLiteral("Lecture de %1%2 (%3)")
                          .arg(what, m_ui->EcouterConsole1->isChecked() ? QStringLiteral(" comme sur la console") : QString(),
-                              duration(vgmSeconds(kWorkFile)));
+                              duration(seconds));
     const QString warnings = renderingWarnings(scope);
     if (!warnings.isEmpty())
         status += QStringLiteral(" — ") + warnings;
     showStatus(status);
 }
 
-// The note just entered, alone, through the same player; never an error box, as the note itself
-// went in.
+// The note just entered, alone, through the engine from memory; never an error box, as the note
+// itself went in.
 void TForm1::previewNote(int voice, int inserted)
 {
     if (inserted <= 0 || !m_ui->EcouterNotes1->isChecked())
         return;
     const LineList& list = m_doc.voiceList(voice);
     const int end = list.selected() < 0 ? list.count() : list.selected();
-    LineList note;
-    for (int i = end - inserted; i < end; ++i)
-        note.append(list.at(i));
+    const std::vector<std::string> note(list.lines().begin() + (end - inserted), list.lines().begin() + end);
+    m_userStopped = false;
     try {
-        GenerateVGM(note, LineList(), LineList(), m_doc.tempo, kPreviewFile);
+        if (!m_playback->playNote(voice, note)) {
+            showNotice();
+            return;
+        }
     } catch (const std::exception& error) {
         showStatus(QStringLiteral("Note non jouée : %1").arg(QString::fromUtf8(error.what())));
         return;
     }
-    m_userStopped = false;
-    m_player->startPlayer(kPreviewFile);
-    if (m_player->playing())
-        showStatus(QStringLiteral("Écoute de %1").arg(QString::fromLatin1(list.at(end - inserted).c_str())));
+    showStatus(QStringLiteral("Écoute de %1").arg(QString::fromLatin1(list.at(end - inserted).c_str())));
+}
+
+// Shows why the engine has no sound, the one time it is told; true when it did.
+bool TForm1::showNotice()
+{
+    const QString notice = m_playback->takeNotice();
+    if (!notice.isEmpty())
+        showStatus(notice);
+    return !notice.isEmpty();
 }
 
 void TForm1::playerEnded(const QString& problem)
@@ -630,10 +647,26 @@ void TForm1::playerEnded(const QString& problem)
 
 void TForm1::Arreter1Click()
 {
-    if (!m_player->playing())
+    if (!m_playback->playing())
         return;
     m_userStopped = true;
-    m_player->stop();
+    // The player program tells its own end; the engine stops at once.
+    const bool engine = m_playback->engine().playing();
+    m_playback->stop();
+    if (engine)
+        playerEnded({});
+}
+
+void TForm1::JouerIci1Click()
+{
+    m_userStopped = false;
+    bool played = false;
+    if (!command({}, [&] { played = m_playback->playFromSelection(); }))
+        return;
+    if (played)
+        playWorkFile(QStringLiteral("la pattern"), static_cast<int>(NoteScope::Voices));
+    else
+        showNotice();
 }
 
 void TForm1::AddSlotClick(int slot)
@@ -951,7 +984,7 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_player->stop();
+    m_playback->stop();
     QSettings().setValue(kGeometryKey, saveGeometry());
     event->accept();
 }

@@ -16,6 +16,7 @@
 
 class LineListModel;
 class LineListView;
+class PlaybackController;
 class PlayerProcess;
 class QPlainTextEdit;
 class QMenu;
@@ -121,6 +122,7 @@ public slots:
     void Annuler1Click();
     void Retablir1Click();
     void Arreter1Click();
+    void JouerIci1Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -176,6 +178,7 @@ private:
     void showHeardTempo();
     void previewNote(int voice, int inserted);
     void playerEnded(const QString& problem);
+    bool showNotice();
     void showStatus(const QString& text);
     void showMemo(QPlainTextEdit* memo, const sonorak::TextLines& lines);
     // Runs a code generator into `memo`; on an error the lines written before it stay shown.
@@ -192,6 +195,7 @@ private:
     std::unique_ptr<FormServices> m_services;
     std::unique_ptr<MessageAdapter> m_messages;
     PlayerProcess* m_player; // a child of the window
+    PlaybackController* m_playback = nullptr; // a child of the window
     std::vector<std::unique_ptr<LineListModel>> m_models;
     EntryMenu m_entry;
     QMenu* m_slotMenu = nullptr; // the slot lists' context menu, for slot m_slotMenuSource

@@ -81,6 +81,7 @@ void Score::addRows(const Document& doc, int rows, bool exact)
     trackOfSlot.fill(-1);
     for (int row = 0; row < rows; ++row) {
         Segment segment;
+        segment.row = row;
         for (int v = 0; v < kVoiceLists; ++v) {
             const LineList& melody = doc.melodyList(v);
             const int slot = row < melody.count() ? MelodySlot(melody.at(row), v) : -1;
@@ -96,6 +97,16 @@ void Score::addRows(const Document& doc, int rows, bool exact)
         if (segment.steps > 0)
             m_segments.push_back(segment);
     }
+}
+
+Score PatternScore(const Document& doc)
+{
+    return Score(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo.exact, UsesNoise(doc) ? &doc.noise : nullptr);
+}
+
+Score MelodyScore(Document& doc)
+{
+    return Score(doc, doc.tempo.exact);
 }
 
 } // namespace sonorak

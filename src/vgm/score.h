@@ -26,6 +26,7 @@ public:
     struct Segment {
         std::uint64_t steps = 0;
         std::array<int, kVoiceLists> tracks{{-1, -1, -1, -1}}; // index into tracks(), -1 for none; the noise last
+        int row = -1;                                          // the melody row, -1 for the pattern
     };
 
     // Three step lists, as "Jouer la Pattern" renders the voice lists: the first list sets the
@@ -53,5 +54,11 @@ private:
     std::vector<Track> m_tracks;
     std::vector<Segment> m_segments;
 };
+
+// The pattern and the melody as "Jouer la Pattern" and "Jouer la Melodie" render them at the
+// document's tempo: with the exact tempo as the console plays them, with the noise's voice
+// when the song has noise. MelodyScore pads the melody lists, as the flattening does.
+Score PatternScore(const Document& doc);
+Score MelodyScore(Document& doc);
 
 } // namespace sonorak

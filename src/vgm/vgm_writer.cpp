@@ -473,15 +473,13 @@ void RenderScore(const Score& score, const Tempo& tempo, ByteSink& out)
 void RenderPattern(const Document& doc, ByteSink& out)
 {
     GuardMemory([&] {
-        RenderScore(Score(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo.exact,
-                          UsesNoise(doc) ? &doc.noise : nullptr),
-                    doc.tempo, out);
+        RenderScore(PatternScore(doc), doc.tempo, out);
     });
 }
 
 void RenderMelody(Document& doc, ByteSink& out)
 {
-    GuardMemory([&] { RenderScore(Score(doc, doc.tempo.exact), doc.tempo, out); });
+    GuardMemory([&] { RenderScore(MelodyScore(doc), doc.tempo, out); });
 }
 
 Bytes RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,

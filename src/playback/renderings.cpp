@@ -1,0 +1,68 @@
+#include "renderings.h"
+
+#include "model/errors.h"
+#include "os7/console_render.h"
+#include "vgm/vgm_writer.h"
+
+namespace sonorak {
+namespace {
+
+struct MemorySink : ByteSink {
+    Bytes bytes;
+    void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+};
+
+std::shared_ptr<const Playable> playable(const Bytes& bytes, Timeline timeline)
+{
+    CheckedVgm vgm;
+    const std::string problem = CheckVgm(bytes.data(), bytes.size(), vgm);
+    if (!problem.empty())
+        throw AudioError(problem);
+    return std::make_shared<const Playable>(std::move(vgm), std::move(timeline));
+}
+
+} // namespace
+
+std::shared_ptr<const Playable> PatternPlayable(const Document& doc, bool console)
+{
+    MemorySink sink;
+    if (console)
+        os7::RenderConsolePattern(doc, sink);
+    else
+        RenderPattern(doc, sink);
+    return playable(sink.bytes, ScoreTimeline(PatternScore(doc), doc.tempo));
+}
+
+std::shared_ptr<const Playable> MelodyPlayable(Document& doc, bool console)
+{
+    MemorySink sink;
+    if (console) {
+        EqualiseMelody(doc);
+        os7::RenderConsoleMelody(doc, sink);
+    } else {
+        RenderMelody(doc, sink);
+    }
+    return playable(sink.bytes, ScoreTimeline(MelodyScore(doc), doc.tempo));
+}
+
+NotePreview PreviewNote(const std::vector<std::string>& lines, int voice, const Tempo& tempo)
+{
+    // The note in its own voice's list; the first list, which sets the number of steps, holds
+    // as many steps, plus the empty step after the note.
+    std::array<LineList, kVoices> lists;
+    LineList& own = lists[static_cast<std::size_t>(voice)];
+    own.insert(-1, lines);
+    own.append("-");
+    while (lists[0].count() < own.count())
+        lists[0].append("-");
+    const Score score(lists[0], lists[1], lists[2]);
+    MemorySink sink;
+    RenderScore(score, tempo, sink);
+    NotePreview preview;
+    preview.playable = playable(sink.bytes, ScoreTimeline(score, tempo));
+    const Timeline& timeline = preview.playable->timeline;
+    preview.start = timeline.steps.empty() ? 0 : timeline.steps.front().sample;
+    return preview;
+}
+
+} // namespace sonorak

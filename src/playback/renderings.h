@@ -1,0 +1,30 @@
+#pragma once
+// The document's renderings as the engine plays them: the VGM stream the writer makes, kept in
+// memory, with the timeline of its lines.
+#include "engine.h"
+
+#include "editor/document.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sonorak {
+
+// "Jouer la Pattern": the three voice lists; with `console`, their sound data as the console
+// plays it ("Écouter comme la console"). Throws like the VGM writer.
+std::shared_ptr<const Playable> PatternPlayable(const Document& doc, bool console = false);
+// "Jouer la Melodie": the melody expanded from the slots, or with `console` the module as the
+// console plays it. Pads the melody lists, as the flattening does. Throws like the VGM writer.
+std::shared_ptr<const Playable> MelodyPlayable(Document& doc, bool console = false);
+
+// A note heard alone while it is entered.
+struct NotePreview {
+    std::shared_ptr<const Playable> playable;
+    std::uint64_t start = 0; // where the note sounds: the wait before it is not heard
+};
+// The lines of one note (its line and continuation lines) on the channel of `voice`, rendered as
+// the pattern would render them, then one empty step so that the note lasts all its lines.
+NotePreview PreviewNote(const std::vector<std::string>& lines, int voice, const Tempo& tempo);
+
+} // namespace sonorak

@@ -1,0 +1,47 @@
+#pragma once
+// Where a rendering is at each sample: the list lines each voice plays, step by step. The engine
+// plays a VGM stream; a timeline beside it lets the window mark the lines being heard and start
+// anywhere, whatever rendering made the stream.
+#include "vgm/score.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace sonorak {
+
+// Voices a timeline can carry: the three tone channels and the noise channel.
+inline constexpr int kMaxVoices = 4;
+
+// A line of a list: `list` counts as the Score does (0..2 the voice lists, 3.. the slots).
+struct ListLine {
+    std::int32_t list = -1;
+    std::int32_t line = -1; // -1: the voice plays nothing of a list here
+};
+
+struct TimelineStep {
+    std::uint64_t sample = 0; // where the step's chip writes take effect
+    std::int32_t row = -1;    // the melody row, -1 for the pattern
+    std::array<ListLine, kMaxVoices> voices{};
+};
+
+class Timeline {
+public:
+    int voices = 0;             // voices in use, up to kMaxVoices
+    std::uint64_t samples = 0;  // the whole stream's length
+    std::vector<TimelineStep> steps;
+
+    // The step heard at `sample`: the last one that took effect at or before it; nullptr before
+    // the first.
+    const TimelineStep* at(std::uint64_t sample) const;
+    // The index of that step, -1 before the first.
+    long indexAt(std::uint64_t sample) const;
+    // Where step `index` ends: the next step's start, the stream's end after the last.
+    std::uint64_t endOf(std::size_t index) const;
+};
+
+// The timeline of the stream that RenderScore writes for `score` at `tempo`: step i of the
+// whole rendering takes effect after i + 1 wait blocks.
+Timeline ScoreTimeline(const Score& score, const Tempo& tempo);
+
+} // namespace sonorak

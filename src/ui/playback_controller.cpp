@@ -1,0 +1,326 @@
+#include "playback_controller.h"
+
+#include "form_layout.h"
+#include "form_services.h"
+#include "line_list_view.h"
+#include "player_process.h"
+#include "playhead_mark.h"
+#include "voice_meter.h"
+
+#include "audio/decoder.h"
+#include "playback/renderings.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <utility>
+
+using namespace sonorak;
+
+namespace {
+
+// How often the playhead, the levels and the position are drawn while a tune plays.
+constexpr int kRefreshMilliseconds = 30;
+
+// The position counts whole seconds, as a clock does; the length is rounded, as the status says it.
+QString minutes(std::uint64_t samples, bool rounded = false)
+{
+    const std::uint64_t seconds = (samples + (rounded ? kSampleRate / 2 : 0)) / kSampleRate;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
+}
+
+} // namespace
+
+class PlaybackController::Starter : public PlayerStarter {
+public:
+    Starter(PlaybackController& controller, Source source) : m_controller(controller), m_source(source) {}
+    void startPlayer(const std::string& file) override
+    {
+        if (!m_controller.openOutput()) {
+            m_controller.m_engine.stop();
+            m_controller.m_process.startPlayer(file);
+            return;
+        }
+        m_controller.play(m_source,
+                          m_source == Source::Pattern ? PatternPlayable(m_controller.m_doc, m_controller.m_console)
+                                                      : MelodyPlayable(m_controller.m_doc, m_controller.m_console),
+                          0);
+    }
+
+private:
+    PlaybackController& m_controller;
+    Source m_source;
+};
+
+PlaybackController::PlaybackController(QMainWindow* window, Ui::TForm1& ui, Document& doc, FormServices& services,
+                                       PlayerProcess& process)
+    : QObject(window), m_ui(ui), m_doc(doc), m_services(services), m_process(process),
+      m_patternStarter(std::make_unique<Starter>(*this, Source::Pattern)),
+      m_melodyStarter(std::make_unique<Starter>(*this, Source::Melody))
+{
+    setObjectName("Lecture");
+    m_timer.setInterval(kRefreshMilliseconds);
+    connect(&m_timer, &QTimer::timeout, this, &PlaybackController::tick);
+
+    for (int v = 0; v < kVoices; ++v) {
+        m_voiceMarks.push_back(new PlayheadMark(m_ui.ListVoix[static_cast<std::size_t>(v)]));
+        m_melodyMarks.push_back(new PlayheadMark(m_ui.ListMelodie[static_cast<std::size_t>(v)]));
+        auto* strip = new VoiceStrip(v);
+        m_strips.push_back(strip);
+        if (auto* title = window->findChild<QHBoxLayout*>(QStringLiteral("TitreVoix%1").arg(v + 1)))
+            title->addWidget(strip);
+        connect(strip->mute(), &QToolButton::toggled, this, [this, v](bool on) { setMute(v, on); });
+        connect(strip->solo(), &QToolButton::toggled, this, [this, v](bool on) { setSolo(v, on); });
+    }
+    for (LineListView* slot : m_ui.ListSlots)
+        m_slotMarks.push_back(new PlayheadMark(slot));
+
+    m_position = new QLabel(window);
+    m_position->setObjectName("PositionLecture");
+    window->statusBar()->addPermanentWidget(m_position);
+    addActions(window);
+}
+
+PlaybackController::~PlaybackController()
+{
+    m_engine.stop();
+    m_output.reset(); // the audio thread ends before the engine goes
+}
+
+void PlaybackController::addActions(QMainWindow* window)
+{
+    QMenu* menu = window->findChild<QMenu*>("Lecture1");
+    if (!menu)
+        return;
+    auto* fromHere = new QAction(QStringLiteral("Jouer à partir d'ici"), window);
+    fromHere->setObjectName("JouerIci1");
+    fromHere->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    menu->insertAction(m_ui.JouerMelodie1, fromHere);
+    connect(fromHere, &QAction::triggered, this, &PlaybackController::playFromHereAsked);
+
+    // After "Arrêter": the loop, then mute and solo per voice.
+    const QList<QAction*> actions = menu->actions();
+    const int stop = static_cast<int>(actions.indexOf(m_ui.Arreter1));
+    QAction* before = stop >= 0 && stop + 1 < actions.size() ? actions[stop + 1] : nullptr;
+    m_loop = new QAction(QStringLiteral("Boucle"), window);
+    m_loop->setObjectName("Boucle1");
+    m_loop->setCheckable(true);
+    m_loop->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    m_loop->setStatusTip(QStringLiteral("Répète la pattern, la mélodie ou les lignes cochées de la voix active"));
+    menu->insertAction(before, m_loop);
+    // Turned on or off while a tune plays, the loop changes from where the tune is.
+    connect(m_loop, &QAction::toggled, this, [this] {
+        if (m_engine.playing() && m_source != Source::Note)
+            play(m_source, m_engine.playable(), m_engine.position() + kOnsetSamples);
+    });
+    QMenu* voices = new QMenu(QStringLiteral("Voix"), menu);
+    voices->setObjectName("VoixLecture1");
+    menu->insertMenu(before, voices);
+    for (int v = 0; v < kVoices; ++v) {
+        const QString number = QString::number(v + 1);
+        QAction* mute = voices->addAction(QStringLiteral("Couper la voix %1").arg(number));
+        mute->setObjectName("CouperVoix" + number);
+        mute->setCheckable(true);
+        connect(mute, &QAction::toggled, this, [this, v](bool on) { setMute(v, on); });
+        m_muteActions.push_back(mute);
+    }
+    voices->addSeparator();
+    for (int v = 0; v < kVoices; ++v) {
+        const QString number = QString::number(v + 1);
+        QAction* solo = voices->addAction(QStringLiteral("N'écouter que la voix %1").arg(number));
+        solo->setObjectName("SoloVoix" + number);
+        solo->setCheckable(true);
+        connect(solo, &QAction::toggled, this, [this, v](bool on) { setSolo(v, on); });
+        m_soloActions.push_back(solo);
+    }
+}
+
+PlayerStarter& PlaybackController::starter(Source source)
+{
+    return source == Source::Melody ? *m_melodyStarter : *m_patternStarter;
+}
+
+// The output opens at the first tune, once: a failure is told once, and the player program plays.
+bool PlaybackController::openOutput()
+{
+    if (!m_outputTried) {
+        m_outputTried = true;
+        m_output = m_services.audioOutput();
+        if (m_output) {
+            const std::string problem = m_output->open(m_engine);
+            if (!problem.empty()) {
+                m_output.reset();
+                m_notice = (QStringLiteral("Aucune sortie audio (%1) : les notes saisies ne sont pas jouées et "
+                                           "les lectures passent par VGMPLAY.")
+                                .arg(QString::fromLocal8Bit(problem.c_str())));
+            }
+        }
+    }
+    return m_output != nullptr;
+}
+
+QString PlaybackController::takeNotice()
+{
+    return std::exchange(m_notice, QString());
+}
+
+bool PlaybackController::playFromSelection()
+{
+    if (!openOutput())
+        return false;
+    auto pattern = PatternPlayable(m_doc);
+    const LineList* active = ActiveVoiceList(m_doc);
+    const int line = active ? active->selected() : m_doc.voiceList(m_doc.voix).selected();
+    const auto& steps = pattern->timeline.steps;
+    const std::uint64_t start = line >= 0 && static_cast<std::size_t>(line) < steps.size()
+                                    ? steps[static_cast<std::size_t>(line)].sample
+                                    : 0;
+    play(Source::Pattern, std::move(pattern), start);
+    return true;
+}
+
+bool PlaybackController::playNote(int voice, const std::vector<std::string>& lines)
+{
+    if (!openOutput())
+        return false;
+    NotePreview preview = PreviewNote(lines, voice, m_doc.tempo);
+    play(Source::Note, std::move(preview.playable), preview.start);
+    return true;
+}
+
+void PlaybackController::play(Source source, std::shared_ptr<const Playable> what, std::uint64_t start)
+{
+    m_process.stop();
+    const auto loop = loopRange(source, what->timeline);
+    m_engine.play(what, start, loop);
+    m_source = source;
+    for (auto* marks : {&m_voiceMarks, &m_melodyMarks, &m_slotMarks})
+        for (PlayheadMark* mark : *marks)
+            mark->follow();
+    applyMutes();
+    tick();
+    m_timer.start();
+}
+
+// With "Boucle": the marked lines of the active voice list, else the whole pattern or melody,
+// from its first line's sound to its end. A note is never looped.
+std::optional<SampleRange> PlaybackController::loopRange(Source source, const Timeline& timeline) const
+{
+    if (!m_loop || !m_loop->isChecked() || source == Source::Note || timeline.steps.empty())
+        return std::nullopt;
+    SampleRange range{timeline.steps.front().sample, timeline.samples};
+    const LineList* active = ActiveVoiceList(m_doc);
+    if (source == Source::Pattern && active) {
+        int first = -1, last = -1;
+        for (int i = 0; i < active->count() && static_cast<std::size_t>(i) < timeline.steps.size(); ++i)
+            if (active->mark(i)) {
+                first = first < 0 ? i : first;
+                last = i;
+            }
+        if (first >= 0)
+            range = {timeline.steps[static_cast<std::size_t>(first)].sample,
+                     timeline.endOf(static_cast<std::size_t>(last))};
+    }
+    return range;
+}
+
+bool PlaybackController::stop()
+{
+    const bool was = playing();
+    m_engine.stop();
+    m_process.stop();
+    m_timer.stop();
+    clearMarks();
+    return was;
+}
+
+bool PlaybackController::playing() const
+{
+    return m_engine.playing() || m_process.playing();
+}
+
+unsigned PlaybackController::mutedVoices() const
+{
+    const bool anySolo = std::find(m_solo.begin(), m_solo.end(), true) != m_solo.end();
+    unsigned mask = 0;
+    for (int v = 0; v < kMaxVoices; ++v)
+        if (m_mute[static_cast<std::size_t>(v)] || (anySolo && !m_solo[static_cast<std::size_t>(v)]))
+            mask |= 1u << v;
+    return mask;
+}
+
+void PlaybackController::setMute(int voice, bool on)
+{
+    m_mute[static_cast<std::size_t>(voice)] = on;
+    // The button and the menu show the same state; setting one that already shows it does nothing.
+    m_strips[static_cast<std::size_t>(voice)]->mute()->setChecked(on);
+    if (static_cast<std::size_t>(voice) < m_muteActions.size())
+        m_muteActions[static_cast<std::size_t>(voice)]->setChecked(on);
+    applyMutes();
+}
+
+void PlaybackController::setSolo(int voice, bool on)
+{
+    m_solo[static_cast<std::size_t>(voice)] = on;
+    m_strips[static_cast<std::size_t>(voice)]->solo()->setChecked(on);
+    if (static_cast<std::size_t>(voice) < m_soloActions.size())
+        m_soloActions[static_cast<std::size_t>(voice)]->setChecked(on);
+    applyMutes();
+}
+
+void PlaybackController::applyMutes()
+{
+    m_engine.setMuted(mutedVoices());
+    if (m_timer.isActive())
+        tick();
+}
+
+void PlaybackController::clearMarks()
+{
+    for (auto* marks : {&m_voiceMarks, &m_melodyMarks, &m_slotMarks})
+        for (PlayheadMark* mark : *marks)
+            mark->setRow(-1);
+    for (VoiceStrip* strip : m_strips)
+        strip->meter()->setLevel(0);
+    m_position->clear();
+}
+
+void PlaybackController::tick()
+{
+    if (!m_engine.playing()) {
+        m_timer.stop();
+        clearMarks();
+        emit ended();
+        return;
+    }
+    const std::shared_ptr<const Playable> what = m_engine.playable();
+    const std::uint64_t at = m_engine.position();
+    const Timeline& timeline = what->timeline;
+    const TimelineStep* step = timeline.at(at);
+    const unsigned muted = m_engine.muted();
+    std::vector<int> slotRows(m_slotMarks.size(), -1);
+    for (int v = 0; v < kVoices; ++v) {
+        const bool shown = step && m_source != Source::Note && !(muted & (1u << v));
+        const ListLine place = shown ? step->voices[static_cast<std::size_t>(v)] : ListLine{};
+        const bool pattern = m_source == Source::Pattern;
+        m_voiceMarks[static_cast<std::size_t>(v)]->setRow(pattern && place.list == v ? place.line : -1);
+        m_melodyMarks[static_cast<std::size_t>(v)]->setRow(!pattern && shown ? step->row : -1);
+        if (!pattern && place.list >= kVoiceLists && place.list - kVoiceLists < kSlots)
+            slotRows[static_cast<std::size_t>(place.list - kVoiceLists)] = place.line;
+    }
+    for (std::size_t s = 0; s < m_slotMarks.size(); ++s)
+        m_slotMarks[s]->setRow(slotRows[s]);
+    const auto levels = m_engine.levels();
+    for (std::size_t v = 0; v < m_strips.size(); ++v)
+        m_strips[v]->meter()->setLevel(levels[v]);
+    // A note heard while it is entered has no place in a tune to show.
+    m_position->setText(m_source == Source::Note ? QString()
+                                                 : minutes(at) + QStringLiteral(" / ") + minutes(timeline.samples, true));
+    emit shown(at);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The window's playback through the editor's own engine: the play commands, the note heard while
+// it is entered, play from the selected line, the loop, mute and solo, and while a tune plays the
+// line heard in each list, the voices' levels and the position in the status bar. Without a sound
+// output the play commands fall back to the player program, and the status bar says so once.
+#include "playback/sdl_output.h"
+#include "vgm/player_lookup.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class FormServices;
+class PlayerProcess;
+class PlayheadMark;
+class QAction;
+class QLabel;
+class QMainWindow;
+class VoiceStrip;
+namespace Ui {
+struct TForm1;
+}
+
+class PlaybackController : public QObject {
+    Q_OBJECT
+public:
+    enum class Source { Pattern, Melody, Note };
+
+    PlaybackController(QMainWindow* window, Ui::TForm1& ui, sonorak::Document& doc, FormServices& services,
+                       PlayerProcess& process);
+    ~PlaybackController() override;
+
+    // What the play commands hand their work file to: the engine plays the pattern or the melody
+    // from memory when it has an output, else the player program plays the file.
+    sonorak::PlayerStarter& starter(Source source);
+    // Plays the pattern from the selected line of the active voice list ("Jouer à partir d'ici").
+    // Throws like the VGM writer; false when there is no sound output.
+    bool playFromSelection();
+    // Plays the lines of one note, alone, on the channel of `voice`. False when there is no sound
+    // output. Throws like the VGM writer.
+    bool playNote(int voice, const std::vector<std::string>& lines);
+    // Stops what plays, engine or player program; false when nothing played.
+    bool stop();
+    bool playing() const;
+
+    // Why nothing sounds from the engine, told once: the first time the output failed to open,
+    // then empty.
+    QString takeNotice();
+
+    sonorak::Engine& engine() { return m_engine; }
+    // "Écouter comme la console": the pattern and the melody are played as the console plays them.
+    void setHearConsole(bool on) { m_console = on; }
+    // The channels muted by the mute and solo buttons (bit 0: voice 1).
+    unsigned mutedVoices() const;
+
+signals:
+    // The engine played to the end of what it played.
+    void ended();
+    // The playhead, the levels and the position were drawn for sample `sample`.
+    void shown(quint64 sample);
+    // "Jouer à partir d'ici" was chosen: the window runs it as a command.
+    void playFromHereAsked();
+
+private:
+    class Starter;
+
+    bool openOutput();
+    void play(Source source, std::shared_ptr<const sonorak::Playable> what, std::uint64_t start);
+    std::optional<sonorak::SampleRange> loopRange(Source source, const sonorak::Timeline& timeline) const;
+    void setMute(int voice, bool on);
+    void setSolo(int voice, bool on);
+    void applyMutes();
+    void tick();
+    void clearMarks();
+    void addActions(QMainWindow* window);
+
+    Ui::TForm1& m_ui;
+    sonorak::Document& m_doc;
+    FormServices& m_services;
+    PlayerProcess& m_process;
+    sonorak::Engine m_engine;
+    std::unique_ptr<sonorak::AudioOutput> m_output;
+    bool m_outputTried = false;
+    QString m_notice;
+    std::unique_ptr<Starter> m_patternStarter, m_melodyStarter;
+    Source m_source = Source::Pattern;
+    bool m_console = false;
+    QTimer m_timer;
+    QLabel* m_position = nullptr;
+    std::vector<PlayheadMark*> m_voiceMarks, m_melodyMarks, m_slotMarks;
+    std::vector<VoiceStrip*> m_strips;
+    std::array<bool, sonorak::kMaxVoices> m_mute{}, m_solo{};
+    std::vector<QAction*> m_muteActions, m_soloActions;
+    QAction* m_loop = nullptr;
+};

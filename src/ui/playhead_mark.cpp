@@ -1,0 +1,65 @@
+#include "playhead_mark.h"
+
+#include "line_list_view.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+// A child of the view over its viewport, not of the viewport: scrolling moves the viewport's
+// children with its content.
+PlayheadMark::PlayheadMark(LineListView* view) : QWidget(view), m_view(view)
+{
+    setObjectName(view->objectName() + "Lecture");
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(view->viewport()->geometry());
+    view->viewport()->installEventFilter(this);
+    // A scroll the mark did not ask for is the user's: the view stops following.
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_scrolling && m_row >= 0)
+            m_following = false;
+        update();
+    });
+    hide();
+}
+
+void PlayheadMark::setRow(int row)
+{
+    if (row == m_row)
+        return;
+    m_row = row;
+    QAbstractItemModel* model = m_view->model();
+    if (row < 0 || !model || row >= model->rowCount()) {
+        hide();
+        return;
+    }
+    if (m_following) {
+        m_scrolling = true;
+        m_view->scrollTo(model->index(row, 0), QAbstractItemView::EnsureVisible);
+        m_scrolling = false;
+    }
+    show();
+    raise();
+    update();
+}
+
+void PlayheadMark::paintEvent(QPaintEvent*)
+{
+    QAbstractItemModel* model = m_view->model();
+    if (m_row < 0 || !model || m_row >= model->rowCount())
+        return;
+    const QRect rect = m_view->visualRect(model->index(m_row, 0)).adjusted(0, 0, -1, -1);
+    QPainter painter(this);
+    QColor fill(0, 160, 0, 60);
+    painter.fillRect(rect, fill);
+    painter.setPen(QPen(QColor(0, 140, 0), 1));
+    painter.drawRect(rect);
+}
+
+bool PlayheadMark::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        setGeometry(m_view->viewport()->geometry());
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The line being heard, drawn over a list view as a frame around its row, without touching the
+// list's selection or the document. The view follows the mark unless the user scrolls it away.
+#include <QWidget>
+
+class LineListView;
+
+class PlayheadMark : public QWidget {
+    Q_OBJECT
+public:
+    explicit PlayheadMark(LineListView* view);
+
+    // Marks `row` (-1: none) and brings it into sight while the view follows.
+    void setRow(int row);
+    int row() const { return m_row; }
+    // The view follows the mark again (a new tune starts).
+    void follow() { m_following = true; }
+    bool following() const { return m_following; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    LineListView* m_view;
+    int m_row = -1;
+    bool m_following = true;
+    bool m_scrolling = false; // the mark itself scrolls the view
+};
