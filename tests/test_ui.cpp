@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -588,7 +589,8 @@ TEST_F(Window, FitsALaptopScreenAndGrows)
     const int menu = form->menuBar()->height();
     const QSize smallest = form->layout()->totalMinimumSize();
     EXPECT_LE(smallest.height(), 600 + menu);
-    EXPECT_LE(smallest.width(), 760);
+    // Four voice lists side by side (the noise's with its check boxes) and the controls beside them.
+    EXPECT_LE(smallest.width(), 780);
     for (const QSize& size : {QSize(737, 600 + menu), QSize(737, 752 + menu), QSize(1300, 700)}) {
         SCOPED_TRACE(std::to_string(size.height()));
         form->resize(size);
@@ -1277,6 +1279,56 @@ TEST_F(Window, TempoPrecisAndHearingTheConsole)
     EXPECT_TRUE(doc().tempo.exact);
 }
 
+TEST_F(Window, DrumsOnTheNoiseVoiceAndInstruments)
+{
+    // The noise's list: a press makes it the active voice and selects "Bruit" in the Voix group;
+    // the note keys are drum pads.
+    LineListView* noise = List("ListBruit");
+    Click(noise, 0);
+    EXPECT_EQ(Base(noise), kYellow);
+    EXPECT_TRUE(Radio("Voix", 3)->isChecked());
+    Press("Button3"); // RE: the snare, white noise at N/1024 with the "Piano" decay
+    Press("Button1"); // DO: the kick
+    EXPECT_EQ(doc().noise.lines(), (Texts{"B1:NO:BLAN-0/PIAN", "*", "*", "*", "B2:NO:PERI-0/PIZZ", "*", "*", "*", "-"}));
+
+    // An instrument chosen in the window goes with the tone notes entered, and with the selected note.
+    Click(Voice(0), 0);
+    auto* instrument = W<QComboBox>("ComboInstrument");
+    instrument->setFocus();
+    Key(instrument, Qt::Key_Down); // "Piano"
+    Press("Button1");
+    EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:NO:DO  -0/PIAN", "*", "*", "*", "-"}));
+    Click(Voice(0), 0);
+    Key(instrument, Qt::Key_Down); // "Pizz", for the selected note
+    EXPECT_EQ(doc().voices[0].at(0), "O4:NO:DO  -0/PIZZ");
+
+    // The code view shows the noise's block; the module its slots, table entries and row.
+    Press("ButtonGenerateCode");
+    EXPECT_TRUE(W<QPlainTextEdit>("MemoCode")->toPlainText().endsWith(
+        "bruit:\n.db 0x02,0x05,0x1E,0x1F,0x33\n.db 0x02,0x02,0x1E,0x28,0x11\n.db 0x10"));
+    Click(noise, 0, Qt::RightButton);
+    Choose("AffecterlaPattern11");
+    EXPECT_EQ(doc().noisePatterns[0].count(), 9);
+    ShowTab(1);
+    Press("Button33"); // "Ajouter à la Melodie" under BP1
+    EXPECT_EQ(doc().noiseMelody.lines(), Texts{"BP1"});
+    ShowTab(2);
+    Press("Button31");
+    const QString module = W<QPlainTextEdit>("MemoCode2")->toPlainText();
+    EXPECT_TRUE(module.contains("BP1:\n.db 0x02,0x05,0x1E,0x1F,0x33\n"));
+    EXPECT_TRUE(module.contains(".dw #BP1,0x702b+40\n"));
+    EXPECT_TRUE(module.endsWith("_Melodie:\n.dw 0x003F\n.db 0x41,0x11\n.dw _Melodie")); // "vide", then BP1
+
+    // Undo takes back the padding of the tone voices' melody lists, the row, then the copy to BP1.
+    Choose("Annuler1");
+    EXPECT_EQ(doc().noiseMelody.lines(), Texts{"BP1"});
+    EXPECT_TRUE(doc().melody[0].empty());
+    Choose("Annuler1");
+    EXPECT_TRUE(doc().noiseMelody.empty());
+    Choose("Annuler1");
+    EXPECT_TRUE(doc().noisePatterns[0].empty());
+}
+
 TEST_F(Window, SettingsStay)
 {
     form->resize(900, 700);
@@ -1607,7 +1659,7 @@ TEST_F(Window, SlotListsShowTwelveLinesOnALaptopScreenAndGrow)
     EXPECT_GT(lines(0), short_);
     // The window can always shrink back to its smallest size.
     const QSize smallest = form->layout()->totalMinimumSize();
-    EXPECT_LE(smallest.width(), 760);
+    EXPECT_LE(smallest.width(), 780);
 }
 
 TEST_F(Window, UndoPutsTheSelectionBackWhereItWas)

@@ -12,6 +12,10 @@ void ClearDocument(Document& doc)
         slot.clear();
     for (LineList& melody : doc.melody)
         melody.clear();
+    doc.noise.assign({std::string(kEmptyLine)});
+    for (LineList& slot : doc.noisePatterns)
+        slot.clear();
+    doc.noiseMelody.clear();
 }
 
 } // namespace sonorak

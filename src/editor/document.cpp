@@ -75,7 +75,8 @@ static int firstYellow(const std::array<LineList, kVoices>& lists)
 
 int ActiveVoice(const Document& doc)
 {
-    return firstYellow(doc.voices);
+    const int tone = firstYellow(doc.voices);
+    return tone < 0 && doc.noise.background() == Background::Yellow ? kNoiseVoice : tone;
 }
 
 LineList* ActiveVoiceList(Document& doc)
@@ -92,7 +93,8 @@ const LineList* ActiveVoiceList(const Document& doc)
 
 int ActiveMelody(const Document& doc)
 {
-    return firstYellow(doc.melody);
+    const int tone = firstYellow(doc.melody);
+    return tone < 0 && doc.noiseMelody.background() == Background::Yellow ? kNoiseVoice : tone;
 }
 
 } // namespace sonorak

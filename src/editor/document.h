@@ -52,7 +52,8 @@ struct Document {
     int octave = 4;  // Octave radio group, 0..7
     int note = 1;    // Note radio group: 0 Blanche, 1 Noir, 2 Croche, 3 Double Croche
     int volume = 0;  // Volume radio group, 0..15
-    int voix = 0;    // Voix radio group, 0..2; follows the active voice list
+    int voix = 0;    // Voix radio group, 0..2, 3 "Bruit"; follows the active voice list
+    int instrument = 0; // the instrument of the notes entered: an index of kInstruments
     Tempo tempo;     // SpinBPM and the PAL check box
 
     // The song's file as the system names it, empty before a first save or load. Undo takes it

@@ -14,6 +14,10 @@ void forEachSavedList(Doc& doc, Visit visit)
         visit(list);
     for (auto& list : doc.melody)
         visit(list);
+    visit(doc.noise);
+    for (auto& list : doc.noisePatterns)
+        visit(list);
+    visit(doc.noiseMelody);
 }
 
 const std::string kNothing;
@@ -46,7 +50,15 @@ LineList& History::savedList(int index)
     index -= kVoices;
     if (index < kSlots)
         return m_doc.patterns[static_cast<std::size_t>(index)];
-    return m_doc.melody[static_cast<std::size_t>(index - kSlots)];
+    index -= kSlots;
+    if (index < kVoices)
+        return m_doc.melody[static_cast<std::size_t>(index)];
+    index -= kVoices;
+    if (index == 0)
+        return m_doc.noise;
+    if (index <= kSlotsPerVoice)
+        return m_doc.noisePatterns[static_cast<std::size_t>(index - 1)];
+    return m_doc.noiseMelody;
 }
 
 std::vector<int> History::selections() const

@@ -12,7 +12,7 @@ void AddSlotToMelody(Document& doc, int slot)
 
 void MelodyMouseDown(Document& doc, int melody)
 {
-    for (int i = 0; i < kVoices; ++i)
+    for (int i = 0; i < kVoiceLists; ++i)
         doc.melodyList(i).setBackground(i == melody ? Background::Yellow : Background::White);
 }
 

@@ -1,5 +1,7 @@
 #include "note_entry.h"
 
+#include "model/instrument.h"
+#include "model/noise_line.h"
 #include "model/note_line.h"
 
 namespace sonorak {
@@ -21,7 +23,12 @@ void InsertNote(Document& doc, int entryCode, int octave, Messenger& messages)
         messages.showMessage("Vous devez selectionner le debut d'une note ou la derniere ligne");
         return;
     }
-    voice.insert(selected, NoteLines(entryCode, octave, doc.note, doc.volume));
+    // The noise's list takes drum pads; a tone note takes the chosen instrument.
+    std::vector<std::string> lines = doc.voix == kNoiseVoice ? DrumLines(entryCode, octave, doc.note, doc.volume)
+                                                             : NoteLines(entryCode, octave, doc.note, doc.volume);
+    if (doc.voix != kNoiseVoice && entryCode <= 12)
+        lines.front() = WithInstrument(lines.front(), kInstruments[doc.instrument]);
+    voice.insert(selected, std::move(lines));
 }
 
 } // namespace sonorak

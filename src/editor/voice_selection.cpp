@@ -1,5 +1,6 @@
 #include "voice_selection.h"
 
+#include "model/instrument.h"
 #include "model/note_line.h"
 #include "restyle.h"
 
@@ -13,7 +14,7 @@ void VoiceMouseDown(Document& doc, int voice, MouseButton button, int rowUnderPo
     // A right press does not select by itself; the pop-up menu acts on the line under the pointer.
     if (button == MouseButton::Right && rowUnderPointer >= 0 && rowUnderPointer < list.count())
         list.select(rowUnderPointer);
-    for (int i = 0; i < kVoices; ++i)
+    for (int i = 0; i < kVoiceLists; ++i)
         doc.voiceList(i).setBackground(i == voice ? Background::Yellow : Background::White);
     doc.voix = voice;
     if (list.selected() < 0)
@@ -27,7 +28,7 @@ void VoiceSelectionChanged(Document& doc, int voice, int row)
     if (list.selected() < 0)
         return;
     row = list.selected();
-    for (int i = 0; i < kVoices; ++i) {
+    for (int i = 0; i < kVoiceLists; ++i) {
         LineList& other = doc.voiceList(i);
         if (i != voice && row < other.count())
             other.select(row);
@@ -37,6 +38,15 @@ void VoiceSelectionChanged(Document& doc, int voice, int row)
     const std::string line = list.at(row);
     ShowNoteVolume(doc, line, restyle);
     ShowNoteOctave(doc, line, restyle);
+    ShowNoteInstrument(doc, line);
+}
+
+void ShowNoteInstrument(Document& doc, std::string_view line)
+{
+    if (IsEmptyLine(line) || IsContinuationLine(line))
+        return;
+    if (const Instrument* instrument = InstrumentOf(line))
+        doc.instrument = static_cast<int>(instrument - kInstruments);
 }
 
 void ShowSelectedNote(Document& doc, int voice)
@@ -53,7 +63,7 @@ void ShowNoteVolume(Document& doc, std::string_view line, bool restyle)
 {
     if (IsEmptyLine(line) || IsContinuationLine(line))
         return;
-    const std::string volume = ParseVolume(line);
+    const std::string volume = ParseVolume(WithoutInstrument(line));
     if (volume.empty())
         return;
     SelectVolume(doc, static_cast<int>(std::min(HexToInt(volume), 15L)), restyle);

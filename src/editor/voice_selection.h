@@ -26,6 +26,8 @@ void ShowSelectedNote(Document& doc, int voice);
 void ShowNoteVolume(Document& doc, std::string_view line, bool restyle = true);
 // Puts the line's octave into the Octave group; restyles when the group changes.
 void ShowNoteOctave(Document& doc, std::string_view line, bool restyle = true);
+// Shows the line's instrument as the one chosen (nothing is rewritten).
+void ShowNoteInstrument(Document& doc, std::string_view line);
 
 // A new selection of the Octave or Volume group, as a user click makes it: when it differs
 // from the current one, the selected note of the active voice list is restyled.

@@ -21,6 +21,20 @@ std::string BuildNoiseLine(bool white, int rate, int duration, int volume)
     return line;
 }
 
+std::vector<std::string> DrumLines(int entryCode, int octave, int duration, int volume)
+{
+    if (entryCode < 1 || entryCode > 12)
+        return NoteLines(entryCode, octave, duration, volume);
+    const DrumPad& pad = kDrumPads[entryCode - 1];
+    std::string line = BuildNoiseLine(pad.white, pad.rate, duration, volume);
+    if (*pad.instrument)
+        line.append("/").append(pad.instrument);
+    std::vector<std::string> lines(static_cast<std::size_t>(ContinuationCount(ParseDuration(line))) + 1,
+                                   std::string(kContinuationLine));
+    lines.front() = std::move(line);
+    return lines;
+}
+
 int NoiseControl(std::string_view line)
 {
     if (!IsNoiseLine(line))

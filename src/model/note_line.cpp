@@ -90,19 +90,27 @@ std::string BuildNoteLine(int entryCode, int octave, int duration, int volume)
     return line;
 }
 
-std::optional<std::string> RestyledNoteLine(std::string_view line, int octave, int volume)
+std::optional<std::string> RestyledNoteLine(std::string_view whole, int octave, int volume)
 {
-    if (IsEmptyLine(line) || IsContinuationLine(line))
+    if (IsEmptyLine(whole) || IsContinuationLine(whole))
         return std::nullopt;
+    // An instrument after "/" stays with its note.
+    const std::size_t slash = whole.find('/');
+    const std::string_view line = whole.substr(0, slash);
     std::string name = ParseNoteName(line);
     if (name == "##" || name == "#=")
         return std::nullopt;
     if (name.size() == 2 || name.size() == 3)
         name.append(4 - name.size(), ' ');
     std::string restyled;
-    appendOctave(restyled, octave);
+    if (line.size() >= 2 && line[0] == 'B' && line[1] >= '0' && line[1] <= '3')
+        restyled.append(line.substr(0, 2)).append(":"); // a noise line keeps its rate: no octave
+    else
+        appendOctave(restyled, octave);
     appendDuration(restyled, ParseDuration(line));
     appendNameAndVolume(restyled, name, volume);
+    if (slash != std::string_view::npos)
+        restyled.append(whole.substr(slash));
     return restyled;
 }
 

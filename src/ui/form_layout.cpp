@@ -1,11 +1,14 @@
 #include "form_layout.h"
 
+#include "model/instrument.h"
+
 #include "glyphs.h"
 #include "line_list_view.h"
 #include "time_ruler.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -150,7 +153,7 @@ QGroupBox* makeRadioGroup(const QString& name, const QString& title, const QStri
 // it is wide enough, so the slot lists get the height of half the page.
 class ComposerPage : public QWidget {
 public:
-    ComposerPage(const std::array<QWidget*, 3>& groups, QWidget* melody) : m_groups(groups), m_melody(melody)
+    ComposerPage(const std::array<QWidget*, 4>& groups, QWidget* melody) : m_groups(groups), m_melody(melody)
     {
         m_grid = new QGridLayout(this);
         m_grid->setContentsMargins(4, 4, 4, 4);
@@ -172,7 +175,7 @@ public:
             height += part_.height();
         }
         return QSize(width + margins.left() + margins.right(),
-                     height + 3 * m_grid->verticalSpacing() + margins.top() + margins.bottom());
+                     height + 4 * m_grid->verticalSpacing() + margins.top() + margins.bottom());
     }
     QSize sizeHint() const override { return minimumSizeHint(); }
 
@@ -188,7 +191,7 @@ protected:
     }
 
 private:
-    std::array<QWidget*, 4> parts() const { return {m_groups[0], m_groups[1], m_groups[2], m_melody}; }
+    std::array<QWidget*, 5> parts() const { return {m_groups[0], m_groups[1], m_groups[2], m_groups[3], m_melody}; }
 
     void arrange(bool wide)
     {
@@ -197,27 +200,30 @@ private:
         m_wide = wide;
         for (QWidget* part : parts())
             m_grid->removeWidget(part);
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 5; ++i) {
             m_grid->setRowStretch(i, 0);
             m_grid->setColumnStretch(i, 0);
         }
         if (wide) {
+            // The slot groups two by two, the melody across the bottom.
             for (int i = 0; i < 4; ++i)
                 m_grid->addWidget(parts()[static_cast<std::size_t>(i)], i / 2, i % 2);
-            m_grid->setRowStretch(0, 1);
-            m_grid->setRowStretch(1, 1);
+            m_grid->addWidget(m_melody, 2, 0, 1, 2);
+            m_grid->setRowStretch(0, 2);
+            m_grid->setRowStretch(1, 2);
+            m_grid->setRowStretch(2, 1);
             m_grid->setColumnStretch(0, 1);
             m_grid->setColumnStretch(1, 1);
         } else {
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < 5; ++i) {
                 m_grid->addWidget(parts()[static_cast<std::size_t>(i)], i, 0);
-                m_grid->setRowStretch(i, i < 3 ? 3 : 2);
+                m_grid->setRowStretch(i, i < 4 ? 3 : 2);
             }
             m_grid->setColumnStretch(0, 1);
         }
     }
 
-    std::array<QWidget*, 3> m_groups;
+    std::array<QWidget*, 4> m_groups;
     QWidget* m_melody;
     QGridLayout* m_grid;
     bool m_wide = false;
@@ -430,6 +436,14 @@ QWidget* TForm1::buildPatternEditor()
     groups->addStretch(1);
     auto* volumeColumn = column();
     volumeColumn->addWidget(makeRadioGroup("Volume", "Volume", volumes, 1, &Volume));
+    volumeColumn->addWidget(named(new QLabel("Instrument :"), "LabelInstrument"));
+    ComboInstrument = named(new QComboBox, "ComboInstrument");
+    ComboInstrument->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboInstrument->setMinimumContentsLength(5);
+    for (const sonorak::Instrument& instrument : sonorak::kInstruments)
+        ComboInstrument->addItem(QString::fromUtf8(instrument.name));
+    ComboInstrument->setToolTip(QStringLiteral("Le son des notes saisies : plat, ou une enveloppe du BIOS"));
+    volumeColumn->addWidget(ComboInstrument);
     volumeColumn->addStretch(1);
 
     // The three voice lists with their "Supprimer" buttons, and the clipboard.
@@ -449,12 +463,23 @@ QWidget* TForm1::buildPatternEditor()
         ButtonSup[v] = makeButton("Supprimer", "ButtonSup" + number);
         lists->addWidget(ButtonSup[v], 2, v);
     }
-    lists->addWidget(named(new QLabel("Presse Papier"), "LabelPressePapier"), 0, 3);
-    ListClipboard = makeList("ListClipboard", false, 60);
+    // The noise's voice list beside voice 3, its top level with the others; the clipboard under it.
+    auto* noiseTitle = named(row(4), "TitreVoix4");
+    noiseTitle->addWidget(named(new QLabel("Bruit"), "LabelBruit"));
+    noiseTitle->addStretch(1);
+    lists->addLayout(noiseTitle, 0, 3);
+    ListVoix[3] = makeList("ListBruit", true, 60);
+    ButtonSup[3] = makeButton("Supprimer", "ButtonSup4");
+    ListClipboard = makeList("ListClipboard", false, 40);
     QPalette silver = ListClipboard->palette();
     silver.setColor(QPalette::Base, QColor(192, 192, 192));
     ListClipboard->setPalette(silver);
-    lists->addWidget(ListClipboard, 1, 3);
+    auto* noiseColumn = column(2);
+    noiseColumn->addWidget(ListVoix[3], 3);
+    noiseColumn->addWidget(ButtonSup[3]);
+    noiseColumn->addWidget(named(new QLabel("Presse Papier"), "LabelPressePapier"));
+    noiseColumn->addWidget(ListClipboard, 1);
+    lists->addLayout(noiseColumn, 1, 3, 2, 1);
     lists->setRowStretch(1, 1);
     for (int c = 0; c < 4; ++c)
         lists->setColumnStretch(c, 1);
@@ -520,19 +545,22 @@ QWidget* TForm1::buildPatternEditor()
 
 QWidget* TForm1::buildMelodyComposer()
 {
-    std::array<QWidget*, 3> groups{};
-    for (int v = 0; v < 3; ++v) {
-        auto* group = named(new QGroupBox(QString("Pattern Voix %1").arg(v + 1)), QString("GroupBoxVoix%1").arg(v + 1));
+    std::array<QWidget*, 4> groups{};
+    for (int v = 0; v < 4; ++v) {
+        const bool noise = v == 3;
+        auto* group = noise ? named(new QGroupBox("Pattern Bruit"), "GroupBoxBruit")
+                            : named(new QGroupBox(QString("Pattern Voix %1").arg(v + 1)), QString("GroupBoxVoix%1").arg(v + 1));
         auto* slotRow = row();
         slotRow->setContentsMargins(6, 2, 6, 4);
         for (int p = 0; p < 5; ++p) {
             const int slot = v * 5 + p;
-            const QString name = QString("V%1P%2").arg(v + 1).arg(p + 1);
+            const QString name = noise ? QString("BP%1").arg(p + 1) : QString("V%1P%2").arg(v + 1).arg(p + 1);
             auto* slotColumn = column(2);
             slotColumn->addWidget(named(new QLabel(QString("Pattern %1 (%2)").arg(p + 1).arg(name)), "Label" + name));
-            ListSlots[slot] = makeList("List" + name, false, 24);
+            ListSlots[slot] = makeList("List" + name, false, 16);
             slotColumn->addWidget(ListSlots[slot], 1);
-            AddButtons[slot] = makeButton("Ajouter à la Melodie", QString("Button%1").arg(14 + slot));
+            // The noise's buttons follow the others' numbers: Button33 .. Button37.
+            AddButtons[slot] = makeButton("Ajouter à la Melodie", QString("Button%1").arg(noise ? 33 + p : 14 + slot));
             slotColumn->addWidget(AddButtons[slot]);
             slotRow->addLayout(slotColumn);
         }
@@ -545,11 +573,12 @@ QWidget* TForm1::buildMelodyComposer()
     auto* melodyLayout = column(4);
     melodyLayout->addWidget(named(new QLabel("Melodie :"), "LabelMelodie"));
     auto* melody = row();
-    for (int v = 0; v < 3; ++v) {
+    for (int v = 0; v < 4; ++v) {
         const QString number = QString::number(v + 1);
         auto* melodyColumn = column(2);
-        melodyColumn->addWidget(named(new QLabel(QString("Voix %1 :").arg(v + 1)), "LabelMelodieV" + number));
-        ListMelodie[v] = makeList("ListMelodieV" + number, false, 60);
+        melodyColumn->addWidget(v == 3 ? named(new QLabel("Bruit :"), "LabelMelodieBruit")
+                                       : named(new QLabel(QString("Voix %1 :").arg(v + 1)), "LabelMelodieV" + number));
+        ListMelodie[v] = makeList(v == 3 ? QString("ListMelodieBruit") : "ListMelodieV" + number, false, 60);
         melodyColumn->addWidget(ListMelodie[v], 1);
         melody->addLayout(melodyColumn, 1);
     }

@@ -9,6 +9,7 @@
 class LineListView;
 class QButtonGroup;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QGroupBox;
 class QMainWindow;
@@ -28,14 +29,14 @@ struct TForm1 {
     // Builds every control into `window`.
     void setupUi(QMainWindow* window);
 
-    std::array<LineListView*, 3> ListVoix{};       // ListVoix1..3
+    std::array<LineListView*, 4> ListVoix{};       // ListVoix1..3, then ListBruit
     LineListView* ListClipboard = nullptr;
-    std::array<LineListView*, 15> ListSlots{};     // ListV1P1..ListV3P5
-    std::array<LineListView*, 3> ListMelodie{};    // ListMelodieV1..3
+    std::array<LineListView*, 20> ListSlots{};     // ListV1P1..ListV3P5, then ListBP1..ListBP5
+    std::array<LineListView*, 4> ListMelodie{};    // ListMelodieV1..3, then ListMelodieBruit
     std::array<LineListView*, 3> ListVGMVOIX{};    // on the page that is never shown
     std::array<QPushButton*, 14> NoteButtons{};    // entry codes 1..14: Button1..Button13, Button32
-    std::array<QPushButton*, 3> ButtonSup{};
-    std::array<QPushButton*, 15> AddButtons{};     // Button14..Button28
+    std::array<QPushButton*, 4> ButtonSup{};       // ButtonSup1..3, ButtonSup4 for the noise
+    std::array<QPushButton*, 20> AddButtons{};     // Button14..Button28, then Button33..Button37
     QButtonGroup* Octave = nullptr;
     QButtonGroup* Note = nullptr;
     QButtonGroup* Volume = nullptr;
@@ -43,6 +44,7 @@ struct TForm1 {
     QSpinBox* SpinBPM = nullptr;
     QCheckBox* CheckBoxFreq = nullptr;
     QCheckBox* CheckBoxTempoPrecis = nullptr;
+    QComboBox* ComboInstrument = nullptr; // the instrument of the notes entered
     QLabel* LabelTempoEntendu = nullptr; // the tempo heard, beside "Tempo précis"
     TimeRuler* Ruler = nullptr;       // beside the voice lists
     QPlainTextEdit* MemoCode = nullptr;

@@ -10,6 +10,7 @@
 #include "codegen/console_drift.h"
 #include "codegen/module.h"
 #include "editor/check_marks.h"
+#include "editor/restyle.h"
 #include "editor/clear_document.h"
 #include "editor/clipboard.h"
 #include "editor/delete_note.h"
@@ -33,6 +34,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -163,12 +165,13 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
     m_playback = new PlaybackController(this, *m_ui, m_doc, *m_services, *m_player);
     connect(m_playback, &PlaybackController::ended, this, [this] { playerEnded({}); });
     connect(m_playback, &PlaybackController::playFromHereAsked, this, &TForm1::JouerIci1Click);
-    for (int v = 0; v < kVoices; ++v) {
+    for (int v = 0; v < kVoiceLists; ++v) {
         attachModel(m_ui->ListVoix[v], m_doc.voiceList(v), true);
         attachModel(m_ui->ListMelodie[v], m_doc.melodyList(v));
-        attachModel(m_ui->ListVGMVOIX[v], m_doc.flattenedList(v));
     }
-    for (int s = 0; s < kSlots; ++s)
+    for (int v = 0; v < kVoices; ++v)
+        attachModel(m_ui->ListVGMVOIX[v], m_doc.flattenedList(v));
+    for (int s = 0; s < kAllSlots; ++s)
         attachModel(m_ui->ListSlots[s], m_doc.slotList(s), true);
     attachModel(m_ui->ListClipboard, m_doc.clipboard);
     connectControls();
@@ -237,14 +240,15 @@ void TForm1::connectControls()
 
     using Press = void (TForm1::*)(Qt::MouseButton, int, bool);
     static constexpr Press voicePresses[] = {&TForm1::ListVoix1MouseDown, &TForm1::ListVoix2MouseDown,
-                                             &TForm1::ListVoix3MouseDown};
+                                             &TForm1::ListVoix3MouseDown, &TForm1::ListBruitMouseDown};
     static constexpr Handler voiceChecks[] = {&TForm1::ListVoix1ClickCheck, &TForm1::ListVoix2ClickCheck,
-                                              &TForm1::ListVoix3ClickCheck};
-    static constexpr Handler deletes[] = {&TForm1::ButtonSup1Click, &TForm1::ButtonSup2Click, &TForm1::ButtonSup3Click};
+                                              &TForm1::ListVoix3ClickCheck, &TForm1::ListBruitClickCheck};
+    static constexpr Handler deletes[] = {&TForm1::ButtonSup1Click, &TForm1::ButtonSup2Click, &TForm1::ButtonSup3Click,
+                                          &TForm1::ButtonSup4Click};
     using MelodyPressHandler = void (TForm1::*)(Qt::MouseButton, int);
-    static constexpr MelodyPressHandler melodyPresses[] = {
-        &TForm1::ListMelodieV1MouseDown, &TForm1::ListMelodieV2MouseDown, &TForm1::ListMelodieV3MouseDown};
-    for (int v = 0; v < kVoices; ++v) {
+    static constexpr MelodyPressHandler melodyPresses[] = {&TForm1::ListMelodieV1MouseDown, &TForm1::ListMelodieV2MouseDown,
+                                                           &TForm1::ListMelodieV3MouseDown, &TForm1::ListMelodieBruitMouseDown};
+    for (int v = 0; v < kVoiceLists; ++v) {
         LineListView* voice = m_ui->ListVoix[v];
         connect(voice, &LineListView::pressed, this, voicePresses[v]);
         connect(voice, &LineListView::rowRequested, this, [this, v](int row) { VoiceKey(v, row); });
@@ -260,7 +264,7 @@ void TForm1::connectControls()
         connect(melody, &LineListView::pressed, this, melodyPresses[v]);
         connect(melody, &LineListView::rowRequested, this, [this, v](int row) { SelectLine(m_doc.melodyList(v), row); });
     }
-    for (int s = 0; s < kSlots; ++s) {
+    for (int s = 0; s < kAllSlots; ++s) {
         connectPickingList(m_ui->ListSlots[s], m_doc.slotList(s));
         connect(m_ui->ListSlots[s], &LineListView::hovered, this, [this, s] { ListV1P2MouseMove(s); });
         connect(m_ui->AddButtons[s], &QPushButton::clicked, this, [this, s] { AddSlotClick(s); });
@@ -269,6 +273,7 @@ void TForm1::connectControls()
 
     connect(m_ui->Octave, &QButtonGroup::idClicked, this, &TForm1::OctaveClick);
     connect(m_ui->Volume, &QButtonGroup::idClicked, this, &TForm1::VolumeClick);
+    connect(m_ui->ComboInstrument, &QComboBox::activated, this, &TForm1::ComboInstrumentChange);
     connect(m_ui->Note, &QButtonGroup::idClicked, this, [this](int id) { m_doc.note = id; });
     connect(m_ui->SpinBPM, &QSpinBox::valueChanged, this, [this](int value) {
         m_doc.tempo.bpm = value;
@@ -364,6 +369,7 @@ void TForm1::refreshControls()
     m_ui->Note->button(m_doc.note)->setChecked(true);
     m_ui->Volume->button(m_doc.volume)->setChecked(true);
     m_ui->Voix->button(m_doc.voix)->setChecked(true);
+    m_ui->ComboInstrument->setCurrentIndex(m_doc.instrument);
 }
 
 void TForm1::refreshTitleAndEdition()
@@ -470,6 +476,11 @@ void TForm1::OctaveClick(int octave)
 void TForm1::VolumeClick(int volume)
 {
     command(QStringLiteral("le changement de volume"), [&] { SelectVolume(m_doc, volume); });
+}
+
+void TForm1::ComboInstrumentChange(int instrument)
+{
+    command(QStringLiteral("le changement d'instrument"), [&] { SelectInstrument(m_doc, instrument); });
 }
 
 void TForm1::DeleteNote(int voice)

@@ -61,20 +61,24 @@ public slots:
     void ListVoix1MouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(0, button, row, onCheckBox); }
     void ListVoix2MouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(1, button, row, onCheckBox); }
     void ListVoix3MouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(2, button, row, onCheckBox); }
+    void ListBruitMouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(3, button, row, onCheckBox); }
     void ListVoix1Click(int row) { VoiceClick(0, row); }
     void ListVoix2Click(int row) { VoiceClick(1, row); }
     void ListVoix3Click(int row) { VoiceClick(2, row); }
     void ListVoix1ClickCheck() { ToggleMark(0); }
     void ListVoix2ClickCheck() { ToggleMark(1); }
     void ListVoix3ClickCheck() { ToggleMark(2); }
+    void ListBruitClickCheck() { ToggleMark(3); }
     void ListVoix1MouseMove(int voice);
     void OctaveClick(int octave);
     void VolumeClick(int volume);
+    void ComboInstrumentChange(int instrument);
 
     // Deleting, clipboard and copies
     void ButtonSup1Click() { DeleteNote(0); }
     void ButtonSup2Click() { DeleteNote(1); }
     void ButtonSup3Click() { DeleteNote(2); }
+    void ButtonSup4Click() { DeleteNote(3); }
     void Copier1Click();
     void Coller1Click();
     void Decochertout1Click();
@@ -97,6 +101,7 @@ public slots:
     void ListMelodieV1MouseDown(Qt::MouseButton button, int row) { MelodyPress(0, button, row); }
     void ListMelodieV2MouseDown(Qt::MouseButton button, int row) { MelodyPress(1, button, row); }
     void ListMelodieV3MouseDown(Qt::MouseButton button, int row) { MelodyPress(2, button, row); }
+    void ListMelodieBruitMouseDown(Qt::MouseButton button, int row) { MelodyPress(3, button, row); }
     void Button29Click();
     void Button30Click();
     void ListV1P2MouseMove(int slot);
