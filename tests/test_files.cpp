@@ -18,9 +18,9 @@ using Texts = std::vector<std::string>;
 
 namespace {
 
-std::array<Texts, 21> AllLists(const Document& doc)
+std::array<Texts, 28> AllLists(const Document& doc)
 {
-    std::array<Texts, 21> all;
+    std::array<Texts, 28> all;
     int i = 0;
     for (const auto& l : doc.voices)
         all[i++] = l.lines();
@@ -28,6 +28,10 @@ std::array<Texts, 21> AllLists(const Document& doc)
         all[i++] = l.lines();
     for (const auto& l : doc.melody)
         all[i++] = l.lines();
+    all[i++] = doc.noise.lines();
+    for (const auto& l : doc.noisePatterns)
+        all[i++] = l.lines();
+    all[i++] = doc.noiseMelody.lines();
     return all;
 }
 
@@ -106,6 +110,30 @@ TEST(SongFile, RoundTripOfRandomDocuments)
     }
 }
 
+TEST(SongFile, TheNoiseComesAfterEverythingElse)
+{
+    // A song with noise: the tone sections as ever, then the noise's, and it reads back whole.
+    Document doc;
+    doc.voices[0].assign({"O4:NO:DO  -0/PIAN", "*", "*", "*", "-"});
+    doc.noise.assign({"B1:CR:BLAN-3/PIZZ", "*", "-"});
+    doc.noisePatterns[4].assign({"B0:DC:PERI-0", "-"});
+    doc.noiseMelody.assign({"BP5"});
+    const std::string text = SongText(doc);
+    const std::size_t noise = text.find("BRUIT:\r\n");
+    ASSERT_NE(noise, std::string::npos);
+    EXPECT_EQ(text.substr(0, noise).size(), text.find("ListMelodieV3:\r\n") + 16);
+    EXPECT_EQ(text.substr(noise), "BRUIT:\r\nB1:CR:BLAN-3/PIZZ\r\n*\r\n-\r\nBP1:\r\nBP2:\r\nBP3:\r\nBP4:\r\nBP5:\r\n"
+                                  "B0:DC:PERI-0\r\n-\r\nListMelodieBruit:\r\nBP5\r\n");
+    Document loaded;
+    LoadSongText(loaded, text);
+    EXPECT_EQ(AllLists(loaded), AllLists(doc));
+    // A song without noise reads with the noise list of a new song, and writes as it was read.
+    Document old;
+    LoadSongText(old, kStartingSong);
+    EXPECT_EQ(old.noise.lines(), Texts{"-"});
+    EXPECT_EQ(SongText(old), kStartingSong);
+}
+
 TEST(SongFile, LoadingRules)
 {
     Document doc;
@@ -129,8 +157,9 @@ TEST(SongFile, LoadingRules)
     for (const LineList& v : doc.voices)
         EXPECT_EQ(v.selected(), -1);
     EXPECT_FALSE(LoadSongText(doc, "").anyHeader);
-    for (const Texts& list : AllLists(doc))
-        EXPECT_TRUE(list.empty());
+    const auto all = AllLists(doc);
+    for (std::size_t i = 0; i < all.size(); ++i) // all empty, the noise's list (21) as a new song has it
+        EXPECT_EQ(all[i], i == 21 ? Texts{"-"} : Texts{}) << i;
     // A byte order mark past the start is no mark to skip: the header behind it is a line, and told.
     const SongReport marked = LoadSongText(doc, "VOIX1:\n-\n\xEF\xBB\xBFVOIX2:\nx\n");
     EXPECT_EQ(marked.markedHeaders, 1u);

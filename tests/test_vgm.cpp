@@ -223,6 +223,49 @@ TEST(VgmDecoded, PitchSilenceAndLength)
     }
 }
 
+TEST(VgmDecoded, TheNoiseChannelAndTheDecays)
+{
+    // A beat of white noise at N/1024, a beat of silence (volume 15), a beat of periodic noise
+    // with the "Pizz" decay: Game_Music_Emu hears the first and the last start, and the decay dies.
+    for (const bool exact : {false, true}) {
+        SCOPED_TRACE(exact);
+        Document doc;
+        doc.noise.assign({"B1:NO:BLAN-0", "*", "*", "*", "B1:NO:BLAN-F", "*", "*", "*", "B2:NO:PERI-0/PIZZ", "*", "*", "*"});
+        doc.voices[0].assign(Texts(12, "*"));
+        doc.tempo = Tempo{120, false, exact};
+        struct Into : ByteSink {
+            Bytes bytes;
+            void write(const std::uint8_t* d, std::size_t n) override { bytes.insert(bytes.end(), d, d + n); }
+        } vgm;
+        RenderPattern(doc, vgm);
+        // The chip writes: attenuation then noise control, the control only when it changes.
+        const Bytes stream = Stream(vgm.bytes);
+        const auto count = [&](std::uint8_t b) {
+            int n = 0;
+            for (std::size_t i = 0; i + 1 < stream.size(); i += stream[i] == 0x50 ? 2 : 1)
+                n += stream[i] == 0x50 && stream[i + 1] == b;
+            return n;
+        };
+        EXPECT_EQ(count(0xE5), 1); // white, N/1024: once for the first two notes
+        EXPECT_EQ(count(0xE2), 1); // periodic, N/2048
+        const std::vector<short> sound = Decode(vgm.bytes);
+        const std::size_t beat = Read32(vgm.bytes, 0x18) / 3;
+        const auto loudest = [&](std::size_t from, std::size_t to) {
+            short peak = 0;
+            for (std::size_t i = from; i < std::min(to, sound.size()); ++i)
+                peak = std::max<short>(peak, static_cast<short>(std::abs(sound[i])));
+            return peak;
+        };
+        const std::size_t offset = exact ? 0 : beat / 4; // in steps, a line sounds after its wait
+        EXPECT_GT(loudest(offset + beat / 8, offset + beat / 2), 2000);
+        EXPECT_LT(loudest(offset + beat + beat / 4, offset + 2 * beat - beat / 8), 200);
+        const short attack = loudest(offset + 2 * beat + 10, offset + 2 * beat + beat / 8);
+        EXPECT_GT(attack, 2000);
+        // Decayed to attenuation 14 (the sweep stops short of wrapping): some 28 dB down.
+        EXPECT_LT(loudest(offset + 2 * beat + beat / 2, offset + 3 * beat - beat / 16), attack / 10);
+    }
+}
+
 TEST(Flatten, AppendNonEmptyLines)
 {
     LineList target = List({"x"});
