@@ -611,6 +611,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, Musically, testing::ValuesIn(kMusical));
 
 // A a B b A a: two bars each, every bar different. Rows of two bars give the fewest bytes: A's
 // slot plays twice.
+TEST(ImportDrums, ChannelTenOnTheNoiseVoice)
+{
+    // A bar of sixteenths: kick and closed hat on beats, snare and hat between, a crash at the
+    // end, a cowbell (no pad of its own) with the last hat; over one held note of the melody.
+    std::vector<Event> drums{On(0, 10, 36, 127), On(0, 10, 42, 127), Off(48, 10, 36), Off(0, 10, 42),
+                             On(0, 10, 38, 127), Off(48, 10, 38), On(0, 10, 42, 127), On(0, 10, 56, 127),
+                             Off(48, 10, 42), Off(0, 10, 56), On(48, 10, 49, 127), Off(96, 10, 49)};
+    const std::string midi = Smf({{On(0, 1, 60), Off(384, 1, 60)}, drums});
+    const ImportResult result = ImportMidi(midi, Reduce());
+    // One hit a line, the more telling kept (the kick over the hat, the hat over the cowbell);
+    // each pad the longest length that fits before the next hit, the last one up to the tune's end.
+    EXPECT_EQ(result.voices[kNoiseVoice],
+              (Lines{"B2:CR:PERI-0/PIZZ", "*", "B1:CR:BLAN-0/PIAN", "*", "B0:NO:BLAN-0/PIZZ", "*", "*", "*",
+                     "B1:BL:BLAN-0/CLOC", "*", "*", "*", "*", "*", "*", "*", "-"}));
+    EXPECT_EQ(result.report.drums.placed, 4);
+    EXPECT_EQ(result.report.drums.merged, 2);
+    EXPECT_EQ(result.voices[0], Voice({"O3:BL:DO  -6", "O3:BL:DO  -6"})); // the melody as without drums
+    // The module holds the noise's slot and plays it; without drums nothing of the noise is left.
+    Document doc;
+    ApplyMidiImport(doc, result, false);
+    EXPECT_TRUE(UsesNoise(doc));
+    TextLines module;
+    GenerateModule(doc, module);
+    EXPECT_NE(std::find(module.begin(), module.end(), "BP1:"), module.end());
+    EXPECT_EQ(Assemble(module).bytes, result.report.arrangement.moduleBytes);
+    ImportOptions noDrums = Reduce();
+    noDrums.drums = false;
+    Document plain;
+    ApplyMidiImport(plain, ImportMidi(midi, noDrums), false);
+    EXPECT_FALSE(UsesNoise(plain));
+}
+
 TEST(ImportArrangement, AnAbaFormReusesItsSlot)
 {
     std::vector<Event> line;
@@ -626,7 +658,7 @@ TEST(ImportArrangement, AnAbaFormReusesItsSlot)
     EXPECT_EQ(a.melody[0], (Lines{"V1P1", "V1P2", "V1P1"}));
     EXPECT_EQ(a.melody[1], (Lines{"-", "-", "-"}));
     EXPECT_EQ(result.report.arrangement.sectionLines, 32);
-    EXPECT_EQ(result.report.arrangement.slotsUsed, (std::array<int, 3>{2, 0, 0}));
+    EXPECT_EQ(result.report.arrangement.slotsUsed, (std::array<int, 4>{2, 0, 0, 0}));
     Lines first(result.voices[0].begin(), result.voices[0].begin() + 32);
     first.emplace_back("-");
     EXPECT_EQ(a.patterns[0], first);

@@ -19,7 +19,7 @@ using namespace sonorak;
 namespace {
 
 constexpr const char* kUsage =
-    "usage : sonorak-import FICHIER.mid -o CHANSON.mus [--reduce | --channels A,B,C] [--volume N]\n"
+    "usage : sonorak-import FICHIER.mid -o CHANSON.mus [--reduce | --channels A,B,C] [--volume N] [--no-drums]\n"
     "\n"
     "Importe un fichier MIDI standard dans un fichier de chanson : les trois voix réduites du\n"
     "fichier, rangées en patterns et en mélodie, au tempo du fichier en « Tempo précis ».\n"
@@ -30,6 +30,8 @@ constexpr const char* kUsage =
     "  --channels A,B,C un canal MIDI (1 à 16) par voix ; moins de trois laisse les autres\n"
     "                   voix vides\n"
     "  --volume N       un même volume (0 à 15) pour toutes les notes, au lieu de la vélocité\n"
+    "  --no-drums       laisse de côté les percussions du canal 10, que l'import met sinon\n"
+    "                   sur la voix de bruit en pads de batterie\n"
     "  --help           affiche cette aide\n"
     "\n"
     "« - » comme FICHIER.mid lit l'entrée standard ; un FICHIER.mid nommé doit être un fichier\n"
@@ -90,6 +92,8 @@ int parseArguments(int argc, char** argv, Options& options)
         }
         if (arg == "--reduce") {
             options.reduceGiven = true;
+        } else if (arg == "--no-drums") {
+            options.import.drums = false;
         } else if (arg == "-o" || arg == "--channels" || arg == "--volume") {
             if (i + 1 >= argc)
                 return usageError(arg + " demande une valeur");

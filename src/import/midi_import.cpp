@@ -2,6 +2,7 @@
 
 #include "codegen/module_size.h"
 #include "model/errors.h"
+#include "model/noise_line.h"
 #include "model/note_line.h"
 #include "voice_parts.h"
 
@@ -112,6 +113,52 @@ void writeLength(std::vector<std::string>& out, int entryCode, int octave, int v
         for (; lines >= length; lines -= length)
             out.insert(out.end(), note.begin(), note.end());
     }
+}
+
+std::vector<GridNote> gridNotes(const MidiNotes& all, int channel, const Grid& grid);
+
+// The percussion of channel 10 as drum pads on the noise's voice, one hit a line (the more
+// telling one where hits meet: the kick, the snare, the cymbals, the toms, then the hats), each
+// pad lasting up to the next hit, the rest of the way a rest; rests up to `end`.
+std::vector<std::string> writeDrums(const MidiNotes& all, const Grid& grid, int volume, std::int64_t end,
+                                    DrumReport& report)
+{
+    std::vector<GridNote> hits = gridNotes(all, kDrumChannel, grid);
+    if (hits.empty())
+        return {std::string(kEmptyLine)};
+    static constexpr int kRank[13] = {0, 1, 2, 3, 5, 11, 10, 7, 8, 9, 4, 6, 12}; // by entry code
+    const auto padOf = [](const GridNote& hit) { return DrumPadOf(hit.pitch) ? DrumPadOf(hit.pitch) : 5; };
+    std::stable_sort(hits.begin(), hits.end(), [&](const GridNote& a, const GridNote& b) {
+        return a.start != b.start ? a.start < b.start : kRank[padOf(a)] < kRank[padOf(b)];
+    });
+    std::vector<std::string> lines;
+    std::int64_t at = 0;
+    for (std::size_t i = 0; i < hits.size(); ++i) {
+        const GridNote& hit = hits[i];
+        if (hit.start < at) {
+            ++report.merged;
+            continue;
+        }
+        std::size_t next = i + 1;
+        while (next < hits.size() && hits[next].start == hit.start)
+            ++next;
+        const std::int64_t until = next < hits.size() ? hits[next].start : std::max<std::int64_t>(end, hit.start + 1);
+        writeLength(lines, EntryRest, 4, 15, hit.start - at);
+        const MidiNote& note = all.notes[static_cast<std::size_t>(hit.id)];
+        const int chip = volume >= 0 ? std::min(volume, 15) : ChipVolume(note.velocity, note.volume, note.expression);
+        // The longest length that fits before the next hit; the pad's decay does the rest.
+        int duration = 0;
+        while (kDurations[duration].continuations + 1 > until - hit.start)
+            ++duration;
+        const std::vector<std::string> pad = DrumLines(padOf(hit), 4, duration, chip);
+        lines.insert(lines.end(), pad.begin(), pad.end());
+        at = hit.start + static_cast<std::int64_t>(pad.size());
+        ++report.placed;
+        report.unknown += DrumPadOf(hit.pitch) == 0;
+    }
+    writeLength(lines, EntryRest, 4, 15, end - at);
+    lines.emplace_back(kEmptyLine);
+    return lines;
 }
 
 // The lines of one voice; rests fill it up to `end` so the voices stay the same length.
@@ -347,6 +394,12 @@ ImportResult ImportMidi(std::string_view bytes, const ImportOptions& options)
     for (const VoiceSegments& voice : voices)
         if (!voice.empty())
             end = std::max(end, voice.back().start + voice.back().length);
+    // The drums may go on after the tone voices: the arrangement rests the voices that have ended.
+    std::int64_t drumEnd = end;
+    if (options.drums)
+        for (const MidiNote& note : all.notes)
+            if (note.channel == kDrumChannel)
+                drumEnd = std::max(drumEnd, grid.line(note.start) + 1);
     measureTopLine(measured, voices, all, end, report);
     std::vector<GridNote>().swap(measured);
 
@@ -360,9 +413,28 @@ ImportResult ImportMidi(std::string_view bytes, const ImportOptions& options)
         if (!options.reduce && options.channels[v] >= 1 && options.channels[v] <= 16)
             counts.channels = {options.channels[v]};
     }
+    result.voices[kNoiseVoice] = options.drums ? writeDrums(all, grid, options.volume, drumEnd, report.drums)
+                                               : std::vector<std::string>{std::string(kEmptyLine)};
     const Tempo tempo{report.bpm, options.pal, true};
     result.arrangement = ArrangeSong(result.voices, tempo, 4 * grid.perQuarter, report.arrangement);
     return result;
+}
+
+int DrumPadOf(int key)
+{
+    switch (key) {
+    case 35: case 36: return 1;                     // bass drums: grosse caisse
+    case 41: case 43: return 7;                     // low toms
+    case 37: return 4;                              // side stick: coup de baguette
+    case 38: case 39: case 40: return 3;            // snares and hand clap: caisse claire
+    case 42: case 44: return 5;                     // closed and pedal hi-hat
+    case 46: return 6;                              // open hi-hat
+    case 45: case 47: return 8;                     // mid toms
+    case 48: case 50: return 9;                     // high toms
+    case 49: case 52: case 55: case 57: return 10;  // crash, chinese and splash cymbals
+    case 51: case 53: case 59: return 11;           // ride cymbals and bell
+    default: return 0;
+    }
 }
 
 void ApplyMidiImport(Document& doc, const ImportResult& result, bool pal)
@@ -409,12 +481,20 @@ std::vector<std::string> ImportReportLines(const ImportReport& report)
     }
     if (report.reduced)
         lines.push_back("Notes abandonnées : " + droppedText(report.dropped[0]));
+    if (report.drums.placed > 0) {
+        std::string line = "Bruit (canal 10) : coups de batterie placés " + grouped(report.drums.placed);
+        if (report.drums.unknown > 0)
+            line += ", dont " + grouped(report.drums.unknown) + " sans pad à eux, joués en charleston fermée";
+        line += ", abandonnés sur une ligne déjà prise " + grouped(report.drums.merged);
+        lines.push_back(line);
+    }
     lines.push_back("Note la plus haute : en voix 1 sur " + percent(report.topInVoice1) + " des lignes, dans une voix sur " +
                     percent(report.topInAnyVoice));
     const ArrangementReport& a = report.arrangement;
     lines.push_back("Module : " + counted(a.rows, "ligne", "lignes") + " de mélodie de " +
                     counted(a.sectionLines, "ligne", "lignes") + ", patterns par voix " + std::to_string(a.slotsUsed[0]) + ", " +
-                    std::to_string(a.slotsUsed[1]) + ", " + std::to_string(a.slotsUsed[2]) + ", " +
+                    std::to_string(a.slotsUsed[1]) + ", " + std::to_string(a.slotsUsed[2]) +
+                    (report.drums.placed > 0 ? ", bruit " + std::to_string(a.slotsUsed[kNoiseVoice]) : std::string()) + ", " +
                     grouped(static_cast<long long>(a.moduleBytes)) + " octets" +
                     (a.moduleBytes > kCartridgeBytes ? ", plus que n'en tient une cartouche de 32 Kio" : ""));
     if (a.stopLine >= 0)

@@ -21,6 +21,14 @@ struct ImportOptions {
     std::array<int, 3> channels{}; // MIDI channel (1..16) of voice 1..3; 0 leaves the voice empty
     int volume = -1;               // 0..15 for every note; -1 from velocity, volume and expression
     bool pal = false;              // the tempo chosen stays within what PAL frames can play
+    bool drums = true;             // channel 10 (General MIDI percussion) on the noise's voice
+};
+
+// What became of the percussion of channel 10.
+struct DrumReport {
+    int placed = 0; // hits written on the noise's voice as drum pads
+    int merged = 0; // hits on a line another hit already took: the more telling one is kept
+    int unknown = 0; // of those placed, keys without a pad of their own: played as a closed hat
 };
 
 struct VoiceReport {
@@ -60,13 +68,18 @@ struct ImportReport {
     double topInVoice1 = 0;
     double topInAnyVoice = 0;
     ArrangementReport arrangement;
+    DrumReport drums;
 };
 
 struct ImportResult {
-    std::array<std::vector<std::string>, 3> voices; // the whole tune, each ending with "-"
+    TuneVoices voices;        // the whole tune, each ending with "-"; the noise's last
     Arrangement arrangement;                        // the same in slots and melody rows
     ImportReport report;
 };
+
+// The drum pad (entry code 1 to 12 of the noise's voice) of a General MIDI percussion key;
+// 0 for a key without a pad of its own.
+int DrumPadOf(int key);
 
 // The lines beyond which a voice is refused: over three hours at 120 BPM, as long as the longest
 // voices the editor is measured with.

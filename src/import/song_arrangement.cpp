@@ -103,8 +103,8 @@ constexpr int kNewSlot = 1000;
 // One way of cutting the tune: each voice's row slots (-1 for "-") and its distinct sections.
 struct Plan {
     std::int64_t sectionLines = 0;
-    std::array<std::vector<int>, kVoices> rowSlot;
-    std::array<std::vector<Section>, kVoices> distinct;
+    std::array<std::vector<int>, kVoiceLists> rowSlot;
+    std::array<std::vector<Section>, kVoiceLists> distinct;
     int rows = 0;
     std::int64_t stopLine = -1;
     std::size_t bytes = 0;
@@ -112,19 +112,18 @@ struct Plan {
 
 // Cuts the tune in sections of `length` lines; false when a voice needs more slots than it has,
 // unless `stopWhenFull`, where the plan ends at the row that would need one more.
-bool makePlan(const std::array<std::vector<std::string>, kVoices>& bodies, std::int64_t tuneLines,
-              std::int64_t length, bool stopWhenFull, Plan& plan)
+bool makePlan(const TuneVoices& bodies, std::int64_t tuneLines, std::int64_t length, bool stopWhenFull, Plan& plan)
 {
     plan = Plan{};
     plan.sectionLines = length;
-    std::array<bool, kVoices> lastSilent{true, true, true};
+    std::array<bool, kVoiceLists> lastSilent{true, true, true, true};
     for (std::int64_t first = 0; first < tuneLines; first += length) {
         const std::int64_t end = std::min(first + length, tuneLines);
-        std::array<Section, kVoices> sections;
-        std::array<bool, kVoices> rests{};
+        std::array<Section, kVoiceLists> sections;
+        std::array<bool, kVoiceLists> rests{};
         bool anyPlays = false;
         int firstWithNotes = -1;
-        for (int v = 0; v < kVoices; ++v) {
+        for (int v = 0; v < kVoiceLists; ++v) {
             const auto vi = static_cast<std::size_t>(v);
             const auto& body = bodies[vi];
             rests[vi] = true;
@@ -141,9 +140,9 @@ bool makePlan(const std::array<std::vector<std::string>, kVoices>& bodies, std::
         // A row where no voice plays is left out of the module: one voice plays the silence.
         if (!anyPlays && firstWithNotes >= 0)
             rests[static_cast<std::size_t>(firstWithNotes)] = false;
-        std::array<int, kVoices> slot{};
+        std::array<int, kVoiceLists> slot{};
         bool full = false;
-        for (int v = 0; v < kVoices; ++v) {
+        for (int v = 0; v < kVoiceLists; ++v) {
             const auto vi = static_cast<std::size_t>(v);
             slot[vi] = -1;
             if (rests[vi])
@@ -166,7 +165,7 @@ bool makePlan(const std::array<std::vector<std::string>, kVoices>& bodies, std::
             break;
         }
         std::size_t present = 0;
-        for (int v = 0; v < kVoices; ++v) {
+        for (int v = 0; v < kVoiceLists; ++v) {
             const auto vi = static_cast<std::size_t>(v);
             int& s = slot[vi];
             if (s == kNewSlot) {
@@ -180,7 +179,9 @@ bool makePlan(const std::array<std::vector<std::string>, kVoices>& bodies, std::
             }
             plan.rowSlot[vi].push_back(s);
         }
-        plan.bytes += present > 0 ? 2 + present : 0;
+        // A row of the noise alone opens with the silent sound: one byte more.
+        const bool noiseAlone = present == 1 && slot[kNoiseVoice] >= 0;
+        plan.bytes += present > 0 ? 2 + present + noiseAlone : 0;
         ++plan.rows;
     }
     return true;
@@ -198,12 +199,12 @@ std::int64_t LongestRowLines(const Tempo& tempo)
     return lines;
 }
 
-Arrangement ArrangeSong(const std::array<std::vector<std::string>, kVoices>& voices, const Tempo& tempo,
-                        std::int64_t barLines, ArrangementReport& report)
+Arrangement ArrangeSong(const TuneVoices& voices, const Tempo& tempo, std::int64_t barLines,
+                        ArrangementReport& report)
 {
-    std::array<std::vector<std::string>, kVoices> bodies;
+    TuneVoices bodies;
     std::int64_t tuneLines = 0;
-    for (int v = 0; v < kVoices; ++v) {
+    for (int v = 0; v < kVoiceLists; ++v) {
         auto& body = bodies[static_cast<std::size_t>(v)];
         body = voices[static_cast<std::size_t>(v)];
         if (!body.empty() && IsEmptyLine(body.back()))
@@ -213,7 +214,7 @@ Arrangement ArrangeSong(const std::array<std::vector<std::string>, kVoices>& voi
     report = ArrangementReport{};
     report.tuneLines = tuneLines;
     Arrangement out;
-    for (int v = 0; v < kVoices; ++v)
+    for (int v = 0; v < kVoiceLists; ++v)
         out.voices[static_cast<std::size_t>(v)] = {std::string(kEmptyLine)};
     if (tuneLines == 0)
         return out;
@@ -247,15 +248,17 @@ Arrangement ArrangeSong(const std::array<std::vector<std::string>, kVoices>& voi
     if (!found) // the longest rows, as many as the slots can play
         makePlan(bodies, tuneLines, std::max<std::int64_t>(1, longest / bar) * bar, true, best);
 
-    for (int v = 0; v < kVoices; ++v) {
+    for (int v = 0; v < kVoiceLists; ++v) {
         const auto vi = static_cast<std::size_t>(v);
         for (std::size_t d = 0; d < best.distinct[vi].size(); ++d) {
             auto& slot = out.patterns[static_cast<std::size_t>(SlotOf(v, static_cast<int>(d) + 1))];
             slot = std::move(best.distinct[vi][d].lines);
             slot.emplace_back(kEmptyLine);
         }
-        for (const int s : best.rowSlot[vi])
-            out.melody[vi].push_back(s < 0 ? std::string(kEmptyLine) : SlotName(SlotOf(v, s + 1)));
+        // A noise without notes has no melody list, so the song stays one without noise.
+        if (v != kNoiseVoice || !bodies[vi].empty())
+            for (const int s : best.rowSlot[vi])
+                out.melody[vi].push_back(s < 0 ? std::string(kEmptyLine) : SlotName(SlotOf(v, s + 1)));
         // The voice list shows the first section of the voice.
         if (!bodies[vi].empty()) {
             out.voices[vi] = sectionOf(bodies[vi], 0, std::min(best.sectionLines, tuneLines));
@@ -266,17 +269,19 @@ Arrangement ArrangeSong(const std::array<std::vector<std::string>, kVoices>& voi
     report.sectionLines = best.sectionLines;
     report.rows = best.rows;
     report.stopLine = best.stopLine;
-    report.moduleBytes = ModuleBytes(out.patterns, out.melody);
+    Document arranged;
+    ApplyArrangement(arranged, out, tempo);
+    report.moduleBytes = ModuleBytes(arranged);
     return out;
 }
 
 void ApplyArrangement(Document& doc, const Arrangement& arrangement, const Tempo& tempo)
 {
-    for (int v = 0; v < kVoices; ++v) {
+    for (int v = 0; v < kVoiceLists; ++v) {
         doc.voiceList(v).assign(arrangement.voices[static_cast<std::size_t>(v)]);
         doc.melodyList(v).assign(arrangement.melody[static_cast<std::size_t>(v)]);
     }
-    for (int s = 0; s < kSlots; ++s)
+    for (int s = 0; s < kAllSlots; ++s)
         doc.slotList(s).assign(arrangement.patterns[static_cast<std::size_t>(s)]);
     doc.tempo = tempo;
 }

@@ -11,23 +11,26 @@
 
 namespace sonorak {
 
+// The voices of a tune: the three tone voices, then the noise's.
+using TuneVoices = std::array<std::vector<std::string>, kVoiceLists>;
+
 struct Arrangement {
-    std::array<std::vector<std::string>, kSlots> patterns;    // each section's lines and a closing "-"
-    std::array<std::vector<std::string>, kVoices> melody;  // slot names, "-" where a voice rests
-    std::array<std::vector<std::string>, kVoices> voices;  // the first section of each voice
+    std::array<std::vector<std::string>, kAllSlots> patterns; // each section's lines and a closing "-"
+    TuneVoices melody; // slot names, "-" where a voice rests; none for a noise without notes
+    TuneVoices voices; // the first section of each voice
 };
 
 struct ArrangementReport {
     std::int64_t sectionLines = 0;  // lines of each row; the last row may be shorter
     int rows = 0;
-    std::array<int, kVoices> slotsUsed{};
+    std::array<int, kVoiceLists> slotsUsed{};
     std::int64_t tuneLines = 0;     // the lines of the whole tune
     std::int64_t stopLine = -1;     // where the module stops, -1 when it holds the whole tune
     std::size_t moduleBytes = 0;
 };
 
 // The slots a voice's rows can name: V3P5 has no form in the melody table.
-inline constexpr std::array<int, kVoices> kRowSlots = {5, 5, 4};
+inline constexpr std::array<int, kVoiceLists> kRowSlots = {5, 5, 4, 5};
 
 // The longest row, in lines, at this exact tempo: its length is a 16-bit word of frames.
 std::int64_t LongestRowLines(const Tempo& tempo);
@@ -37,8 +40,8 @@ std::int64_t LongestRowLines(const Tempo& tempo);
 // gives the smallest module. A note that crosses a section's end is written again as the same
 // pitch on both sides, so every slot starts with a note line. When no length fits, the module
 // holds the rows that do, and the report says where it stops.
-Arrangement ArrangeSong(const std::array<std::vector<std::string>, kVoices>& voices, const Tempo& tempo,
-                        std::int64_t barLines, ArrangementReport& report);
+Arrangement ArrangeSong(const TuneVoices& voices, const Tempo& tempo, std::int64_t barLines,
+                        ArrangementReport& report);
 
 // Puts an arrangement into the document: the slots, the melody lists and the voice lists replaced
 // whole, and the tempo, exact.
