@@ -158,6 +158,33 @@ TEST(Playback, ThePreviewSoundsAtOnceOnItsVoiceForAllItsLines)
     }
 }
 
+TEST(Playback, TheNoiseVoiceAndTheExactTempo)
+{
+    // A drum pad entered in the noise's list sounds on the noise channel, which mutes alone.
+    const std::uint64_t beat = 4 * 7 * 735;
+    const NotePreview preview = PreviewNote({"B1:NO:BLAN-0", "*", "*", "*"}, kNoiseVoice, Tempo{});
+    Engine engine;
+    engine.play(preview.playable, preview.start);
+    EXPECT_LT(FirstSound(Pull(engine, beat)), 735u); // within its first frame: noise may start at 0
+    engine.setMuted(1u << kNoiseVoice);
+    engine.play(preview.playable, preview.start);
+    EXPECT_EQ(FirstSound(Pull(engine, beat)), beat);
+
+    // With the exact tempo a line sounds from its first frame, round(9 i) at 100 BPM, and the
+    // playhead says so; the engine plays the export's samples.
+    Document doc = Tune();
+    doc.tempo = Tempo{100, false, true};
+    const auto tune = PatternPlayable(doc);
+    const Timeline& t = tune->timeline;
+    ASSERT_FALSE(t.steps.empty());
+    for (std::size_t i = 0; i < t.steps.size(); ++i)
+        EXPECT_EQ(t.steps[i].sample, LineStartFrame(i, doc.tempo) * 735) << i;
+    const Samples exported = Exported(PatternBytes(doc));
+    Engine exact;
+    exact.play(tune, 0);
+    EXPECT_EQ(Pull(exact, exported.size() / 2), exported);
+}
+
 TEST(Playback, ThePlayheadFollowsTheSamples)
 {
     Document doc = Tune();

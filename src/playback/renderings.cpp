@@ -49,13 +49,14 @@ NotePreview PreviewNote(const std::vector<std::string>& lines, int voice, const 
 {
     // The note in its own voice's list; the first list, which sets the number of steps, holds
     // as many steps, plus the empty step after the note.
-    std::array<LineList, kVoices> lists;
+    std::array<LineList, kVoiceLists> lists;
     LineList& own = lists[static_cast<std::size_t>(voice)];
     own.insert(-1, lines);
     own.append("-");
     while (lists[0].count() < own.count())
         lists[0].append("-");
-    const Score score(lists[0], lists[1], lists[2]);
+    // The noise's note needs the noise's voice in the score.
+    const Score score(lists[0], lists[1], lists[2], false, voice == kNoiseVoice ? &lists[kNoiseVoice] : nullptr);
     MemorySink sink;
     RenderScore(score, tempo, sink);
     NotePreview preview;

@@ -45,7 +45,7 @@ std::vector<std::int32_t> stepLines(const Score::Track& track, bool skipDashes, 
 Timeline ScoreTimeline(const Score& score, const Tempo& tempo)
 {
     Timeline timeline;
-    timeline.voices = kVoices;
+    timeline.voices = kVoiceLists;
     std::uint64_t total = 0;
     for (const Score::Segment& segment : score.segments())
         total += segment.steps;
@@ -69,7 +69,7 @@ Timeline ScoreTimeline(const Score& score, const Tempo& tempo)
             // its wait block.
             entry.sample = tempo.exact ? segmentStart + LineStartFrame(k, tempo) * frameSamples : (step + 1) * stepSamples;
             entry.row = segment.row;
-            for (int v = 0; v < kVoices; ++v) {
+            for (int v = 0; v < kVoiceLists; ++v) {
                 const int t = segment.tracks[static_cast<std::size_t>(v)];
                 if (t < 0)
                     continue;

@@ -68,7 +68,7 @@ PlaybackController::PlaybackController(QMainWindow* window, Ui::TForm1& ui, Docu
     m_timer.setInterval(kRefreshMilliseconds);
     connect(&m_timer, &QTimer::timeout, this, &PlaybackController::tick);
 
-    for (int v = 0; v < kVoices; ++v) {
+    for (int v = 0; v < kVoiceLists; ++v) {
         m_voiceMarks.push_back(new PlayheadMark(m_ui.ListVoix[static_cast<std::size_t>(v)]));
         m_melodyMarks.push_back(new PlayheadMark(m_ui.ListMelodie[static_cast<std::size_t>(v)]));
         auto* strip = new VoiceStrip(v);
@@ -122,18 +122,20 @@ void PlaybackController::addActions(QMainWindow* window)
     QMenu* voices = new QMenu(QStringLiteral("Voix"), menu);
     voices->setObjectName("VoixLecture1");
     menu->insertMenu(before, voices);
-    for (int v = 0; v < kVoices; ++v) {
+    for (int v = 0; v < kVoiceLists; ++v) {
         const QString number = QString::number(v + 1);
-        QAction* mute = voices->addAction(QStringLiteral("Couper la voix %1").arg(number));
+        QAction* mute = voices->addAction(v == kNoiseVoice ? QStringLiteral("Couper le bruit")
+                                                           : QStringLiteral("Couper la voix %1").arg(number));
         mute->setObjectName("CouperVoix" + number);
         mute->setCheckable(true);
         connect(mute, &QAction::toggled, this, [this, v](bool on) { setMute(v, on); });
         m_muteActions.push_back(mute);
     }
     voices->addSeparator();
-    for (int v = 0; v < kVoices; ++v) {
+    for (int v = 0; v < kVoiceLists; ++v) {
         const QString number = QString::number(v + 1);
-        QAction* solo = voices->addAction(QStringLiteral("N'écouter que la voix %1").arg(number));
+        QAction* solo = voices->addAction(v == kNoiseVoice ? QStringLiteral("N'écouter que le bruit")
+                                                           : QStringLiteral("N'écouter que la voix %1").arg(number));
         solo->setObjectName("SoloVoix" + number);
         solo->setCheckable(true);
         connect(solo, &QAction::toggled, this, [this, v](bool on) { setSolo(v, on); });
@@ -305,13 +307,13 @@ void PlaybackController::tick()
     const TimelineStep* step = timeline.at(at);
     const unsigned muted = m_engine.muted();
     std::vector<int> slotRows(m_slotMarks.size(), -1);
-    for (int v = 0; v < kVoices; ++v) {
+    for (int v = 0; v < kVoiceLists; ++v) {
         const bool shown = step && m_source != Source::Note && !(muted & (1u << v));
         const ListLine place = shown ? step->voices[static_cast<std::size_t>(v)] : ListLine{};
         const bool pattern = m_source == Source::Pattern;
         m_voiceMarks[static_cast<std::size_t>(v)]->setRow(pattern && place.list == v ? place.line : -1);
         m_melodyMarks[static_cast<std::size_t>(v)]->setRow(!pattern && shown ? step->row : -1);
-        if (!pattern && place.list >= kVoiceLists && place.list - kVoiceLists < kSlots)
+        if (!pattern && place.list >= kVoiceLists && place.list - kVoiceLists < kAllSlots)
             slotRows[static_cast<std::size_t>(place.list - kVoiceLists)] = place.line;
     }
     for (std::size_t s = 0; s < m_slotMarks.size(); ++s)

@@ -47,11 +47,13 @@ VoiceStrip::VoiceStrip(int voice, QWidget* parent) : QWidget(parent)
 {
     const QString number = QString::number(voice + 1);
     setObjectName("Voie" + number);
-    m_mute = smallButton("M", "BoutonMuet" + number, QStringLiteral("Couper la voix %1").arg(number));
-    m_solo = smallButton("S", "BoutonSolo" + number, QStringLiteral("N'écouter que la voix %1").arg(number));
+    // The fourth is the noise's.
+    const QString who = voice == 3 ? QStringLiteral("le bruit") : QStringLiteral("la voix %1").arg(number);
+    m_mute = smallButton("M", "BoutonMuet" + number, QStringLiteral("Couper ") + who);
+    m_solo = smallButton("S", "BoutonSolo" + number, QStringLiteral("N'écouter que ") + who);
     m_meter = new VoiceMeter;
     m_meter->setObjectName("Niveau" + number);
-    m_meter->setToolTip(QStringLiteral("Niveau de la voix %1").arg(number));
+    m_meter->setToolTip(voice == 3 ? QStringLiteral("Niveau du bruit") : QStringLiteral("Niveau de la voix %1").arg(number));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
