@@ -243,6 +243,13 @@ TEST(SoundData, ExactTempo)
          {".db 0x40,0xD6,0x00,0x12", ".db 0x40,0xBE,0x00,0x09", ".db 0x50"}},
         {"a leading rest, no closing dash", {"*", "*", "O4:DC:DO  -0"},
          {".db 0x40,0x14,0xF7,0x12", ".db 0x40,0xD6,0x00,0x09", ".db 0x50"}},
+        // Instruments: an attenuation sweep is a note of type 2, a glissando one of type 1 whose
+        // step count stops the period at 1 (LA 4, period 127, step -2: 63 changes at most), then
+        // the note holds; the steps of a downward glide stop at 1023.
+        {"a decay", {"O4:NO:DO  -3/PIAN", "*", "*", "*"}, {".db 0x42,0xD6,0x30,0x24,0x1D,0x33", ".db 0x50"}},
+        {"a glissando up", {"O4:BL:LA  -0/GLMO", "*", "*", "*", "*", "*", "*", "*", "*", "*", "*", "*", "*", "*", "*", "*"},
+         {".db 0x41,0x7F,0x00,0x40,0x11,0xFE", ".db 0x40,0x01,0x00,0x50", ".db 0x50"}},
+        {"a glissando down", {"O1:NO:LA  -0/GLDE", "*", "*", "*"}, {".db 0x41,0xF9,0x03,0x04,0x11,0x02", ".db 0x40,0xFF,0x03,0x20", ".db 0x50"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -41,16 +41,21 @@ ConsoleDrift worstDrift(const Document& doc, NoteScope scope)
         if (high - low > worst.frames)
             worst = {high - low, row};
     };
+    // The noise's voice drifts as the others do, when the song has one.
+    const int voiceLists = UsesNoise(doc) ? kVoiceLists : kVoices;
     if (scope == NoteScope::Voices) {
-        consider({&doc.voices[0], &doc.voices[1], &doc.voices[2]}, -1);
+        std::vector<const LineList*> voices;
+        for (int v = 0; v < voiceLists; ++v)
+            voices.push_back(&doc.voiceList(v));
+        consider(voices, -1);
         return worst;
     }
     int rows = 0;
-    for (const LineList& melody : doc.melody)
-        rows = std::max(rows, melody.count());
+    for (int v = 0; v < voiceLists; ++v)
+        rows = std::max(rows, doc.melodyList(v).count());
     for (int row = 0; row < rows; ++row) {
         std::vector<const LineList*> voices;
-        for (int v = 0; v < kVoices; ++v) {
+        for (int v = 0; v < voiceLists; ++v) {
             const LineList& melody = doc.melodyList(v);
             const int slot = row < melody.count() ? MelodySlot(melody.at(row), v) : -1;
             if (slot >= 0 && slot != kSlots - 1) // "V3P5" has no sound number in a row

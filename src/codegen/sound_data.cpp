@@ -34,6 +34,8 @@ struct SoundNote {
     std::string volume;    // the volume digit as the line writes it
     std::string duration;  // the duration code, empty for one not in the table
     AttenuationSweep sweep;
+    const Instrument* instrument = nullptr;
+    int period = 0;        // the tone period, for a glissando
 };
 
 // Throws on a line that is not a note line we can write for this voice.
@@ -60,6 +62,8 @@ SoundNote readNote(std::string_view whole, int voice)
         const bool threeDigits = period.size() == 3;
         sound.periodLow = "0x" + (threeDigits ? period.substr(1) : period);
         sound.low = threeDigits ? static_cast<int>(HexToInt(period.substr(0, 1))) : 0;
+        sound.period = static_cast<int>(HexToInt(period));
+        sound.instrument = instrument; // a glissando's sweep depends on the note's length
     }
     const std::string_view volume = TrimControl(note.volume);
     const long level = HexToInt(volume); // a volume that is no hex number is a conversion error
@@ -84,6 +88,25 @@ std::string plainNote(const SoundNote& note, const std::string& volume, std::uin
 // within its first part; the parts after it hold the last attenuation.
 void appendNote(const SoundNote& note, std::uint64_t frames, TextLines& target)
 {
+    if (const FrequencySweep glide = note.instrument ? GlideOf(*note.instrument, note.period, frames) : FrequencySweep{};
+        glide.changes > 0) {
+        // Type 1: the step count (the changes and one), the step length and the first step's,
+        // the signed step; the glide lasts its steps, then the note holds its last period.
+        const std::uint64_t length = static_cast<std::uint64_t>((glide.changes + 1) * glide.every);
+        target.push_back(".db " + hexByte(kChannelByte[note.voice - 1] | 1) + "," + note.periodLow + "," +
+                         hexByte(static_cast<int>(HexToInt(note.volume)) << 4 | note.low) + "," +
+                         hexByte(glide.changes + 1) + "," + hexByte(glide.every << 4 | glide.every) + "," +
+                         hexByte(glide.step));
+        if (frames > length) {
+            SoundNote held = note;
+            held.instrument = nullptr;
+            held.period = note.period + glide.step * glide.changes;
+            held.periodLow = hexByte(held.period & 0xFF);
+            held.low = held.period >> 8;
+            appendNote(held, frames - length, target);
+        }
+        return;
+    }
     const AttenuationSweep& sweep = note.sweep;
     bool first = true;
     do { // a note of 0 frames (a tempo too fast for its code) is still written, as its code says

@@ -51,4 +51,21 @@ AttenuationSweep SweepOf(const Instrument& instrument, int volume)
     return sweep;
 }
 
+FrequencySweep GlideOf(const Instrument& instrument, int period, std::uint64_t frames)
+{
+    FrequencySweep glide;
+    if (instrument.periodStep == 0 || period < 1 || period > 1023)
+        return glide;
+    const int step = instrument.periodStep, every = instrument.periodFrames;
+    const int room = step < 0 ? (period - 1) / -step : (1023 - period) / step;
+    // Its step count, the changes and one, is a byte; the glide lasts steps x every frames and
+    // one note holds 255 frames at most.
+    const auto steps = static_cast<int>(std::min<std::uint64_t>({frames / static_cast<std::uint64_t>(every),
+                                                                  static_cast<std::uint64_t>(255 / every),
+                                                                  static_cast<std::uint64_t>(room) + 1}));
+    if (steps >= 2)
+        glide = {step, every, steps - 1};
+    return glide;
+}
+
 } // namespace sonorak

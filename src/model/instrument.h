@@ -2,6 +2,7 @@
 // Instruments: the attenuation sweeps of the BIOS sound routines, named, kept in a note line after
 // its volume as "/" and a four-letter code ("O4:NO:DO  -2/PIAN"). A line without one is played
 // flat, as every line always was.
+#include <cstdint>
 #include <string_view>
 
 namespace sonorak {
@@ -11,6 +12,8 @@ struct Instrument {
     const char* code;  // in the line, after "/"; empty for "Plat"
     int step;          // attenuation added at each change: + quieter, - louder
     int period;        // frames between two changes
+    int periodStep = 0;   // tone period added at each change of a glissando: - higher, + lower
+    int periodFrames = 0; // frames between two of its changes
 };
 
 // "Plat", then the decays and the swell.
@@ -20,6 +23,9 @@ inline constexpr Instrument kInstruments[] = {
     {"Pizz", "PIZZ", 2, 1},      // plucked: gone in a few frames
     {"Cloche", "CLOC", 1, 8},    // a long ring
     {"Crescendo", "CRES", -1, 3}, // swells from 8 steps quieter to the note's volume
+    // The BIOS's frequency sweeps, on tone notes only: the pitch slides while the note lasts.
+    {"Glissando montant", "GLMO", 0, 0, -2, 1},
+    {"Glissando descendant", "GLDE", 0, 0, 2, 1},
 };
 inline constexpr int kInstrumentCount = sizeof kInstruments / sizeof kInstruments[0];
 
@@ -40,5 +46,16 @@ struct AttenuationSweep {
     int period = 0;
 };
 AttenuationSweep SweepOf(const Instrument& instrument, int volume);
+
+// A frequency sweep as the BIOS plays it, on a tone note of `frames` frames that starts at
+// `period`: `changes` times, every `every` frames, `step` is added to the period. Clamped so the
+// period stays within 1 to 1023 (the BIOS wraps it), and to what one note's step count and
+// duration byte hold; none for a period the chip cannot play.
+struct FrequencySweep {
+    int step = 0;
+    int every = 0;
+    int changes = 0; // 0: no sweep
+};
+FrequencySweep GlideOf(const Instrument& instrument, int period, std::uint64_t frames);
 
 } // namespace sonorak

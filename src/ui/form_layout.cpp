@@ -1,6 +1,7 @@
 #include "form_layout.h"
 
 #include "model/instrument.h"
+#include "model/noise_line.h"
 
 #include "glyphs.h"
 #include "line_list_view.h"
@@ -392,6 +393,9 @@ QWidget* TForm1::buildPatternEditor()
         button->setGeometry(key.x, key.y, 75, 25);
         const bool sharp = key.y == 0;
         paint(button, sharp ? Qt::white : Qt::black, sharp ? QColor(32, 32, 32) : QColor(Qt::white));
+        // In the noise's list the key is a drum pad.
+        button->setToolTip(QStringLiteral("Sur la liste Bruit : ") +
+                           QString::fromUtf8(sonorak::kDrumPads[key.code - 1].name).toLower());
         NoteButtons[key.code - 1] = button;
     }
     for (int sharp : {1, 3, 6, 8, 10})

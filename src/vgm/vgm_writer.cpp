@@ -40,6 +40,8 @@ struct NoteEvent {
     std::size_t size = 0;
     int control = -1;       // the noise control, for a noise note
     AttenuationSweep sweep; // its instrument's, from the attenuation written
+    const Instrument* instrument = nullptr; // for a tone note's glissando
+    int period = 0;
     const std::uint8_t* data() const { return bytes.data(); }
 };
 
@@ -78,6 +80,8 @@ NoteEvent noteEvent(const std::string& whole, int voice)
                    kPsgWrite, static_cast<std::uint8_t>(kToneLatch[voice] | (period & 0x0F)),
                    kPsgWrite, static_cast<std::uint8_t>((period >> 4) & 0x7F)};
     event.size = 6;
+    event.instrument = instrument;
+    event.period = period;
     return event;
 }
 
@@ -227,8 +231,10 @@ std::uint64_t segmentFrames(const Score::Segment& segment, const Tempo& tempo, s
 // when the track ends, as the end byte gives it.
 class VoiceWalk {
 public:
-    VoiceWalk(const Score::Track* track, int voice, const Tempo& tempo, std::uint64_t stepFrames)
-        : m_track(track), m_voice(voice), m_tempo(tempo), m_stepFrames(stepFrames), m_ended(!track)
+    VoiceWalk(const Score::Track* track, int voice, const Tempo& tempo, std::uint64_t stepFrames,
+              std::uint64_t segmentFrames)
+        : m_track(track), m_voice(voice), m_tempo(tempo), m_stepFrames(stepFrames), m_segmentFrames(segmentFrames),
+          m_ended(!track)
     {
     }
     // The frame of the voice's next write; UINT64_MAX when it has none left.
@@ -243,6 +249,8 @@ public:
             frame = LineStartFrame(m_track->steps, m_tempo);
         if (m_sweep.changes > 0)
             frame = std::min(frame, m_sweepFrame);
+        if (m_glide.changes > 0)
+            frame = std::min(frame, m_glideFrame);
         return frame;
     }
     // Writes what falls on `frame`.
@@ -255,6 +263,14 @@ public:
                          LineStartFrame(m_track->steps, m_tempo) == frame;
         if (note || end) {
             m_sweep.changes = 0;
+            m_glide.changes = 0;
+        } else if (m_glide.changes > 0 && m_glideFrame == frame) {
+            m_period += m_glide.step;
+            --m_glide.changes;
+            m_glideFrame += static_cast<std::uint64_t>(m_glide.every);
+            put({kPsgWrite, static_cast<std::uint8_t>(kToneLatch[m_voice] | (m_period & 0x0F)), kPsgWrite,
+                 static_cast<std::uint8_t>((m_period >> 4) & 0x7F)});
+            return;
         } else if (m_sweep.changes > 0 && m_sweepFrame == frame) {
             m_attenuation += m_sweep.step;
             --m_sweep.changes;
@@ -276,6 +292,14 @@ public:
             m_sweep = event.sweep;
             m_attenuation = event.sweep.start;
             m_sweepFrame = frame + static_cast<std::uint64_t>(m_sweep.period);
+            // A glissando lasts what the note lasts, up to the next note or the end.
+            if (event.instrument) {
+                const std::uint64_t until = nextFrame();
+                const std::uint64_t length = (until == UINT64_MAX ? m_segmentFrames : until) - frame;
+                m_glide = GlideOf(*event.instrument, event.period, length);
+                m_period = event.period;
+                m_glideFrame = frame + static_cast<std::uint64_t>(m_glide.every);
+            }
         }
     }
 
@@ -284,11 +308,15 @@ private:
     int m_voice;
     const Tempo& m_tempo;
     std::uint64_t m_stepFrames;
+    std::uint64_t m_segmentFrames;
     bool m_ended;
     std::size_t m_next = 0;
     AttenuationSweep m_sweep;
     int m_attenuation = 0;
     std::uint64_t m_sweepFrame = 0;
+    FrequencySweep m_glide;
+    int m_period = 0;
+    std::uint64_t m_glideFrame = 0;
 };
 
 struct FrameCount {
@@ -318,12 +346,13 @@ FrameCount writeFrames(const Score& score, const Tempo& tempo, Buffered* stream)
     const std::uint64_t stepFrames = tempo.exact ? 0 : static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L));
     int noiseControl = -1;
     for (const Score::Segment& segment : score.segments()) {
+        const std::uint64_t length = segmentFrames(segment, tempo, stepFrames);
         std::vector<VoiceWalk> voices;
         for (int v = 0; v < kVoiceLists; ++v) {
             const int t = segment.tracks[static_cast<std::size_t>(v)];
-            voices.emplace_back(t < 0 ? nullptr : &score.tracks()[static_cast<std::size_t>(t)], v, tempo, stepFrames);
+            voices.emplace_back(t < 0 ? nullptr : &score.tracks()[static_cast<std::size_t>(t)], v, tempo, stepFrames,
+                                length);
         }
-        const std::uint64_t length = segmentFrames(segment, tempo, stepFrames);
         std::uint64_t waited = 0;
         for (;;) {
             std::uint64_t frame = UINT64_MAX;
