@@ -4,10 +4,16 @@
 #include "model/note_range.h"
 #include "model/tempo.h"
 #include "model/tone_table.h"
+#include "platform/memory.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace sonorak;
 
@@ -374,4 +380,20 @@ TEST(Errors, QuotedLinesAreShortAndInert)
         EXPECT_EQ(std::string(InvalidLineError(c.line).what()), c.message);
     }
     EXPECT_STREQ(ConversionError("\r\n").what(), "'\\x0D\\x0A' n'est pas une valeur entière correcte");
+}
+
+// A block of a long tune's size comes from the heap the process keeps, not from a mapping of its
+// own that freeing gives back to the system (and the next load faults in again).
+TEST(Memory, LargeBlocksStayInTheProcess)
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    KeepFreedMemory();
+    const std::size_t before = mallinfo2().hblkhd;
+    constexpr std::size_t kBlock = 8u << 20; // three voices of 100,000 lines hold about this much
+    const std::unique_ptr<char[]> block(new char[kBlock]);
+    block[0] = 1;
+    EXPECT_EQ(mallinfo2().hblkhd, before) << "an 8 MiB block was mapped on its own";
+#else
+    GTEST_SKIP() << "glibc's own allocator only";
+#endif
 }
