@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "code_view.h"
 #include "file_actions.h"
 #include "form_layout.h"
 #include "line_list_model.h"
@@ -395,17 +396,6 @@ void TForm1::showStatus(const QString& text)
     statusBar()->showMessage(text);
 }
 
-void TForm1::showMemo(QPlainTextEdit* memo, const TextLines& lines)
-{
-    QString text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            text += '\n';
-        text += QString::fromLatin1(lines[i].data(), static_cast<qsizetype>(lines[i].size()));
-    }
-    memo->setPlainText(text);
-}
-
 // ---- Handlers ----
 
 void TForm1::InsertNote(int entryCode, int octaveShift, bool fromKeyboard)
@@ -501,29 +491,32 @@ void TForm1::CopyToPattern(int pattern)
             [&] { sonorak::CopyToPattern(m_doc, pattern); });
 }
 
-void TForm1::generateInto(QPlainTextEdit* memo, const std::function<void(TextLines&)>& generate)
+void TForm1::generateInto(const std::function<void(const TextLines&)>& show,
+                          const std::function<void(TextLines&)>& generate)
 {
     command(QStringLiteral("la génération du code"), [&] {
         TextLines lines;
         try {
             generate(lines);
         } catch (...) {
-            showMemo(memo, lines);
+            show(lines);
             throw;
         }
-        showMemo(memo, lines);
+        show(lines);
     });
 }
 
 void TForm1::ButtonGenerateCodeClick()
 {
-    generateInto(m_ui->MemoCode, [this](TextLines& lines) { GeneratePatternCode(m_doc, lines); });
+    generateInto([this](const TextLines& lines) { m_ui->MemoCode->setLines(lines); },
+                 [this](TextLines& lines) { GeneratePatternCode(m_doc, lines); });
     warnUnplayable(static_cast<int>(NoteScope::Voices));
 }
 
 void TForm1::Button31Click()
 {
-    generateInto(m_ui->MemoCode2, [this](TextLines& lines) { GenerateModule(m_doc, lines); });
+    generateInto([this](const TextLines& lines) { m_ui->MemoCode2->setPlainText(JoinedLatin1(lines)); },
+                 [this](TextLines& lines) { GenerateModule(m_doc, lines); });
     warnUnplayable(static_cast<int>(NoteScope::Slots));
 }
 
