@@ -17,6 +17,7 @@
 #include "playback.h"
 #include "platform/memory.h"
 #include "model/note_line.h"
+#include "ui/code_view.h"
 #include "ui/stand_in_services.h"
 #include "ui/line_list_view.h"
 #include "ui/tform1.h"
@@ -300,7 +301,7 @@ void WindowFigures(Figures& f, int lines)
                                                 [&] { FillDocument(doc, lines); settle(); }));
 
     // The code views, to the repaint of the text.
-    auto* memo = form.findChild<QPlainTextEdit*>("MemoCode");
+    auto* memo = form.findChild<CodeView*>("MemoCode");
     f.put("window: Generer Code (shown)", lines, Median(runs, [&] {
         form.ButtonGenerateCodeClick();
         settle();
