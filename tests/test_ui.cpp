@@ -1365,6 +1365,28 @@ TEST_F(Window, SettingsStay)
     form->close();
 }
 
+// Opening and closing a window that nobody moved or set leaves the settings file as it was: no
+// rewrite (and no wait for the disk) at start-up or at quit.
+TEST_F(Window, AnUnchangedWindowLeavesTheSettingsFileAlone)
+{
+    form->close();
+    Open(); // the place the first window was given, now stored, is where the next one stands
+    form->close();
+    form.reset();
+    const std::string file = QSettings().fileName().toStdString();
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0) << file;
+    Open();
+    form->close();
+    form.reset();
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0) << file;
+    EXPECT_EQ(after.st_ino, before.st_ino); // a save replaces the file
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    Open();
+}
+
 TEST_F(Window, FilesThroughMenusAndSpeedButtons)
 {
     LoadSong("VOIX1:\r\nO4:DC:DO  -0\r\n-\r\nListMelodieV1:\r\nV1P1\r\n");

@@ -77,6 +77,22 @@ const QString kExactTempoKey = "tempo/precis";
 const QString kRecentKey = "fichiers/recents";
 constexpr int kRecentCount = 8;
 
+// Stores a setting only when it changes: an unchanged value leaves the settings file alone,
+// so showing the stored state at start-up or quitting without a move writes nothing to disk.
+void storeSetting(const QString& key, bool on)
+{
+    QSettings settings;
+    if (!settings.contains(key) || settings.value(key).toBool() != on)
+        settings.setValue(key, on);
+}
+
+void storeSetting(const QString& key, const QByteArray& bytes)
+{
+    QSettings settings;
+    if (!settings.contains(key) || settings.value(key).toByteArray() != bytes)
+        settings.setValue(key, bytes);
+}
+
 // The computer keyboard as a piano, by the place of the keys (X keycodes, which follow the
 // physical key whatever the layout): the lower letter row plays DO to SI with the sharps on the
 // row above it, the upper letter row the next octave with its sharps on the digit row.
@@ -281,7 +297,7 @@ void TForm1::connectControls()
     });
     connect(m_ui->CheckBoxTempoPrecis, &QCheckBox::toggled, this, [this](bool on) {
         m_doc.tempo.exact = on;
-        QSettings().setValue(kExactTempoKey, on);
+        storeSetting(kExactTempoKey, on);
         showHeardTempo();
     });
 
@@ -321,9 +337,9 @@ void TForm1::connectControls()
     connect(m_ui->JouerMelodie1, &QAction::triggered, this, &TForm1::ButtonPlayMelodieClick);
     connect(m_ui->Arreter1, &QAction::triggered, this, &TForm1::Arreter1Click);
     connect(m_ui->EcouterNotes1, &QAction::toggled, this,
-            [](bool on) { QSettings().setValue(kPreviewKey, on); });
+            [](bool on) { storeSetting(kPreviewKey, on); });
     connect(m_ui->EcouterConsole1, &QAction::toggled, this, [this](bool on) {
-        QSettings().setValue(kConsoleKey, on);
+        storeSetting(kConsoleKey, on);
         m_playback->setHearConsole(on);
     });
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
@@ -978,7 +994,7 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     m_playback->stop();
-    QSettings().setValue(kGeometryKey, saveGeometry());
+    storeSetting(kGeometryKey, saveGeometry());
     event->accept();
 }
 
