@@ -403,6 +403,10 @@ TEST(LineList, SwapRangeTakesAChangeBack)
         {"one for two", 1, 2, {"x"}, 3, {"a", "x", "d"}, {"b", "c"}, {true, false, true}, 2},
         {"two for one", 1, 1, {"x", "y"}, 2, {"a", "x", "y", "c", "d"}, {"b"}, {true, false, false, true, true}, 3},
         {"none for one", 1, 1, {}, 1, {"a", "c", "d"}, {"b"}, {true, true, true}, -1},
+        {"the whole list for one", 0, 4, {"x"}, 3, {"x"}, {"a", "b", "c", "d"}, {false}, -1},
+        {"the whole list for none", 0, 4, {}, 0, {}, {"a", "b", "c", "d"}, {}, -1},
+        {"the whole list for as many", 0, 4, {"w", "x", "y", "z"}, 2, {"w", "x", "y", "z"}, {"a", "b", "c", "d"},
+         {false, false, false, false}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -182,6 +182,21 @@ void LineList::swapRange(int first, int count, std::vector<std::string>& lines)
             select(-1);
         return;
     }
+    if (first == 0 && count == this->count()) {
+        // The whole list (a cleared or loaded one taken back): the two lists trade places.
+        const bool wasSelected = m_selected >= 0;
+        if (m_observer)
+            m_observer->beginReset();
+        m_lines.swap(lines);
+        m_marks.assign(m_checkable ? m_lines.size() : 0, 0);
+        m_selected = -1;
+        if (m_observer) {
+            m_observer->endReset();
+            if (wasSelected)
+                m_observer->selectionChanged(-1);
+        }
+        return;
+    }
     LineListRecorder* recorder = std::exchange(m_recorder, nullptr);
     std::vector<std::string> replaced(std::make_move_iterator(m_lines.begin() + first),
                                       std::make_move_iterator(m_lines.begin() + first + count));
