@@ -17,6 +17,7 @@
 #include "playback.h"
 #include "platform/memory.h"
 #include "model/note_line.h"
+#include "ui/code_view.h"
 #include "ui/stand_in_services.h"
 #include "ui/line_list_view.h"
 #include "ui/tform1.h"
@@ -28,6 +29,8 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QRadioButton>
 #include <QTest>
 
@@ -40,6 +43,7 @@
 #include <malloc.h>
 #endif
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -296,6 +300,44 @@ void WindowFigures(Figures& f, int lines)
     f.put("window: Tout Effacer", lines, Median(runs, [&] { form.Nouveau1Click(); settle(); },
                                                 [&] { FillDocument(doc, lines); settle(); }));
 
+    // The code views, to the repaint of the text.
+    auto* memo = form.findChild<CodeView*>("MemoCode");
+    f.put("window: Generer Code (shown)", lines, Median(runs, [&] {
+        form.ButtonGenerateCodeClick();
+        settle();
+        memo->viewport()->repaint();
+    }));
+    auto* tabs = form.findChild<QTabWidget*>("PageControl1");
+    auto* memo2 = form.findChild<QPlainTextEdit*>("MemoCode2");
+    tabs->setCurrentWidget(tabs->widget(tabs->count() - 1));
+    settle();
+    f.put("window: Generer le code (shown)", lines, Median(runs, [&] {
+        form.Button31Click();
+        settle();
+        memo2->viewport()->repaint();
+    }));
+    tabs->setCurrentIndex(0);
+    settle();
+
+    // "Ouvrir.." of a song of this length, to the repaint of the voice lists.
+    char dirTemplate[] = "/tmp/sonorak-bench-open-XXXXXX";
+    const std::string dir = mkdtemp(dirTemplate);
+    const std::string song = dir + "/open.mus";
+    SaveSong(doc, song);
+    record.nextFile = QString::fromStdString(song);
+    record.saveChoice = FormServices::SaveChoice::Discard;
+    f.put("window: Ouvrir.. (shown)", lines, Median(std::min(runs, 7), [&] {
+        form.Ouvrir1Click();
+        settle();
+        for (int v = 0; v < kVoices; ++v)
+            form.findChild<LineListView*>(QString("ListVoix%1").arg(v + 1))->viewport()->repaint();
+    }));
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    record.nextFile.clear();
+    FillDocument(doc, lines);
+    settle();
+
     // Undo and redo of each command, through the Edition menu, with the views' update.
     QAction* undo = form.findChild<QAction*>("Annuler1");
     QAction* redo = form.findChild<QAction*>("Retablir1");
@@ -444,52 +486,132 @@ void Ratio(const char* what, double a, double b)
     std::printf("ratio: %-52s %6.2f\n", what, b > 0 ? a / b : 0.0);
 }
 
+const char* const kUsage =
+    "Usage: sonorak-bench [--quick] [--lines N]... [--only GROUP]... [--playback]\n"
+    "Times the editor's commands, files, exports and start-up on long tunes and prints the\n"
+    "median of repeated runs in milliseconds, with the peak memory beside the figures that\n"
+    "depend on the input.\n"
+    "\n"
+    "  --quick        songs of 1,000 and 10,000 lines a voice only (default: also 100,000)\n"
+    "  --lines N      songs of N lines a voice (repeatable; replaces the default sizes)\n"
+    "  --only GROUP   runs only GROUP (repeatable): core, window, history, keys, playback,\n"
+    "                 import, startup\n"
+    "  --playback     the same as --only keys --only playback at 100,000 lines\n"
+    "  --help         prints this help\n";
+
+const std::vector<std::string> kGroups{"core", "window", "history", "keys", "playback", "import", "startup"};
+
+struct Options {
+    std::vector<int> sizes{1000, 10000, 100000};
+    std::vector<std::string> only; // empty: every group
+    bool runs(const std::string& group) const
+    {
+        return only.empty() || std::find(only.begin(), only.end(), group) != only.end();
+    }
+};
+
+// Reads the command line; exits 0 after --help, 2 on a mistake.
+Options ParseOptions(int argc, char** argv)
+{
+    Options options;
+    std::vector<int> lines;
+    const auto fail = [](const std::string& message) {
+        std::fprintf(stderr, "sonorak-bench: %s\n%s", message.c_str(), kUsage);
+        std::exit(2);
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                fail(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (arg == "--quick") {
+            options.sizes = {1000, 10000};
+        } else if (arg == "--playback") {
+            options.only.insert(options.only.end(), {"keys", "playback"});
+            lines.push_back(100000);
+        } else if (arg == "--lines") {
+            const std::string text = value();
+            char* end = nullptr;
+            const long n = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || n < 16 || n > 10000000)
+                fail("--lines wants a number of lines from 16 to 10000000, not '" + text + "'");
+            lines.push_back(static_cast<int>(n));
+        } else if (arg == "--only") {
+            const std::string group = value();
+            if (std::find(kGroups.begin(), kGroups.end(), group) == kGroups.end())
+                fail("unknown group '" + group + "'");
+            options.only.push_back(group);
+        } else {
+            fail("unknown option '" + arg + "'");
+        }
+    }
+    if (!lines.empty())
+        options.sizes = lines;
+    return options;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const Options options = ParseOptions(argc, argv);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0); // no sound card needed; another driver can be asked for
     KeepFreedMemory(); // as the editor does
-    QApplication app(argc, argv);
-    std::vector<int> sizes{1000, 10000, 100000};
-    if (argc > 1 && std::string(argv[1]) == "--quick")
-        sizes = {1000, 10000};
-    if (argc > 1 && std::string(argv[1]) == "--playback") {
-        NoteKeyFigures(100000);
-        PlaybackFigures();
-        return 0;
-    }
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    const std::vector<int>& sizes = options.sizes;
     char dirTemplate[] = "/tmp/sonorak-bench-XXXXXX";
     const std::string dir = mkdtemp(dirTemplate);
     Figures f;
     for (int lines : sizes) {
-        CoreFigures(f, lines, dir);
-        WindowFigures(f, lines);
-        HistoryMemory(lines);
+        if (options.runs("core"))
+            CoreFigures(f, lines, dir);
+        if (options.runs("window"))
+            WindowFigures(f, lines);
+        if (options.runs("history"))
+            HistoryMemory(lines);
     }
     const std::string bin = QCoreApplication::applicationDirPath().toStdString();
-    std::printf("\n");
-    for (int lines : sizes)
-        NoteKeyFigures(lines);
-    PlaybackFigures();
-    std::printf("\n");
-    for (int notes : sizes)
-        ImportFigures(notes, dir, bin);
-    std::printf("\n");
-    const double editor = StartUp(bin + "/bench-startup-sonorak", 11);
-    const double bare = StartUp(bin + "/bench-startup-bare", 11);
-    std::printf("%-34s %13s  %10.3f ms\n", "start-up: sonorak", "", editor);
-    std::printf("%-34s %13s  %10.3f ms\n", "start-up: bare Qt window", "", bare);
+    if (options.runs("keys")) {
+        std::printf("\n");
+        for (int lines : sizes)
+            NoteKeyFigures(lines);
+    }
+    if (options.runs("playback"))
+        PlaybackFigures();
+    if (options.runs("import")) {
+        std::printf("\n");
+        for (int notes : sizes)
+            ImportFigures(notes, dir, bin);
+    }
+    double editor = 0, bare = 0;
+    if (options.runs("startup")) {
+        std::printf("\n");
+        editor = StartUp(bin + "/bench-startup-sonorak", 11);
+        bare = StartUp(bin + "/bench-startup-bare", 11);
+        std::printf("%-34s %13s  %10.3f ms\n", "start-up: sonorak", "", editor);
+        std::printf("%-34s %13s  %10.3f ms\n", "start-up: bare Qt window", "", bare);
+    }
 
     std::printf("\n");
-    const int big = sizes.back();
-    Ratio("file: song save / stdio write", f.values["file: song save"][big], f.values["stdio: write song bytes"][big]);
-    Ratio("file: song load / stdio read", f.values["file: song load"][big], f.values["stdio: read song bytes"][big]);
-    Ratio("start-up: sonorak / bare Qt window", editor, bare);
-    if (big == 100000)
+    const int big = *std::max_element(sizes.begin(), sizes.end());
+    if (options.runs("core")) {
+        Ratio("file: song save / stdio write", f.values["file: song save"][big], f.values["stdio: write song bytes"][big]);
+        Ratio("file: song load / stdio read", f.values["file: song load"][big], f.values["stdio: read song bytes"][big]);
+    }
+    if (options.runs("startup"))
+        Ratio("start-up: sonorak / bare Qt window", editor, bare);
+    // Each figure at the largest size against 10,000 lines, when both were measured.
+    if (big > 10000)
         for (const auto& [name, bySize] : f.values)
-            Ratio((name + " 100k / 10k").c_str(), bySize.at(100000), bySize.at(10000));
+            if (bySize.count(big) && bySize.count(10000))
+                Ratio((name + " " + std::to_string(big / 1000) + "k / 10k").c_str(), bySize.at(big), bySize.at(10000));
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     return 0;

@@ -4,10 +4,16 @@
 #include "model/note_range.h"
 #include "model/tempo.h"
 #include "model/tone_table.h"
+#include "platform/memory.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 using namespace sonorak;
 
@@ -374,4 +380,65 @@ TEST(Errors, QuotedLinesAreShortAndInert)
         EXPECT_EQ(std::string(InvalidLineError(c.line).what()), c.message);
     }
     EXPECT_STREQ(ConversionError("\r\n").what(), "'\\x0D\\x0A' n'est pas une valeur entière correcte");
+}
+
+// Taking a change back puts the old lines in place and hands the new ones back, whether as many
+// lines return as go (exchanged in place) or not: the lines it puts there come unmarked, the
+// others keep their marks, and a selection on a replaced line is dropped, one after them moves.
+TEST(LineList, SwapRangeTakesAChangeBack)
+{
+    struct Case {
+        const char* name;
+        int first, count;
+        std::vector<std::string> in;
+        int selected;
+        std::vector<std::string> lines, out;
+        std::vector<bool> marks;
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        {"one for one", 1, 1, {"x"}, 1, {"a", "x", "c", "d"}, {"b"}, {true, false, true, true}, -1},
+        {"two for two, selection after", 1, 2, {"x", "y"}, 3, {"a", "x", "y", "d"}, {"b", "c"}, {true, false, false, true}, 3},
+        {"two for two, selection before", 2, 2, {"x", "y"}, 0, {"a", "b", "x", "y"}, {"c", "d"}, {true, true, false, false}, 0},
+        {"one for two", 1, 2, {"x"}, 3, {"a", "x", "d"}, {"b", "c"}, {true, false, true}, 2},
+        {"two for one", 1, 1, {"x", "y"}, 2, {"a", "x", "y", "c", "d"}, {"b"}, {true, false, false, true, true}, 3},
+        {"none for one", 1, 1, {}, 1, {"a", "c", "d"}, {"b"}, {true, true, true}, -1},
+        {"the whole list for one", 0, 4, {"x"}, 3, {"x"}, {"a", "b", "c", "d"}, {false}, -1},
+        {"the whole list for none", 0, 4, {}, 0, {}, {"a", "b", "c", "d"}, {}, -1},
+        {"the whole list for as many", 0, 4, {"w", "x", "y", "z"}, 2, {"w", "x", "y", "z"}, {"a", "b", "c", "d"},
+         {false, false, false, false}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineList list(true);
+        list.assign({"a", "b", "c", "d"});
+        for (int i = 0; i < 4; ++i)
+            list.setMark(i, true);
+        list.select(c.selected);
+        std::vector<std::string> lines = c.in;
+        list.swapRange(c.first, c.count, lines);
+        EXPECT_EQ(list.lines(), c.lines);
+        EXPECT_EQ(lines, c.out);
+        std::vector<bool> marks;
+        for (int i = 0; i < list.count(); ++i)
+            marks.push_back(list.mark(i));
+        EXPECT_EQ(marks, c.marks);
+        EXPECT_EQ(list.selected(), c.selectedAfter);
+    }
+}
+
+// A block of a long tune's size comes from the heap the process keeps, not from a mapping of its
+// own that freeing gives back to the system (and the next load faults in again).
+TEST(Memory, LargeBlocksStayInTheProcess)
+{
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    KeepFreedMemory();
+    const std::size_t before = mallinfo2().hblkhd;
+    constexpr std::size_t kBlock = 8u << 20; // three voices of 100,000 lines hold about this much
+    const std::unique_ptr<char[]> block(new char[kBlock]);
+    block[0] = 1;
+    EXPECT_EQ(mallinfo2().hblkhd, before) << "an 8 MiB block was mapped on its own";
+#else
+    GTEST_SKIP() << "glibc's own allocator only";
+#endif
 }

@@ -1,5 +1,6 @@
 // The real window, offscreen, driven with mouse and key events at the places a user clicks.
 #include "test_support.h"
+#include "ui/code_view.h"
 #include "ui/line_list_model.h"
 #include "ui/line_list_view.h"
 #include "ui/player_process.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDropEvent>
@@ -635,13 +637,72 @@ TEST_F(Window, ErrorsShowTheBoxAndKeepWhatWasDone)
     QTest::keyClicks(spin, "30");
     Press("ButtonGenerateCode");
     EXPECT_EQ(record.errors, std::vector<QString>{"Division flottante par zéro"});
-    EXPECT_EQ(W<QPlainTextEdit>("MemoCode")->toPlainText(), "voix1:\n.db 0x50\nvoix2:");
+    EXPECT_EQ(W<CodeView>("MemoCode")->toPlainText(), "voix1:\n.db 0x50\nvoix2:");
     spin->setFocus();
     Key(spin, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(spin, "120");
     Press("ButtonGenerateCode");
-    EXPECT_EQ(W<QPlainTextEdit>("MemoCode")->toPlainText().toStdString(),
+    EXPECT_EQ(W<CodeView>("MemoCode")->toPlainText().toStdString(),
               "voix1:\n.db 0x50\nvoix2:\n.db 0x80,0xD6,0x00,0x1E\n.db 0x90\nvoix3:\n.db 0xD0");
+}
+
+// The pattern code view: a drag selects across lines, the keys and the context menu select the
+// whole text and copy it.
+TEST_F(Window, TheCodeViewSelectsAndCopies)
+{
+    LoadSong("VOIX1:\r\n-\r\nVOIX2:\r\nO4:NO:DO  -0\r\n-\r\nVOIX3:\r\n-\r\n");
+    Press("ButtonGenerateCode");
+    auto* memo = W<CodeView>("MemoCode");
+    const QString whole = "voix1:\n.db 0x50\nvoix2:\n.db 0x80,0xD6,0x00,0x1E\n.db 0x90\nvoix3:\n.db 0xD0";
+    ASSERT_EQ(memo->toPlainText(), whole);
+    ASSERT_EQ(memo->lineCount(), 7);
+    QClipboard* clipboard = QApplication::clipboard();
+
+    struct Drag {
+        int fromLine, fromColumn, toLine, toColumn;
+        const char* selected;
+    };
+    const Drag drags[] = {
+        {1, 4, 3, 8, "0x50\nvoix2:\n.db 0x80"},
+        {3, 8, 1, 4, "0x50\nvoix2:\n.db 0x80"}, // upwards
+        {0, 0, 0, 4, "voix"},
+        {6, 4, 6, 99, "0xD0"}, // past the end of the line
+    };
+    for (const Drag& drag : drags) {
+        SCOPED_TRACE(drag.selected);
+        clipboard->clear();
+        QTest::mousePress(memo->viewport(), Qt::LeftButton, {}, memo->pointOf(drag.fromLine, drag.fromColumn));
+        QTest::mouseMove(memo->viewport(), memo->pointOf(drag.toLine, drag.toColumn));
+        QTest::mouseRelease(memo->viewport(), Qt::LeftButton, {}, memo->pointOf(drag.toLine, drag.toColumn));
+        EXPECT_EQ(memo->selectedText(), drag.selected);
+        Key(memo, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text(), drag.selected);
+    }
+
+    clipboard->clear();
+    Key(memo, Qt::Key_A, Qt::ControlModifier);
+    Key(memo, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), whole);
+
+    // The context menu: "Copier" waits for a selection, "Tout sélectionner" takes the whole text.
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, memo->pointOf(2, 0));
+    const QPoint pos = memo->pointOf(2, 0);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, pos, memo->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(memo->viewport(), &menuEvent);
+    QApplication::processEvents();
+    auto* menu = W<QMenu>("MenuCode");
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(ActionTexts(menu), (std::vector<QString>{"&Copier", "|", QStringLiteral("Tout sélectionner")}));
+    EXPECT_FALSE(Action("CopierCode")->isEnabled());
+    Action("ToutSelectionnerCode")->trigger();
+    menu->hide();
+    QApplication::sendEvent(memo->viewport(), &menuEvent);
+    QApplication::processEvents();
+    EXPECT_TRUE(Action("CopierCode")->isEnabled());
+    clipboard->clear();
+    Action("CopierCode")->trigger();
+    menu->hide();
+    EXPECT_EQ(clipboard->text(), whole);
 }
 
 // A command that fails half way keeps what it changed, and the radio groups show it.
@@ -1304,7 +1365,7 @@ TEST_F(Window, DrumsOnTheNoiseVoiceAndInstruments)
 
     // The code view shows the noise's block; the module its slots, table entries and row.
     Press("ButtonGenerateCode");
-    EXPECT_TRUE(W<QPlainTextEdit>("MemoCode")->toPlainText().endsWith(
+    EXPECT_TRUE(W<CodeView>("MemoCode")->toPlainText().endsWith(
         "bruit:\n.db 0x02,0x05,0x1E,0x1F,0x33\n.db 0x02,0x02,0x1E,0x28,0x11\n.db 0x10"));
     Click(noise, 0, Qt::RightButton);
     Choose("AffecterlaPattern11");
@@ -1354,6 +1415,28 @@ TEST_F(Window, SettingsStay)
     EXPECT_EQ(LastFolder(".voi", "/"), QString::fromStdString(dir.path()));
     EXPECT_EQ(LastFolder(".s", "/fallback"), "/fallback");
     form->close();
+}
+
+// Opening and closing a window that nobody moved or set leaves the settings file as it was: no
+// rewrite (and no wait for the disk) at start-up or at quit.
+TEST_F(Window, AnUnchangedWindowLeavesTheSettingsFileAlone)
+{
+    form->close();
+    Open(); // the place the first window was given, now stored, is where the next one stands
+    form->close();
+    form.reset();
+    const std::string file = QSettings().fileName().toStdString();
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0) << file;
+    Open();
+    form->close();
+    form.reset();
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0) << file;
+    EXPECT_EQ(after.st_ino, before.st_ino); // a save replaces the file
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    Open();
 }
 
 TEST_F(Window, FilesThroughMenusAndSpeedButtons)

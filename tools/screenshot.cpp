@@ -5,7 +5,7 @@
 #include "ui/tform1.h"
 
 #include <QApplication>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QTabWidget>
 
 #include <cstdlib>

@@ -4,6 +4,9 @@
 #include "model/note_line.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace sonorak {
 namespace {
@@ -12,6 +15,8 @@ namespace {
 // first "-", whose end byte ends the sound.
 long voiceDrift(const LineList& list, const Tempo& tempo, long step)
 {
+    // A tune uses a handful of durations: each one's frame count is worked out once.
+    std::vector<std::pair<std::string, long>> known;
     long console = 0, lines = 0;
     for (const std::string& line : list.lines()) {
         if (ReadsAsEmptyLine(line))
@@ -19,10 +24,16 @@ long voiceDrift(const LineList& list, const Tempo& tempo, long step)
         ++lines;
         if (ReadsAsContinuationLine(line))
             continue;
-        const long frames = FrameCount(ParseDuration(line), tempo);
-        if (frames < 0)
+        std::string duration = ParseDuration(line);
+        auto found = std::find_if(known.begin(), known.end(), [&](const auto& entry) { return entry.first == duration; });
+        if (found == known.end()) {
+            const long frames = FrameCount(duration, tempo);
+            known.emplace_back(std::move(duration), frames);
+            found = known.end() - 1;
+        }
+        if (found->second < 0)
             throw InvalidLineError(line);
-        console += frames;
+        console += found->second;
     }
     return console - lines * step;
 }

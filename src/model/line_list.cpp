@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -167,6 +168,34 @@ void LineList::swapRange(int first, int count, std::vector<std::string>& lines)
         checkIndex(first + count - 1);
     } else if (first < 0 || first > this->count()) {
         throw ListIndexError(first);
+    }
+    if (count > 0 && count == static_cast<int>(lines.size())) {
+        // As many lines back as there are: exchanged where they stand, so a long list moves
+        // nothing and its views repaint these rows only. As a removal would, this drops their
+        // marks and their selection.
+        std::swap_ranges(m_lines.begin() + first, m_lines.begin() + first + count, lines.begin());
+        if (m_checkable)
+            std::fill(m_marks.begin() + first, m_marks.begin() + first + count, 0);
+        if (m_observer)
+            m_observer->linesChanged(first, first + count - 1);
+        if (m_selected >= first && m_selected < first + count)
+            select(-1);
+        return;
+    }
+    if (first == 0 && count == this->count()) {
+        // The whole list (a cleared or loaded one taken back): the two lists trade places.
+        const bool wasSelected = m_selected >= 0;
+        if (m_observer)
+            m_observer->beginReset();
+        m_lines.swap(lines);
+        m_marks.assign(m_checkable ? m_lines.size() : 0, 0);
+        m_selected = -1;
+        if (m_observer) {
+            m_observer->endReset();
+            if (wasSelected)
+                m_observer->selectionChanged(-1);
+        }
+        return;
     }
     LineListRecorder* recorder = std::exchange(m_recorder, nullptr);
     std::vector<std::string> replaced(std::make_move_iterator(m_lines.begin() + first),

@@ -3,7 +3,10 @@
 #include "duration.h"
 #include "errors.h"
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 namespace sonorak {
 namespace {
@@ -37,6 +40,18 @@ long FrameCount(std::string_view duration, const Tempo& tempo)
     const Duration* row = FindDuration(duration);
     if (!row)
         return -1;
+    // A long tune asks the same few counts again and again: the last one of each duration is
+    // kept, as the extended-precision rounding costs more than the rest of a line's work.
+    struct Known {
+        const Duration* row = nullptr;
+        long bpm = 0;
+        bool pal = false;
+        long frames = 0;
+    };
+    thread_local std::array<Known, 8> known;
+    Known& slot = known[static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(row) / sizeof(Duration)) % known.size()];
+    if (slot.row == row && slot.bpm == tempo.bpm && slot.pal == tempo.pal)
+        return slot.frames;
     const long beats = BeatCount(tempo.bpm);
     if (beats == 0)
         throw DivisionByZeroError();
@@ -44,7 +59,9 @@ long FrameCount(std::string_view duration, const Tempo& tempo)
         throw TempoError(tempo.bpm);
     const long double period = tempo.pal ? kFramePeriodPal : kFramePeriodNtsc;
     const long double seconds = 1.0L / (static_cast<long double>(row->divisor) * beats);
-    return row->multiple * roundToEven(seconds / period);
+    const long frames = row->multiple * roundToEven(seconds / period);
+    slot = Known{row, tempo.bpm, tempo.pal, frames};
+    return frames;
 }
 
 long StepFrames(const Tempo& tempo)

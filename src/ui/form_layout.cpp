@@ -4,6 +4,7 @@
 #include "model/noise_line.h"
 
 #include "glyphs.h"
+#include "code_view.h"
 #include "line_list_view.h"
 #include "time_ruler.h"
 
@@ -518,8 +519,7 @@ QWidget* TForm1::buildPatternEditor()
     controls->addWidget(ButtonGenerateCode);
     controls->addStretch(1);
 
-    MemoCode = named(new QPlainTextEdit, "MemoCode");
-    MemoCode->setReadOnly(true);
+    MemoCode = named(new CodeView, "MemoCode");
     MemoCode->setFont(listFont());
     MemoCode->setMinimumHeight(50);
 

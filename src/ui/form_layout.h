@@ -6,6 +6,7 @@
 
 #include <array>
 
+class CodeView;
 class LineListView;
 class QButtonGroup;
 class QCheckBox;
@@ -47,7 +48,7 @@ struct TForm1 {
     QComboBox* ComboInstrument = nullptr; // the instrument of the notes entered
     QLabel* LabelTempoEntendu = nullptr; // the tempo heard, beside "Tempo précis"
     TimeRuler* Ruler = nullptr;       // beside the voice lists
-    QPlainTextEdit* MemoCode = nullptr;
+    CodeView* MemoCode = nullptr;
     QPlainTextEdit* MemoCode2 = nullptr;
     QPushButton* ButtonPlayPAttern = nullptr;
     QPushButton* ButtonGenerateCode = nullptr;

@@ -2,8 +2,10 @@
 
 #include "line_list_model.h"
 
+#include <QHoverEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
@@ -34,9 +36,8 @@ public:
 
 } // namespace
 
-LineListView::LineListView(QWidget* parent) : QListView(parent)
+LineListView::LineListView(QWidget* parent) : QAbstractItemView(parent)
 {
-    setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new SelectionDelegate(this));
@@ -47,6 +48,8 @@ void LineListView::setLineModel(LineListModel* model)
 {
     m_model = model;
     setModel(model);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { relayout(); });
+    relayout();
     connect(model, &LineListModel::selectionMoved, this, [this](int row) {
         if (row >= 0)
             scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
@@ -56,6 +59,163 @@ void LineListView::setLineModel(LineListModel* model)
 int LineListView::rowAt(const QPoint& pos) const
 {
     return indexAt(pos).row();
+}
+
+void LineListView::relayout()
+{
+    const bool rows = model() && model()->rowCount() > 0;
+    if (rows) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        m_rowSize = itemDelegate()->sizeHint(option, model()->index(0, 0));
+    } else {
+        m_rowSize = QSize();
+    }
+    updateGeometries();
+    viewport()->update();
+}
+
+int LineListView::pixelOffset() const
+{
+    const int value = verticalScrollBar()->value();
+    return verticalScrollMode() == ScrollPerItem ? value * m_rowSize.height() : value;
+}
+
+int LineListView::verticalOffset() const
+{
+    return pixelOffset();
+}
+
+int LineListView::horizontalOffset() const
+{
+    return horizontalScrollBar()->value();
+}
+
+QRect LineListView::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || m_rowSize.isEmpty() || index.model() != model())
+        return {};
+    const int width = std::max(viewport()->width(), m_rowSize.width());
+    return QRect(-horizontalOffset(), index.row() * m_rowSize.height() - pixelOffset(), width, m_rowSize.height());
+}
+
+QModelIndex LineListView::indexAt(const QPoint& point) const
+{
+    if (!model() || m_rowSize.isEmpty() || point.x() < 0 || point.y() < 0)
+        return {};
+    if (point.x() + horizontalOffset() >= std::max(viewport()->width(), m_rowSize.width()))
+        return {};
+    const int row = (point.y() + pixelOffset()) / m_rowSize.height();
+    return row < model()->rowCount() ? model()->index(row, 0) : QModelIndex();
+}
+
+void LineListView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    const QRect rect = visualRect(index);
+    if (rect.isEmpty())
+        return;
+    const int height = m_rowSize.height();
+    const int view = viewport()->height();
+    const int top = index.row() * height; // in the contents
+    const int offset = pixelOffset();
+    int wanted = offset;
+    switch (hint) {
+    case EnsureVisible:
+        if (top < offset)
+            wanted = top;
+        else if (top + height > offset + view)
+            wanted = top + height - view;
+        break;
+    case PositionAtTop:
+        wanted = top;
+        break;
+    case PositionAtBottom:
+        wanted = top + height - view;
+        break;
+    case PositionAtCenter:
+        wanted = top + height / 2 - view / 2;
+        break;
+    }
+    if (verticalScrollMode() == ScrollPerItem)
+        // Whole rows: the row itself at the top, or the first row that shows it at the bottom.
+        wanted = wanted <= top ? wanted / height : (wanted + height - 1) / height;
+    verticalScrollBar()->setValue(wanted);
+}
+
+void LineListView::scrollContentsBy(int dx, int dy)
+{
+    if (verticalScrollMode() == ScrollPerItem)
+        dy *= m_rowSize.height();
+    viewport()->scroll(dx, dy);
+}
+
+void LineListView::paintEvent(QPaintEvent* event)
+{
+    if (!model() || m_rowSize.isEmpty())
+        return;
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State state = option.state;
+    const int height = m_rowSize.height();
+    const int offset = pixelOffset();
+    const QRect area = event->rect();
+    const int count = model()->rowCount();
+    const int first = std::max(0, (area.top() + offset) / height);
+    const int last = std::min(count - 1, (area.bottom() + offset) / height);
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        option.rect = visualRect(index);
+        option.state = state;
+        if (state & QStyle::State_Enabled) {
+            const bool enabled = model()->flags(index) & Qt::ItemIsEnabled;
+            option.state.setFlag(QStyle::State_Enabled, enabled);
+            option.palette.setCurrentColorGroup(enabled ? QPalette::Normal : QPalette::Disabled);
+        }
+        option.state.setFlag(QStyle::State_MouseOver, row == m_hover);
+        itemDelegate()->paint(&painter, option, index);
+    }
+}
+
+bool LineListView::viewportEvent(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave: {
+        const int row = event->type() == QEvent::HoverLeave
+                            ? -1
+                            : rowAt(static_cast<QHoverEvent*>(event)->position().toPoint());
+        if (row != m_hover && model()) {
+            viewport()->update(visualRect(model()->index(m_hover, 0)));
+            m_hover = row;
+            viewport()->update(visualRect(model()->index(m_hover, 0)));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QAbstractItemView::viewportEvent(event);
+}
+
+void LineListView::changeEvent(QEvent* event)
+{
+    QAbstractItemView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        relayout();
+}
+
+void LineListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // Only the rows that changed and show are painted again.
+    if (!model() || m_rowSize.isEmpty() || !topLeft.isValid() || !bottomRight.isValid())
+        return QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+    const QRect top = visualRect(topLeft);
+    const QRect bottom = visualRect(bottomRight);
+    const QRect changed = QRect(top.topLeft(), bottom.bottomRight()).intersected(viewport()->rect());
+    if (!changed.isEmpty())
+        viewport()->update(changed);
 }
 
 QRect LineListView::checkBoxRect(int row) const
@@ -172,10 +332,26 @@ void LineListView::focusOutEvent(QFocusEvent* event)
 
 void LineListView::updateGeometries()
 {
-    QListView::updateGeometries();
-    const int own = verticalScrollBar()->maximum();
-    if (m_sharedMaximum > own)
-        verticalScrollBar()->setMaximum(m_sharedMaximum);
+    QAbstractItemView::updateGeometries();
+    const int count = model() ? model()->rowCount() : 0;
+    const int height = m_rowSize.height();
+    const int view = viewport()->height();
+    QScrollBar* vertical = verticalScrollBar();
+    int own = 0;
+    if (height > 0 && verticalScrollMode() == ScrollPerItem) {
+        const int shown = std::max(1, view / height);
+        own = std::max(0, count - shown);
+        vertical->setSingleStep(1);
+        vertical->setPageStep(shown);
+    } else if (height > 0) {
+        own = std::max(0, count * height - view);
+        vertical->setPageStep(view);
+    }
+    vertical->setRange(0, std::max(own, m_sharedMaximum));
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setPageStep(viewport()->width());
+    horizontal->setSingleStep(std::max(1, fontMetrics().averageCharWidth()));
+    horizontal->setRange(0, std::max(0, m_rowSize.width() - viewport()->width()));
     if (own != m_ownMaximum) {
         m_ownMaximum = own;
         emit ownScrollRangeChanged();
@@ -190,18 +366,20 @@ void LineListView::setSharedScrollMaximum(int maximum)
 
 void LineListView::rowsInserted(const QModelIndex& parent, int start, int end)
 {
-    QListView::rowsInserted(parent, start, end);
+    QAbstractItemView::rowsInserted(parent, start, end);
+    relayout();
     emit lineCountChanging();
 }
 
 void LineListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
-    QListView::rowsAboutToBeRemoved(parent, start, end);
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
     emit lineCountChanging();
 }
 
 void LineListView::reset()
 {
-    QListView::reset();
+    QAbstractItemView::reset();
+    relayout();
     emit lineCountChanging();
 }

@@ -2,11 +2,13 @@
 // A list view that only shows a line list: the list's own selection is painted as selected, and
 // the view never takes a selection or a current row of its own (not on a press, a key, the focus
 // or a reset). What the user does on it comes out as signals, which the window turns into commands.
-#include <QListView>
+// Every line is one row of one height, so where a row stands is arithmetic: a change of a long
+// list costs the rows it shows, never a layout of every row.
+#include <QAbstractItemView>
 
 class LineListModel;
 
-class LineListView : public QListView {
+class LineListView : public QAbstractItemView {
     Q_OBJECT
 public:
     explicit LineListView(QWidget* parent = nullptr);
@@ -26,6 +28,10 @@ public:
     // How far the list would scroll by its own lines.
     int ownScrollMaximum() const { return m_ownMaximum; }
 
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+
 signals:
     // A mouse button went down on the list (also the second press of a double click); `row` is
     // the line under the pointer or -1, `onCheckBox` true when the press is inside its check box.
@@ -44,6 +50,18 @@ signals:
     void lineCountChanging();
 
 protected:
+    QModelIndex moveCursor(CursorAction, Qt::KeyboardModifiers) override { return {}; }
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex&) const override { return false; }
+    void setSelection(const QRect&, QItemSelectionModel::SelectionFlags) override {}
+    QRegion visualRegionForSelection(const QItemSelection&) const override { return {}; }
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -59,6 +77,13 @@ protected:
 private:
     void press(QMouseEvent* event);
     int pageRows() const;
+    // Takes the size of every row from the first one and sets the scroll ranges.
+    void relayout();
+    // The height of the rows scrolled past, in pixels.
+    int pixelOffset() const;
+
+    QSize m_rowSize; // every row's size; empty without rows
+    int m_hover = -1; // the row under the pointer
 
     LineListModel* m_model = nullptr;
     int m_ownMaximum = 0;

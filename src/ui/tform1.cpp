@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "code_view.h"
 #include "file_actions.h"
 #include "form_layout.h"
 #include "line_list_model.h"
@@ -77,6 +78,22 @@ const QString kConsoleKey = "lecture/ecouterConsole";
 const QString kExactTempoKey = "tempo/precis";
 const QString kRecentKey = "fichiers/recents";
 constexpr int kRecentCount = 8;
+
+// Stores a setting only when it changes: an unchanged value leaves the settings file alone,
+// so showing the stored state at start-up or quitting without a move writes nothing to disk.
+void storeSetting(const QString& key, bool on)
+{
+    QSettings settings;
+    if (!settings.contains(key) || settings.value(key).toBool() != on)
+        settings.setValue(key, on);
+}
+
+void storeSetting(const QString& key, const QByteArray& bytes)
+{
+    QSettings settings;
+    if (!settings.contains(key) || settings.value(key).toByteArray() != bytes)
+        settings.setValue(key, bytes);
+}
 
 // The computer keyboard as a piano, by the place of the keys (X keycodes, which follow the
 // physical key whatever the layout): the lower letter row plays DO to SI with the sharps on the
@@ -285,7 +302,7 @@ void TForm1::connectControls()
     });
     connect(m_ui->CheckBoxTempoPrecis, &QCheckBox::toggled, this, [this](bool on) {
         m_doc.tempo.exact = on;
-        QSettings().setValue(kExactTempoKey, on);
+        storeSetting(kExactTempoKey, on);
         showHeardTempo();
     });
 
@@ -325,9 +342,9 @@ void TForm1::connectControls()
     connect(m_ui->JouerMelodie1, &QAction::triggered, this, &TForm1::ButtonPlayMelodieClick);
     connect(m_ui->Arreter1, &QAction::triggered, this, &TForm1::Arreter1Click);
     connect(m_ui->EcouterNotes1, &QAction::toggled, this,
-            [](bool on) { QSettings().setValue(kPreviewKey, on); });
+            [](bool on) { storeSetting(kPreviewKey, on); });
     connect(m_ui->EcouterConsole1, &QAction::toggled, this, [this](bool on) {
-        QSettings().setValue(kConsoleKey, on);
+        storeSetting(kConsoleKey, on);
         m_playback->setHearConsole(on);
     });
     connect(m_ui->SpeedButton1, &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
@@ -399,17 +416,6 @@ QString TForm1::documentName() const
 void TForm1::showStatus(const QString& text)
 {
     statusBar()->showMessage(text);
-}
-
-void TForm1::showMemo(QPlainTextEdit* memo, const TextLines& lines)
-{
-    QString text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0)
-            text += '\n';
-        text += QString::fromLatin1(lines[i].data(), static_cast<qsizetype>(lines[i].size()));
-    }
-    memo->setPlainText(text);
 }
 
 // ---- Handlers ----
@@ -512,29 +518,32 @@ void TForm1::CopyToPattern(int pattern)
             [&] { sonorak::CopyToPattern(m_doc, pattern); });
 }
 
-void TForm1::generateInto(QPlainTextEdit* memo, const std::function<void(TextLines&)>& generate)
+void TForm1::generateInto(const std::function<void(const TextLines&)>& show,
+                          const std::function<void(TextLines&)>& generate)
 {
     command(QStringLiteral("la génération du code"), [&] {
         TextLines lines;
         try {
             generate(lines);
         } catch (...) {
-            showMemo(memo, lines);
+            show(lines);
             throw;
         }
-        showMemo(memo, lines);
+        show(lines);
     });
 }
 
 void TForm1::ButtonGenerateCodeClick()
 {
-    generateInto(m_ui->MemoCode, [this](TextLines& lines) { GeneratePatternCode(m_doc, lines); });
+    generateInto([this](const TextLines& lines) { m_ui->MemoCode->setLines(lines); },
+                 [this](TextLines& lines) { GeneratePatternCode(m_doc, lines); });
     warnUnplayable(static_cast<int>(NoteScope::Voices));
 }
 
 void TForm1::Button31Click()
 {
-    generateInto(m_ui->MemoCode2, [this](TextLines& lines) { GenerateModule(m_doc, lines); });
+    generateInto([this](const TextLines& lines) { m_ui->MemoCode2->setPlainText(JoinedLatin1(lines)); },
+                 [this](TextLines& lines) { GenerateModule(m_doc, lines); });
     warnUnplayable(static_cast<int>(NoteScope::Slots));
 }
 
@@ -996,7 +1005,7 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     m_playback->stop();
-    QSettings().setValue(kGeometryKey, saveGeometry());
+    storeSetting(kGeometryKey, saveGeometry());
     event->accept();
 }
 

@@ -185,9 +185,10 @@ private:
     void playerEnded(const QString& problem);
     bool showNotice();
     void showStatus(const QString& text);
-    void showMemo(QPlainTextEdit* memo, const sonorak::TextLines& lines);
-    // Runs a code generator into `memo`; on an error the lines written before it stay shown.
-    void generateInto(QPlainTextEdit* memo, const std::function<void(sonorak::TextLines&)>& generate);
+    // Runs a code generator and shows its lines with `show`; on an error the lines written
+    // before it stay shown.
+    void generateInto(const std::function<void(const sonorak::TextLines&)>& show,
+                      const std::function<void(sonorak::TextLines&)>& generate);
 
     // The report of the last MIDI import, shown by "Détails…" in the status bar.
     void showImportReport();

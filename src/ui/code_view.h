@@ -1,0 +1,62 @@
+#pragma once
+// A read-only view of generated code that may run to hundreds of thousands of lines. The text is
+// one string built once; only the lines in sight are drawn, so showing it costs what the screen
+// holds. The whole text stays selectable with the mouse and the keys and copyable, with a
+// context menu, as in a text box.
+#include <QAbstractScrollArea>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+// `lines` (bytes, shown as Latin-1) as one text, parted by '\n', built in one allocation.
+QString JoinedLatin1(const std::vector<std::string>& lines);
+
+class QMenu;
+
+class CodeView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit CodeView(QWidget* parent = nullptr);
+
+    // Shows `lines` (bytes, shown as Latin-1), one under the other; nothing is selected.
+    void setLines(const std::vector<std::string>& lines);
+    // Shows `text`, lines parted by '\n'.
+    void setPlainText(const QString& text);
+    // The whole text, lines parted by '\n'.
+    const QString& toPlainText() const { return m_text; }
+    // The selected text, empty when nothing is selected.
+    QString selectedText() const;
+    void selectAll();
+    // Puts the selection on the clipboard (nothing when none).
+    void copy() const;
+    int lineCount() const { return static_cast<int>(m_starts.size()); }
+    // A point of the viewport just inside the left edge of character `column` of `line`.
+    QPoint pointOf(int line, int column) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The character position under `point` (viewport coordinates).
+    qsizetype positionAt(const QPoint& point) const;
+    int lineOf(qsizetype position) const;
+    qsizetype lineEnd(int line) const;
+    int lineHeight() const;
+    void indexLines();
+    void updateScrollBars();
+
+    QMenu* m_menu = nullptr; // the context menu, made at its first use
+    QString m_text;
+    std::vector<qsizetype> m_starts; // where each line begins in m_text
+    qsizetype m_longest = 0;         // the longest line, in characters
+    qsizetype m_anchor = 0;          // the selection runs from the anchor to the cursor
+    qsizetype m_cursor = 0;
+};
