@@ -91,19 +91,18 @@ constexpr PianoKey kPianoKeys[] = {
     {14, 7, 1},  {28, 8, 1},  {15, 9, 1},  {29, 10, 1}, {16, 11, 1}, {30, 12, 1},
 };
 
-// The length of a VGM file's tune, from the sample count of its header (44,100 a second).
+// The length of a VGM file's tune, from the sample count of its header.
 double vgmSeconds(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    const QByteArray header = file.read(0x1C);
-    if (header.size() < 0x1C)
+    constexpr qint64 kRead = sonorak::kVgmSamplesField + 4;
+    const QByteArray header = file.read(kRead);
+    if (header.size() < kRead)
         return 0;
-    quint32 samples = 0;
-    for (int i = 3; i >= 0; --i)
-        samples = samples << 8 | static_cast<quint8>(header[0x18 + i]);
-    return samples / 44100.0;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(header.constData());
+    return sonorak::VgmRead32(bytes + sonorak::kVgmSamplesField) / static_cast<double>(sonorak::kVgmSampleRate);
 }
 
 QString duration(double seconds)
