@@ -79,7 +79,7 @@ void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& m
         first = false;
     }
     // The console reads the length as a 16-bit word: a longer row would play a wrong length.
-    if (longest > 0xFFFF)
+    if (longest > kLongestMelodyRowFrames)
         throw MelodyRowTooLongError(row, longest);
     memo.push_back(".dw 0x" + UpperHex(static_cast<unsigned long>(longest), 4));
     memo.push_back(std::move(bytes));

@@ -1,6 +1,7 @@
 #include "song_arrangement.h"
 
 #include "codegen/module_size.h"
+#include "model/errors.h"
 #include "model/note_line.h"
 
 #include <algorithm>
@@ -190,10 +191,11 @@ bool makePlan(const std::array<std::vector<std::string>, kVoices>& bodies, std::
 
 std::int64_t LongestRowLines(const Tempo& tempo)
 {
-    std::int64_t lines = 65535 * tempo.bpm / (FrameRate(tempo) * 15);
-    while (LineStartFrame(static_cast<std::uint64_t>(lines + 1), tempo) <= 65535)
+    constexpr std::int64_t kLongest = kLongestMelodyRowFrames;
+    std::int64_t lines = kLongest * tempo.bpm / (FrameRate(tempo) * 15);
+    while (LineStartFrame(static_cast<std::uint64_t>(lines + 1), tempo) <= kLongest)
         ++lines;
-    while (lines > 0 && LineStartFrame(static_cast<std::uint64_t>(lines), tempo) > 65535)
+    while (lines > 0 && LineStartFrame(static_cast<std::uint64_t>(lines), tempo) > kLongest)
         --lines;
     return lines;
 }

@@ -152,7 +152,7 @@ RenderingTooLongError::RenderingTooLongError(unsigned long long samples, unsigne
 
 MelodyRowTooLongError::MelodyRowTooLongError(long row, long frames)
     : Error("La ligne " + std::to_string(row + 1) + " de la mélodie dure " + std::to_string(frames) +
-            " trames : sa longueur (.dw) en tient au plus 65535") {}
+            " trames : sa longueur (.dw) en tient au plus " + std::to_string(kLongestMelodyRowFrames)) {}
 
 OutOfMemoryError::OutOfMemoryError() : Error("Mémoire insuffisante") {}
 

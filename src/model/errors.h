@@ -127,6 +127,9 @@ public:
     RenderingTooLongError(unsigned long long samples, unsigned long long bytes);
 };
 
+// The longest melody row, in frames: the module gives its length in a 16-bit word (.dw).
+inline constexpr long kLongestMelodyRowFrames = 0xFFFF;
+
 // A melody row longer than the 16-bit word that gives its length in the module.
 class MelodyRowTooLongError : public Error {
 public:
