@@ -5,6 +5,7 @@
 #include "line_list_model.h"
 #include "line_list_view.h"
 #include "playback_controller.h"
+#include "preferences.h"
 #include "player_process.h"
 
 #include "codegen/console_drift.h"
@@ -69,11 +70,11 @@ const QString kCodeFilter = "Code (*.s)|*.s";
 const QString kMidiFilter = "Fichier MIDI (*.mid)|*.MID";
 const QString kAudioFilter = "Son (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg";
 
-const QString kGeometryKey = "fenetre/geometrie";
-const QString kPreviewKey = "lecture/ecouterNotes";
-const QString kConsoleKey = "lecture/ecouterConsole";
-const QString kExactTempoKey = "tempo/precis";
-const QString kRecentKey = "fichiers/recents";
+const QString& kGeometryKey = preferences::kGeometry;
+const QString& kPreviewKey = preferences::kPreview;
+const QString& kConsoleKey = preferences::kConsole;
+const QString& kExactTempoKey = preferences::kExactTempo;
+const QString& kRecentKey = preferences::kRecentFiles;
 constexpr int kRecentCount = 8;
 
 // The computer keyboard as a piano, by the place of the keys (X keycodes, which follow the
