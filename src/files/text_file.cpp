@@ -88,7 +88,7 @@ std::string ReadFileBytes(const std::string& path)
 
 void CheckLoadedSize(std::size_t loaded, std::size_t lines, std::size_t textBytes, const std::string& name)
 {
-    if (loaded > 15 * textBytes + (std::size_t{1} << 20))
+    if (loaded > (kLoadedTimesTheFile - 1) * textBytes + (std::size_t{1} << 20)) // the text is one of them
         throw TooManyLinesError(name, lines, textBytes);
 }
 

@@ -60,7 +60,7 @@ inline std::size_t LoadedLineBytes(std::string_view line)
 }
 
 // Throws TooManyLinesError when lines costing `loaded` bytes, with the text of `textBytes` still
-// held, would take more than 16 times the text plus 1 MiB: a file of nothing but line breaks.
+// held, would take more than kLoadedTimesTheFile times the text plus 1 MiB.
 void CheckLoadedSize(std::size_t loaded, std::size_t lines, std::size_t textBytes, const std::string& name);
 
 // The text without a UTF-8 byte order mark at its start.

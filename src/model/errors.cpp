@@ -144,7 +144,8 @@ FileTooLargeError::FileTooLargeError(const std::string& path, unsigned long long
 
 TooManyLinesError::TooManyLinesError(const std::string& path, unsigned long long lines, unsigned long long bytes)
     : Error("Le fichier " + path + " compte trop de lignes pour sa taille (" + std::to_string(lines) +
-            " lignes en " + std::to_string(bytes) + " octets) : les charger prendrait plus de 16 fois sa taille") {}
+            " lignes en " + std::to_string(bytes) + " octets) : les charger prendrait plus de " +
+            std::to_string(kLoadedTimesTheFile) + " fois sa taille") {}
 
 RenderingTooLongError::RenderingTooLongError(unsigned long long samples, unsigned long long bytes)
     : Error("Rendu trop long pour un fichier VGM : " + std::to_string(samples) + " échantillons et " +

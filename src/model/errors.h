@@ -1,6 +1,7 @@
 #pragma once
 // The errors a command can end with. Each carries the French text the user sees;
 // the window shows it in its error box, the exporter prints it.
+#include <cstddef>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -114,8 +115,12 @@ public:
     FileTooLargeError(const std::string& path, unsigned long long limit);
 };
 
-// A song or voice file whose lines would take more than 16 times its size once loaded: lines
-// of a byte or two, each of which costs a whole line in memory.
+// A song or voice once loaded, its text still held, takes at most this many times the file's
+// size (plus 1 MiB); a file of nothing but line breaks would take far more.
+inline constexpr std::size_t kLoadedTimesTheFile = 16;
+
+// A song or voice file whose lines would take more than kLoadedTimesTheFile times its size once
+// loaded: lines of a byte or two, each of which costs a whole line in memory.
 class TooManyLinesError : public Error {
 public:
     TooManyLinesError(const std::string& path, unsigned long long lines, unsigned long long bytes);
