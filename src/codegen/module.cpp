@@ -6,6 +6,11 @@
 #include <algorithm>
 
 namespace sonorak {
+
+MelodyRowTooLongError::MelodyRowTooLongError(long row, long frames)
+    : Error("La ligne " + std::to_string(row + 1) + " de la mélodie dure " + std::to_string(frames) +
+            " trames : sa longueur (.dw) en tient au plus " + std::to_string(kLongestMelodyRowFrames)) {}
+
 namespace {
 
 // OS7 sound areas in console RAM: 10 bytes a voice, after the one used by "vide".

@@ -1,5 +1,6 @@
 #include "song_arrangement.h"
 
+#include "codegen/module.h"
 #include "codegen/module_size.h"
 #include "model/errors.h"
 #include "model/note_line.h"

@@ -109,38 +109,6 @@ public:
     explicit FileOpenError(const std::string& path, int code = 0);
 };
 
-// A song or voice file above the size the editor reads.
-class FileTooLargeError : public Error {
-public:
-    FileTooLargeError(const std::string& path, unsigned long long limit);
-};
-
-// A song or voice once loaded, its text still held, takes at most this many times the file's
-// size (plus 1 MiB); a file of nothing but line breaks would take far more.
-inline constexpr std::size_t kLoadedTimesTheFile = 16;
-
-// A song or voice file whose lines would take more than kLoadedTimesTheFile times its size once
-// loaded: lines of a byte or two, each of which costs a whole line in memory.
-class TooManyLinesError : public Error {
-public:
-    TooManyLinesError(const std::string& path, unsigned long long lines, unsigned long long bytes);
-};
-
-// A rendering longer than a VGM file can hold: 2^32 - 1 samples, 4 GiB - 1 bytes.
-class RenderingTooLongError : public Error {
-public:
-    RenderingTooLongError(unsigned long long samples, unsigned long long bytes);
-};
-
-// The longest melody row, in frames: the module gives its length in a 16-bit word (.dw).
-inline constexpr long kLongestMelodyRowFrames = 0xFFFF;
-
-// A melody row longer than the 16-bit word that gives its length in the module.
-class MelodyRowTooLongError : public Error {
-public:
-    MelodyRowTooLongError(long row, long frames);
-};
-
 // Memory ran out: the command ends, the document stays as far as it got.
 class OutOfMemoryError : public Error {
 public:

@@ -1,6 +1,12 @@
 #include "vgm_format.h"
 
+#include <string>
+
 namespace sonorak {
+
+RenderingTooLongError::RenderingTooLongError(unsigned long long samples, unsigned long long bytes)
+    : Error("Rendu trop long pour un fichier VGM : " + std::to_string(samples) + " échantillons et " +
+            std::to_string(bytes) + " octets, au plus " + std::to_string(kVgmLargest) + " de chaque") {}
 
 std::uint32_t VgmRead32(const std::uint8_t* p)
 {

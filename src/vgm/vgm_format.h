@@ -3,6 +3,8 @@
 // writes and reads it: one SN76489, the 64-byte header, the commands of its stream, and the
 // limits of its 32-bit fields. The writer, the checker, the player and the audio code read it
 // from here.
+#include "model/errors.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +48,12 @@ inline constexpr std::uint32_t kVgmPalFrameSamples = 882;
 
 // The largest sample count and file size the format's 32-bit fields hold.
 inline constexpr std::uint64_t kVgmLargest = 0xFFFFFFFFu;
+
+// A rendering longer than a VGM file can hold: 2^32 - 1 samples, 4 GiB - 1 bytes.
+class RenderingTooLongError : public Error {
+public:
+    RenderingTooLongError(unsigned long long samples, unsigned long long bytes);
+};
 
 // The command that waits one frame of the console: 1/50 s with `pal`, else 1/60 s.
 constexpr std::uint8_t VgmFrameWait(bool pal) { return pal ? kVgmWaitPal : kVgmWaitNtsc; }
