@@ -140,6 +140,21 @@ FileOpenError::FileOpenError(const std::string& path, int code)
 
 OutOfMemoryError::OutOfMemoryError() : Error("Mémoire insuffisante") {}
 
+std::string CommandFailureText(const char* program, bool terminalPaths)
+{
+    try {
+        throw;
+    } catch (const PathError& error) {
+        return terminalPaths ? error.terminalText() : error.what();
+    } catch (const Error& error) {
+        return error.what();
+    } catch (const std::bad_alloc&) {
+        return OutOfMemoryError().what();
+    } catch (const std::exception& error) {
+        return std::string(program) + " : " + error.what();
+    }
+}
+
 static std::string ioText(int code)
 {
     switch (code) {

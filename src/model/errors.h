@@ -115,6 +115,12 @@ public:
     OutOfMemoryError();
 };
 
+// What a command-line program prints, before it exits 1, for the exception it is handling: the
+// French text of one of our errors (a path error's path shown for a terminal with
+// `terminalPaths`), "Mémoire insuffisante" when memory ran out, "<program> : <text>" for any
+// other. Call it only inside a catch block.
+std::string CommandFailureText(const char* program, bool terminalPaths);
+
 // Runs `run`, turning memory that ran out into OutOfMemoryError.
 template <typename Run>
 void GuardMemory(Run run)
