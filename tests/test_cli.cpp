@@ -524,9 +524,9 @@ TEST(Exporter, HostileSongs)
          "VOIX1, ligne 2: '0\\x1B]0;pwned\\x07\\x1B[2J" + std::string(65, 'x') + "…' n'est pas une valeur entière correcte"},
         {"melody row past 65,535 frames", "V1P1:\r\n" + Repeat("O4:DC:DO  -0\r\n", 4370) + "ListMelodieV1:\r\n-\r\nV1P1\r\n",
          "module --bpm 31", "La ligne 2 de la mélodie dure 65550 trames : sa longueur (.dw) en tient au plus 65535"},
-        {"melody past 2^32 samples", "V1P1:\r\n" + Repeat("O4:DC:DO  -0\r\n", 1000) + "ListMelodieV1:\r\n" + Repeat("V1P1\r\n", 20000),
+        {"melody past 2^32 samples", "V1P1:\r\n" + Repeat("O4:DC:DO  -0\r\n", 1000) + "ListMelodieV1:\r\n" + Repeat("V1P1\r\n", 1000),
          "melody -o " + dir + "/out.vgm",
-         "Rendu trop long pour un fichier VGM : 102900000000 échantillons et 260000064 octets, au plus 4294967295 de chaque"},
+         "Rendu trop long pour un fichier VGM : 5145000000 échantillons et 13000064 octets, au plus 4294967295 de chaque"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -258,3 +258,45 @@ TEST(History, TheFileNameGoesAndComesBackWithItsStep)
     history.undo();
     EXPECT_EQ(doc.fileName, "/songs/t4.mus");
 }
+
+TEST(History, AChangeOutsideACommandAfterASaveIsAChange)
+{
+    Document doc;
+    FillSong(doc);
+    History history(doc);
+    history.markSaved();
+    ASSERT_FALSE(history.modified());
+    doc.melody[2].append("V3P1"); // behind the history's back, the saved state just marked
+    EXPECT_TRUE(history.modified());
+}
+
+TEST(History, ChangesOfOneStepAreUndoneLastFirst)
+{
+    // Each change of the step works on the lines the one before it left: undone in any other
+    // order, a change would put its lines back where they no longer were.
+    struct Case {
+        const char* name;
+        std::function<void(LineList&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"insert then rewrite the inserted line", [](LineList& l) { l.insert(0, "a"); l.replace(0, "b"); }},
+        {"append twice then remove the first", [](LineList& l) { l.append("a"); l.append("b"); l.remove(2); }},
+        {"remove then insert at the same place", [](LineList& l) { l.remove(0); l.insert(0, std::vector<std::string>{"x", "y"}); }},
+        {"assign then clear", [](LineList& l) { l.assign({"p", "q", "r"}); l.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        doc.patterns[4].assign({"O4:DC:MI  -0", "-"});
+        History history(doc);
+        const auto before = SavedLists(doc);
+        history.begin(c.name);
+        c.run(doc.patterns[4]);
+        history.end();
+        const auto after = SavedLists(doc);
+        history.undo();
+        EXPECT_EQ(SavedLists(doc), before);
+        history.redo();
+        EXPECT_EQ(SavedLists(doc), after);
+    }
+}

@@ -274,6 +274,12 @@ const Case kCases[] = {
      {Voice({"O3:CR:DO  -6", "O3:DC:DO  -6", "O0:__:#=  -F", "O3:NO:DO  -6"}), Voice({}), Voice({})},
      {}},
 
+    {"a note ending half-way between two lines ends on the later one",
+     Smf({{On(0, 1, 60), Off(36, 1, 60)}}),
+     Reduce(),
+     {Voice({"O3:CR:DO  -6"}), Voice({}), Voice({})},
+     {}},
+
     {"two channels sounding one key together give one note; the lower note goes to voice 3",
      Smf({{On(0, 1, 60), On(0, 2, 60), On(0, 3, 55), Off(48, 1, 60), Off(48, 2, 60), Off(0, 3, 55)}}),
      Reduce(),
@@ -339,6 +345,8 @@ TEST(Import, BadInputsSayWhyInFrench)
          "Le fichier MIDI est abîmé : une de ses pistes est illisible"},
         {"a note past 100,000 lines", Smf({{On(96 * 25000, 1, 60), Off(96, 1, 60)}}), Reduce(),
          "Le morceau importé serait trop long : plus de 100000 lignes par voix"},
+        {"a note ending on line 100,001", Smf({{On(24 * 100001 - 96, 1, 60), Off(96, 1, 60)}}), Reduce(),
+         "Le morceau importé serait trop long : plus de 100000 lignes par voix"},
     };
     for (const Bad& bad : cases) {
         SCOPED_TRACE(bad.name);
@@ -350,6 +358,20 @@ TEST(Import, BadInputsSayWhyInFrench)
         }
     }
     EXPECT_THROW(SummariseMidi(good.substr(0, 20)), MidiFileError);
+}
+
+TEST(Import, ANoteEndingOnTheLastLineAllowedIsImported)
+{
+    const ImportResult result = ImportMidi(Smf({{On(24 * 100000 - 96, 1, 60), Off(96, 1, 60)}}), Reduce());
+    ASSERT_EQ(result.voices[0].size(), 100001u); // the lines and the closing "-"
+    EXPECT_EQ(result.voices[0][99996], "O3:NO:DO  -6");
+}
+
+TEST(MidiFileReader, TicksUpToWhatFourLengthBytesHold)
+{
+    // A delta time has at most four bytes of seven bits: 0x0FFFFFFF is the latest tick.
+    EXPECT_EQ(ReadMidiFile(Smf({{On(0x0FFFFFFF, 1, 60), Off(0, 1, 60)}})).endTick, 0x0FFFFFFF);
+    EXPECT_THROW(ReadMidiFile(Smf({{On(0x0FFFFFFF, 1, 60), Off(1, 1, 60)}})), MidiFileError);
 }
 
 TEST(Import, ChannelSummaryAndNames)
@@ -904,6 +926,7 @@ TEST(ImportProgram, UsageErrorsAndHelp)
     for (const std::string& arguments :
          {std::string(""), "-o " + dir + "/a.mus", in, in + " -o", in + " --channels 0 -o -", in + " --channels 1,2,3,4 -o -",
           in + " --channels 1,,2 -o -", in + " --channels 17 -o -", in + " --volume 16 -o -", in + " --volume -1 -o -",
+          in + " --volume 0015 -o -", in + " --volume 99999999999 -o -",
           in + " --reduce --channels 1 -o -", in + " --speed 2 -o -", in + " " + in + " -o -"}) {
         SCOPED_TRACE(arguments);
         const Outcome outcome = RunImport(arguments);

@@ -14,6 +14,8 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <functional>
+#include <vector>
 
 using namespace sonorak;
 
@@ -441,4 +443,34 @@ TEST(Memory, LargeBlocksStayInTheProcess)
 #else
     GTEST_SKIP() << "glibc's own allocator only";
 #endif
+}
+
+TEST(Errors, WhatACommandLineProgramPrints)
+{
+    const std::string controlPath = std::string("/tmp/a\x1b") + "b.mus"; // a terminal would obey the escape
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        bool terminalPaths;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"a path error for a terminal", [&] { throw FileOpenError(controlPath); }, true,
+         FileOpenError(controlPath).terminalText()},
+        {"a path error as it is", [&] { throw FileOpenError(controlPath); }, false, FileOpenError(controlPath).what()},
+        {"an error of ours", [] { throw DivisionByZeroError(); }, true, DivisionByZeroError().what()},
+        {"memory run out", [] { throw std::bad_alloc(); }, false, "Mémoire insuffisante"},
+        {"anything else", [] { throw std::logic_error("boom"); }, false, "prog : boom"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        try {
+            c.fail();
+        } catch (const std::exception&) {
+            text = CommandFailureText("prog", c.terminalPaths);
+        }
+        EXPECT_EQ(text, c.text);
+    }
+    EXPECT_NE(FileOpenError(controlPath).terminalText(), FileOpenError(controlPath).what());
 }

@@ -1408,7 +1408,7 @@ TEST_F(Window, SettingsStay)
     EXPECT_EQ(recent->actions()[1]->text(), "song.mus");
     recent->actions()[1]->trigger();
     EXPECT_EQ(form->fileName().toStdString(), dir.path() + "/song.mus");
-    Action("EcouterNotes1")->trigger(); // back on for the other tests
+    Action("EcouterNotes1")->trigger(); // on again, as a fresh window has it
 
     // Each kind of file dialog opens in the folder it last used.
     RememberFolder(".voi", QString::fromStdString(dir.path()));

@@ -16,7 +16,6 @@
 namespace sonorak {
 namespace {
 
-constexpr int kBlockFrames = 2048;
 constexpr int kWavHeaderSize = 44;
 
 std::string lowerExtension(const std::string& path)
@@ -84,9 +83,9 @@ namespace {
 bool decodeAll(Decoder& decoder, const AudioSink& sink, const AudioProgress& progress)
 {
     const std::uint64_t total = decoder.totalFrames();
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(kBlockFrames) * 2);
+    std::vector<std::int16_t> samples(kDecodeBlockFrames * 2);
     std::uint64_t done = 0;
-    while (const std::size_t frames = decoder.decode(samples.data(), kBlockFrames)) {
+    while (const std::size_t frames = decoder.decode(samples.data(), kDecodeBlockFrames)) {
         sink(samples.data(), frames);
         done += frames;
         if (progress && !progress(static_cast<double>(done) / static_cast<double>(total)))

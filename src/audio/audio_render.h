@@ -1,6 +1,8 @@
 #pragma once
 // VGM files decoded by Game_Music_Emu to 44.1 kHz 16-bit stereo, and written by libsndfile as
 // WAV, FLAC or Ogg Vorbis.
+#include "vgm/vgm_format.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -10,7 +12,7 @@
 namespace sonorak {
 
 // One VGM sample is one stereo frame at this rate.
-inline constexpr int kAudioRate = 44100;
+inline constexpr int kAudioRate = kVgmSampleRate;
 
 enum class AudioFormat { Wav, Flac, Ogg };
 

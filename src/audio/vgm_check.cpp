@@ -4,21 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace sonorak;
+
 namespace {
 
-constexpr std::size_t kHeaderSize = 0x40;
-
-std::uint32_t read32(const std::uint8_t* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void put32(std::uint8_t* p, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
+constexpr std::size_t kHeaderSize = kVgmHeaderSize;
 
 std::string hex(std::uint64_t value)
 {
@@ -28,30 +18,6 @@ std::string hex(std::uint64_t value)
 }
 
 } // namespace
-
-std::uint32_t VgmWait(const std::uint8_t* p)
-{
-    if (p[0] == 0x61)
-        return static_cast<std::uint32_t>(p[1]) | static_cast<std::uint32_t>(p[2]) << 8;
-    if (p[0] == 0x62)
-        return 735;
-    if (p[0] == 0x63)
-        return 882;
-    if (p[0] >= 0x70 && p[0] <= 0x7F)
-        return (p[0] & 0x0F) + 1u;
-    return 0;
-}
-
-std::size_t VgmCommandLength(std::uint8_t command)
-{
-    if (command == 0x50)
-        return 2;
-    if (command == 0x61)
-        return 3;
-    if (command == 0x62 || command == 0x63 || command == 0x66 || (command >= 0x70 && command <= 0x7F))
-        return 1;
-    return 0;
-}
 
 std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
 {
@@ -85,19 +51,20 @@ std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
         return "ce n'est pas un fichier VGM";
     std::uint8_t header[kHeaderSize];
     std::memcpy(header, block.data(), kHeaderSize);
-    const std::uint32_t version = read32(header + 0x08);
+    const std::uint32_t version = VgmRead32(header + kVgmVersionField);
     if (version < 0x100 || version > 0x171)
         return "version VGM " + hex(version) + " non prise en charge (de 0x100 à 0x171)";
     // A file cut short plays what it holds: the stream ends with the file.
-    const std::uint64_t end = static_cast<std::uint64_t>(read32(header + 0x04)) + 4;
+    const std::uint64_t end = static_cast<std::uint64_t>(VgmRead32(header + kVgmEndOffsetField)) + 4;
     if (end < kHeaderSize)
         return "la fin des données (" + hex(end) + ") tombe dans l'en-tête";
-    const std::uint32_t clock = read32(header + 0x0C);
+    const std::uint32_t clock = VgmRead32(header + kVgmClockField);
     if (clock < kLowestClock || clock > kHighestClock)
         return "horloge du SN76489 hors limites : " + std::to_string(clock) + " Hz (de " +
                std::to_string(kLowestClock) + " à " + std::to_string(kHighestClock) + ")";
-    const std::uint32_t relative = read32(header + 0x34);
-    const std::uint64_t start = version >= 0x150 && relative != 0 ? 0x34 + static_cast<std::uint64_t>(relative) : kHeaderSize;
+    const std::uint32_t relative = VgmRead32(header + kVgmDataOffsetField);
+    const std::uint64_t start =
+        version >= kVgmVersion && relative != 0 ? kVgmDataOffsetField + static_cast<std::uint64_t>(relative) : kHeaderSize;
     const auto outside = [&] { return "le début des données (" + hex(start) + ") est hors du fichier"; };
     if (start < kHeaderSize || start > end)
         return outside();
@@ -109,7 +76,7 @@ std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
 
     out.file.assign(kHeaderSize, 0);
     std::uint64_t samples = 0;
-    while (offset < end && fill(1) && block[used] != 0x66) {
+    while (offset < end && fill(1) && block[used] != kVgmEnd) {
         const std::uint8_t command = block[used];
         const std::size_t length = VgmCommandLength(command);
         if (length == 0)
@@ -117,7 +84,7 @@ std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
                    " (seules les écritures du SN76489 et les attentes sont lues)";
         if (end - offset < length || !fill(length))
             return "commande " + hex(command) + " coupée par la fin des données à l'octet " + hex(offset);
-        if (offset - start + length > 0xFFFFFFFFu - kHeaderSize - 1)
+        if (offset - start + length > kVgmLargest - kHeaderSize - 1)
             return "flux trop long pour un fichier VGM";
         samples += VgmWait(block.data() + used);
         out.file.insert(out.file.end(), block.data() + used, block.data() + used + length);
@@ -127,15 +94,15 @@ std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
     out.clock = clock;
     out.samples = samples;
     std::memcpy(out.file.data(), "Vgm ", 4);
-    out.file.push_back(0x66);
+    out.file.push_back(kVgmEnd);
     out.file.shrink_to_fit();
-    put32(out.file.data() + 0x04, static_cast<std::uint32_t>(out.file.size() - 4));
-    put32(out.file.data() + 0x08, 0x150);
-    put32(out.file.data() + 0x0C, clock);
-    put32(out.file.data() + 0x18, static_cast<std::uint32_t>(samples > 0xFFFFFFFFu ? 0xFFFFFFFFu : samples));
-    out.file[0x28] = 0x03; // noise feedback and shift width of the SN76489
-    out.file[0x2A] = 15;
-    put32(out.file.data() + 0x34, 0x0C);
+    VgmPut32(out.file.data() + kVgmEndOffsetField, static_cast<std::uint32_t>(out.file.size() - 4));
+    VgmPut32(out.file.data() + kVgmVersionField, kVgmVersion);
+    VgmPut32(out.file.data() + kVgmClockField, clock);
+    VgmPut32(out.file.data() + kVgmSamplesField, static_cast<std::uint32_t>(std::min<std::uint64_t>(samples, kVgmLargest)));
+    out.file[kVgmFeedbackField] = static_cast<std::uint8_t>(kVgmFeedback & 0xFF); // the SN76489's noise
+    out.file[kVgmShiftWidthField] = kVgmShiftWidth;
+    VgmPut32(out.file.data() + kVgmDataOffsetField, kVgmDataOffset);
     return {};
 }
 

@@ -2,6 +2,8 @@
 // What the player accepts: a VGM file for one SN76489, as the editor writes it. The header and
 // the whole command stream are checked before Game_Music_Emu sees a byte, and the decoder is
 // given a copy rebuilt from the checked parts only.
+#include "vgm/vgm_format.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -31,8 +33,3 @@ using VgmReader = std::function<std::size_t(std::uint8_t* into, std::size_t size
 // The same check over a file read in one pass: the stream is checked as it is read, the reading
 // stops at the first refused command, and only the clean copy is kept in memory.
 std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out);
-
-// Samples the command at `command` waits (0x61 nn nn, 0x62, 0x63, 0x70-0x7F); 0 for any other.
-std::uint32_t VgmWait(const std::uint8_t* command);
-// Length in bytes of a command CheckVgm accepts; 0 for any other.
-std::size_t VgmCommandLength(std::uint8_t command);

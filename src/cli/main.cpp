@@ -362,17 +362,8 @@ int main(int argc, char** argv)
             throw Error((toStandardOutput ? std::string("La sortie standard") : "Le fichier de sortie " + QuotePath(target)) +
                         " est le fichier d'entrée " + QuotePath(options.song) + " : rien n'est écrit");
         run(options);
-    } catch (const PathError& error) {
-        std::fprintf(stderr, "%s\n", error.terminalText().c_str());
-        return 1;
-    } catch (const Error& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s\n", OutOfMemoryError().what());
-        return 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "sonorak-export : %s\n", error.what());
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "%s\n", CommandFailureText("sonorak-export", true).c_str());
         return 1;
     }
     return 0;

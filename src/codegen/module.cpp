@@ -6,6 +6,11 @@
 #include <algorithm>
 
 namespace sonorak {
+
+MelodyRowTooLongError::MelodyRowTooLongError(long row, long frames)
+    : Error("La ligne " + std::to_string(row + 1) + " de la mélodie dure " + std::to_string(frames) +
+            " trames : sa longueur (.dw) en tient au plus " + std::to_string(kLongestMelodyRowFrames)) {}
+
 namespace {
 
 // OS7 sound areas in console RAM: 10 bytes a voice, after the one used by "vide".
@@ -79,7 +84,7 @@ void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& m
         first = false;
     }
     // The console reads the length as a 16-bit word: a longer row would play a wrong length.
-    if (longest > 0xFFFF)
+    if (longest > kLongestMelodyRowFrames)
         throw MelodyRowTooLongError(row, longest);
     memo.push_back(".dw 0x" + UpperHex(static_cast<unsigned long>(longest), 4));
     memo.push_back(std::move(bytes));

@@ -1,9 +1,19 @@
 #pragma once
 // The code views: the sound data of the three voices, and the assembler module of the tune.
 #include "editor/document.h"
+#include "model/errors.h"
 #include "sound_data.h"
 
 namespace sonorak {
+
+// The longest melody row, in frames: the module gives its length in a 16-bit word (.dw).
+inline constexpr long kLongestMelodyRowFrames = 0xFFFF;
+
+// A melody row longer than the 16-bit word that gives its length in the module.
+class MelodyRowTooLongError : public Error {
+public:
+    MelodyRowTooLongError(long row, long frames);
+};
 
 // "Generer Code": replaces `memo` with the blocks voix1:, voix2:, voix3:.
 // On an error `memo` keeps the lines written before it.

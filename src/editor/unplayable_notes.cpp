@@ -38,10 +38,7 @@ std::string UnplayableNotesStatus(const Document& doc, NoteScope scope)
     }
     if (total == 0)
         return std::string();
-    const std::string limit = " pour la puce (période au-delà de " + std::to_string(kMaxTonePeriod) + "), ";
-    if (total == 1)
-        return "Attention : 1 note trop grave" + limit + first;
-    return "Attention : " + std::to_string(total) + " notes trop graves" + limit + "la première " + first;
+    return "Attention : " + TooLowNotes(total) + (total == 1 ? ", " : ", la première ") + first;
 }
 
 } // namespace sonorak

@@ -86,9 +86,18 @@ std::string ReadFileBytes(const std::string& path)
     return content;
 }
 
+FileTooLargeError::FileTooLargeError(const std::string& path, unsigned long long limit)
+    : Error("Le fichier " + path + " dépasse " + std::to_string(limit >> 20) +
+            " Mio, la taille la plus grande qu'un morceau peut avoir") {}
+
+TooManyLinesError::TooManyLinesError(const std::string& path, unsigned long long lines, unsigned long long bytes)
+    : Error("Le fichier " + path + " compte trop de lignes pour sa taille (" + std::to_string(lines) +
+            " lignes en " + std::to_string(bytes) + " octets) : les charger prendrait plus de " +
+            std::to_string(kLoadedTimesTheFile) + " fois sa taille") {}
+
 void CheckLoadedSize(std::size_t loaded, std::size_t lines, std::size_t textBytes, const std::string& name)
 {
-    if (loaded > 15 * textBytes + (std::size_t{1} << 20))
+    if (loaded > (kLoadedTimesTheFile - 1) * textBytes + (std::size_t{1} << 20)) // the text is one of them
         throw TooManyLinesError(name, lines, textBytes);
 }
 

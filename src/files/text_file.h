@@ -1,6 +1,8 @@
 #pragma once
 // Text files as the editor reads and writes them: one byte per character, CR LF after every
 // line written; reading takes CR LF, lone CR and lone LF and stops at a NUL byte.
+#include "model/errors.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,6 +45,23 @@ std::size_t JoinedSize(const std::vector<std::string>& lines);
 // Appends `line` and CR LF to `text`.
 void AppendLine(std::string& text, std::string_view line);
 
+// A song or voice file above the size the editor reads.
+class FileTooLargeError : public Error {
+public:
+    FileTooLargeError(const std::string& path, unsigned long long limit);
+};
+
+// A song or voice once loaded, its text still held, takes at most this many times the file's
+// size (plus 1 MiB); a file of nothing but line breaks would take far more.
+inline constexpr std::size_t kLoadedTimesTheFile = 16;
+
+// A song or voice file whose lines would take more than kLoadedTimesTheFile times its size once
+// loaded: lines of a byte or two, each of which costs a whole line in memory.
+class TooManyLinesError : public Error {
+public:
+    TooManyLinesError(const std::string& path, unsigned long long lines, unsigned long long bytes);
+};
+
 // The largest song or voice file read: real songs stay below a few MB, and a song takes about
 // 17 times its size in memory once loaded.
 inline constexpr std::size_t kLargestTextFile = std::size_t{16} << 20;
@@ -60,7 +79,7 @@ inline std::size_t LoadedLineBytes(std::string_view line)
 }
 
 // Throws TooManyLinesError when lines costing `loaded` bytes, with the text of `textBytes` still
-// held, would take more than 16 times the text plus 1 MiB: a file of nothing but line breaks.
+// held, would take more than kLoadedTimesTheFile times the text plus 1 MiB.
 void CheckLoadedSize(std::size_t loaded, std::size_t lines, std::size_t textBytes, const std::string& name);
 
 // The text without a UTF-8 byte order mark at its start.

@@ -179,14 +179,8 @@ int main(int argc, char** argv)
             WriteFileReplacing(options.output, song, WriteFailure::Create);
             writeAll(stdout, report);
         }
-    } catch (const Error& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "%s\n", OutOfMemoryError().what());
-        return 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "sonorak-import : %s\n", error.what());
+    } catch (const std::exception&) {
+        std::fprintf(stderr, "%s\n", CommandFailureText("sonorak-import", false).c_str());
         return 1;
     }
     return 0;

@@ -1,5 +1,7 @@
 #pragma once
 // A Standard MIDI File read from bytes into the few events an import needs, in time order.
+#include "files/text_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -27,8 +29,8 @@ struct MidiFile {
     std::size_t noteOns = 0;       // note-on events with a velocity, so notes can be sized once
 };
 
-// The largest file read: far beyond any tune, small enough to read whole.
-inline constexpr std::size_t kMaxMidiFileBytes = 16u << 20;
+// The largest file read: far beyond any tune, small enough to read whole; as for a song.
+inline constexpr std::size_t kMaxMidiFileBytes = kLargestTextFile;
 
 // The bytes of the regular file at `path`. Anything else (a FIFO, a device, a folder) is
 // refused before a read can block on it, and a file over kMaxMidiFileBytes before it is read.

@@ -1,6 +1,8 @@
 #include "song_arrangement.h"
 
+#include "codegen/module.h"
 #include "codegen/module_size.h"
+#include "model/errors.h"
 #include "model/note_line.h"
 
 #include <algorithm>
@@ -191,10 +193,11 @@ bool makePlan(const TuneVoices& bodies, std::int64_t tuneLines, std::int64_t len
 
 std::int64_t LongestRowLines(const Tempo& tempo)
 {
-    std::int64_t lines = 65535 * tempo.bpm / (FrameRate(tempo) * 15);
-    while (LineStartFrame(static_cast<std::uint64_t>(lines + 1), tempo) <= 65535)
+    constexpr std::int64_t kLongest = kLongestMelodyRowFrames;
+    std::int64_t lines = kLongest * tempo.bpm / (FrameRate(tempo) * 15);
+    while (LineStartFrame(static_cast<std::uint64_t>(lines + 1), tempo) <= kLongest)
         ++lines;
-    while (lines > 0 && LineStartFrame(static_cast<std::uint64_t>(lines), tempo) > 65535)
+    while (lines > 0 && LineStartFrame(static_cast<std::uint64_t>(lines), tempo) > kLongest)
         --lines;
     return lines;
 }

@@ -138,23 +138,22 @@ FileCreateError::FileCreateError(const std::string& path, int code)
 FileOpenError::FileOpenError(const std::string& path, int code)
     : PathError("Ne peut ouvrir le fichier", path, code) {}
 
-FileTooLargeError::FileTooLargeError(const std::string& path, unsigned long long limit)
-    : Error("Le fichier " + path + " dépasse " + std::to_string(limit >> 20) +
-            " Mio, la taille la plus grande qu'un morceau peut avoir") {}
-
-TooManyLinesError::TooManyLinesError(const std::string& path, unsigned long long lines, unsigned long long bytes)
-    : Error("Le fichier " + path + " compte trop de lignes pour sa taille (" + std::to_string(lines) +
-            " lignes en " + std::to_string(bytes) + " octets) : les charger prendrait plus de 16 fois sa taille") {}
-
-RenderingTooLongError::RenderingTooLongError(unsigned long long samples, unsigned long long bytes)
-    : Error("Rendu trop long pour un fichier VGM : " + std::to_string(samples) + " échantillons et " +
-            std::to_string(bytes) + " octets, au plus 4294967295 de chaque") {}
-
-MelodyRowTooLongError::MelodyRowTooLongError(long row, long frames)
-    : Error("La ligne " + std::to_string(row + 1) + " de la mélodie dure " + std::to_string(frames) +
-            " trames : sa longueur (.dw) en tient au plus 65535") {}
-
 OutOfMemoryError::OutOfMemoryError() : Error("Mémoire insuffisante") {}
+
+std::string CommandFailureText(const char* program, bool terminalPaths)
+{
+    try {
+        throw;
+    } catch (const PathError& error) {
+        return terminalPaths ? error.terminalText() : error.what();
+    } catch (const Error& error) {
+        return error.what();
+    } catch (const std::bad_alloc&) {
+        return OutOfMemoryError().what();
+    } catch (const std::exception& error) {
+        return std::string(program) + " : " + error.what();
+    }
+}
 
 static std::string ioText(int code)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // The errors a command can end with. Each carries the French text the user sees;
 // the window shows it in its error box, the exporter prints it.
+#include <cstddef>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -108,36 +109,17 @@ public:
     explicit FileOpenError(const std::string& path, int code = 0);
 };
 
-// A song or voice file above the size the editor reads.
-class FileTooLargeError : public Error {
-public:
-    FileTooLargeError(const std::string& path, unsigned long long limit);
-};
-
-// A song or voice file whose lines would take more than 16 times its size once loaded: lines
-// of a byte or two, each of which costs a whole line in memory.
-class TooManyLinesError : public Error {
-public:
-    TooManyLinesError(const std::string& path, unsigned long long lines, unsigned long long bytes);
-};
-
-// A rendering longer than a VGM file can hold: 2^32 - 1 samples, 4 GiB - 1 bytes.
-class RenderingTooLongError : public Error {
-public:
-    RenderingTooLongError(unsigned long long samples, unsigned long long bytes);
-};
-
-// A melody row longer than the 16-bit word that gives its length in the module.
-class MelodyRowTooLongError : public Error {
-public:
-    MelodyRowTooLongError(long row, long frames);
-};
-
 // Memory ran out: the command ends, the document stays as far as it got.
 class OutOfMemoryError : public Error {
 public:
     OutOfMemoryError();
 };
+
+// What a command-line program prints, before it exits 1, for the exception it is handling: the
+// French text of one of our errors (a path error's path shown for a terminal with
+// `terminalPaths`), "Mémoire insuffisante" when memory ran out, "<program> : <text>" for any
+// other. Call it only inside a catch block.
+std::string CommandFailureText(const char* program, bool terminalPaths);
 
 // Runs `run`, turning memory that ran out into OutOfMemoryError.
 template <typename Run>

@@ -12,7 +12,7 @@ namespace {
 int unplayablePeriod(const std::string& line)
 {
     const std::string_view trimmed = TrimControl(line);
-    if (trimmed.empty() || trimmed == "-" || trimmed == "*")
+    if (trimmed.empty() || trimmed == kEmptyLine || trimmed == kContinuationLine)
         return 0;
     int octave = 0;
     try {
@@ -58,17 +58,18 @@ UnplayableNoteCount UnplayableNotes(const LineList& list)
     return notes;
 }
 
+std::string TooLowNotes(int count)
+{
+    return std::to_string(count) + (count == 1 ? " note trop grave" : " notes trop graves") +
+           " pour la puce (période au-delà de " + std::to_string(kMaxTonePeriod) + ")";
+}
+
 std::string UnplayableNotesWarning(const std::string& listName, const UnplayableNoteCount& notes)
 {
     if (notes.count == 0)
         return std::string();
-    const std::string line = std::to_string(notes.first + 1);
-    if (notes.count == 1)
-        return "Attention, " + listName + " : 1 note trop grave pour la puce (période au-delà de " +
-               std::to_string(kMaxTonePeriod) + "), à la ligne " + line;
-    return "Attention, " + listName + " : " + std::to_string(notes.count) +
-           " notes trop graves pour la puce (période au-delà de " + std::to_string(kMaxTonePeriod) +
-           "), la première à la ligne " + line;
+    return "Attention, " + listName + " : " + TooLowNotes(notes.count) +
+           (notes.count == 1 ? ", à la ligne " : ", la première à la ligne ") + std::to_string(notes.first + 1);
 }
 
 } // namespace sonorak

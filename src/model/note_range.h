@@ -29,6 +29,10 @@ std::string UnplayableNoteTip(const std::string& line);
 // The note lines of `list` that the chip cannot play.
 UnplayableNoteCount UnplayableNotes(const LineList& list);
 
+// "1 note trop grave pour la puce (période au-delà de 1023)", or "N notes trop graves ...":
+// what the warnings and the status bar say of `count` such notes.
+std::string TooLowNotes(int count);
+
 // One French sentence for a list named `listName` ("VOIX1", "V1P2"), its first line counted
 // from 1: "Attention, VOIX1 : 2 notes trop graves pour la puce ...". Empty when the count is 0.
 std::string UnplayableNotesWarning(const std::string& listName, const UnplayableNoteCount& notes);

@@ -1,5 +1,7 @@
 #include "chip_state.h"
 
+#include "vgm/vgm_format.h"
+
 namespace sonorak::os7 {
 
 void ChipState::write(std::uint8_t byte)
@@ -34,10 +36,10 @@ std::vector<ChipState> FrameStates(const std::vector<std::uint8_t>& vgm)
 {
     std::vector<ChipState> frames;
     ChipState chip;
-    for (std::size_t i = 0x40; i < vgm.size(); ++i) {
-        if (vgm[i] == 0x50 && i + 1 < vgm.size())
+    for (std::size_t i = kVgmHeaderSize; i < vgm.size(); ++i) {
+        if (vgm[i] == kVgmPsgWrite && i + 1 < vgm.size())
             chip.write(vgm[++i]);
-        else if (vgm[i] == 0x62 || vgm[i] == 0x63)
+        else if (vgm[i] == kVgmWaitNtsc || vgm[i] == kVgmWaitPal)
             frames.push_back(chip);
     }
     return frames;

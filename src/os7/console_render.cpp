@@ -11,7 +11,6 @@ namespace sonorak::os7 {
 namespace {
 
 constexpr std::size_t kCartridgeSize = 0x8000;
-constexpr std::uint8_t kWrite = 0x50;
 
 std::uint16_t label(const ModuleImage& image, const char* name)
 {
@@ -31,17 +30,17 @@ void renderFrames(const Tempo& tempo, ByteSink& out, Run run)
         writes += sent.size();
         frames += wait;
     });
-    const std::uint64_t perWait = tempo.pal ? 882 : 735;
-    const long double bytes = 0x40 + 2.0L * writes + static_cast<long double>(frames);
+    const std::uint64_t perWait = VgmFrameSamples(tempo.pal);
+    const long double bytes = kVgmHeaderSize + 2.0L * writes + static_cast<long double>(frames);
     if (static_cast<long double>(frames) * perWait > kVgmLargest || bytes > kVgmLargest)
         throw RenderingTooLongError(frames * perWait, static_cast<unsigned long long>(bytes));
     std::vector<std::uint8_t> stream;
-    const VgmHeaderBytes header = VgmHeader(0x40 + 2 * writes + frames, frames * perWait);
+    const VgmHeaderBytes header = VgmHeader(kVgmHeaderSize + 2 * writes + frames, frames * perWait);
     stream.assign(header.begin(), header.end());
-    const std::uint8_t waitByte = tempo.pal ? 0x63 : 0x62;
+    const std::uint8_t waitByte = VgmFrameWait(tempo.pal);
     run([&](const std::vector<std::uint8_t>& sent, bool wait) {
         for (const std::uint8_t byte : sent) {
-            stream.push_back(kWrite);
+            stream.push_back(kVgmPsgWrite);
             stream.push_back(byte);
         }
         if (wait)

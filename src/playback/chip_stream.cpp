@@ -8,7 +8,7 @@
 namespace sonorak {
 namespace {
 
-constexpr std::size_t kStreamStart = 0x40; // CheckVgm rebuilds every stream to start here
+constexpr std::size_t kStreamStart = kVgmHeaderSize; // CheckVgm rebuilds every stream to start here
 
 // The eight registers of the SN76489, by the register number of a latch byte (bits 6-4):
 // tone 0, volume 0, tone 1, volume 1, tone 2, volume 2, noise, volume 3. A latch byte sets the
@@ -40,7 +40,7 @@ struct Registers {
     void restore(std::vector<std::uint8_t>& out) const
     {
         const auto put = [&out](std::uint8_t byte) {
-            out.push_back(0x50);
+            out.push_back(kVgmPsgWrite);
             out.push_back(byte);
         };
         for (int r = 0; r < 8; ++r) {
@@ -66,7 +66,7 @@ void putWait(std::vector<std::uint8_t>& out, std::uint64_t samples)
 {
     while (samples > 0) {
         const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(samples, 0xFFFF));
-        out.push_back(0x61);
+        out.push_back(kVgmWait);
         out.push_back(static_cast<std::uint8_t>(n & 0xFF));
         out.push_back(static_cast<std::uint8_t>(n >> 8));
         samples -= n;
@@ -80,9 +80,9 @@ ChipStream::ChipStream(CheckedVgm vgm) : m_vgm(std::move(vgm))
     const std::vector<std::uint8_t>& file = m_vgm.file;
     std::uint64_t sample = 0;
     int latched = -1;
-    for (std::size_t at = kStreamStart; at < file.size() && file[at] != 0x66; at += VgmCommandLength(file[at])) {
+    for (std::size_t at = kStreamStart; at < file.size() && file[at] != kVgmEnd; at += VgmCommandLength(file[at])) {
         sample += VgmWait(&file[at]);
-        if (file[at] != 0x50)
+        if (file[at] != kVgmPsgWrite)
             continue;
         const std::uint8_t byte = file[at + 1];
         if (byte & 0x80)
@@ -113,11 +113,11 @@ CheckedVgm ChipStream::cut(std::uint64_t begin, std::uint64_t end) const
     std::uint64_t sample = 0;
     std::size_t at = kStreamStart;
     // Writes at `begin` belong to the state even when the stretch is empty.
-    for (; at < file.size() && file[at] != 0x66 && (sample < end || (!started && sample <= begin));
+    for (; at < file.size() && file[at] != kVgmEnd && (sample < end || (!started && sample <= begin));
          at += VgmCommandLength(file[at])) {
         const std::uint32_t wait = VgmWait(&file[at]);
         if (!started) {
-            if (file[at] == 0x50)
+            if (file[at] == kVgmPsgWrite)
                 registers.write(file[at + 1]);
             if (wait == 0 || sample + wait <= begin) {
                 sample += wait;
@@ -139,7 +139,7 @@ CheckedVgm ChipStream::cut(std::uint64_t begin, std::uint64_t end) const
     }
     if (!started)
         registers.restore(out);
-    out.push_back(0x66);
+    out.push_back(kVgmEnd);
     const auto size = static_cast<std::uint32_t>(out.size() - 4);
     for (int i = 0; i < 4; ++i)
         out[4 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));

@@ -26,7 +26,7 @@ inline constexpr std::uint64_t kOnsetSamples = 16;
 // A start this close to the rendering's beginning decodes from the beginning, unheard, so that
 // the samples are those of the whole rendering to the last bit; a later start begins with the
 // chip's registers set as they stand there, and differs only in the phase of the tones.
-inline constexpr std::uint64_t kExactStartSamples = 44100;
+inline constexpr std::uint64_t kExactStartSamples = kVgmSampleRate; // one second
 
 // A rendering ready to play: its stream and where each voice's lines fall on it.
 struct Playable {

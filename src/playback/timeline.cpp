@@ -1,6 +1,7 @@
 #include "timeline.h"
 
 #include "model/note_line.h"
+#include "vgm/vgm_format.h"
 
 #include <algorithm>
 
@@ -51,7 +52,7 @@ Timeline ScoreTimeline(const Score& score, const Tempo& tempo)
         total += segment.steps;
     if (total == 0)
         return timeline;
-    const std::uint64_t frameSamples = tempo.pal ? 882u : 735u;
+    const std::uint64_t frameSamples = VgmFrameSamples(tempo.pal);
     const std::uint64_t stepSamples =
         tempo.exact ? 0 : static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L)) * frameSamples;
 

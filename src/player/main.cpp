@@ -21,9 +21,8 @@
 
 namespace {
 
-constexpr std::size_t kChunkFrames = 2048;
-// A VGM file gives its end as a 32-bit offset: nothing larger can be one.
-constexpr std::uint64_t kLargestVgm = 0xFFFFFFFFull + 4;
+// A VGM file gives its end as a 32-bit offset from byte 4: nothing larger can be one.
+constexpr std::uint64_t kLargestVgm = sonorak::kVgmLargest + 4;
 
 constexpr const char* kUsage =
     "usage : VGMPLAY FICHIER.vgm\n"
@@ -130,8 +129,8 @@ int play(Decoder& decoder)
     }
     SDL_PauseAudioDevice(device, 0);
     const Uint32 ahead = kSampleRate * 4 / 2; // half a second of 16-bit stereo
-    std::vector<std::int16_t> samples(kChunkFrames * 2);
-    while (const std::size_t frames = decoder.decode(samples.data(), kChunkFrames)) {
+    std::vector<std::int16_t> samples(kDecodeBlockFrames * 2);
+    while (const std::size_t frames = decoder.decode(samples.data(), kDecodeBlockFrames)) {
         while (SDL_GetQueuedAudioSize(device) > ahead)
             SDL_Delay(10);
         SDL_QueueAudio(device, samples.data(), static_cast<Uint32>(frames * 4));

@@ -1,6 +1,7 @@
 #include "form_services.h"
 
 #include "midi_import_dialog.h"
+#include "preferences.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
@@ -64,13 +65,13 @@ QString FilterExtension(const QString& filter)
 
 QString LastFolder(const QString& extension, const QString& fallback)
 {
-    const QString folder = QSettings().value("dossiers/" + extension).toString();
+    const QString folder = QSettings().value(preferences::LastFolderKey(extension)).toString();
     return folder.isEmpty() || !QFileInfo(folder).isDir() ? fallback : folder;
 }
 
 void RememberFolder(const QString& extension, const QString& folder)
 {
-    QSettings().setValue("dossiers/" + extension, folder);
+    QSettings().setValue(preferences::LastFolderKey(extension), folder);
 }
 
 QtFormServices::QtFormServices(const QString& programDir, const QString& startFolder)

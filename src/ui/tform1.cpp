@@ -6,6 +6,7 @@
 #include "line_list_model.h"
 #include "line_list_view.h"
 #include "playback_controller.h"
+#include "preferences.h"
 #include "player_process.h"
 
 #include "codegen/console_drift.h"
@@ -72,11 +73,11 @@ const QString kCodeFilter = "Code (*.s)|*.s";
 const QString kMidiFilter = "Fichier MIDI (*.mid)|*.MID";
 const QString kAudioFilter = "Son (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg";
 
-const QString kGeometryKey = "fenetre/geometrie";
-const QString kPreviewKey = "lecture/ecouterNotes";
-const QString kConsoleKey = "lecture/ecouterConsole";
-const QString kExactTempoKey = "tempo/precis";
-const QString kRecentKey = "fichiers/recents";
+const QString& kGeometryKey = preferences::kGeometry;
+const QString& kPreviewKey = preferences::kPreview;
+const QString& kConsoleKey = preferences::kConsole;
+const QString& kExactTempoKey = preferences::kExactTempo;
+const QString& kRecentKey = preferences::kRecentFiles;
 constexpr int kRecentCount = 8;
 
 // Stores a setting only when it changes: an unchanged value leaves the settings file alone,
@@ -110,19 +111,18 @@ constexpr PianoKey kPianoKeys[] = {
     {14, 7, 1},  {28, 8, 1},  {15, 9, 1},  {29, 10, 1}, {16, 11, 1}, {30, 12, 1},
 };
 
-// The length of a VGM file's tune, from the sample count of its header (44,100 a second).
+// The length of a VGM file's tune, from the sample count of its header.
 double vgmSeconds(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    const QByteArray header = file.read(0x1C);
-    if (header.size() < 0x1C)
+    constexpr qint64 kRead = sonorak::kVgmSamplesField + 4;
+    const QByteArray header = file.read(kRead);
+    if (header.size() < kRead)
         return 0;
-    quint32 samples = 0;
-    for (int i = 3; i >= 0; --i)
-        samples = samples << 8 | static_cast<quint8>(header[0x18 + i]);
-    return samples / 44100.0;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(header.constData());
+    return sonorak::VgmRead32(bytes + sonorak::kVgmSamplesField) / static_cast<double>(sonorak::kVgmSampleRate);
 }
 
 QString duration(double seconds)

@@ -12,7 +12,7 @@ namespace {
 bool soundsNote(const std::string& line)
 {
     const std::string_view trimmed = TrimControl(line);
-    return !trimmed.empty() && trimmed != "-" && trimmed != "*";
+    return !trimmed.empty() && trimmed != kEmptyLine && trimmed != kContinuationLine;
 }
 
 } // namespace

@@ -15,19 +15,6 @@
 namespace sonorak {
 namespace {
 
-constexpr std::size_t kHeaderSize = 0x40;
-constexpr std::uint32_t kVersion = 0x150;
-constexpr std::uint32_t kSn76489Clock = 3579545;
-constexpr std::uint32_t kRate = 60;
-constexpr std::uint16_t kFeedback = 0x0003;
-constexpr std::uint8_t kShiftWidth = 15;
-constexpr std::uint32_t kDataOffset = 0x0C; // relative to 0x34: the stream starts at 0x40
-constexpr std::uint64_t kLargest = 0xFFFFFFFFu; // the 32-bit sample count and end-of-file offset
-
-constexpr std::uint8_t kWaitNtsc = 0x62; // 735 samples, 1/60 s
-constexpr std::uint8_t kWaitPal = 0x63;  // 882 samples, 1/50 s
-constexpr std::uint8_t kPsgWrite = 0x50;
-
 // Latch bytes of the three tone channels: attenuation and tone period.
 constexpr std::uint8_t kAttenuationLatch[] = {0x90, 0xB0, 0xD0, 0xF0}; // and the noise's
 constexpr std::uint8_t kNoiseControlLatch = 0xE0;
@@ -44,12 +31,6 @@ struct NoteEvent {
     int period = 0;
     const std::uint8_t* data() const { return bytes.data(); }
 };
-
-void put32(std::uint8_t* p, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 // The chip writes of a note line on channel `voice`. Every byte is kept within its own channel:
 // a data byte with bit 7 set, or an attenuation above 15, would latch another register.
@@ -69,16 +50,16 @@ NoteEvent noteEvent(const std::string& whole, int voice)
         event.control = IsSilentNoteName(name) ? 0 : NoiseControl(line);
         if (event.control < 0)
             throw InvalidLineError(whole);
-        event.bytes = {kPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[voice] | attenuation)};
+        event.bytes = {kVgmPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[voice] | attenuation)};
         event.size = 2;
         return event;
     }
     const int period = TonePeriod(ParseNoteName(line), octave);
     if (period < 0)
         throw InvalidLineError(whole);
-    event.bytes = {kPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[voice] | attenuation),
-                   kPsgWrite, static_cast<std::uint8_t>(kToneLatch[voice] | (period & 0x0F)),
-                   kPsgWrite, static_cast<std::uint8_t>((period >> 4) & 0x7F)};
+    event.bytes = {kVgmPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[voice] | attenuation),
+                   kVgmPsgWrite, static_cast<std::uint8_t>(kToneLatch[voice] | (period & 0x0F)),
+                   kVgmPsgWrite, static_cast<std::uint8_t>((period >> 4) & 0x7F)};
     event.size = 6;
     event.instrument = instrument;
     event.period = period;
@@ -268,18 +249,18 @@ public:
             m_period += m_glide.step;
             --m_glide.changes;
             m_glideFrame += static_cast<std::uint64_t>(m_glide.every);
-            put({kPsgWrite, static_cast<std::uint8_t>(kToneLatch[m_voice] | (m_period & 0x0F)), kPsgWrite,
+            put({kVgmPsgWrite, static_cast<std::uint8_t>(kToneLatch[m_voice] | (m_period & 0x0F)), kVgmPsgWrite,
                  static_cast<std::uint8_t>((m_period >> 4) & 0x7F)});
             return;
         } else if (m_sweep.changes > 0 && m_sweepFrame == frame) {
             m_attenuation += m_sweep.step;
             --m_sweep.changes;
             m_sweepFrame += static_cast<std::uint64_t>(m_sweep.period);
-            put({kPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[m_voice] | m_attenuation)});
+            put({kVgmPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[m_voice] | m_attenuation)});
             return;
         }
         if (end) {
-            put({kPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[m_voice] | 0x0F)});
+            put({kVgmPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[m_voice] | 0x0F)});
             m_ended = true;
         } else if (note) {
             const NoteEvent event = trackEvent(*m_track, m_next++, m_voice);
@@ -287,7 +268,7 @@ public:
             if (event.control >= 0 && event.control != noiseControl) {
                 // Written only when it changes, as the BIOS does: each write restarts the noise.
                 noiseControl = event.control;
-                put({kPsgWrite, static_cast<std::uint8_t>(kNoiseControlLatch | noiseControl)});
+                put({kVgmPsgWrite, static_cast<std::uint8_t>(kNoiseControlLatch | noiseControl)});
             }
             m_sweep = event.sweep;
             m_attenuation = event.sweep.start;
@@ -333,7 +314,7 @@ FrameCount writeFrames(const Score& score, const Tempo& tempo, Buffered* stream)
         if (stream)
             stream->put(bytes.data(), bytes.size());
     };
-    const std::uint8_t wait = tempo.pal ? kWaitPal : kWaitNtsc;
+    const std::uint8_t wait = VgmFrameWait(tempo.pal);
     auto waitFor = [&](std::uint64_t frames) {
         count.frames += frames;
         count.bytes += frames;
@@ -342,7 +323,7 @@ FrameCount writeFrames(const Score& score, const Tempo& tempo, Buffered* stream)
     };
     if (tempo.exact)
         for (const std::uint8_t off : {0x9F, 0xBF, 0xDF, 0xFF})
-            put({kPsgWrite, off});
+            put({kVgmPsgWrite, off});
     const std::uint64_t stepFrames = tempo.exact ? 0 : static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L));
     int noiseControl = -1;
     for (const Score::Segment& segment : score.segments()) {
@@ -383,35 +364,20 @@ RenderingSize checkFrames(const Score& score, const Tempo& tempo)
         size.steps += segment.steps;
         frames += static_cast<long double>(segmentFrames(segment, tempo, stepFrames));
     }
-    const unsigned long long perWait = tempo.pal ? 882 : 735;
-    if (frames * perWait > kLargest || kHeaderSize + frames > kLargest)
+    const unsigned long long perWait = VgmFrameSamples(tempo.pal);
+    if (frames * perWait > kVgmLargest || kVgmHeaderSize + frames > kVgmLargest)
         throw RenderingTooLongError(static_cast<unsigned long long>(frames * perWait),
-                                    static_cast<unsigned long long>(kHeaderSize + frames));
+                                    static_cast<unsigned long long>(kVgmHeaderSize + frames));
     checkLines(score);
     const FrameCount count = writeFrames(score, tempo, nullptr);
-    if (count.frames * perWait > kLargest || kHeaderSize + count.bytes > kLargest)
-        throw RenderingTooLongError(count.frames * perWait, kHeaderSize + count.bytes);
+    if (count.frames * perWait > kVgmLargest || kVgmHeaderSize + count.bytes > kVgmLargest)
+        throw RenderingTooLongError(count.frames * perWait, kVgmHeaderSize + count.bytes);
     size.samples = count.frames * perWait;
-    size.bytes = kHeaderSize + count.bytes;
+    size.bytes = kVgmHeaderSize + count.bytes;
     return size;
 }
 
 } // namespace
-
-VgmHeaderBytes VgmHeader(std::uint64_t bytes, std::uint64_t samples)
-{
-    VgmHeaderBytes header{'V', 'g', 'm', ' '};
-    put32(header.data() + 0x04, static_cast<std::uint32_t>(bytes - 4));
-    put32(header.data() + 0x08, kVersion);
-    put32(header.data() + 0x0C, kSn76489Clock);
-    put32(header.data() + 0x18, static_cast<std::uint32_t>(samples));
-    put32(header.data() + 0x24, kRate);
-    header[0x28] = static_cast<std::uint8_t>(kFeedback & 0xFF);
-    header[0x29] = static_cast<std::uint8_t>(kFeedback >> 8);
-    header[0x2A] = kShiftWidth;
-    put32(header.data() + 0x34, kDataOffset);
-    return header;
-}
 
 RenderingSize CheckRendering(const Score& score, const Tempo& tempo)
 {
@@ -427,13 +393,13 @@ RenderingSize CheckRendering(const Score& score, const Tempo& tempo)
             if (t >= 0)
                 events += eventsIn(score.tracks()[static_cast<std::size_t>(t)], segment.steps);
     // Every figure stays far below 2^64 before it is compared: steps below 2^62, waits below 2^5.
-    const unsigned long long perWait = tempo.pal ? 882 : 735;
+    const unsigned long long perWait = VgmFrameSamples(tempo.pal);
     const long double samples = static_cast<long double>(size.steps) * waits * perWait;
-    const long double bytes = kHeaderSize + static_cast<long double>(size.steps) * waits + 6.0L * events;
-    if (samples > kLargest || bytes > kLargest)
+    const long double bytes = kVgmHeaderSize + static_cast<long double>(size.steps) * waits + 6.0L * events;
+    if (samples > kVgmLargest || bytes > kVgmLargest)
         throw RenderingTooLongError(static_cast<unsigned long long>(samples), static_cast<unsigned long long>(bytes));
     size.samples = size.steps * waits * perWait;
-    size.bytes = kHeaderSize + size.steps * waits + 6 * events;
+    size.bytes = kVgmHeaderSize + size.steps * waits + 6 * events;
     checkLines(score);
     return size;
 }
@@ -455,7 +421,7 @@ void writeScore(const Score& score, const Tempo& tempo, const RenderingSize& siz
     Buffered stream(out);
     const VgmHeaderBytes header = VgmHeader(size.bytes, size.samples);
     stream.put(header.data(), header.size());
-    const std::uint8_t wait = tempo.pal ? kWaitPal : kWaitNtsc;
+    const std::uint8_t wait = VgmFrameWait(tempo.pal);
     for (const Score::Segment& segment : score.segments()) {
         // Steps between note events are wait blocks only: written as one run.
         std::array<std::size_t, kVoices> next{};

@@ -4,6 +4,7 @@
 #include "files/text_file.h"
 #include "model/tempo.h"
 #include "score.h"
+#include "vgm_format.h"
 
 #include <array>
 #include <cstdint>
@@ -14,15 +15,6 @@
 namespace sonorak {
 
 using Bytes = std::vector<std::uint8_t>;
-using VgmHeaderBytes = std::array<std::uint8_t, 0x40>;
-
-// The 64-byte VGM 1.50 header of a file of `bytes` bytes that plays `samples` samples on one
-// SN76489 at 3,579,545 Hz.
-VgmHeaderBytes VgmHeader(std::uint64_t bytes, std::uint64_t samples);
-
-// The largest sample count and file size the format's 32-bit fields hold.
-inline constexpr std::uint64_t kVgmLargest = 0xFFFFFFFFu;
-
 
 // Where a rendering goes, piece by piece.
 class ByteSink {

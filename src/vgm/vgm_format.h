@@ -1,0 +1,77 @@
+#pragma once
+// The VGM file format (the published Video Game Music log, version 1.50) as far as this program
+// writes and reads it: one SN76489, the 64-byte header, the commands of its stream, and the
+// limits of its 32-bit fields. The writer, the checker, the player and the audio code read it
+// from here.
+#include "model/errors.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace sonorak {
+
+// The header: 64 bytes of little-endian fields; the stream starts right after it.
+inline constexpr std::size_t kVgmHeaderSize = 0x40;
+using VgmHeaderBytes = std::array<std::uint8_t, kVgmHeaderSize>;
+// Where each field the program uses lies in the header.
+inline constexpr std::size_t kVgmEndOffsetField = 0x04;  // file length minus 4
+inline constexpr std::size_t kVgmVersionField = 0x08;
+inline constexpr std::size_t kVgmClockField = 0x0C;      // SN76489 clock in Hz
+inline constexpr std::size_t kVgmSamplesField = 0x18;    // the length, in samples
+inline constexpr std::size_t kVgmRateField = 0x24;       // frames a second of the recording
+inline constexpr std::size_t kVgmFeedbackField = 0x28;   // 16 bits: the noise feedback pattern
+inline constexpr std::size_t kVgmShiftWidthField = 0x2A; // the noise shift register's width
+inline constexpr std::size_t kVgmDataOffsetField = 0x34; // the stream's start, from this field
+
+// The values written: version 1.50 for an SN76489 at 3,579,545 Hz with the SN76489's own noise
+// (feedback 0x0003, a 15-bit shift register), a stream right after the header.
+inline constexpr std::uint32_t kVgmVersion = 0x150;
+inline constexpr std::uint32_t kSn76489Clock = 3579545;
+inline constexpr std::uint32_t kVgmFrameRate = 60;
+inline constexpr std::uint16_t kVgmFeedback = 0x0003;
+inline constexpr std::uint8_t kVgmShiftWidth = 15;
+inline constexpr std::uint32_t kVgmDataOffset = kVgmHeaderSize - kVgmDataOffsetField;
+
+// The format counts its time in samples at this rate: one sample is one stereo frame of sound.
+inline constexpr int kVgmSampleRate = 44100;
+
+// The commands of the stream.
+inline constexpr std::uint8_t kVgmPsgWrite = 0x50; // dd: write byte dd to the SN76489
+inline constexpr std::uint8_t kVgmWait = 0x61;     // nn nn: wait 0 to 65535 samples
+inline constexpr std::uint8_t kVgmWaitNtsc = 0x62; // wait 735 samples, 1/60 s
+inline constexpr std::uint8_t kVgmWaitPal = 0x63;  // wait 882 samples, 1/50 s
+inline constexpr std::uint8_t kVgmEnd = 0x66;      // end of the stream
+// 0x70 to 0x7F: wait 1 to 16 samples.
+inline constexpr std::uint32_t kVgmNtscFrameSamples = 735;
+inline constexpr std::uint32_t kVgmPalFrameSamples = 882;
+
+// The largest sample count and file size the format's 32-bit fields hold.
+inline constexpr std::uint64_t kVgmLargest = 0xFFFFFFFFu;
+
+// A rendering longer than a VGM file can hold: 2^32 - 1 samples, 4 GiB - 1 bytes.
+class RenderingTooLongError : public Error {
+public:
+    RenderingTooLongError(unsigned long long samples, unsigned long long bytes);
+};
+
+// The command that waits one frame of the console: 1/50 s with `pal`, else 1/60 s.
+constexpr std::uint8_t VgmFrameWait(bool pal) { return pal ? kVgmWaitPal : kVgmWaitNtsc; }
+// The samples of that frame.
+constexpr std::uint32_t VgmFrameSamples(bool pal) { return pal ? kVgmPalFrameSamples : kVgmNtscFrameSamples; }
+
+// The 32-bit little-endian field at `p`.
+std::uint32_t VgmRead32(const std::uint8_t* p);
+// Writes `value` as a 32-bit little-endian field at `p`.
+void VgmPut32(std::uint8_t* p, std::uint32_t value);
+
+// The header this program writes for a file of `bytes` bytes that plays `samples` samples on one
+// SN76489 at 3,579,545 Hz.
+VgmHeaderBytes VgmHeader(std::uint64_t bytes, std::uint64_t samples);
+
+// Samples the command at `command` waits (0x61 nn nn, 0x62, 0x63, 0x70-0x7F); 0 for any other.
+std::uint32_t VgmWait(const std::uint8_t* command);
+// Length in bytes of a command the program reads (SN76489 writes, waits, the end); 0 for any other.
+std::size_t VgmCommandLength(std::uint8_t command);
+
+} // namespace sonorak

@@ -1,0 +1,107 @@
+// The careful writer against a disk that reports a failure only when asked to sync: the file
+// counts as saved only once its bytes are on the disk, so such a failure must leave the old file.
+#include "os/output_file.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Set by a test: the next sync of a regular file fails with EIO (a write-back error).
+bool g_failNextSync = false;
+
+} // namespace
+
+// Stands in for the C library's fsync in this program, which the writer calls.
+extern "C" int fsync(int fd)
+{
+    struct stat info {};
+    if (g_failNextSync && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        g_failNextSync = false;
+        errno = EIO;
+        return -1;
+    }
+    using Sync = int (*)(int);
+    static const Sync real = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fsync"));
+    return real(fd);
+}
+
+namespace {
+
+using sonorak::os::OutputFailure;
+using sonorak::os::OutputFile;
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+TEST(OutputFile, ASyncFailureLeavesTheOldFile)
+{
+    struct Case {
+        const char* name;
+        const char* before; // the target's bytes, or null for no target
+        bool hardLink;      // a second link: written in place after a backup copy
+    } const cases[] = {
+        {"a new file", nullptr, false},
+        {"a file replaced", "old bytes", false},
+        {"a file with two links, written in place", "old bytes", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDir tmp;
+        const std::string target = tmp.path() + "/song.mus";
+        if (c.before)
+            test::WriteFile(target, c.before);
+        if (c.hardLink)
+            ASSERT_EQ(::link(target.c_str(), (tmp.path() + "/other").c_str()), 0);
+        const std::vector<std::string> namesBefore = Names(tmp.path());
+        {
+            OutputFile out(target);
+            ASSERT_EQ(out.inPlace(), c.hardLink);
+            out.write("new bytes", 9);
+            g_failNextSync = true;
+            try {
+                out.commit();
+                ADD_FAILURE() << "saved although the sync failed";
+            } catch (const OutputFailure& failure) {
+                EXPECT_EQ(failure.stage, OutputFailure::Write);
+                EXPECT_EQ(failure.code, EIO);
+            }
+            g_failNextSync = false;
+        }
+        EXPECT_EQ(Names(tmp.path()), namesBefore); // no temporary file left behind
+        if (c.before)
+            EXPECT_EQ(test::ReadFile(target), c.before);
+    }
+}
+
+TEST(OutputFile, ASyncedFileIsSaved)
+{
+    const test::TempDir tmp;
+    const std::string target = tmp.path() + "/song.mus";
+    test::WriteFile(target, "old bytes");
+    {
+        OutputFile out(target);
+        out.write("new bytes", 9);
+        out.commit();
+    }
+    EXPECT_EQ(test::ReadFile(target), "new bytes");
+    EXPECT_EQ(Names(tmp.path()), std::vector<std::string>{"song.mus"});
+}
