@@ -658,6 +658,12 @@ TEST(ImportDrums, ChannelTenOnTheNoiseVoice)
     GenerateModule(doc, module);
     EXPECT_NE(std::find(module.begin(), module.end(), "BP1:"), module.end());
     EXPECT_EQ(Assemble(module).bytes, result.report.arrangement.moduleBytes);
+    // Drums that go on after the melody: the melody rests in the rows it has no notes for.
+    const ImportResult longer = ImportMidi(Smf({{On(0, 1, 60), Off(96, 1, 60)}, drums}), Reduce());
+    Document both;
+    ApplyMidiImport(both, longer, false);
+    EXPECT_EQ(both.melody[0].lines(), (Lines{"V1P1"}));
+    EXPECT_EQ(both.patterns[0].lines(), (Lines{"O3:NO:DO  -6", "*", "*", "*", "O4:NO:##  -F", "*", "*", "*", "O4:DC:##  -F", "-"}));
     ImportOptions noDrums = Reduce();
     noDrums.drums = false;
     Document plain;

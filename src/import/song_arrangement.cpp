@@ -214,6 +214,11 @@ Arrangement ArrangeSong(const TuneVoices& voices, const Tempo& tempo, std::int64
             body.pop_back();
         tuneLines = std::max(tuneLines, static_cast<std::int64_t>(body.size()));
     }
+    // A voice that ends before the others (the tone voices before the drums) rests to the end,
+    // so that every section holds all of each voice that plays.
+    for (auto& body : bodies)
+        if (!body.empty() && static_cast<std::int64_t>(body.size()) < tuneLines)
+            appendNote(body, "O4:DC:##  -F", tuneLines - static_cast<std::int64_t>(body.size()));
     report = ArrangementReport{};
     report.tuneLines = tuneLines;
     Arrangement out;
