@@ -612,8 +612,9 @@ TEST(Exporter, AnInterruptedAudioExportLeavesTheOldFile)
                     SCOPED_TRACE(std::string(point) + " " + name + (linked ? " linked " : " ") + std::to_string(signal));
                     const std::string target = dir + "/" + name;
                     test::WriteFile(target, "OLD");
-                    if (linked)
+                    if (linked) {
                         ASSERT_EQ(::link(target.c_str(), (dir + "/link").c_str()), 0);
+                    }
                     const pid_t pid = StartHeldAt(point, {std::string(SONORAK_BIN_DIR) + "/sonorak-export", "melody",
                                                           dir + "/song.mus", "--audio", target});
                     ASSERT_GT(pid, 0);
@@ -722,8 +723,10 @@ TEST(Player, ReadsRegularFilesInOnePass)
     const pid_t limited = ::fork();
     ASSERT_GE(limited, 0);
     if (limited == 0) {
+#if !defined(__SANITIZE_ADDRESS__) // its shadow memory needs far more address space than the limit
         const rlimit space{256u << 20, 256u << 20};
         ::setrlimit(RLIMIT_AS, &space);
+#endif
         const int err = ::open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(err, STDERR_FILENO);
         const std::string player = std::string(SONORAK_BIN_DIR) + "/VGMPLAY";

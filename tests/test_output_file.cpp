@@ -69,8 +69,9 @@ TEST(OutputFile, ASyncFailureLeavesTheOldFile)
         const std::string target = tmp.path() + "/song.mus";
         if (c.before)
             test::WriteFile(target, c.before);
-        if (c.hardLink)
+        if (c.hardLink) {
             ASSERT_EQ(::link(target.c_str(), (tmp.path() + "/other").c_str()), 0);
+        }
         const std::vector<std::string> namesBefore = Names(tmp.path());
         {
             OutputFile out(target);
@@ -87,8 +88,9 @@ TEST(OutputFile, ASyncFailureLeavesTheOldFile)
             g_failNextSync = false;
         }
         EXPECT_EQ(Names(tmp.path()), namesBefore); // no temporary file left behind
-        if (c.before)
+        if (c.before) {
             EXPECT_EQ(test::ReadFile(target), c.before);
+        }
     }
 }
 

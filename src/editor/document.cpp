@@ -22,6 +22,17 @@ std::string SlotName(int slot)
     return "V" + std::to_string(SlotVoice(slot) + 1) + "P" + std::to_string(slot % kSlotsPerVoice + 1);
 }
 
+Document ModuleParts(const Document& doc)
+{
+    Document parts;
+    parts.patterns = doc.patterns;
+    parts.melody = doc.melody;
+    parts.noisePatterns = doc.noisePatterns;
+    parts.noiseMelody = doc.noiseMelody;
+    parts.tempo = doc.tempo;
+    return parts;
+}
+
 bool UsesNoise(const Document& doc)
 {
     if (doc.noise.count() > 1 || (doc.noise.count() == 1 && !IsEmptyLine(doc.noise.at(0))) || !doc.noiseMelody.empty())

@@ -136,12 +136,12 @@ void LineList::clear()
     assign({});
 }
 
-void LineList::assign(std::vector<std::string> texts)
+void LineList::exchangeAll(std::vector<std::string>& lines)
 {
     const bool wasSelected = m_selected >= 0;
     if (m_observer)
         m_observer->beginReset();
-    std::vector<std::string> replaced = std::exchange(m_lines, std::move(texts));
+    m_lines.swap(lines);
     m_marks.assign(m_checkable ? m_lines.size() : 0, 0);
     m_selected = -1;
     if (m_observer) {
@@ -149,6 +149,12 @@ void LineList::assign(std::vector<std::string> texts)
         if (wasSelected)
             m_observer->selectionChanged(-1);
     }
+}
+
+void LineList::assign(std::vector<std::string> texts)
+{
+    std::vector<std::string> replaced = std::move(texts);
+    exchangeAll(replaced);
     if (m_recorder && !(replaced.empty() && m_lines.empty()))
         m_recorder->spliced(*this, 0, count(), std::move(replaced));
 }
@@ -184,17 +190,7 @@ void LineList::swapRange(int first, int count, std::vector<std::string>& lines)
     }
     if (first == 0 && count == this->count()) {
         // The whole list (a cleared or loaded one taken back): the two lists trade places.
-        const bool wasSelected = m_selected >= 0;
-        if (m_observer)
-            m_observer->beginReset();
-        m_lines.swap(lines);
-        m_marks.assign(m_checkable ? m_lines.size() : 0, 0);
-        m_selected = -1;
-        if (m_observer) {
-            m_observer->endReset();
-            if (wasSelected)
-                m_observer->selectionChanged(-1);
-        }
+        exchangeAll(lines);
         return;
     }
     LineListRecorder* recorder = std::exchange(m_recorder, nullptr);

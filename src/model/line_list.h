@@ -96,6 +96,9 @@ public:
 
 private:
     void checkIndex(int index) const;
+    // Every line replaced by `lines`, the old ones handed back in it: none marked, none selected,
+    // the view reset. Unrecorded.
+    void exchangeAll(std::vector<std::string>& lines);
 
     std::vector<std::string> m_lines;
     std::vector<char> m_marks; // one per line when checkable, else empty

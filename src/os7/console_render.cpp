@@ -54,19 +54,6 @@ void renderFrames(const Tempo& tempo, ByteSink& out, Run run)
         out.write(stream.data(), stream.size());
 }
 
-// The melody and slot lists of `doc`, padded as "Generer le code" pads them, in a document of
-// their own.
-Document slotsOf(const Document& doc)
-{
-    Document copy;
-    copy.patterns = doc.patterns;
-    copy.melody = doc.melody;
-    copy.noisePatterns = doc.noisePatterns;
-    copy.noiseMelody = doc.noiseMelody;
-    copy.tempo = doc.tempo;
-    return copy;
-}
-
 } // namespace
 
 Console::Console(const TextLines& module, int areas)
@@ -127,7 +114,7 @@ std::uint64_t Console::melodyFrames() const
 void RenderConsoleMelody(const Document& doc, ByteSink& out)
 {
     GuardMemory([&] {
-        Document copy = slotsOf(doc);
+        Document copy = ModuleParts(doc);
         TextLines module;
         GenerateModule(copy, module);
         renderFrames(doc.tempo, out, [&](auto emit) {

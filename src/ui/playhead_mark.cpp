@@ -8,7 +8,7 @@
 
 // A child of the view over its viewport, not of the viewport: scrolling moves the viewport's
 // children with its content.
-PlayheadMark::PlayheadMark(LineListView* view) : QWidget(view), m_view(view)
+PlayheadMark::PlayheadMark(LineListView* view) : QWidget(view), m_view(view), m_viewport(view->viewport())
 {
     setObjectName(view->objectName() + "Lecture");
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -59,7 +59,8 @@ void PlayheadMark::paintEvent(QPaintEvent*)
 
 bool PlayheadMark::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        setGeometry(m_view->viewport()->geometry());
+    // The viewport itself, not the view: its events still come while the view is being destroyed.
+    if (watched == m_viewport && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        setGeometry(m_viewport->geometry());
     return QWidget::eventFilter(watched, event);
 }

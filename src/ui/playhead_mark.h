@@ -23,6 +23,7 @@ protected:
 
 private:
     LineListView* m_view;
+    QWidget* m_viewport; // the view's viewport, watched for its geometry
     int m_row = -1;
     bool m_following = true;
     bool m_scrolling = false; // the mark itself scrolls the view
