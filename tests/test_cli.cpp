@@ -46,6 +46,27 @@ Outcome ExecLine(const std::string& line)
 }
 
 const std::string kSong = test::DataPath("worked_example.mus");
+
+// Runs one of our programs with a file size limit of 64 KiB, SIGXFSZ ignored so that a write past
+// it fails instead, its standard error into the file `err`: the raw wait status.
+int RunWithSmallFileLimit(Args args, const std::string& err)
+{
+    args[0] = std::string(SONORAK_BIN_DIR) + "/" + args[0];
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlimit size{65536, 65536};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid < 0 ? -1 : test::Wait(pid);
+}
 // What module and melody say of the worked example at 120 BPM without the exact tempo.
 const std::string kSongDrift = "Sur la console, les voix de la ligne 1 de la mélodie se décalent de 4 images ; "
                                "« Tempo précis » supprime ce décalage\n";
@@ -355,20 +376,8 @@ TEST(Exporter, AFailingAudioOutputIsNamed)
         SCOPED_TRACE(format);
         const std::string target = dir + "/out" + format;
         test::WriteFile(target, "previous");
-        const pid_t limited = ::fork();
-        ASSERT_GE(limited, 0);
-        if (limited == 0) {
-            const rlimit size{65536, 65536};
-            ::setrlimit(RLIMIT_FSIZE, &size);
-            std::signal(SIGXFSZ, SIG_IGN);
-            const int err = ::open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(err, STDERR_FILENO);
-            const std::string exporter = std::string(SONORAK_BIN_DIR) + "/sonorak-export";
-            ::execl(exporter.c_str(), "sonorak-export", "melody", kSong.c_str(), "--audio", target.c_str(),
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        EXPECT_EQ(WEXITSTATUS(test::Wait(limited)), 1);
+        const int status = RunWithSmallFileLimit({"sonorak-export", "melody", kSong, "--audio", target}, dir + "/err");
+        EXPECT_EQ(WEXITSTATUS(status), 1);
         EXPECT_EQ(test::ReadFile(dir + "/err"), kSongDrift + target + " : Erreur E/S 27\n");
         ::unlink((dir + "/err").c_str());
         EXPECT_EQ(test::ReadFile(target), "previous");
@@ -678,20 +687,7 @@ TEST(Player, HostileFiles)
     // A WAV that fails half way leaves the previous one whole and no temporary file.
     const std::string song = dir + "/m.vgm";
     ASSERT_EQ(ExecLine("sonorak-export melody " + kSong + " -o " + song).status, 0);
-    // A file size limit of 64 KiB, with SIGXFSZ ignored so that the write fails instead.
-    const pid_t limited = ::fork();
-    ASSERT_GE(limited, 0);
-    if (limited == 0) {
-        const rlimit size{65536, 65536};
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const int err = ::open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(err, STDERR_FILENO);
-        const std::string player = std::string(SONORAK_BIN_DIR) + "/VGMPLAY";
-        ::execl(player.c_str(), "VGMPLAY", "--wav", wav.c_str(), song.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    const int cut = test::Wait(limited);
+    const int cut = RunWithSmallFileLimit({"VGMPLAY", "--wav", wav, song}, dir + "/err");
     EXPECT_EQ(WEXITSTATUS(cut), 1);
     EXPECT_EQ(test::ReadFile(dir + "/err"), "VGMPLAY : " + wav + " : Erreur E/S 27\n");
     EXPECT_EQ(test::ReadFile(wav), "previous");
