@@ -41,12 +41,13 @@ void attempt(Command command)
     }
 }
 
-// The first byte picks the tempo and the frame rate; the rest is the song file. Then the two
-// code generators.
+// The first byte picks the tempo, the frame rate and the exact tempo; the rest is the song file.
+// Then the two code generators.
 void LoadFuzzedSongAndGenerate(Document& doc, const std::uint8_t* data, std::size_t size)
 {
     doc.tempo.bpm = kTempos[data[0] % 10];
     doc.tempo.pal = (data[0] & 0x80) != 0;
+    doc.tempo.exact = (data[0] & 0x40) != 0;
     LoadSongText(doc, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     TextLines memo;
     attempt([&] { GeneratePatternCode(doc, memo); });
@@ -114,18 +115,22 @@ void FuzzExport(const std::uint8_t* data, std::size_t size)
     LoadFuzzedSongAndGenerate(doc, data, size);
     Bytes file;
     attempt([&] {
-        renderAndCheck(Score(doc.voices[0], doc.voices[1], doc.voices[2]), doc.tempo,
-                       [&](ByteSink& out) { RenderPattern(doc, out); }, file);
+        renderAndCheck(PatternScore(doc), doc.tempo, [&](ByteSink& out) { RenderPattern(doc, out); }, file);
     });
     file.clear();
     attempt([&] {
-        const Score score(doc);
+        const Score score = MelodyScore(doc);
         renderAndCheck(score, doc.tempo, [&](ByteSink& out) { RenderMelody(doc, out); }, file);
-        // The flattened lists, when they are small enough to build, render to the same bytes.
+        // The flattened lists, when they are small enough to build, render to the same bytes: for
+        // a song rendered a line at a time (no noise, no instrument, which sound frame by frame).
         std::uint64_t steps = 0;
+        bool lineByLine = !UsesNoise(doc);
         for (const Score::Segment& segment : score.segments())
             steps += segment.steps;
-        if (!file.empty() && steps <= 100000) {
+        for (const LineList& slot : doc.patterns)
+            for (const std::string& line : slot.lines())
+                lineByLine = lineByLine && line.find('/') == std::string::npos;
+        if (!file.empty() && steps <= 100000 && lineByLine) {
             FlattenMelody(doc);
             if (RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo) != file)
                 broken("the melody rendering differs from the flattened lists' rendering");
