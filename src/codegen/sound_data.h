@@ -12,12 +12,13 @@
 
 namespace sonorak {
 
-// Appends the sound-data line of one voice line for voice 1..3: a note line gives its four
-// bytes, "-" the end byte, "*" nothing. Throws on a tempo without beats and on a line that is
+// Appends the sound data of one voice line for voice 1..3, or 4 for the noise: a note line gives
+// its four bytes (six for an instrument's sweep, five for a swept noise note), "-" the end byte,
+// "*" nothing. Throws on a tempo without beats and on a line that is
 // not a note (ConversionError for its octave or volume, InvalidLineError otherwise).
 void LineToSoundData(std::string_view line, int voice, const Tempo& tempo, TextLines& target);
 
-// The end byte line of voice 1..3: ".db 0x50", ".db 0x90", ".db 0xD0".
+// The end byte line of voice 1..3 or 4 (the noise): ".db 0x50", ".db 0x90", ".db 0xD0", ".db 0x10".
 const char* EndByteLine(int voice);
 
 // Lines of a list that take time with an exact tempo: every line but those that read as "-".
