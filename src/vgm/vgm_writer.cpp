@@ -480,7 +480,7 @@ void RenderMelody(Document& doc, ByteSink& out)
 Bytes RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
                 const Tempo& tempo)
 {
-    const Score score(voice1, voice2, voice3);
+    const Score score(voice1, voice2, voice3, tempo.exact);
     const RenderingSize size = CheckRendering(score, tempo);
     Bytes file;
     file.reserve(static_cast<std::size_t>(size.bytes));
@@ -494,7 +494,7 @@ void GenerateVGM(const LineList& voice1, const LineList& voice2, const LineList&
 {
     GuardMemory([&] {
         VgmFile file(path, WriteFailure::Io);
-        RenderScore(Score(voice1, voice2, voice3), tempo, file);
+        RenderScore(Score(voice1, voice2, voice3, tempo.exact), tempo, file);
         file.commit();
     });
 }

@@ -122,9 +122,10 @@ void FuzzExport(const std::uint8_t* data, std::size_t size)
         const Score score = MelodyScore(doc);
         renderAndCheck(score, doc.tempo, [&](ByteSink& out) { RenderMelody(doc, out); }, file);
         // The flattened lists, when they are small enough to build, render to the same bytes: for
-        // a song rendered a line at a time (no noise, no instrument, which sound frame by frame).
+        // a song rendered a line at a time (no noise, no instrument, which sound frame by frame;
+        // no exact tempo, with which the melody plays as the console's routine plays the module).
         std::uint64_t steps = 0;
-        bool lineByLine = !UsesNoise(doc);
+        bool lineByLine = !UsesNoise(doc) && !doc.tempo.exact;
         for (const Score::Segment& segment : score.segments())
             steps += segment.steps;
         for (const LineList& slot : doc.patterns)
