@@ -122,25 +122,21 @@ void PlaybackController::addActions(QMainWindow* window)
     QMenu* voices = new QMenu(QStringLiteral("Voix"), menu);
     voices->setObjectName("VoixLecture1");
     menu->insertMenu(before, voices);
-    for (int v = 0; v < kVoiceLists; ++v) {
-        const QString number = QString::number(v + 1);
-        QAction* mute = voices->addAction(v == kNoiseVoice ? QStringLiteral("Couper le bruit")
-                                                           : QStringLiteral("Couper la voix %1").arg(number));
-        mute->setObjectName("CouperVoix" + number);
-        mute->setCheckable(true);
-        connect(mute, &QAction::toggled, this, [this, v](bool on) { setMute(v, on); });
-        m_muteActions.push_back(mute);
-    }
+    // "Couper la voix 1" .. "Couper le bruit", then "N'écouter que la voix 1" .. "N'écouter que le bruit".
+    const auto addVoiceActions = [&](const QString& verb, const QString& name, void (PlaybackController::*set)(int, bool),
+                                     std::vector<QAction*>& actions) {
+        for (int v = 0; v < kVoiceLists; ++v) {
+            const QString who = v == kNoiseVoice ? QStringLiteral("le bruit") : QStringLiteral("la voix %1").arg(v + 1);
+            QAction* action = voices->addAction(verb + who);
+            action->setObjectName(name + QString::number(v + 1));
+            action->setCheckable(true);
+            connect(action, &QAction::toggled, this, [this, v, set](bool on) { (this->*set)(v, on); });
+            actions.push_back(action);
+        }
+    };
+    addVoiceActions(QStringLiteral("Couper "), "CouperVoix", &PlaybackController::setMute, m_muteActions);
     voices->addSeparator();
-    for (int v = 0; v < kVoiceLists; ++v) {
-        const QString number = QString::number(v + 1);
-        QAction* solo = voices->addAction(v == kNoiseVoice ? QStringLiteral("N'écouter que le bruit")
-                                                           : QStringLiteral("N'écouter que la voix %1").arg(number));
-        solo->setObjectName("SoloVoix" + number);
-        solo->setCheckable(true);
-        connect(solo, &QAction::toggled, this, [this, v](bool on) { setSolo(v, on); });
-        m_soloActions.push_back(solo);
-    }
+    addVoiceActions(QStringLiteral("N'écouter que "), "SoloVoix", &PlaybackController::setSolo, m_soloActions);
 }
 
 PlayerStarter& PlaybackController::starter(Source source)
