@@ -9,6 +9,7 @@
 #include "ui/voice_meter.h"
 #include "ui/stand_in_services.h"
 #include "ui/editor_main.h"
+#include "ui/form_services.h"
 #include "ui/tform1.h"
 #include "os7/console_render.h"
 #include "ui/time_ruler.h"
@@ -16,6 +17,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -626,6 +630,29 @@ TEST_F(Window, QtsOwnTextsAreFrench)
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Annuler");
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), "Enregistrer sous");
     EXPECT_EQ(QCoreApplication::translate("QWidgetTextControl", "Select All"), "Tout sélectionner");
+}
+
+// The file dialog's icons come from the style when the desktop has no icon theme: an empty icon
+// made Qt print "QPixmap::scaleWidth: Pixmap is a null pixmap" at every dialog.
+TEST_F(Window, TheFileDialogShowsWithoutWarnings)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        warnings << text;
+    });
+    QtFormServices services(QDir::currentPath(), QDir::currentPath());
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            shown = true;
+            dialog->reject();
+        }
+    });
+    EXPECT_EQ(services.openFileName(form.get(), "Fichier Musique (*.mus)|*.MUS"), QString());
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(warnings.filter("pixmap", Qt::CaseInsensitive), QStringList());
 }
 
 TEST_F(Window, ErrorsShowTheBoxAndKeepWhatWasDone)

@@ -3,9 +3,9 @@
 #include "midi_import_dialog.h"
 #include "preferences.h"
 
-#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QHeaderView>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -18,13 +18,14 @@ namespace {
 
 // Icons and type names from the file's name and kind alone. The standard provider asks the MIME
 // database, which reads the start of each file: in a folder like /proc or /dev that read can
-// block on a special file (kmsg, a FIFO) and freeze the dialog with the whole editor.
-class NameOnlyIconProvider : public QAbstractFileIconProvider {
+// block on a special file (kmsg, a FIFO) and freeze the dialog with the whole editor. The icons
+// are the style's, which a desktop without an icon theme has too.
+class NameOnlyIconProvider : public QFileIconProvider {
 public:
-    QIcon icon(IconType type) const override { return QAbstractFileIconProvider::icon(type); }
+    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
     QIcon icon(const QFileInfo& info) const override
     {
-        return QAbstractFileIconProvider::icon(info.isDir() ? Folder : File);
+        return QFileIconProvider::icon(info.isDir() ? Folder : File);
     }
     QString type(const QFileInfo& info) const override
     {
