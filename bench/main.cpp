@@ -1,6 +1,7 @@
 // sonorak-bench: how long the editor's commands, exports and files take on long tunes.
 // Each figure is the median of repeated runs, in milliseconds; loading and rendering also give
 // the peak memory one run adds.
+#include "audio/audio_render.h"
 #include "codegen/module.h"
 #include "editor/check_marks.h"
 #include "editor/clear_document.h"
@@ -34,6 +35,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <gme/gme.h>
+
 #include <algorithm>
 #include <fcntl.h>
 #include <chrono>
@@ -49,6 +52,7 @@
 #include <map>
 #include <random>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -371,6 +375,111 @@ void WindowFigures(Figures& f, int lines)
         std::fprintf(stderr, "error: %s\n", qPrintable(error));
 }
 
+void Ratio(const char* what, double a, double b)
+{
+    std::printf("ratio: %-52s %6.2f\n", what, b > 0 ? a / b : 0.0);
+}
+
+double CpuMs(const rusage& usage)
+{
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Median milliseconds of processor time (user and system) that `runs` calls of `work` take, in
+// this process or, with RUSAGE_CHILDREN, in the programs it waited for.
+double MedianCpu(int runs, const std::function<void()>& work, int who = RUSAGE_SELF)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        rusage before{}, after{};
+        getrusage(who, &before);
+        work();
+        getrusage(who, &after);
+        times.push_back(CpuMs(after) - CpuMs(before));
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Runs `args` (looked up in PATH) to its end, its output thrown away; false when it cannot start
+// or fails.
+bool RunQuietly(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool started = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&quiet);
+    int status = 0;
+    return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double FileMiB(const std::string& path)
+{
+    std::error_code ignored;
+    return static_cast<double>(std::filesystem::file_size(path, ignored)) / (1 << 20);
+}
+
+// The audio export of the voices of a song of `lines` lines a voice, in processor time, against
+// Game_Music_Emu decoding the same VGM into memory and the reference encoders `flac` and `oggenc`
+// (at libsndfile's Vorbis quality) on the exported WAV, when they are installed.
+void ExportFigures(int lines, const std::string& dir)
+{
+    Document doc;
+    FillDocument(doc, lines);
+    const auto vgm = RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
+    const std::uint64_t frames = AudioFrameCount(vgm);
+    const int runs = 5;
+    const auto line = [&](const char* what, double cpu, const std::string& file = {}, double peak = -1) {
+        std::printf("%-34s %7d lines  %10.3f ms CPU", what, lines, cpu);
+        if (peak >= 0)
+            std::printf("  peak +%8.2f MiB", peak);
+        if (!file.empty())
+            std::printf("  (file %.2f MiB)", FileMiB(file));
+        std::printf("\n");
+        std::fflush(stdout);
+    };
+    const double bare = MedianCpu(runs, [&] {
+        Music_Emu* emu = nullptr;
+        if (gme_open_data(vgm.data(), static_cast<long>(vgm.size()), &emu, kAudioRate) != nullptr)
+            std::abort();
+        gme_ignore_silence(emu, 1);
+        gme_start_track(emu, 0);
+        std::vector<short> block(2 * 2048);
+        for (std::uint64_t done = 0; done < frames; done += 2048)
+            gme_play(emu, static_cast<int>(block.size()), block.data());
+        gme_delete(emu);
+    });
+    line("export: bare Game_Music_Emu render", bare);
+    line("export: DecodeVGM, nothing written", MedianCpu(runs, [&] { DecodeVGM(vgm, [](const std::int16_t*, std::size_t) {}); }));
+    const std::string wav = dir + "/export.wav";
+    std::map<std::string, double> cpu;
+    for (const char* extension : {"wav", "flac", "ogg"}) {
+        const std::string path = dir + "/export." + extension;
+        const auto work = [&] { RenderAudio(vgm, path); };
+        const double peak = PeakGrowth(work);
+        cpu[extension] = MedianCpu(runs, work);
+        line((std::string("export: ") + extension).c_str(), cpu[extension], path, peak);
+    }
+    const std::string flac = dir + "/reference.flac", ogg = dir + "/reference.ogg";
+    const double flacRef = MedianCpu(runs, [&] { RunQuietly({"flac", "-s", "-f", "-o", flac, wav}); }, RUSAGE_CHILDREN);
+    if (RunQuietly({"flac", "-s", "-f", "-o", flac, wav}))
+        line("export: reference flac", flacRef, flac);
+    const double oggRef = MedianCpu(runs, [&] { RunQuietly({"oggenc", "-Q", "-q", "4", "-o", ogg, wav}); }, RUSAGE_CHILDREN);
+    if (RunQuietly({"oggenc", "-Q", "-q", "4", "-o", ogg, wav}))
+        line("export: reference oggenc -q 4", oggRef, ogg);
+    Ratio("export: wav / bare Game_Music_Emu render", cpu["wav"], bare);
+    Ratio("export: flac / reference flac", cpu["flac"], flacRef);
+    Ratio("export: ogg / reference oggenc", cpu["ogg"], oggRef);
+}
+
 // Median milliseconds from starting `program` offscreen to its exit.
 double StartUp(const std::string& program, int runs)
 {
@@ -481,11 +590,6 @@ void ImportFigures(int notes, const std::string& dir, const std::string& bin)
     std::fflush(stdout);
 }
 
-void Ratio(const char* what, double a, double b)
-{
-    std::printf("ratio: %-52s %6.2f\n", what, b > 0 ? a / b : 0.0);
-}
-
 const char* const kUsage =
     "Usage: sonorak-bench [--quick] [--lines N]... [--only GROUP]... [--playback]\n"
     "Times the editor's commands, files, exports and start-up on long tunes and prints the\n"
@@ -495,11 +599,11 @@ const char* const kUsage =
     "  --quick        songs of 1,000 and 10,000 lines a voice only (default: also 100,000)\n"
     "  --lines N      songs of N lines a voice (repeatable; replaces the default sizes)\n"
     "  --only GROUP   runs only GROUP (repeatable): core, window, history, keys, playback,\n"
-    "                 import, startup\n"
+    "                 import, export, startup\n"
     "  --playback     the same as --only keys --only playback at 100,000 lines\n"
     "  --help         prints this help\n";
 
-const std::vector<std::string> kGroups{"core", "window", "history", "keys", "playback", "import", "startup"};
+const std::vector<std::string> kGroups{"core", "window", "history", "keys", "playback", "import", "export", "startup"};
 
 struct Options {
     std::vector<int> sizes{1000, 10000, 100000};
@@ -589,6 +693,11 @@ int main(int argc, char** argv)
         std::printf("\n");
         for (int notes : sizes)
             ImportFigures(notes, dir, bin);
+    }
+    if (options.runs("export")) {
+        // Audio of a few minutes: the smallest size asked, at most 1,000 lines a voice.
+        std::printf("\n");
+        ExportFigures(std::min(1000, *std::min_element(sizes.begin(), sizes.end())), dir);
     }
     double editor = 0, bare = 0;
     if (options.runs("startup")) {

@@ -31,6 +31,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Loaded at their first use rather than linked, so the shared libraries do not name them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, libsndfile1")
 
 # Read by cmake/DebianFiles.cmake inside CPack.
 set(CPACK_SONORAK_PACKAGE_DATA ${CMAKE_SOURCE_DIR}/data/package)

@@ -38,7 +38,7 @@ done
 
 # Dependencies read from the programs' shared libraries; the licence left unchosen.
 depends=$(dpkg-deb --field "$deb" Depends)
-for lib in libqt6widgets6 libgme libsdl2; do
+for lib in libqt6widgets6 libgme libsdl2 libsndfile1; do
     case "$depends" in *"$lib"*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
 done
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/sonorak/copyright |

@@ -1,6 +1,7 @@
 // The careful writer against a disk that reports a failure only when asked to sync: the file
 // counts as saved only once its bytes are on the disk, so such a failure must leave the old file.
 #include "os/output_file.h"
+#include "os/shared_library.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -106,4 +107,34 @@ TEST(OutputFile, ASyncedFileIsSaved)
     }
     EXPECT_EQ(test::ReadFile(target), "new bytes");
     EXPECT_EQ(Names(tmp.path()), std::vector<std::string>{"song.mus"});
+}
+
+// A library loaded at its first use: its functions when it has them, the loader's reason when not.
+TEST(SharedLibrary, FindsFunctionsAndTellsWhatIsMissing)
+{
+    using sonorak::os::SharedLibrary;
+    SharedLibrary maths("libm.so.6");
+    double (*cosine)(double) = nullptr;
+    maths.bind(cosine, "cos");
+    ASSERT_NE(cosine, nullptr);
+    EXPECT_EQ(cosine(0.0), 1.0);
+    EXPECT_EQ(maths.error(), "");
+
+    struct Case {
+        const char* library;
+        const char* function;
+        const char* named; // what the error names
+    };
+    const Case cases[] = {
+        {"libsonorak-none.so.9", "cos", "libsonorak-none.so.9"},
+        {"libm.so.6", "sonorak_no_such_function", "sonorak_no_such_function"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.library) + " " + c.function);
+        SharedLibrary library(c.library);
+        double (*function)(double) = cosine;
+        library.bind(function, c.function);
+        EXPECT_EQ(function, nullptr);
+        EXPECT_NE(library.error().find(c.named), std::string::npos) << library.error();
+    }
 }

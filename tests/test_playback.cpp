@@ -3,11 +3,13 @@
 #include "audio/audio_render.h"
 #include "playback/engine.h"
 #include "playback/renderings.h"
+#include "playback/sdl_output.h"
 #include "vgm/vgm_writer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -351,4 +353,13 @@ TEST(Playback, ACutKeepsTheRegistersAndTheLength)
             EXPECT_EQ(part.attenuationAt(ch, 0), stream.attenuationAt(ch, c.begin)) << ch;
     }
     EXPECT_EQ(stream.cut(0, stream.samples()).file, stream.whole().file);
+}
+
+// SDL2 is loaded only when a sound goes out: its dummy driver stands in for a sound card.
+TEST(Playback, TheSdlOutputOpensOnceLoaded)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Engine engine;
+    SdlOutput output;
+    EXPECT_EQ(output.open(engine), "");
 }

@@ -10,6 +10,7 @@
 #include "ui/stand_in_services.h"
 #include "ui/editor_main.h"
 #include "ui/form_services.h"
+#include "ui/glyphs.h"
 #include "ui/tform1.h"
 #include "os7/console_render.h"
 #include "ui/time_ruler.h"
@@ -675,6 +676,15 @@ TEST_F(Window, ErrorsShowTheBoxAndKeepWhatWasDone)
 
 // The pattern code view: a drag selects across lines, the keys and the context menu select the
 // whole text and copy it.
+// The window shows the logo as shipped in data/logo.png: it must be what DrawLogo draws
+// (sonorak-draw-logo writes it again after a change).
+TEST_F(Window, TheShippedLogoIsTheDrawnOne)
+{
+    const QImage shipped = W<QLabel>("Image1")->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shipped.size(), kLogoSize);
+    EXPECT_TRUE(shipped == DrawLogo(kLogoSize).toImage().convertToFormat(QImage::Format_RGB32));
+}
+
 TEST_F(Window, TheCodeViewSelectsAndCopies)
 {
     LoadSong("VOIX1:\r\n-\r\nVOIX2:\r\nO4:NO:DO  -0\r\n-\r\nVOIX3:\r\n-\r\n");

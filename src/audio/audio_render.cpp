@@ -3,6 +3,7 @@
 #include "decoder.h"
 #include "files/text_file.h"
 #include "model/errors.h"
+#include "os/shared_library.h"
 
 #include <sndfile.h>
 
@@ -54,8 +55,32 @@ CheckedVgm checked(const std::vector<std::uint8_t>& vgm)
     return out;
 }
 
+// libsndfile, with the codec libraries behind it, is loaded at the first FLAC or Ogg export: the
+// editor and a WAV export never need it.
+struct Sndfile : os::SharedLibrary {
+    decltype(sf_open_virtual)* open = nullptr;
+    decltype(sf_writef_short)* writef = nullptr;
+    decltype(sf_close)* close = nullptr;
+
+    Sndfile() : SharedLibrary("libsndfile.so.1")
+    {
+        bind(open, "sf_open_virtual");
+        bind(writef, "sf_writef_short");
+        bind(close, "sf_close");
+    }
+};
+
+// The loaded library; throws AudioError when it cannot be loaded.
+const Sndfile& sndfile()
+{
+    static const Sndfile library;
+    if (!library.error().empty())
+        throw AudioError("Impossible de charger libsndfile : " + library.error());
+    return library;
+}
+
 struct SndfileCloser {
-    void operator()(SNDFILE* file) const { sf_close(file); }
+    void operator()(SNDFILE* file) const { sndfile().close(file); }
 };
 
 } // namespace
@@ -235,6 +260,7 @@ template <typename Out>
 bool encode(Decoder& decoder, AudioFormat format, Out& out, const AudioProgress& progress)
 {
     using Output = SndfileOutput<Out>;
+    const Sndfile& library = sndfile();
     SF_VIRTUAL_IO io{&Output::length, &Output::seek, &Output::read, &Output::write, &Output::tell};
     Output output{out, nullptr};
     SF_INFO info{};
@@ -242,13 +268,13 @@ bool encode(Decoder& decoder, AudioFormat format, Out& out, const AudioProgress&
     info.channels = 2;
     info.format = sndfileFormat(format);
     errno = 0;
-    std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open_virtual(&io, SFM_WRITE, &info, &output));
+    std::unique_ptr<SNDFILE, SndfileCloser> file(library.open(&io, SFM_WRITE, &info, &output));
     output.rethrow();
     if (!file)
         throw IoError(errno != 0 ? errno : EIO);
     const auto write = [&](const std::int16_t* samples, std::size_t count) {
         errno = 0;
-        const sf_count_t written = sf_writef_short(file.get(), samples, static_cast<sf_count_t>(count));
+        const sf_count_t written = library.writef(file.get(), samples, static_cast<sf_count_t>(count));
         output.rethrow();
         if (written != static_cast<sf_count_t>(count))
             throw IoError(errno != 0 ? errno : EIO);
@@ -256,7 +282,7 @@ bool encode(Decoder& decoder, AudioFormat format, Out& out, const AudioProgress&
     if (!decodeAll(decoder, write, progress))
         return false;
     errno = 0;
-    const int closed = sf_close(file.release());
+    const int closed = library.close(file.release());
     output.rethrow();
     if (closed != 0)
         throw IoError(errno != 0 ? errno : EIO);

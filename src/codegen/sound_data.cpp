@@ -21,9 +21,20 @@ constexpr int kNoise = kNoiseVoice + 1;
 // The longest note one note entry holds: its duration byte counts frames, and 0 would be 256.
 constexpr std::uint64_t kLongestNote = 255;
 
+constexpr char kUpperDigits[] = "0123456789ABCDEF";
+
+// Appends "0x" and the two upper-case digits of the value's low byte.
+void appendHexByte(std::string& text, int value)
+{
+    const char digits[] = {'0', 'x', kUpperDigits[value >> 4 & 0xF], kUpperDigits[value & 0xF]};
+    text.append(digits, sizeof digits);
+}
+
 std::string hexByte(int value)
 {
-    return "0x" + UpperHex(static_cast<unsigned long>(value & 0xFF), 2);
+    std::string text;
+    appendHexByte(text, value);
+    return text;
 }
 
 // A note line read for its sound data, the instrument set apart.
@@ -77,10 +88,24 @@ SoundNote readNote(std::string_view whole, int voice)
 
 // A plain note (type 0): channel, period low byte, volume digit as written and period high digit
 // (or noise control), frames.
+// Built in place with one allocation: a long voice writes hundreds of thousands of them.
 std::string plainNote(const SoundNote& note, const std::string& volume, std::uint64_t frames)
 {
-    return ".db " + hexByte(kChannelByte[note.voice - 1]) + "," + note.periodLow + ",0x" + volume +
-           UpperHex(static_cast<unsigned long>(note.low), 1) + "," + hexByte(static_cast<int>(frames));
+    std::string line;
+    line.reserve(24);
+    line += ".db ";
+    appendHexByte(line, kChannelByte[note.voice - 1]);
+    line += ',';
+    line += note.periodLow;
+    line += ",0x";
+    line += volume;
+    if (note.low >= 0 && note.low < 16)
+        line += kUpperDigits[note.low];
+    else
+        line += UpperHex(static_cast<unsigned long>(note.low), 1);
+    line += ',';
+    appendHexByte(line, static_cast<int>(frames));
+    return line;
 }
 
 // The note for `frames` frames, as notes of at most kLongestNote frames: the BIOS sends the same

@@ -28,12 +28,16 @@ QString JoinedLatin1(const std::vector<std::string>& lines)
     std::size_t size = 0;
     for (const std::string& line : lines)
         size += line.size() + 1;
-    QString text;
-    text.reserve(static_cast<qsizetype>(size));
+    if (size == 0)
+        return QString();
+    // Each byte is its Latin-1 character: written straight into the text, line after line.
+    QString text(static_cast<qsizetype>(size - 1), Qt::Uninitialized);
+    QChar* out = text.data();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0)
-            text += QLatin1Char('\n');
-        text += QLatin1StringView(lines[i].data(), static_cast<qsizetype>(lines[i].size()));
+            *out++ = QLatin1Char('\n');
+        for (const char c : lines[i])
+            *out++ = QLatin1Char(c);
     }
     return text;
 }
@@ -59,15 +63,11 @@ void CodeView::indexLines()
     m_starts.clear();
     m_starts.push_back(0);
     m_longest = 0;
-    const QChar* data = m_text.constData();
-    const qsizetype size = m_text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] == QLatin1Char('\n')) {
-            m_longest = std::max(m_longest, i - m_starts.back());
-            m_starts.push_back(i + 1);
-        }
+    for (qsizetype i = m_text.indexOf(QLatin1Char('\n')); i >= 0; i = m_text.indexOf(QLatin1Char('\n'), i + 1)) {
+        m_longest = std::max(m_longest, i - m_starts.back());
+        m_starts.push_back(i + 1);
     }
-    m_longest = std::max(m_longest, size - m_starts.back());
+    m_longest = std::max(m_longest, m_text.size() - m_starts.back());
 }
 
 int CodeView::lineHeight() const

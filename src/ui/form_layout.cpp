@@ -291,8 +291,8 @@ QWidget* TForm1::buildPanel()
     layout->addStretch(1);
 
     auto* image1 = named(new QLabel, "Image1");
-    image1->setFixedSize(146, 20);
-    image1->setPixmap(DrawLogo(QSize(146, 20)));
+    image1->setFixedSize(kLogoSize);
+    image1->setPixmap(LogoPixmap());
     layout->addWidget(image1);
     layout->addSpacing(40);
 

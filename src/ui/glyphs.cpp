@@ -20,6 +20,16 @@ QPixmap blankGlyph()
 
 } // namespace
 
+QPixmap LogoPixmap()
+{
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(logo); // a resource of a static library is registered by hand
+        return true;
+    }();
+    (void)loaded;
+    return QPixmap(QStringLiteral(":/sonorak/logo.png"));
+}
+
 QPixmap DrawLogo(const QSize& size)
 {
     QPixmap pixmap(size);

@@ -3,6 +3,11 @@
 #include <QIcon>
 #include <QPixmap>
 
+inline const QSize kLogoSize(146, 20);
+
+// The logo as shipped: data/logo.png, drawn once by DrawLogo (tools/draw_logo.cpp).
+QPixmap LogoPixmap();
+// The logo drawn with the application's font.
 QPixmap DrawLogo(const QSize& size);
 QIcon DrawNewGlyph();
 QIcon DrawOpenGlyph();
