@@ -15,6 +15,7 @@ need shared-mime-info libxml2-utils        # the install check reads the songs' 
 need xvfb xauth                            # using the window in a real X server
 need openbox xdotool imagemagick           # ... with a window manager, driven by hand, with screenshots
 need qt6-translations-l10n                 # Qt's own dialogs and menus in French
+need fonts-dejavu-core                     # the window's font, in which the shipped logo was drawn
 need clang libclang-rt-14-dev              # scripts/fuzz.sh: libFuzzer
 need dpkg-dev lintian                      # the Debian package and its check
 need abcmidi                               # the import tests write some of their MIDI files
