@@ -12,6 +12,7 @@
 #include "ui/tform1.h"
 #include "os7/console_render.h"
 #include "ui/time_ruler.h"
+#include "ui/preferences.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -1411,9 +1412,9 @@ TEST_F(Window, SettingsStay)
     Action("EcouterNotes1")->trigger(); // on again, as a fresh window has it
 
     // Each kind of file dialog opens in the folder it last used.
-    RememberFolder(".voi", QString::fromStdString(dir.path()));
-    EXPECT_EQ(LastFolder(".voi", "/"), QString::fromStdString(dir.path()));
-    EXPECT_EQ(LastFolder(".s", "/fallback"), "/fallback");
+    Preferences::rememberFolder(".voi", QString::fromStdString(dir.path()));
+    EXPECT_EQ(Preferences::lastFolder(".voi", "/"), QString::fromStdString(dir.path()));
+    EXPECT_EQ(Preferences::lastFolder(".s", "/fallback"), "/fallback");
     form->close();
 }
 
