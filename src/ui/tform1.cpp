@@ -11,8 +11,6 @@
 #include "player_process.h"
 #include "preferences.h"
 
-#include "audio/audio_render.h"
-#include "codegen/console_drift.h"
 #include "codegen/module.h"
 #include "editor/check_marks.h"
 #include "editor/clear_document.h"
@@ -28,7 +26,6 @@
 #include "model/note_line.h"
 #include "vgm/flatten.h"
 #include "vgm/player_lookup.h"
-#include "vgm/vgm_writer.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -36,7 +33,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -55,26 +51,6 @@
 using namespace sonorak;
 
 namespace {
-
-// The length of a VGM file's tune, from the sample count of its header.
-double vgmSeconds(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    constexpr qint64 kRead = sonorak::kVgmSamplesField + 4;
-    const QByteArray header = file.read(kRead);
-    if (header.size() < kRead)
-        return 0;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(header.constData());
-    return sonorak::VgmRead32(bytes + sonorak::kVgmSamplesField) / static_cast<double>(sonorak::kVgmSampleRate);
-}
-
-QString duration(double seconds)
-{
-    const int whole = static_cast<int>(seconds + 0.5);
-    return QString("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QChar('0'));
-}
 
 QColor backgroundColour(Background colour, const QColor& fallback)
 {
@@ -138,9 +114,7 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
                                                });
     connect(m_files.get(), &FileController::saved, this, &TForm1::refreshTitleAndEdition);
     connect(m_files.get(), &FileController::midiImported, this, &TForm1::showImported);
-    connect(m_player, &PlayerProcess::ended, this, &TForm1::playerEnded);
     m_playback = new PlaybackController(this, *m_ui, m_doc, *m_services, *m_player);
-    connect(m_playback, &PlaybackController::ended, this, [this] { playerEnded({}); });
     connect(m_playback, &PlaybackController::playFromHereAsked, this, &TForm1::JouerIci1Click);
     for (int v = 0; v < kVoiceLists; ++v) {
         attachModel(m_ui->ListVoix[v], m_doc.voiceList(v), true);
@@ -166,10 +140,11 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
     showHeardTempo();
 }
 
+// The player and the playback tell nothing more to a window that goes.
 TForm1::~TForm1()
 {
-    m_player->disconnect(this);
-    m_playback->disconnect(this);
+    m_player->disconnect();
+    m_playback->disconnect();
 }
 
 void TForm1::attachModel(LineListView* view, LineList& list, bool notes)
@@ -455,7 +430,7 @@ void TForm1::InsertNote(int entryCode, int octaveShift, bool fromKeyboard)
     const int octave = std::min(m_doc.octave + octaveShift, 7);
     if (command(QStringLiteral("la saisie d'une note"),
                 [&] { sonorak::InsertNote(m_doc, entryCode, octave, *m_messages); }))
-        previewNote(voice, m_doc.voiceList(voice).count() - before);
+        m_playback->previewNote(voice, m_doc.voiceList(voice).count() - before);
 }
 
 void TForm1::DeleteNote(int voice)
@@ -557,21 +532,11 @@ void TForm1::showImported(const QString& summary, const QStringList& report)
 // far the console's voices drift apart without "Tempo précis".
 void TForm1::warnUnplayable(int scope)
 {
-    const QString warning = renderingWarnings(scope);
+    const QString warning = RenderingWarnings(m_doc, scope);
     if (!warning.isEmpty())
         showStatus(warning);
     else
         statusBar()->clearMessage();
-}
-
-QString TForm1::renderingWarnings(int scope) const
-{
-    QStringList warnings;
-    for (const std::string& warning : {UnplayableNotesStatus(m_doc, static_cast<NoteScope>(scope)),
-                                       ConsoleDriftWarning(m_doc, static_cast<NoteScope>(scope))})
-        if (!warning.empty())
-            warnings << QString::fromUtf8(warning.c_str());
-    return warnings.join(QStringLiteral(" — "));
 }
 
 // "= 128,6 BPM" beside "Tempo précis": what the tempo box gives once rounded to frames.
@@ -585,19 +550,17 @@ void TForm1::showHeardTempo()
 
 void TForm1::ButtonPlayPAtternClick()
 {
-    m_userStopped = false;
     const bool console = m_ui->EcouterConsole1->isChecked();
     if (command({}, [&] { PlayPattern(m_doc, m_playback->starter(PlaybackController::Source::Pattern), console); }))
-        playWorkFile(QStringLiteral("la pattern"), static_cast<int>(NoteScope::Voices));
+        m_playback->playWorkFile(QStringLiteral("la pattern"), static_cast<int>(NoteScope::Voices));
 }
 
 void TForm1::ButtonPlayMelodieClick()
 {
-    m_userStopped = false;
     const bool console = m_ui->EcouterConsole1->isChecked();
     if (command(QStringLiteral("la lecture de la mélodie"),
                 [&] { PlayMelody(m_doc, m_playback->starter(PlaybackController::Source::Melody), console); }))
-        playWorkFile(QStringLiteral("la mélodie"), static_cast<int>(NoteScope::Slots));
+        m_playback->playWorkFile(QStringLiteral("la mélodie"), static_cast<int>(NoteScope::Slots));
 }
 
 void TForm1::ButtonGenerateCodeClick()
@@ -614,84 +577,21 @@ void TForm1::Button31Click()
     warnUnplayable(static_cast<int>(NoteScope::Slots));
 }
 
-void TForm1::playWorkFile(const QString& what, int scope)
-{
-    if (showNotice() || !m_playback->playing())
-        return;
-    const auto tune = m_playback->engine().playing() ? m_playback->engine().playable() : nullptr;
-    const double seconds = tune ? static_cast<double>(tune->stream.samples()) / kAudioRate : vgmSeconds(kWorkFile);
-    QString status = QStringLiteral("Lecture de %1%2 (%3)")
-                         .arg(what, m_ui->EcouterConsole1->isChecked() ? QStringLiteral(" comme sur la console") : QString(),
-                              duration(seconds));
-    const QString warnings = renderingWarnings(scope);
-    if (!warnings.isEmpty())
-        status += QStringLiteral(" — ") + warnings;
-    showStatus(status);
-}
-
-// The note just entered, alone, through the engine from memory; never an error box, as the note
-// itself went in.
-void TForm1::previewNote(int voice, int inserted)
-{
-    if (inserted <= 0 || !m_ui->EcouterNotes1->isChecked())
-        return;
-    const LineList& list = m_doc.voiceList(voice);
-    const int end = list.selected() < 0 ? list.count() : list.selected();
-    const std::vector<std::string> note(list.lines().begin() + (end - inserted), list.lines().begin() + end);
-    m_userStopped = false;
-    try {
-        if (!m_playback->playNote(voice, note)) {
-            showNotice();
-            return;
-        }
-    } catch (const std::exception& error) {
-        showStatus(QStringLiteral("Note non jouée : %1").arg(QString::fromUtf8(error.what())));
-        return;
-    }
-    showStatus(QStringLiteral("Écoute de %1").arg(QString::fromLatin1(list.at(end - inserted).c_str())));
-}
-
-// Shows why the engine has no sound, the one time it is told; true when it did.
-bool TForm1::showNotice()
-{
-    const QString notice = m_playback->takeNotice();
-    if (!notice.isEmpty())
-        showStatus(notice);
-    return !notice.isEmpty();
-}
-
-void TForm1::playerEnded(const QString& problem)
-{
-    if (!problem.isEmpty())
-        showStatus(problem);
-    else
-        showStatus(m_userStopped ? QStringLiteral("Lecture arrêtée") : QStringLiteral("Lecture terminée"));
-}
-
-void TForm1::Arreter1Click()
-{
-    if (!m_playback->playing())
-        return;
-    m_userStopped = true;
-    // The player program tells its own end; the engine stops at once.
-    const bool engine = m_playback->engine().playing();
-    m_playback->stop();
-    if (engine)
-        playerEnded({});
-}
-
 void TForm1::JouerIci1Click()
 {
-    m_userStopped = false;
     bool played = false;
     if (!command({}, [&] { played = m_playback->playFromSelection(); }))
         return;
     if (played)
-        playWorkFile(QStringLiteral("la pattern"), static_cast<int>(NoteScope::Voices));
+        m_playback->playWorkFile(QStringLiteral("la pattern"), static_cast<int>(NoteScope::Voices));
     else
-        showNotice();
+        m_playback->showNotice();
 }
 
+void TForm1::Arreter1Click()
+{
+    m_playback->stopByUser();
+}
 
 // ---- Keys, drops and closing ----
 

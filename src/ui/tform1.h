@@ -100,14 +100,9 @@ private:
                       const std::function<void(sonorak::TextLines&)>& generate);
     void showImported(const QString& summary, const QStringList& report);
 
-    // Playback and the status bar.
-    void playWorkFile(const QString& what, int scope);
+    // The status bar and the tempo heard.
     void warnUnplayable(int scope);
-    QString renderingWarnings(int scope) const;
     void showHeardTempo();
-    void previewNote(int voice, int inserted);
-    void playerEnded(const QString& problem);
-    bool showNotice();
 
     // The report of the last MIDI import, shown by "Détails…" in the status bar.
     QStringList m_importReport;
@@ -125,5 +120,4 @@ private:
     EntryMenu m_entry;
     QMenu* m_slotMenu = nullptr; // the slot lists' context menu, for slot m_slotMenuSource
     int m_slotMenuSource = -1;
-    bool m_userStopped = false;
 };
