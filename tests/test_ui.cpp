@@ -1799,6 +1799,18 @@ TEST_F(Window, EachControlRunsTheCommandOfItsPlace)
         ASSERT_EQ(doc().voices[0].count(), 1);
     }
 
+    // Each item of "Volume des notes cochées" gives its own volume (the submenu bears the name
+    // of the item for volume 1).
+    Click(Voice(0), 0);
+    Press("Button1");
+    ClickBox(Voice(0), 0);
+    for (int v = 0; v < 16; ++v) {
+        SCOPED_TRACE(v);
+        Choose(QStringLiteral("MarkedVolume%1").arg(v));
+        EXPECT_EQ(doc().voices[0].at(0), "O4:NO:DO  -" + std::string(1, "0123456789ABCDEF"[v]));
+    }
+    Choose("Nouveau1");
+
     // A note in each voice list, the noise's too; "Supprimer" takes it from its own list only.
     const QString lists[] = {"ListVoix1", "ListVoix2", "ListVoix3", "ListBruit"};
     for (const QString& list : lists) {

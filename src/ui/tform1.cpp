@@ -7,6 +7,7 @@
 #include "line_list_view.h"
 #include "midi_import_dialog.h"
 #include "piano_keys.h"
+#include "slot_menu.h"
 #include "playback_controller.h"
 #include "player_process.h"
 #include "preferences.h"
@@ -125,10 +126,10 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
     for (int s = 0; s < kAllSlots; ++s)
         attachModel(m_ui->ListSlots[s], m_doc.slotList(s), true);
     attachModel(m_ui->ListClipboard, m_doc.clipboard);
+    buildMenus();
     connectControls();
     connectLists();
     connectSettings();
-    connectEntryMenu();
     setAcceptDrops(true);
     refreshControls();
     refreshTitleAndEdition();
@@ -234,6 +235,26 @@ std::vector<TForm1::Wiring> TForm1::wirings()
     for (int pattern = 1; pattern <= kSlotsPerVoice; ++pattern)
         rows.push_back({{copies[pattern - 1]}, QStringLiteral("la copie vers la pattern %1").arg(pattern),
                         [this, pattern] { CopyToPattern(m_doc, pattern); }});
+    // The menu "Saisie".
+    rows.push_back({{"OctaveDown1"}, windowAction, [this] { ShiftOctave(-1); }});
+    rows.push_back({{"OctaveUp1"}, windowAction, [this] { ShiftOctave(1); }});
+    for (int i = 0; i < static_cast<int>(m_entry.Lengths.size()); ++i)
+        rows.push_back({{m_entry.Lengths[i]->objectName()}, windowAction, [this, i] {
+                            m_doc.note = i;
+                            refreshControls();
+                        }});
+    rows.push_back({{"Rest1"}, windowAction, [this] { InsertNote(EntryRest, 0, true); }});
+    rows.push_back({{"Separator1"}, windowAction, [this] { InsertNote(EntrySeparator, 0, true); }});
+    for (std::size_t i = 0; i < m_entry.Transpose.size(); ++i)
+        rows.push_back({{m_entry.Transpose[i]->objectName()}, windowAction, [this, steps = EntryMenu::kTransposeSteps[i]] {
+                            EditMarked(QStringLiteral("la transposition"), [this, steps] { return TransposeMarkedNotes(m_doc, steps); });
+                        }});
+    for (int v = 0; v < static_cast<int>(m_entry.Volumes.size()); ++v)
+        rows.push_back({{m_entry.Volumes[v]->objectName()}, windowAction, [this, v] {
+                            EditMarked(QStringLiteral("le volume des notes cochées"), [this, v] { return SetMarkedVolume(m_doc, v); });
+                        }});
+    for (int target = 0; target < kSlots; ++target)
+        rows.push_back({{m_slotMenu.CopieVers[target]->objectName()}, windowAction, [this, target] { CopySlot(target); }});
     // "Ajouter à la Melodie" under each slot list.
     for (int s = 0; s < kAllSlots; ++s)
         rows.push_back({{m_ui->AddButtons[s]->objectName()}, QStringLiteral("l'ajout à la mélodie"),
@@ -250,14 +271,14 @@ void TForm1::connectControls()
             else
                 command();
         };
+        // A button or a menu item by its name; a submenu may bear an item's name ("MarkedVolume1").
         for (const QString& name : row.controls) {
-            QObject* control = findChild<QObject*>(name);
-            if (auto* button = qobject_cast<QAbstractButton*>(control))
+            if (auto* button = findChild<QAbstractButton*>(name))
                 connect(button, &QAbstractButton::clicked, this, run);
-            else if (auto* action = qobject_cast<QAction*>(control))
+            else if (auto* action = findChild<QAction*>(name))
                 connect(action, &QAction::triggered, this, run);
             else
-                Q_ASSERT_X(false, "TForm1::connectControls", qPrintable(name + " is no button or menu item"));
+                qWarning("TForm1: no button or menu item named %s", qPrintable(name));
         }
     }
 }
@@ -287,6 +308,11 @@ void TForm1::connectLists()
         LineListView* slot = m_ui->ListSlots[s];
         connectPickingList(slot, m_doc.slotList(s));
         connect(slot, &LineListView::hovered, this, [this, slot, s] { showLineCount(slot, m_doc.slotList(s)); });
+        if (s >= kSlots)
+            continue; // the noise's slots have no menu
+        slot->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(slot, &QWidget::customContextMenuRequested, this,
+                [this, s, slot](const QPoint& pos) { m_slotMenu.popup(s, slot->viewport()->mapToGlobal(pos)); });
     }
     connectPickingList(m_ui->ListClipboard, m_doc.clipboard);
 }
@@ -627,65 +653,24 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-// ---- The menu "Saisie" and the slot lists' menu ----
+// ---- The menus "Saisie" and of the slot lists ----
 
-void TForm1::connectEntryMenu()
+// The menus made in code: "Saisie" in front of "Lecture", and the slot lists' menu.
+void TForm1::buildMenus()
 {
     auto* lecture = findChild<QMenu*>("Lecture1");
     m_entry.build(this, lecture ? lecture->menuAction() : nullptr, m_ui->Note, m_ui->Volume);
-    connect(m_entry.OctaveDown1, &QAction::triggered, this, [this] { ShiftOctave(-1); });
-    connect(m_entry.OctaveUp1, &QAction::triggered, this, [this] { ShiftOctave(1); });
-    for (int i = 0; i < static_cast<int>(m_entry.Lengths.size()); ++i)
-        connect(m_entry.Lengths[i], &QAction::triggered, this, [this, i] {
-            m_doc.note = i;
-            refreshControls();
-        });
-    connect(m_entry.Rest1, &QAction::triggered, this, [this] { InsertNote(EntryRest, 0, true); });
-    connect(m_entry.Separator1, &QAction::triggered, this, [this] { InsertNote(EntrySeparator, 0, true); });
-    for (std::size_t i = 0; i < m_entry.Transpose.size(); ++i) {
-        const int steps = EntryMenu::kTransposeSteps[i];
-        connect(m_entry.Transpose[i], &QAction::triggered, this, [this, steps] {
-            EditMarked(QStringLiteral("la transposition"), [this, steps] { return TransposeMarkedNotes(m_doc, steps); });
-        });
-    }
-    for (int v = 0; v < static_cast<int>(m_entry.Volumes.size()); ++v)
-        connect(m_entry.Volumes[v], &QAction::triggered, this, [this, v] {
-            EditMarked(QStringLiteral("le volume des notes cochées"), [this, v] { return SetMarkedVolume(m_doc, v); });
-        });
-
-    m_slotMenu = new QMenu(this);
-    m_slotMenu->setObjectName("SlotMenu1");
-    QMenu* copy = m_slotMenu->addMenu(QStringLiteral("Copie vers la Pattern"));
-    copy->setObjectName("CopieSlot1");
-    for (int target = 0; target < kSlots; ++target) {
-        if (target > 0 && target % kSlotsPerVoice == 0)
-            copy->addSeparator();
-        const QString name = QString::fromStdString(SlotName(target));
-        QAction* action = copy->addAction(QStringLiteral("Pattern %1 (%2)").arg(target % kSlotsPerVoice + 1).arg(name));
-        action->setObjectName("CopieVers" + name);
-        connect(action, &QAction::triggered, this, [this, target, name] {
-            const int source = m_slotMenuSource;
-            if (source >= 0)
-                command(QStringLiteral("la copie de %1 vers %2").arg(QString::fromStdString(SlotName(source)), name),
-                        [&] { CopySlotToSlot(m_doc, source, target); });
-        });
-    }
-    for (int s = 0; s < kSlots; ++s) {
-        LineListView* slot = m_ui->ListSlots[s];
-        slot->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(slot, &QWidget::customContextMenuRequested, this,
-                [this, s, slot](const QPoint& pos) { ShowSlotMenu(s, slot->viewport()->mapToGlobal(pos)); });
-    }
+    m_slotMenu.build(this);
 }
 
-void TForm1::ShowSlotMenu(int slot, const QPoint& globalPos)
+// "Copie vers la Pattern" of the slot lists' menu, from the slot it was opened for.
+void TForm1::CopySlot(int target)
 {
-    m_slotMenuSource = slot;
-    const QString own = "CopieVers" + QString::fromStdString(SlotName(slot));
-    for (QAction* action : m_slotMenu->findChildren<QAction*>())
-        if (action->objectName().startsWith("CopieVers"))
-            action->setVisible(action->objectName() != own);
-    m_slotMenu->popup(globalPos);
+    const int source = m_slotMenu.source;
+    if (source >= 0)
+        command(QStringLiteral("la copie de %1 vers %2")
+                    .arg(QString::fromStdString(SlotName(source)), QString::fromStdString(SlotName(target))),
+                [&] { CopySlotToSlot(m_doc, source, target); });
 }
 
 // As a click on the next item of the Octave group.

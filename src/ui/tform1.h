@@ -6,6 +6,7 @@
 #include "editor/history.h"
 #include "entry_menu.h"
 #include "form_services.h"
+#include "slot_menu.h"
 #include "model/text_lines.h"
 
 #include <QMainWindow>
@@ -68,7 +69,7 @@ private:
     std::vector<Wiring> wirings();
     void connectLists();
     void connectSettings();
-    void connectEntryMenu();
+    void buildMenus();
     void connectPickingList(LineListView* view, sonorak::LineList& list);
     void attachModel(LineListView* view, sonorak::LineList& list, bool notes = false);
     void placeWindow();
@@ -93,7 +94,7 @@ private:
     void OctaveClick(int octave);
     void ShiftOctave(int step);
     void EditMarked(const QString& undoName, const std::function<sonorak::MarkedEditCount()>& edit);
-    void ShowSlotMenu(int slot, const QPoint& globalPos);
+    void CopySlot(int target);
     // Runs a code generator and shows its lines with `show`; on an error the lines written
     // before it stay shown.
     void generateInto(const std::function<void(const sonorak::TextLines&)>& show,
@@ -118,6 +119,5 @@ private:
     PlaybackController* m_playback = nullptr; // a child of the window
     std::vector<std::unique_ptr<LineListModel>> m_models;
     EntryMenu m_entry;
-    QMenu* m_slotMenu = nullptr; // the slot lists' context menu, for slot m_slotMenuSource
-    int m_slotMenuSource = -1;
+    SlotMenu m_slotMenu;
 };
