@@ -95,8 +95,8 @@ private:
 
 // What a click on a button or a menu item runs: the controls by their names in the layout, the
 // name of the undo step the command makes, and the command. A command with a step name runs
-// through the command boundary as one undo step (an empty name: a step no one undoes, as a
-// selection); a window action, without one, runs its own commands.
+// through the command boundary as one undo step (an empty name for a command that changes no
+// saved line: the clipboard, the marks); a window action, without one, runs its own commands.
 struct TForm1::Wiring {
     QStringList controls;
     std::optional<QString> undoName;
@@ -245,13 +245,17 @@ std::vector<TForm1::Wiring> TForm1::wirings()
                         }});
     rows.push_back({{"Rest1"}, windowAction, [this] { InsertNote(EntryRest, 0, true); }});
     rows.push_back({{"Separator1"}, windowAction, [this] { InsertNote(EntrySeparator, 0, true); }});
-    for (std::size_t i = 0; i < m_entry.Transpose.size(); ++i)
-        rows.push_back({{m_entry.Transpose[i]->objectName()}, windowAction, [this, steps = EntryMenu::kTransposeSteps[i]] {
-                            EditMarked(QStringLiteral("la transposition"), [this, steps] { return TransposeMarkedNotes(m_doc, steps); });
+    for (std::size_t i = 0; i < m_entry.Transpose.size(); ++i) {
+        const int steps = EntryMenu::kTransposeSteps[i];
+        rows.push_back({{m_entry.Transpose[i]->objectName()}, windowAction, [this, steps] {
+                            EditMarked(QStringLiteral("la transposition"),
+                                       [this, steps] { return TransposeMarkedNotes(m_doc, steps); });
                         }});
+    }
     for (int v = 0; v < static_cast<int>(m_entry.Volumes.size()); ++v)
         rows.push_back({{m_entry.Volumes[v]->objectName()}, windowAction, [this, v] {
-                            EditMarked(QStringLiteral("le volume des notes cochées"), [this, v] { return SetMarkedVolume(m_doc, v); });
+                            EditMarked(QStringLiteral("le volume des notes cochées"),
+                                       [this, v] { return SetMarkedVolume(m_doc, v); });
                         }});
     for (int target = 0; target < kSlots; ++target)
         rows.push_back({{m_slotMenu.CopieVers[target]->objectName()}, windowAction, [this, target] { CopySlot(target); }});
@@ -331,12 +335,8 @@ void TForm1::connectPickingList(LineListView* view, LineList& list)
 void TForm1::connectSettings()
 {
     connect(m_ui->Octave, &QButtonGroup::idClicked, this, &TForm1::OctaveClick);
-    connect(m_ui->Volume, &QButtonGroup::idClicked, this, [this](int volume) {
-        command(QStringLiteral("le changement de volume"), [&] { SelectVolume(m_doc, volume); });
-    });
-    connect(m_ui->ComboInstrument, &QComboBox::activated, this, [this](int instrument) {
-        command(QStringLiteral("le changement d'instrument"), [&] { SelectInstrument(m_doc, instrument); });
-    });
+    connect(m_ui->Volume, &QButtonGroup::idClicked, this, &TForm1::VolumeClick);
+    connect(m_ui->ComboInstrument, &QComboBox::activated, this, &TForm1::ComboInstrumentChange);
     connect(m_ui->Note, &QButtonGroup::idClicked, this, [this](int id) { m_doc.note = id; });
     connect(m_ui->SpinBPM, &QSpinBox::valueChanged, this, [this](int value) {
         m_doc.tempo.bpm = value;
@@ -517,6 +517,16 @@ void TForm1::SelectLine(LineList& list, int row)
 void TForm1::OctaveClick(int octave)
 {
     command(QStringLiteral("le changement d'octave"), [&] { SelectOctave(m_doc, octave); });
+}
+
+void TForm1::VolumeClick(int volume)
+{
+    command(QStringLiteral("le changement de volume"), [&] { SelectVolume(m_doc, volume); });
+}
+
+void TForm1::ComboInstrumentChange(int instrument)
+{
+    command(QStringLiteral("le changement d'instrument"), [&] { SelectInstrument(m_doc, instrument); });
 }
 
 void TForm1::generateInto(const std::function<void(const TextLines&)>& show,

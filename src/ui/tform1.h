@@ -43,7 +43,8 @@ public:
     // its menu item would open it; a song asks first about unsaved work.
     void OpenFile(const QString& path);
 
-    // The commands that are more than one step over the document, by the names of their controls.
+    // Commands that do more than one thing, by the names of their controls: the table connects
+    // them, the benchmark and the screenshot tool run them directly.
     void ButtonGenerateCodeClick();
     void Button31Click();
     void ButtonPlayPAtternClick();
@@ -92,6 +93,8 @@ private:
     // A list without commands of its own (slots, clipboard): the press or key picks the line.
     void SelectLine(sonorak::LineList& list, int row);
     void OctaveClick(int octave);
+    void VolumeClick(int volume);
+    void ComboInstrumentChange(int instrument);
     void ShiftOctave(int step);
     void EditMarked(const QString& undoName, const std::function<sonorak::MarkedEditCount()>& edit);
     void CopySlot(int target);
