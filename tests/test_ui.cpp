@@ -1966,8 +1966,9 @@ TEST(PianoKeys, MapKeysByPlaceUnlessAChordIsHeld)
         const QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, c.modifiers, c.scanCode, 0, 0);
         const std::optional<PianoKey> key = PianoKeyOf(event);
         ASSERT_EQ(key.has_value(), c.note.has_value());
-        if (key)
+        if (key) {
             EXPECT_EQ(std::make_pair(key->entryCode, key->octaveShift), *c.note);
+        }
     }
 }
 
