@@ -17,11 +17,12 @@ bool readFlag(const QString& key, bool fallback)
     return QSettings().value(key, fallback).toBool();
 }
 
-void storeFlag(const QString& key, bool on)
+template <typename Value>
+void storeChanged(const QString& key, const Value& value)
 {
     QSettings settings;
-    if (!settings.contains(key) || settings.value(key).toBool() != on)
-        settings.setValue(key, on);
+    if (!settings.contains(key) || settings.value(key).value<Value>() != value)
+        settings.setValue(key, value);
 }
 
 } // namespace
@@ -33,17 +34,15 @@ QByteArray Preferences::geometry()
 
 void Preferences::setGeometry(const QByteArray& bytes)
 {
-    QSettings settings;
-    if (!settings.contains(kGeometry) || settings.value(kGeometry).toByteArray() != bytes)
-        settings.setValue(kGeometry, bytes);
+    storeChanged(kGeometry, bytes);
 }
 
 bool Preferences::previewNotes() { return readFlag(kPreview, true); }
-void Preferences::setPreviewNotes(bool on) { storeFlag(kPreview, on); }
+void Preferences::setPreviewNotes(bool on) { storeChanged(kPreview, on); }
 bool Preferences::hearConsole() { return readFlag(kConsole, false); }
-void Preferences::setHearConsole(bool on) { storeFlag(kConsole, on); }
+void Preferences::setHearConsole(bool on) { storeChanged(kConsole, on); }
 bool Preferences::exactTempo() { return readFlag(kExactTempo, false); }
-void Preferences::setExactTempo(bool on) { storeFlag(kExactTempo, on); }
+void Preferences::setExactTempo(bool on) { storeChanged(kExactTempo, on); }
 
 QStringList Preferences::recentFiles()
 {
