@@ -273,13 +273,20 @@ void WindowFigures(Figures& f, int lines)
         const QRect rect = view->visualRect(view->model()->index(row, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     };
+    // A button or a menu item of the window, pressed as the user presses it.
+    const auto press = [&form](const char* name) {
+        if (auto* button = form.findChild<QAbstractButton*>(name))
+            button->click();
+        else
+            form.findChild<QAction*>(name)->trigger();
+    };
     click(0);
     settle();
 
     f.put("window: click on a line", lines, Median(runs, [&] { click(1); settle(); }, [&] { click(0); settle(); }));
-    f.put("window: note entry at the top", lines, Median(runs, [&] { form.Button1Click(); settle(); },
+    f.put("window: note entry at the top", lines, Median(runs, [&] { press("Button1"); settle(); },
                                                            [&] { v1.removeRange(0, 4); settle(); }));
-    f.put("window: delete at the top", lines, Median(runs, [&] { form.ButtonSup1Click(); settle(); },
+    f.put("window: delete at the top", lines, Median(runs, [&] { press("ButtonSup1"); settle(); },
                                                      [&] { v1.insert(0, std::vector<std::string>{"O4:NO:DO  -0", "*", "*", "*"}); settle(); }));
     v1.insert(0, std::vector<std::string>{"O4:NO:DO  -0", "*", "*", "*"});
     click(0);
@@ -296,12 +303,12 @@ void WindowFigures(Figures& f, int lines)
     }));
     for (int i = 0; i < 1000; ++i)
         v1.setMark(i, true);
-    f.put("window: copy 1000 lines", lines, Median(runs, [&] { form.Copier1Click(); settle(); }));
-    f.put("window: paste 1000 lines at the top", lines, Median(runs, [&] { form.Coller1Click(); settle(); },
+    f.put("window: copy 1000 lines", lines, Median(runs, [&] { press("Copier1"); settle(); }));
+    f.put("window: paste 1000 lines at the top", lines, Median(runs, [&] { press("Coller1"); settle(); },
                                                                [&] { v1.removeRange(0, 1000); settle(); }));
-    f.put("window: uncheck all", lines, Median(runs, [&] { form.Decochertout1Click(); settle(); },
+    f.put("window: uncheck all", lines, Median(runs, [&] { press("Decochertout1"); settle(); },
                                                [&] { for (int i = 0; i < 1000; ++i) v1.setMark(i, true); settle(); }));
-    f.put("window: Tout Effacer", lines, Median(runs, [&] { form.Nouveau1Click(); settle(); },
+    f.put("window: Tout Effacer", lines, Median(runs, [&] { press("Nouveau1"); settle(); },
                                                 [&] { FillDocument(doc, lines); settle(); }));
 
     // The code views, to the repaint of the text.
@@ -331,7 +338,7 @@ void WindowFigures(Figures& f, int lines)
     record.nextFile = QString::fromStdString(song);
     record.saveChoice = FormServices::SaveChoice::Discard;
     f.put("window: Ouvrir.. (shown)", lines, Median(std::min(runs, 7), [&] {
-        form.Ouvrir1Click();
+        press("Ouvrir1");
         settle();
         for (int v = 0; v < kVoices; ++v)
             form.findChild<LineListView*>(QString("ListVoix%1").arg(v + 1))->viewport()->repaint();
@@ -360,17 +367,17 @@ void WindowFigures(Figures& f, int lines)
         f.put(std::string("window: redo ") + what, lines,
               Median(runs, [&] { undo->trigger(); settle(); }, [&] { redo->trigger(); settle(); }));
     };
-    undoRedo("note entry", [&] { form.Button1Click(); });
-    undoRedo("delete", [&] { form.ButtonSup1Click(); });
+    undoRedo("note entry", [&] { press("Button1"); });
+    undoRedo("delete", [&] { press("ButtonSup1"); });
     undoRedo("restyle", [&] { form.findChild<QRadioButton*>("Octave_7")->click(); });
     undoRedo("paste 1000 lines", [&] {
         for (int i = 0; i < 1000; ++i)
             v1.setMark(i, true);
-        form.Copier1Click();
-        form.Coller1Click();
+        press("Copier1");
+        press("Coller1");
     });
-    undoRedo("copy to a slot", [&] { form.AffecterlaPattern11Click(); });
-    undoRedo("Tout Effacer", [&] { form.Nouveau1Click(); });
+    undoRedo("copy to a slot", [&] { press("AffecterlaPattern11"); });
+    undoRedo("Tout Effacer", [&] { press("Nouveau1"); });
     for (const QString& error : record.errors)
         std::fprintf(stderr, "error: %s\n", qPrintable(error));
 }

@@ -14,6 +14,9 @@
 #include "ui/tform1.h"
 #include "os7/console_render.h"
 #include "ui/time_ruler.h"
+#include "ui/piano_keys.h"
+#include "ui/preferences.h"
+#include "ui/recent_files.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -1448,9 +1451,9 @@ TEST_F(Window, SettingsStay)
     Action("EcouterNotes1")->trigger(); // on again, as a fresh window has it
 
     // Each kind of file dialog opens in the folder it last used.
-    RememberFolder(".voi", QString::fromStdString(dir.path()));
-    EXPECT_EQ(LastFolder(".voi", "/"), QString::fromStdString(dir.path()));
-    EXPECT_EQ(LastFolder(".s", "/fallback"), "/fallback");
+    Preferences::rememberFolder(".voi", QString::fromStdString(dir.path()));
+    EXPECT_EQ(Preferences::lastFolder(".voi", "/"), QString::fromStdString(dir.path()));
+    EXPECT_EQ(Preferences::lastFolder(".s", "/fallback"), "/fallback");
     form->close();
 }
 
@@ -1808,6 +1811,202 @@ TEST_F(Window, UndoPutsTheSelectionBackWhereItWas)
     EXPECT_EQ(PaintedSelection(Voice(0)), std::vector<int>{0});
     Choose("Retablir1");
     EXPECT_EQ(doc().voices[0].selectedText(), "O4:NO:DO  -0");
+}
+
+// The window finds its buttons and menu items by name: each one runs the command of its own
+// place. The note keys enter their notes, each "Supprimer" deletes in its own voice, each copy
+// goes to its own pattern, each "Ajouter à la Melodie" adds its own slot, and the tool buttons
+// do what their menu items do.
+TEST_F(Window, EachControlRunsTheCommandOfItsPlace)
+{
+    const std::vector<std::pair<QString, std::string>> keys = {
+        {"Button1", "O4:NO:DO  -0"},  {"Button2", "O4:NO:DO #-0"},  {"Button3", "O4:NO:RE  -0"},
+        {"Button4", "O4:NO:RE #-0"},  {"Button5", "O4:NO:MI  -0"},  {"Button6", "O4:NO:FA  -0"},
+        {"Button7", "O4:NO:FA #-0"},  {"Button8", "O4:NO:SOL -0"},  {"Button9", "O4:NO:SOL#-0"},
+        {"Button10", "O4:NO:LA  -0"}, {"Button11", "O4:NO:LA #-0"}, {"Button12", "O4:NO:SI  -0"},
+        {"Button13", "O4:NO:##  -F"}, {"Button32", "O0:__:#=  -F"},
+    };
+    for (const auto& [button, line] : keys) {
+        SCOPED_TRACE(button.toStdString());
+        Click(Voice(0), 0);
+        Press(button);
+        EXPECT_EQ(doc().voices[0].at(0), line);
+        EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler la saisie d'une note"));
+        Choose("Annuler1");
+        ASSERT_EQ(doc().voices[0].count(), 1);
+    }
+
+    // Each item of "Volume des notes cochées" gives its own volume (the submenu bears the name
+    // of the item for volume 1).
+    Click(Voice(0), 0);
+    Press("Button1");
+    ClickBox(Voice(0), 0);
+    for (int v = 0; v < 16; ++v) {
+        SCOPED_TRACE(v);
+        Choose(QStringLiteral("MarkedVolume%1").arg(v));
+        EXPECT_EQ(doc().voices[0].at(0), "O4:NO:DO  -" + std::string(1, "0123456789ABCDEF"[v]));
+    }
+    Choose("Nouveau1");
+
+    // A note in each voice list, the noise's too; "Supprimer" takes it from its own list only.
+    const QString lists[] = {"ListVoix1", "ListVoix2", "ListVoix3", "ListBruit"};
+    for (const QString& list : lists) {
+        Click(List(list), 0);
+        Press("Button1");
+    }
+    const auto counts = [this] {
+        return std::vector<int>{doc().voices[0].count(), doc().voices[1].count(), doc().voices[2].count(),
+                                doc().noise.count()};
+    };
+    ASSERT_EQ(counts(), (std::vector<int>{5, 5, 5, 5}));
+    for (int v = 0; v < kVoiceLists; ++v) {
+        SCOPED_TRACE(v);
+        Click(List(lists[v]), 0);
+        Press(QStringLiteral("ButtonSup%1").arg(v + 1));
+        std::vector<int> expected(kVoiceLists, 5);
+        expected[static_cast<std::size_t>(v)] = 1;
+        EXPECT_EQ(counts(), expected);
+        EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler la suppression d'une note"));
+        Choose("Annuler1");
+    }
+
+    // "Copie vers la Pattern 1" .. 5 of the voice lists' menu, from Voix 1.
+    const QString copies[] = {"AffecterlaPattern11", "AffecterlaPattern12", "CopieverslaPattern31", "Copieversla1",
+                              "CopieverslaPattern51"};
+    for (int p = 0; p < kSlotsPerVoice; ++p) {
+        SCOPED_TRACE(copies[p].toStdString());
+        Click(Voice(0), 0, Qt::RightButton);
+        Choose(copies[p]);
+        for (int q = 0; q < kSlotsPerVoice; ++q)
+            EXPECT_EQ(doc().patterns[static_cast<std::size_t>(q)].count(), q == p ? 5 : 0) << q;
+        EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler la copie vers la pattern %1").arg(p + 1));
+        Choose("Annuler1");
+    }
+
+    // "Ajouter à la Melodie" under each slot list but V3P5's, which has no form in the melody.
+    ShowTab(1);
+    for (int s = 0; s < kAllSlots; ++s) {
+        const std::string name = SlotName(s);
+        SCOPED_TRACE(name);
+        const QString button = QStringLiteral("Button%1").arg(s < kSlots ? 14 + s : 33 + s - kSlots);
+        if (s == kSlots - 1) {
+            EXPECT_FALSE(W(button)->isEnabled());
+            continue;
+        }
+        Press(button);
+        EXPECT_EQ(doc().melodyList(s / kSlotsPerVoice).lines(), Texts{name});
+        EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler l'ajout à la mélodie"));
+        Choose("Annuler1");
+    }
+    ShowTab(0);
+
+    // The tool buttons: "Sauvegarder...", "Ouvrir.." and "Tout Effacer".
+    const std::string song = dir.path() + "/tool.mus";
+    record.nextFile = QString::fromStdString(song);
+    Press("SpeedButton2");
+    EXPECT_EQ(record.filters.back(), "Melodie (*.mus)|*.MUS");
+    EXPECT_EQ(form->fileName().toStdString(), song);
+    EXPECT_EQ(test::ReadFile(song).substr(0, 7), "VOIX1:\r");
+    Press("SpeedButton3");
+    EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler « Tout Effacer »"));
+    EXPECT_EQ(counts(), (std::vector<int>{1, 1, 1, 1}));
+    EXPECT_TRUE(form->fileName().isEmpty());
+    record.filters.clear();
+    Press("SpeedButton1"); // the cleared song asks first, and is dropped
+    EXPECT_EQ(record.filters, std::vector<QString>{"Melodie (*.mus)|*.MUS"});
+    EXPECT_EQ(form->fileName().toStdString(), song);
+    EXPECT_EQ(counts(), (std::vector<int>{5, 5, 5, 5}));
+}
+
+// Each preference under the key earlier versions stored it at, so an update keeps what the user
+// set; a flag never set has its default.
+TEST(Preferences, ReadAndWriteTheirOwnKeys)
+{
+    struct Flag {
+        const char* key;
+        bool (*read)();
+        void (*write)(bool);
+        bool fallback;
+    };
+    const Flag flags[] = {
+        {"lecture/ecouterNotes", Preferences::previewNotes, Preferences::setPreviewNotes, true},
+        {"lecture/ecouterConsole", Preferences::hearConsole, Preferences::setHearConsole, false},
+        {"tempo/precis", Preferences::exactTempo, Preferences::setExactTempo, false},
+    };
+    QSettings().clear();
+    for (const Flag& flag : flags) {
+        SCOPED_TRACE(flag.key);
+        EXPECT_EQ(flag.read(), flag.fallback);
+        flag.write(!flag.fallback);
+        EXPECT_EQ(QSettings().value(flag.key).toBool(), !flag.fallback);
+        QSettings().setValue(flag.key, flag.fallback);
+        EXPECT_EQ(flag.read(), flag.fallback);
+    }
+
+    Preferences::setGeometry("\x01\xd9geometry");
+    EXPECT_EQ(QSettings().value("fenetre/geometrie").toByteArray(), QByteArray("\x01\xd9geometry"));
+    QSettings().setValue("fichiers/recents", QStringList{"/a.mus", "/b.mus"});
+    EXPECT_EQ(Preferences::recentFiles(), (QStringList{"/a.mus", "/b.mus"}));
+    Preferences::rememberFolder(".mus", "/tmp");
+    EXPECT_EQ(QSettings().value("dossiers/.mus").toString(), "/tmp");
+    QSettings().clear();
+}
+
+// "Fichiers récents": the latest first, each once, eight at the most; an entry opens its file.
+TEST(RecentFilesMenu, KeepsTheLatestEightOnceEach)
+{
+    QSettings().clear();
+    QMenu menu;
+    QStringList opened;
+    RecentFiles recent(menu, [&](const QString& path) { opened << path; });
+    EXPECT_FALSE(menu.isEnabled());
+    for (int i = 1; i <= 9; ++i)
+        recent.remember(QStringLiteral("/songs/%1.mus").arg(i));
+    recent.remember("/songs/5.mus");
+    const auto names = [&menu] {
+        QStringList texts;
+        for (QAction* action : menu.actions())
+            texts << action->text();
+        return texts;
+    };
+    EXPECT_TRUE(menu.isEnabled());
+    EXPECT_EQ(names(), (QStringList{"5.mus", "9.mus", "8.mus", "7.mus", "6.mus", "4.mus", "3.mus", "2.mus"}));
+    EXPECT_EQ(Preferences::recentFiles().front(), "/songs/5.mus");
+    menu.actions()[1]->trigger();
+    EXPECT_EQ(opened, QStringList{"/songs/9.mus"});
+
+    RecentFiles again(menu, [](const QString&) {}); // a new run shows what the last one kept
+    EXPECT_EQ(names().size(), 8);
+    EXPECT_EQ(names().front(), "5.mus");
+    QSettings().clear();
+}
+
+// The piano keys by their place (X keycodes); a key held with Ctrl, Alt or Meta belongs to the
+// menus, Shift does not change the note.
+TEST(PianoKeys, MapKeysByPlaceUnlessAChordIsHeld)
+{
+    struct Case {
+        quint32 scanCode;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<std::pair<int, int>> note; // entry code, octave shift
+    };
+    const Case cases[] = {
+        {52, Qt::NoModifier, {{1, 0}}},       {39, Qt::NoModifier, {{2, 0}}},
+        {58, Qt::NoModifier, {{12, 0}}},      {24, Qt::NoModifier, {{1, 1}}},
+        {30, Qt::NoModifier, {{12, 1}}},      {52, Qt::ShiftModifier, {{1, 0}}},
+        {52, Qt::ControlModifier, {}},        {24, Qt::AltModifier, {}},
+        {30, Qt::MetaModifier, {}},           {9, Qt::NoModifier, {}},
+        {38, Qt::NoModifier, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scanCode);
+        const QKeyEvent event(QEvent::KeyPress, Qt::Key_unknown, c.modifiers, c.scanCode, 0, 0);
+        const std::optional<PianoKey> key = PianoKeyOf(event);
+        ASSERT_EQ(key.has_value(), c.note.has_value());
+        if (key) {
+            EXPECT_EQ(std::make_pair(key->entryCode, key->octaveShift), *c.note);
+        }
+    }
 }
 
 TEST_F(Window, OpensFilesFromTheCommandLineAndDrops)

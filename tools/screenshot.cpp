@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QAction>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <cstdlib>
@@ -51,9 +53,9 @@ int main(int argc, char** argv)
     form.ButtonGenerateCodeClick();
     if (argc > 2) { // another tab, with the tune stored and arranged
         sonorak::VoiceMouseDown(doc, 0, sonorak::MouseButton::Right, 0);
-        form.AffecterlaPattern11Click();
+        form.findChild<QAction*>("AffecterlaPattern11")->trigger();
         for (int slot : {0, 0, 5})
-            form.AddSlotClick(slot);
+            form.findChild<QPushButton*>(QString("Button%1").arg(14 + slot))->click(); // "Ajouter à la Melodie"
         form.Button31Click();
         form.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(std::atoi(argv[2]));
     }

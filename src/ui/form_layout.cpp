@@ -351,22 +351,20 @@ void TForm1::buildMenus(QMainWindow* window)
     APropos1 = named(bar->addAction("A Propos"), "APropos1");
 
     PopupMenu1 = named(new QMenu(window), "PopupMenu1");
-    const auto add = [this](int i, const char* name, const char* text) {
-        PopupActions[i] = named(PopupMenu1->addAction(text), name);
-    };
-    add(0, "Copier1", "Copier vers Press Papier");
-    add(1, "Coller1", "Coller le contenu du presse papier");
+    const auto add = [this](const char* name, const char* text) { named(PopupMenu1->addAction(text), name); };
+    add("Copier1", "Copier vers Press Papier");
+    add("Coller1", "Coller le contenu du presse papier");
     PopupMenu1->addSeparator();
-    add(2, "Decochertout1", "Decocher tout");
+    add("Decochertout1", "Decocher tout");
     PopupMenu1->addSeparator();
-    add(3, "AffecterlaPattern11", "Copie vers la Pattern 1");
-    add(4, "AffecterlaPattern12", "Copie vers la Pattern 2");
-    add(5, "CopieverslaPattern31", "Copie vers la Pattern 3");
-    add(6, "Copieversla1", "Copie vers la Pattern 4");
-    add(7, "CopieverslaPattern51", "Copie vers la Pattern 5");
+    add("AffecterlaPattern11", "Copie vers la Pattern 1");
+    add("AffecterlaPattern12", "Copie vers la Pattern 2");
+    add("CopieverslaPattern31", "Copie vers la Pattern 3");
+    add("Copieversla1", "Copie vers la Pattern 4");
+    add("CopieverslaPattern51", "Copie vers la Pattern 5");
     PopupMenu1->addSeparator();
-    add(8, "Sauvegarderlavoix1", "Sauvegarder la voix");
-    add(9, "Chargerlavoix1", "Charger la voix");
+    add("Sauvegarderlavoix1", "Sauvegarder la voix");
+    add("Chargerlavoix1", "Charger la voix");
 }
 
 QWidget* TForm1::buildPatternEditor()

@@ -81,9 +81,7 @@ struct TForm1 {
     QAction* APropos1 = nullptr;
     // In the status bar after a MIDI import: opens the import's report.
     QPushButton* BoutonDetailsImport = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    // PopupMenu1's commands, top to bottom (separators left out).
-    std::array<QAction*, 10> PopupActions{};
+    QMenu* PopupMenu1 = nullptr; // the voice lists' menu: its items are found by name
 
 private:
     QWidget* buildPanel();

@@ -10,7 +10,6 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QTranslator>
 #include <QTreeView>
 
@@ -64,17 +63,6 @@ QString FilterExtension(const QString& filter)
     return extension.section(';', 0, 0).toLower();
 }
 
-QString LastFolder(const QString& extension, const QString& fallback)
-{
-    const QString folder = QSettings().value(preferences::LastFolderKey(extension)).toString();
-    return folder.isEmpty() || !QFileInfo(folder).isDir() ? fallback : folder;
-}
-
-void RememberFolder(const QString& extension, const QString& folder)
-{
-    QSettings().setValue(preferences::LastFolderKey(extension), folder);
-}
-
 QtFormServices::QtFormServices(const QString& programDir, const QString& startFolder)
     : m_programDir(programDir), m_startFolder(startFolder)
 {
@@ -105,7 +93,7 @@ QString QtFormServices::runDialog(QWidget* parent, const QString& filter, bool s
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     const QString extension = FilterExtension(filter);
-    dialog.setDirectory(LastFolder(extension, m_startFolder));
+    dialog.setDirectory(Preferences::lastFolder(extension, m_startFolder));
     const QString lastName = m_lastNames.value(extension);
     if (!lastName.isEmpty())
         dialog.selectFile(QFileInfo(lastName).completeBaseName());
@@ -118,7 +106,7 @@ QString QtFormServices::runDialog(QWidget* parent, const QString& filter, bool s
         return {};
     const QString chosen = dialog.selectedFiles().constFirst();
     m_lastNames[extension] = chosen;
-    RememberFolder(extension, QFileInfo(chosen).absolutePath());
+    Preferences::rememberFolder(extension, QFileInfo(chosen).absolutePath());
     return chosen;
 }
 

@@ -68,11 +68,6 @@ private:
     QHash<QString, QString> m_lastNames; // by extension: a MIDI file's name is never a song's
 };
 
-// The folder last used by the file dialogs for files of `extension` (".mus"), kept in the
-// settings; `fallback` when none was.
-QString LastFolder(const QString& extension, const QString& fallback);
-void RememberFolder(const QString& extension, const QString& folder);
-
 // Loads Qt's own French texts (file dialogs, message box buttons, the text boxes' menus), as the
 // window speaks French; false when the translation is not installed.
 bool InstallQtFrench();

@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -114,6 +115,30 @@ ImportOptions MidiImportDialog::options() const
         }
     }
     return options;
+}
+
+void ShowImportReport(QWidget* window, const QStringList& lines)
+{
+    auto* dialog = window->findChild<QDialog*>(QStringLiteral("RapportImport"));
+    if (!dialog) {
+        dialog = new QDialog(window);
+        dialog->setObjectName(QStringLiteral("RapportImport"));
+        dialog->setWindowTitle(QStringLiteral("Compte rendu de l'import"));
+        auto* layout = new QVBoxLayout(dialog);
+        auto* text = new QPlainTextEdit(dialog);
+        text->setObjectName(QStringLiteral("TexteRapportImport"));
+        text->setReadOnly(true);
+        text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        layout->addWidget(text);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+        buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Fermer"));
+        QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+        layout->addWidget(buttons);
+        dialog->resize(640, 360);
+    }
+    dialog->findChild<QPlainTextEdit*>(QStringLiteral("TexteRapportImport"))->setPlainText(lines.join('\n'));
+    dialog->show();
+    dialog->raise();
 }
 
 } // namespace sonorak

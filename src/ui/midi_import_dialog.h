@@ -4,6 +4,7 @@
 #include "import/midi_import.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <array>
 #include <vector>
@@ -36,5 +37,9 @@ private:
 
     std::vector<int> m_channels; // the channel of each combo item after "Aucun"
 };
+
+// Shows the report of the last import, `lines`, in the window's one "RapportImport" box,
+// made the first time it is asked for.
+void ShowImportReport(QWidget* window, const QStringList& lines);
 
 } // namespace sonorak

@@ -7,10 +7,15 @@
 #include "playhead_mark.h"
 #include "voice_meter.h"
 
+#include "audio/audio_render.h"
 #include "audio/decoder.h"
+#include "codegen/console_drift.h"
+#include "editor/unplayable_notes.h"
+#include "vgm/vgm_writer.h"
 #include "playback/renderings.h"
 
 #include <QAction>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
@@ -35,7 +40,37 @@ QString minutes(std::uint64_t samples, bool rounded = false)
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
 }
 
+// The length of a VGM file's tune, from the sample count of its header.
+double vgmSeconds(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    constexpr qint64 kRead = sonorak::kVgmSamplesField + 4;
+    const QByteArray header = file.read(kRead);
+    if (header.size() < kRead)
+        return 0;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(header.constData());
+    return sonorak::VgmRead32(bytes + sonorak::kVgmSamplesField) / static_cast<double>(sonorak::kVgmSampleRate);
+}
+
+QString duration(double seconds)
+{
+    const int whole = static_cast<int>(seconds + 0.5);
+    return QString("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QChar('0'));
+}
+
 } // namespace
+
+QString RenderingWarnings(const Document& doc, int scope)
+{
+    QStringList warnings;
+    for (const std::string& warning : {UnplayableNotesStatus(doc, static_cast<NoteScope>(scope)),
+                                       ConsoleDriftWarning(doc, static_cast<NoteScope>(scope))})
+        if (!warning.empty())
+            warnings << QString::fromUtf8(warning.c_str());
+    return warnings.join(QStringLiteral(" — "));
+}
 
 class PlaybackController::Starter : public PlayerStarter {
 public:
@@ -60,13 +95,15 @@ private:
 
 PlaybackController::PlaybackController(QMainWindow* window, Ui::TForm1& ui, Document& doc, FormServices& services,
                                        PlayerProcess& process)
-    : QObject(window), m_ui(ui), m_doc(doc), m_services(services), m_process(process),
+    : QObject(window), m_window(*window), m_ui(ui), m_doc(doc), m_services(services), m_process(process),
       m_patternStarter(std::make_unique<Starter>(*this, Source::Pattern)),
       m_melodyStarter(std::make_unique<Starter>(*this, Source::Melody))
 {
     setObjectName("Lecture");
     m_timer.setInterval(kRefreshMilliseconds);
     connect(&m_timer, &QTimer::timeout, this, &PlaybackController::tick);
+    connect(&m_process, &PlayerProcess::ended, this, &PlaybackController::playerEnded);
+    connect(this, &PlaybackController::ended, this, [this] { playerEnded({}); });
 
     for (int v = 0; v < kVoiceLists; ++v) {
         m_voiceMarks.push_back(new PlayheadMark(m_ui.ListVoix[static_cast<std::size_t>(v)]));
@@ -141,6 +178,7 @@ void PlaybackController::addActions(QMainWindow* window)
 
 PlayerStarter& PlaybackController::starter(Source source)
 {
+    m_userStopped = false;
     return source == Source::Melody ? *m_melodyStarter : *m_patternStarter;
 }
 
@@ -170,6 +208,7 @@ QString PlaybackController::takeNotice()
 
 bool PlaybackController::playFromSelection()
 {
+    m_userStopped = false;
     if (!openOutput())
         return false;
     auto pattern = PatternPlayable(m_doc);
@@ -185,6 +224,7 @@ bool PlaybackController::playFromSelection()
 
 bool PlaybackController::playNote(int voice, const std::vector<std::string>& lines)
 {
+    m_userStopped = false;
     if (!openOutput())
         return false;
     NotePreview preview = PreviewNote(lines, voice, m_doc.tempo);
@@ -321,4 +361,75 @@ void PlaybackController::tick()
     m_position->setText(m_source == Source::Note ? QString()
                                                  : minutes(at) + QStringLiteral(" / ") + minutes(timeline.samples, true));
     emit shown(at);
+}
+
+// ---- The status bar ----
+
+void PlaybackController::showStatus(const QString& text)
+{
+    m_window.statusBar()->showMessage(text);
+}
+
+void PlaybackController::playWorkFile(const QString& what, int scope)
+{
+    if (showNotice() || !playing())
+        return;
+    const auto tune = m_engine.playing() ? m_engine.playable() : nullptr;
+    const double seconds = tune ? static_cast<double>(tune->stream.samples()) / kAudioRate : vgmSeconds(kWorkFile);
+    QString status = QStringLiteral("Lecture de %1%2 (%3)")
+                         .arg(what, m_ui.EcouterConsole1->isChecked() ? QStringLiteral(" comme sur la console") : QString(),
+                              duration(seconds));
+    const QString warnings = RenderingWarnings(m_doc, scope);
+    if (!warnings.isEmpty())
+        status += QStringLiteral(" — ") + warnings;
+    showStatus(status);
+}
+
+// The note just entered, alone, through the engine from memory; never an error box, as the note
+// itself went in.
+void PlaybackController::previewNote(int voice, int inserted)
+{
+    if (inserted <= 0 || !m_ui.EcouterNotes1->isChecked())
+        return;
+    const LineList& list = m_doc.voiceList(voice);
+    const int end = list.selected() < 0 ? list.count() : list.selected();
+    const std::vector<std::string> note(list.lines().begin() + (end - inserted), list.lines().begin() + end);
+    try {
+        if (!playNote(voice, note)) {
+            showNotice();
+            return;
+        }
+    } catch (const std::exception& error) {
+        showStatus(QStringLiteral("Note non jouée : %1").arg(QString::fromUtf8(error.what())));
+        return;
+    }
+    showStatus(QStringLiteral("Écoute de %1").arg(QString::fromLatin1(list.at(end - inserted).c_str())));
+}
+
+bool PlaybackController::showNotice()
+{
+    const QString notice = takeNotice();
+    if (!notice.isEmpty())
+        showStatus(notice);
+    return !notice.isEmpty();
+}
+
+void PlaybackController::playerEnded(const QString& problem)
+{
+    if (!problem.isEmpty())
+        showStatus(problem);
+    else
+        showStatus(m_userStopped ? QStringLiteral("Lecture arrêtée") : QStringLiteral("Lecture terminée"));
+}
+
+void PlaybackController::stopByUser()
+{
+    if (!playing())
+        return;
+    m_userStopped = true;
+    // The player program tells its own end; the engine stops at once.
+    const bool engine = m_engine.playing();
+    stop();
+    if (engine)
+        playerEnded({});
 }

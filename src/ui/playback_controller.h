@@ -36,7 +36,8 @@ public:
     ~PlaybackController() override;
 
     // What the play commands hand their work file to: the engine plays the pattern or the melody
-    // from memory when it has an output, else the player program plays the file.
+    // from memory when it has an output, else the player program plays the file. Each play
+    // started here ends as "Lecture terminée" unless the user stops it.
     sonorak::PlayerStarter& starter(Source source);
     // Plays the pattern from the selected line of the active voice list ("Jouer à partir d'ici").
     // Throws like the VGM writer; false when there is no sound output.
@@ -47,6 +48,18 @@ public:
     // Stops what plays, engine or player program; false when nothing played.
     bool stop();
     bool playing() const;
+
+    // The status bar after a play command that ran: what plays (`what`, "la pattern"), as the
+    // console plays it or not, for how long, with the warnings of its rendering of `scope`; or
+    // why nothing sounds.
+    void playWorkFile(const QString& what, int scope);
+    // Plays the `inserted` lines just entered before the selection of `voice` when "Écouter les
+    // notes saisies" is on, and says so in the status bar.
+    void previewNote(int voice, int inserted);
+    // Shows why the engine has no sound, the one time it is told; true when it did.
+    bool showNotice();
+    // "Arrêter": the end of the playback is told as the user's.
+    void stopByUser();
 
     // Why nothing sounds from the engine, told once: the first time the output failed to open,
     // then empty.
@@ -69,6 +82,9 @@ signals:
 private:
     class Starter;
 
+    void playerEnded(const QString& problem);
+    void showStatus(const QString& text);
+
     bool openOutput();
     void play(Source source, std::shared_ptr<const sonorak::Playable> what, std::uint64_t start);
     std::optional<sonorak::SampleRange> loopRange(Source source, const sonorak::Timeline& timeline) const;
@@ -79,6 +95,7 @@ private:
     void clearMarks();
     void addActions(QMainWindow* window);
 
+    QMainWindow& m_window;
     Ui::TForm1& m_ui;
     sonorak::Document& m_doc;
     FormServices& m_services;
@@ -97,4 +114,9 @@ private:
     std::array<bool, sonorak::kMaxVoices> m_mute{}, m_solo{};
     std::vector<QAction*> m_muteActions, m_soloActions;
     QAction* m_loop = nullptr;
+    bool m_userStopped = false; // the end of what plays is told as "Lecture arrêtée"
 };
+
+// What the chip cannot play of `scope` (a sonorak::NoteScope) and how far the console's voices
+// drift apart without "Tempo précis", for the status bar; empty when nothing.
+QString RenderingWarnings(const sonorak::Document& doc, int scope);

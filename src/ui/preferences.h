@@ -1,16 +1,36 @@
 #pragma once
-// Every key the editor keeps in its settings (QSettings), in one place: what the window
-// remembers between runs. Nothing of the document is kept here.
+// What the editor remembers between runs, in its settings (QSettings): every key is read and
+// written here and nowhere else. Nothing of the document is kept in them. A value is stored
+// only when it changes, so showing the stored state at start-up or quitting without a move
+// leaves the settings file alone.
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
-namespace preferences {
+class Preferences {
+public:
+    // The window's place and size, as QWidget::saveGeometry gives them; empty before a first run.
+    static QByteArray geometry();
+    static void setGeometry(const QByteArray& bytes);
 
-inline const QString kGeometry = "fenetre/geometrie";
-inline const QString kPreview = "lecture/ecouterNotes";       // "Ecouter les notes"
-inline const QString kConsole = "lecture/ecouterConsole";     // play as the console plays
-inline const QString kExactTempo = "tempo/precis";            // "Tempo précis"
-inline const QString kRecentFiles = "fichiers/recents";
-// The folder a file dialog last used, for the files of `extension` ("mus", "wav" ...).
-inline QString LastFolderKey(const QString& extension) { return "dossiers/" + extension; }
+    // "Écouter les notes saisies": on until the user turns it off.
+    static bool previewNotes();
+    static void setPreviewNotes(bool on);
 
-} // namespace preferences
+    // "Écouter comme la console": play as the console's BIOS plays.
+    static bool hearConsole();
+    static void setHearConsole(bool on);
+
+    // "Tempo précis"
+    static bool exactTempo();
+    static void setExactTempo(bool on);
+
+    // The songs last opened or saved, absolute paths, the latest first.
+    static QStringList recentFiles();
+    static void setRecentFiles(const QStringList& paths);
+
+    // The folder the file dialogs last used for files of `extension` (".mus"); `fallback` when
+    // none was, or when it is no longer a folder.
+    static QString lastFolder(const QString& extension, const QString& fallback);
+    static void rememberFolder(const QString& extension, const QString& folder);
+};

@@ -1,0 +1,83 @@
+#pragma once
+// The files the window reads and writes: the song ("Ouvrir..", "Sauvegarder...", "Enregistrer",
+// the question before unsaved work goes, the recent files), a voice, a MIDI file imported, the
+// module's code and the audio exported, and the files named on the command line or dropped on
+// the window. What changes the document runs through the window's command boundary, so a
+// failure shows its error box and undo takes the change back.
+#include "recent_files.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+class FormServices;
+class QDragEnterEvent;
+class QDropEvent;
+class QMainWindow;
+class QMenu;
+
+namespace sonorak {
+struct Document;
+class History;
+} // namespace sonorak
+
+class FileController : public QObject {
+    Q_OBJECT
+public:
+    // Runs `run` as one undo step named `undoName`; false when it failed.
+    using Command = std::function<bool(const QString& undoName, const std::function<void()>& run)>;
+
+    FileController(QMainWindow& window, QMenu& recentMenu, sonorak::Document& doc, sonorak::History& history,
+                   FormServices& services, Command command);
+
+    // The song's file, empty before a first save or load and after "Tout Effacer".
+    QString fileName() const;
+    // The song's name in the title: its file's, or "Sans titre".
+    QString documentName() const;
+    // Has the next song dialog propose the song's own file.
+    void proposeName() const;
+
+    // "Ouvrir..": asks first about unsaved work.
+    void open();
+    // "Sauvegarder...": false when cancelled or failed.
+    bool save();
+    // "Enregistrer": into the song's own file; a song without one asks for it.
+    bool saveQuickly();
+    // True when the document may go: unchanged, saved now, or the user chose to drop it.
+    bool maybeSave();
+    // "Sauvegarder la voix" and "Charger la voix": the active voice list.
+    void saveVoice();
+    void loadVoice();
+    // "Importer un fichier MIDI...".
+    void importMidi();
+    // "Sauvegarder le code": the module's text, in Latin-1.
+    void saveCode(const QByteArray& text);
+    // "Exporter l'audio...": the pattern or the melody.
+    void exportAudio(bool pattern);
+    // A song, voice or MIDI file named on the command line or dropped on the window, opened as
+    // its menu item would open it; a song asks first about unsaved work.
+    void openFile(const QString& path);
+    void dragEnter(QDragEnterEvent* event);
+    void drop(QDropEvent* event);
+
+signals:
+    // The song was saved or loaded: its name and saved state changed.
+    void saved();
+    // A MIDI file became the song: `summary` for the status bar, `report` its details.
+    void midiImported(const QString& summary, const QStringList& report);
+
+private:
+    void openSong(const QString& path);
+    void loadVoiceFile(const QString& path);
+    void importMidiFile(const QString& path);
+    void savedAs(const QString& path);
+    void showStatus(const QString& text);
+
+    QMainWindow& m_window;
+    sonorak::Document& m_doc;
+    sonorak::History& m_history;
+    FormServices& m_services;
+    Command m_command;
+    RecentFiles m_recent;
+};

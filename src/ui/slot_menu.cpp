@@ -1,0 +1,29 @@
+#include "slot_menu.h"
+
+#include <QAction>
+#include <QMenu>
+
+using namespace sonorak;
+
+void SlotMenu::build(QWidget* parent)
+{
+    SlotMenu1 = new QMenu(parent);
+    SlotMenu1->setObjectName("SlotMenu1");
+    QMenu* copy = SlotMenu1->addMenu(QStringLiteral("Copie vers la Pattern"));
+    copy->setObjectName("CopieSlot1");
+    for (int target = 0; target < kSlots; ++target) {
+        if (target > 0 && target % kSlotsPerVoice == 0)
+            copy->addSeparator();
+        const QString name = QString::fromStdString(SlotName(target));
+        CopieVers[target] = copy->addAction(QStringLiteral("Pattern %1 (%2)").arg(target % kSlotsPerVoice + 1).arg(name));
+        CopieVers[target]->setObjectName("CopieVers" + name);
+    }
+}
+
+void SlotMenu::popup(int slot, const QPoint& globalPos)
+{
+    source = slot;
+    for (int target = 0; target < kSlots; ++target)
+        CopieVers[target]->setVisible(target != slot);
+    SlotMenu1->popup(globalPos);
+}
