@@ -358,7 +358,7 @@ int main(int argc, char** argv)
         const std::string& target = options.audio.empty() ? options.output : options.audio;
         // Standard output is compared like any path: "-o - 1<>song.mus" would write over the song.
         const bool toStandardOutput = target.empty() || target == "-";
-        if (toStandardOutput ? os::SameFile(STDOUT_FILENO, options.song) : os::SameFile(target, options.song))
+        if (os::SameFile(toStandardOutput ? os::FileAt(STDOUT_FILENO) : os::FileAt(target), options.song))
             throw Error((toStandardOutput ? std::string("La sortie standard") : "Le fichier de sortie " + QuotePath(target)) +
                         " est le fichier d'entrée " + QuotePath(options.song) + " : rien n'est écrit");
         run(options);
