@@ -67,12 +67,6 @@ public:
     ExactTempoError(long bpm, long largest);
 };
 
-// A module too large for the 32 KiB of a cartridge: the console cannot play it.
-class ConsoleMemoryError : public Error {
-public:
-    explicit ConsoleMemoryError(std::size_t bytes);
-};
-
 // A line that reads as a note line but has no tone period, duration or volume we can render.
 class InvalidLineError : public Error {
 public:
@@ -146,19 +140,3 @@ public:
 
 } // namespace sonorak
 
-namespace sonorak {
-
-// A sound file that cannot be made: an unknown extension, a rendering too long for its format,
-// a VGM the decoder refuses. Carries its French text.
-class AudioError : public Error {
-public:
-    using Error::Error;
-};
-
-// A WAV file past the 4 GiB that the RIFF header counts.
-class WavTooLongError : public AudioError {
-public:
-    explicit WavTooLongError(unsigned long long frames);
-};
-
-} // namespace sonorak

@@ -57,6 +57,12 @@ void renderFrames(const Tempo& tempo, ByteSink& out, Run run)
 } // namespace
 
 Console::Console(const TextLines& module, int areas)
+ConsoleMemoryError::ConsoleMemoryError(std::size_t bytes)
+    : Error("Le module tient " + std::to_string(bytes) +
+            " octets, plus que les 32 Kio d'une cartouche : la console ne peut pas le jouer")
+{
+}
+
 {
     const ModuleImage image = AssembleModule(module, kCartridge);
     if (image.bytes.size() > kCartridgeSize)

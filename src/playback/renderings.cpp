@@ -1,5 +1,6 @@
 #include "renderings.h"
 
+#include "audio/audio_render.h"
 #include "model/errors.h"
 #include "os7/console_render.h"
 #include "vgm/vgm_writer.h"
