@@ -115,12 +115,12 @@ public:
 // other. Call it only inside a catch block.
 std::string CommandFailureText(const char* program, bool terminalPaths);
 
-// Runs `run`, turning memory that ran out into OutOfMemoryError.
+// Runs `run` and gives what it gives, turning memory that ran out into OutOfMemoryError.
 template <typename Run>
-void GuardMemory(Run run)
+auto GuardMemory(Run run) -> decltype(run())
 {
     try {
-        run();
+        return run();
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryError();
     }
@@ -130,12 +130,6 @@ void GuardMemory(Run run)
 class IoError : public Error {
 public:
     explicit IoError(int errnoValue);
-};
-
-// A MIDI file that cannot be imported: not a MIDI file, truncated, of a kind not read, no notes.
-class MidiFileError : public Error {
-public:
-    using Error::Error;
 };
 
 } // namespace sonorak

@@ -56,9 +56,10 @@ private:
 };
 
 // The melody (the generated module's _Melodie, one pass) as the console plays it. Reads the
-// document and changes nothing; throws as "Generer le code" does.
-void RenderConsoleMelody(const Document& doc, ByteSink& out);
+// document and changes nothing; throws as "Generer le code" does. Gives the length rendered.
+std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out);
 // The three voice lists' sound data ("Generer Code"), started together, until each has ended.
-void RenderConsolePattern(const Document& doc, ByteSink& out);
+// Gives the length rendered.
+std::uint64_t RenderConsolePattern(const Document& doc, ByteSink& out);
 
 } // namespace sonorak::os7

@@ -74,8 +74,8 @@ void RememberFolder(const QString& extension, const QString& folder)
     QSettings().setValue(preferences::LastFolderKey(extension), folder);
 }
 
-QtFormServices::QtFormServices(const QString& programDir, const QString& startFolder)
-    : m_programDir(programDir), m_startFolder(startFolder)
+QtFormServices::QtFormServices(const QString& programDir, const QString& startFolder, sonorak::os::WorkFolder work)
+    : m_programDir(programDir), m_startFolder(startFolder), m_work(std::move(work))
 {
 }
 

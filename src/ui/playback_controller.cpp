@@ -40,11 +40,11 @@ QString minutes(std::uint64_t samples, bool rounded = false)
 class PlaybackController::Starter : public PlayerStarter {
 public:
     Starter(PlaybackController& controller, Source source) : m_controller(controller), m_source(source) {}
-    void startPlayer(const std::string& file) override
+    void startPlayer(const os::WorkFolder& work) override
     {
         if (!m_controller.openOutput()) {
             m_controller.m_engine.stop();
-            m_controller.m_process.startPlayer(file);
+            m_controller.m_process.startPlayer(work);
             return;
         }
         m_controller.play(m_source,

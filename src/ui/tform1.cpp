@@ -111,20 +111,6 @@ constexpr PianoKey kPianoKeys[] = {
     {14, 7, 1},  {28, 8, 1},  {15, 9, 1},  {29, 10, 1}, {16, 11, 1}, {30, 12, 1},
 };
 
-// The length of a VGM file's tune, from the sample count of its header.
-double vgmSeconds(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    constexpr qint64 kRead = sonorak::kVgmSamplesField + 4;
-    const QByteArray header = file.read(kRead);
-    if (header.size() < kRead)
-        return 0;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(header.constData());
-    return sonorak::VgmRead32(bytes + sonorak::kVgmSamplesField) / static_cast<double>(sonorak::kVgmSampleRate);
-}
-
 QString duration(double seconds)
 {
     const int whole = static_cast<int>(seconds + 0.5);
@@ -593,17 +579,25 @@ void TForm1::ButtonPlayPAtternClick()
 {
     m_userStopped = false;
     const bool console = m_ui->EcouterConsole1->isChecked();
-    if (command({}, [&] { PlayPattern(m_doc, m_playback->starter(PlaybackController::Source::Pattern), console); }))
-        playWorkFile(QStringLiteral("la pattern"), static_cast<int>(NoteScope::Voices));
+    std::uint64_t samples = 0;
+    if (command({}, [&] {
+            samples = PlayPattern(m_doc, m_services->workFolder(),
+                                  m_playback->starter(PlaybackController::Source::Pattern), console);
+        }))
+        playWorkFile(QStringLiteral("la pattern"), static_cast<int>(NoteScope::Voices), samples);
 }
 
 void TForm1::ButtonPlayMelodieClick()
 {
     m_userStopped = false;
     const bool console = m_ui->EcouterConsole1->isChecked();
+    std::uint64_t samples = 0;
     if (command(QStringLiteral("la lecture de la mélodie"),
-                [&] { PlayMelody(m_doc, m_playback->starter(PlaybackController::Source::Melody), console); }))
-        playWorkFile(QStringLiteral("la mélodie"), static_cast<int>(NoteScope::Slots));
+                [&] {
+                    samples = PlayMelody(m_doc, m_services->workFolder(),
+                                         m_playback->starter(PlaybackController::Source::Melody), console);
+                }))
+        playWorkFile(QStringLiteral("la mélodie"), static_cast<int>(NoteScope::Slots), samples);
 }
 
 void TForm1::ButtonTransfetMelodieClick()
@@ -611,12 +605,13 @@ void TForm1::ButtonTransfetMelodieClick()
     command(QStringLiteral("le transfert de la mélodie"), [&] { FlattenMelody(m_doc); });
 }
 
-void TForm1::playWorkFile(const QString& what, int scope)
+void TForm1::playWorkFile(const QString& what, int scope, std::uint64_t rendered)
 {
     if (showNotice() || !m_playback->playing())
         return;
     const auto tune = m_playback->engine().playing() ? m_playback->engine().playable() : nullptr;
-    const double seconds = tune ? static_cast<double>(tune->stream.samples()) / kAudioRate : vgmSeconds(kWorkFile);
+    const double seconds = tune ? static_cast<double>(tune->stream.samples()) / kAudioRate
+                                : static_cast<double>(rendered) / sonorak::kVgmSampleRate;
     QString status = QStringLiteral("Lecture de %1%2 (%3)")
                          .arg(what, m_ui->EcouterConsole1->isChecked() ? QStringLiteral(" comme sur la console") : QString(),
                               duration(seconds));
@@ -947,7 +942,7 @@ void TForm1::ExporterAudio1Click()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     bool written = false;
-    command(pattern ? QString() : QStringLiteral("l'export de la mélodie"), [&] {
+    command({}, [&] {
         written = ExportAudio(m_doc, pattern ? AudioSource::Pattern : AudioSource::Melody, path, [&](double done) {
             progress.setValue(static_cast<int>(done * 1000));
             return !progress.wasCanceled();

@@ -177,7 +177,7 @@ private:
     void refreshRecentFiles();
 
     // Playback and the status bar.
-    void playWorkFile(const QString& what, int scope);
+    void playWorkFile(const QString& what, int scope, std::uint64_t rendered = 0);
     void warnUnplayable(int scope);
     QString renderingWarnings(int scope) const;
     void showHeardTempo();
