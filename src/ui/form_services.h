@@ -1,7 +1,7 @@
 #pragma once
 // What the window needs from the desktop: message and error boxes, file dialogs, the question
-// before unsaved work is dropped, which player to run and the folder it plays in. The window uses the Qt
-// implementation; tests put a recording stand-in in its place.
+// before unsaved work is dropped, which player to run and the folder it plays in. The window
+// uses the Qt implementation; tests put a recording stand-in in its place.
 #include "import/midi_import.h"
 #include "player_process.h"
 #include "playback/sdl_output.h"

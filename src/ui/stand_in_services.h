@@ -3,8 +3,9 @@
 // Every request is recorded; file dialogs answer with `nextFile` (empty: cancelled), the question
 // before unsaved work is dropped with `saveChoice`; no box is shown, and the player is `player`
 // (none by default, so nothing sounds), playing in `work`: a temporary folder of the caller's,
-// so that tmp.vgm never lands in the folder a test or the benchmark runs in. With `audio` set, the engine's sound goes nowhere: the
-// test pulls it from `engine` itself, and `audioProblem` makes the output fail to open.
+// so that tmp.vgm never lands in the folder a test or the benchmark runs in. With `audio` set,
+// the engine's sound goes nowhere: the test pulls it from `engine` itself, and `audioProblem`
+// makes the output fail to open.
 #include "form_services.h"
 
 #include <QString>
