@@ -190,7 +190,7 @@ void CoreFigures(Figures& f, int lines, const std::string& dir)
     };
     timed("core: pattern code view", [&] { TextLines out; GeneratePatternCode(doc, out); });
     timed("core: module", [&] { TextLines out; GenerateModule(doc, out); });
-    const std::string vgm = dir + "/tmp.vgm";
+    const std::string vgm = os::WorkFolder(dir).workFile();
     const auto renderInto = [&](bool melody) {
         VgmFile file(vgm, WriteFailure::Io);
         if (melody)
@@ -257,9 +257,10 @@ void HistoryMemory(int lines)
                 static_cast<double>(history.memoryBytes()) / 1024.0);
 }
 
-void WindowFigures(Figures& f, int lines)
+void WindowFigures(Figures& f, int lines, const std::string& workFolder)
 {
     StandInRecord record;
+    record.work = os::WorkFolder(workFolder);
     TForm1 form(std::make_unique<StandInServices>(record));
     Document& doc = form.document();
     FillDocument(doc, lines);
@@ -684,7 +685,7 @@ int main(int argc, char** argv)
         if (options.runs("core"))
             CoreFigures(f, lines, dir);
         if (options.runs("window"))
-            WindowFigures(f, lines);
+            WindowFigures(f, lines, dir);
         if (options.runs("history"))
             HistoryMemory(lines);
     }
@@ -692,10 +693,10 @@ int main(int argc, char** argv)
     if (options.runs("keys")) {
         std::printf("\n");
         for (int lines : sizes)
-            NoteKeyFigures(lines);
+            NoteKeyFigures(lines, dir);
     }
     if (options.runs("playback"))
-        PlaybackFigures();
+        PlaybackFigures(dir);
     if (options.runs("import")) {
         std::printf("\n");
         for (int notes : sizes)

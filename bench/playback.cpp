@@ -66,9 +66,10 @@ std::vector<std::string> NoteEveryLine(int lines)
 
 } // namespace
 
-void NoteKeyFigures(int lines)
+void NoteKeyFigures(int lines, const std::string& dir)
 {
     StandInRecord record;
+    record.work = os::WorkFolder(dir);
     TForm1 form(std::make_unique<SdlServices>(record));
     Document& doc = form.document();
     for (int v = 0; v < kVoices; ++v)
@@ -117,7 +118,7 @@ void NoteKeyFigures(int lines)
                 median(silent), silent.empty() ? 0 : *std::max_element(silent.begin(), silent.end()));
 }
 
-void PlaybackFigures()
+void PlaybackFigures(const std::string& dir)
 {
     // Ten minutes at tempo 120: 7 frames a line, a note on every line of voice 1, rests and
     // notes in the others.
@@ -163,6 +164,7 @@ void PlaybackFigures()
 
     // Through SDL's output in real time, with the window drawing the playhead and the levels.
     StandInRecord record;
+    record.work = os::WorkFolder(dir);
     TForm1 form(std::make_unique<SdlServices>(record));
     form.document().voices[0].assign(doc.voices[0].lines());
     form.document().voices[1].assign(doc.voices[1].lines());

@@ -138,3 +138,46 @@ TEST(SharedLibrary, FindsFunctionsAndTellsWhatIsMissing)
         EXPECT_NE(library.error().find(c.named), std::string::npos) << library.error();
     }
 }
+
+// Whether writing one would write over the other: by device and inode, whichever way each is
+// reached; only a regular file keeps what a write destroys.
+TEST(SameFile, OneRegularFileHoweverReached)
+{
+    using sonorak::os::FileAt;
+    using sonorak::os::SameFile;
+    const test::TempDir tmp;
+    const std::string song = tmp.path() + "/song.mus", other = tmp.path() + "/other.mus";
+    const std::string link = tmp.path() + "/link.mus", hard = tmp.path() + "/hard.mus", fifo = tmp.path() + "/fifo";
+    test::WriteFile(song, "VOIX1:\r\n");
+    test::WriteFile(other, "VOIX1:\r\n");
+    ASSERT_EQ(::symlink("song.mus", link.c_str()), 0);
+    ASSERT_EQ(::link(song.c_str(), hard.c_str()), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int onSong = ::open(song.c_str(), O_RDONLY);
+    const int onNull = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(onSong, 0);
+    ASSERT_GE(onNull, 0);
+    const struct {
+        const char* name;
+        FileAt a, b;
+        bool same;
+    } cases[] = {
+        {"one path", song, song, true},
+        {"a link to it", link, song, true},
+        {"a hard link", song, hard, true},
+        {"a descriptor on it", onSong, song, true},
+        {"two descriptors on it", onSong, onSong, true},
+        {"another file of the same bytes", song, other, false},
+        {"a missing file", song, tmp.path() + "/missing", false},
+        {"a FIFO", fifo, fifo, false},
+        {"a device", onNull, "/dev/null", false},
+        {"a folder", tmp.path(), tmp.path(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SameFile(c.a, c.b), c.same);
+        EXPECT_EQ(SameFile(c.b, c.a), c.same);
+    }
+    ::close(onSong);
+    ::close(onNull);
+}

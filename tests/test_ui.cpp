@@ -94,6 +94,7 @@ public:
         const std::string audioProblem = record.audioProblem;
         record = StandInRecord();
         record.player = player;
+        record.work = os::WorkFolder(dir.path()); // tmp.vgm goes there, never where the test runs
         record.audio = audio;
         record.audioProblem = audioProblem;
         record.saveChoice = FormServices::SaveChoice::Discard; // tests that ask say so
@@ -645,7 +646,7 @@ TEST_F(Window, TheFileDialogShowsWithoutWarnings)
     const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
         warnings << text;
     });
-    QtFormServices services(QDir::currentPath(), QDir::currentPath());
+    QtFormServices services(dir.path().c_str(), dir.path().c_str(), os::WorkFolder(dir.path()));
     bool shown = false;
     QTimer::singleShot(0, [&shown] {
         if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
@@ -792,12 +793,17 @@ TEST_F(Window, MelodyAndModule)
 
 TEST_F(Window, PlayingWritesTheFileAndStartsThePlayer)
 {
-    test::WorkingFolder work(dir.path());
+    // The work folder, not the current one, gets the file, and the player runs there and is
+    // given the file's name alone.
+    const test::TempDir elsewhere;
+    test::WorkingFolder work(elsewhere.path());
     Open({"/usr/bin/tail", {"-f"}}); // a player that plays until it is stopped
     Press("ButtonPlayPAttern");
     EXPECT_EQ(test::ReadFile(dir.path() + "/tmp.vgm").size(), 71u);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.path() + "/tmp.vgm"));
     ASSERT_TRUE(Player()->playing());
     EXPECT_EQ(Player()->lastArguments(), (QStringList{"-f", "tmp.vgm"}));
+    EXPECT_EQ(Player()->lastFolder(), QString::fromStdString(dir.path()));
     EXPECT_EQ(Status(), "Lecture de la pattern (0:00)");
     const qint64 first = Player()->processId();
 
@@ -839,9 +845,25 @@ TEST_F(Window, PlayingWritesTheFileAndStartsThePlayer)
     EXPECT_NE(::kill(static_cast<pid_t>(playing), 0), 0);
 }
 
+TEST_F(Window, ThePlayerPlaysTheWorkFileInTheWorkFolder)
+{
+    // A player that tells where it runs, what it is given and the size of what it finds there.
+    const test::TempDir bin, elsewhere;
+    const std::string player = bin.path() + "/VGMPLAY", told = bin.path() + "/told";
+    test::WriteFile(player, "#!/bin/sh\n{ pwd -P; echo \"$#\" \"$1\"; wc -c < \"$1\"; } > '" + told + "'\n");
+    ::chmod(player.c_str(), 0755);
+    test::WorkingFolder work(elsewhere.path());
+    Open({QString::fromStdString(player), {}});
+    QSignalSpy ended(Player(), &PlayerProcess::ended);
+    Press("ButtonPlayPAttern");
+    ASSERT_TRUE(ended.count() > 0 || ended.wait(10000));
+    EXPECT_EQ(ended.at(0).at(0).toString(), "");
+    EXPECT_EQ(test::ReadFile(told), std::filesystem::canonical(dir.path()).string() + "\n1 tmp.vgm\n71\n");
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.path() + "/tmp.vgm"));
+}
+
 TEST_F(Window, SaysWhyNothingPlays)
 {
-    test::WorkingFolder work(dir.path());
     const test::TempDir bin;
     const std::string failing = bin.path() + "/VGMPLAY";
     test::WriteFile(failing, "#!/bin/sh\necho 'VGMPLAY: no audio output: no device' >&2\nexit 1\n");
@@ -975,7 +997,6 @@ TEST_F(Window, UnsavedWorkIsNeverLostWithoutAQuestion)
 
 TEST_F(Window, TheComputerKeyboardPlaysThePiano)
 {
-    test::WorkingFolder work(dir.path());
     Open({"/usr/bin/tail", {"-f"}});
     // No line selected: the status bar says so, and no box stops the typing.
     PianoKey(52); // Z on QWERTY, W on AZERTY: DO
@@ -1013,7 +1034,6 @@ TEST_F(Window, TheComputerKeyboardPlaysThePiano)
 
 TEST_F(Window, NotesAndTunesPlayInsideTheEditor)
 {
-    test::WorkingFolder work(dir.path());
     record.audio = true;
     Open({"/usr/bin/tail", {"-f"}}); // a player program that would play until stopped
     Click(Voice(0), 0);
@@ -1081,7 +1101,6 @@ TEST_F(Window, NotesAndTunesPlayInsideTheEditor)
 
 TEST_F(Window, PlaysFromTheSelectedLineAndLoopsTheMarkedLines)
 {
-    test::WorkingFolder work(dir.path());
     record.audio = true;
     Open();
     LoadSong("VOIX1:\r\nO4:DC:DO  -0\r\nO4:DC:RE  -0\r\nO4:DC:MI  -0\r\nO4:DC:FA  -0\r\nO4:DC:SOL -0\r\n-\r\n"
@@ -1178,7 +1197,6 @@ TEST_F(Window, ThePlayheadIsFollowedUnlessTheUserScrollsAway)
 
 TEST_F(Window, TheComposerShowsTheMelodyRowAndTheSlotLineHeard)
 {
-    test::WorkingFolder work(dir.path());
     record.audio = true;
     Open();
     LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n-\r\n*\r\n*\r\n-\r\n");
@@ -1202,7 +1220,6 @@ TEST_F(Window, TheComposerShowsTheMelodyRowAndTheSlotLineHeard)
 
 TEST_F(Window, WithoutASoundOutputTheTunesGoToThePlayer)
 {
-    test::WorkingFolder work(dir.path());
     record.audio = true;
     record.audioProblem = "pas de périphérique";
     Open({"/usr/bin/tail", {"-f"}});
@@ -1276,7 +1293,6 @@ TEST_F(Window, ImportsAMidiFileIntoTheVoices)
 
 TEST_F(Window, SaysWhichNotesTheChipCannotPlay)
 {
-    test::WorkingFolder work(dir.path());
     Open({"/usr/bin/tail", {"-f"}});
     LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\nO1:DC:SOL#-3\r\nO0:DC:##  -F\r\n-\r\n"
              "V2P1:\r\nO1:DC:LA  -0\r\nO0:BL:DO  -0\r\n");
@@ -1316,11 +1332,20 @@ TEST_F(Window, ExportsTheTuneAsSound)
     EXPECT_EQ(wav.size(), 44u + 5 * 7 * 735 * 4); // five steps of 7 frames
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Son écrit dans")));
 
-    // From the melody composer: the melody, as FLAC.
+    // From the melody composer: the melody, as FLAC. The export reads the song: the melody
+    // lists stay as they are, unpadded, and nothing is added to the history.
     ShowTab(1);
+    const QString undo = Action("Annuler1")->text();
+    const bool undoable = Action("Annuler1")->isEnabled();
     record.nextFile = QString::fromStdString(dir.path() + "/melody.flac");
     Choose("ExporterAudio1");
     EXPECT_EQ(test::ReadFile(dir.path() + "/melody.flac").substr(0, 4), "fLaC");
+    EXPECT_EQ(doc().melody[0].lines(), (Texts{"V1P1", "V1P1"}));
+    EXPECT_TRUE(doc().melody[1].empty());
+    EXPECT_TRUE(doc().melody[2].empty());
+    EXPECT_EQ(Action("Annuler1")->text(), undo);
+    EXPECT_EQ(Action("Annuler1")->isEnabled(), undoable);
+    EXPECT_FALSE(form->isWindowModified());
 
     // An extension no format has: the error box, and no file.
     record.nextFile = QString::fromStdString(dir.path() + "/tune.mp3");
@@ -1332,7 +1357,6 @@ TEST_F(Window, ExportsTheTuneAsSound)
 
 TEST_F(Window, TempoPrecisAndHearingTheConsole)
 {
-    test::WorkingFolder work(dir.path());
     Open({"/usr/bin/tail", {"-f"}});
     LoadSong(test::ReadFile(test::DataPath("worked_example.mus")));
     auto* heard = W<QLabel>("LabelTempoEntendu");

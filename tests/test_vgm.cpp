@@ -311,21 +311,82 @@ TEST(Player, PlayCommandsWriteTheFileThenStartThePlayer)
     const test::TempDir tmp;
     const std::string& dir = tmp.path();
     struct Recording : PlayerStarter {
-        std::vector<std::string> started;
-        void startPlayer(const std::string& file) override { started.push_back(file); }
+        std::vector<std::string> started; // the folders the player was started in
+        void startPlayer(const os::WorkFolder& work) override { started.push_back(work.path()); }
     } player;
-    test::WorkingFolder work(dir);
+    const os::WorkFolder work(dir);
     Document doc;
-    PlayPattern(doc, player);
-    EXPECT_EQ(player.started, Texts{"tmp.vgm"});
+    // The length given is the header's sample count: one step of 7 frames of 735 samples.
+    EXPECT_EQ(PlayPattern(doc, work, player), 7u * 735);
+    EXPECT_EQ(player.started, Texts{dir});
     EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 71u);
-    PlayMelody(doc, player); // an empty melody: the header alone, and the player starts
-    EXPECT_EQ(player.started, (Texts{"tmp.vgm", "tmp.vgm"}));
+    EXPECT_EQ(PlayMelody(doc, work, player), 0u); // an empty melody: the header alone, and the player starts
+    EXPECT_EQ(player.started, (Texts{dir, dir}));
     EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 64u);
     doc.tempo.bpm = 30; // a failed rendering starts no player and keeps the file
-    EXPECT_THROW(PlayPattern(doc, player), DivisionByZeroError);
+    EXPECT_THROW(PlayPattern(doc, work, player), DivisionByZeroError);
     EXPECT_EQ(player.started.size(), 2u);
     EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 64u);
+}
+
+TEST(Player, LengthGivenIsTheLengthWritten)
+{
+    struct Case {
+        const char* name;
+        bool melody, console, pal;
+    };
+    const Case cases[] = {
+        {"pattern", false, false, false},        {"melody", true, false, false},
+        {"console pattern", false, true, false}, {"console melody", true, true, true},
+    };
+    const test::TempDir tmp;
+    const os::WorkFolder work(tmp.path());
+    struct : PlayerStarter {
+        void startPlayer(const os::WorkFolder&) override {}
+    } player;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        doc.voices[0].assign({"O4:NO:DO  -0", "*", "*", "*", "-", "O3:DC:LA  -2"});
+        doc.patterns[0].assign({"O4:NO:MI  -0", "*", "-"});
+        doc.melody[0].assign({"V1P1", "V1P1", "V1P1"});
+        doc.tempo.pal = c.pal;
+        const std::uint64_t samples = c.melody ? PlayMelody(doc, work, player, c.console)
+                                               : PlayPattern(doc, work, player, c.console);
+        const std::string file = test::ReadFile(work.workFile());
+        ASSERT_GE(file.size(), kVgmSamplesField + 4);
+        EXPECT_GT(samples, 0u);
+        EXPECT_EQ(samples, VgmRead32(reinterpret_cast<const std::uint8_t*>(file.data()) + kVgmSamplesField));
+        // "Jouer la Melodie" pads the melody lists; "Jouer la Pattern" leaves them.
+        EXPECT_EQ(doc.melody[1].lines(), c.melody ? Texts(3, "-") : Texts{});
+    }
+}
+
+TEST(WorkFolder, HandsOutAbsolutePathsInItsFolder)
+{
+    const test::TempDir tmp;
+    struct Case {
+        std::string given, folder;
+    };
+    const Case cases[] = {
+        {tmp.path(), tmp.path()},
+        {tmp.path() + "/", tmp.path()},
+        {tmp.path() + "/./sub/..", tmp.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        const os::WorkFolder work(c.given);
+        EXPECT_EQ(work.path(), c.folder);
+        EXPECT_EQ(work.workFile(), c.folder + "/tmp.vgm");
+    }
+    // A relative folder and the default are taken from the current folder when made, and stay
+    // what they were when the current folder changes.
+    std::filesystem::create_directory(tmp.path() + "/here");
+    test::WorkingFolder cd(tmp.path());
+    const os::WorkFolder current, relative("here");
+    test::WorkingFolder away("/");
+    EXPECT_EQ(current.workFile(), tmp.path() + "/tmp.vgm");
+    EXPECT_EQ(relative.workFile(), tmp.path() + "/here/tmp.vgm");
 }
 
 TEST(VgmLength, RefusedBeforeRenderingPastWhatTheFormatHolds)

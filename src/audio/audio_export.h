@@ -14,8 +14,9 @@ enum class AudioSource { Pattern, Melody, ConsolePattern, ConsoleMelody };
 // The source, rendered at the document's tempo and written at `path` in the format of its
 // extension. The extension and the length are checked before anything is rendered: a rendering
 // longer than a VGM file counts (2^32 - 1 samples) is refused with an AudioError. False when
-// `progress` cancelled; a failed or cancelled export leaves no file. Throws like the VGM writer.
-bool ExportAudio(Document& doc, AudioSource source, const std::string& path,
+// `progress` cancelled; a failed or cancelled export leaves no file and the document as it is.
+// Throws like the VGM writer.
+bool ExportAudio(const Document& doc, AudioSource source, const std::string& path,
                  const AudioProgress& progress = {});
 
 } // namespace sonorak

@@ -85,6 +85,12 @@ struct SndfileCloser {
 
 } // namespace
 
+WavTooLongError::WavTooLongError(unsigned long long frames)
+    : AudioError("Le fichier WAV dépasserait les 4 Gio du format RIFF (" + std::to_string(frames) +
+                 " échantillons) : rien n'est écrit")
+{
+}
+
 AudioFormat AudioFormatOf(const std::string& path)
 {
     const std::string extension = lowerExtension(path);

@@ -1,6 +1,7 @@
 #pragma once
 // VGM files decoded by Game_Music_Emu to 44.1 kHz 16-bit stereo, and written by libsndfile as
 // WAV, FLAC or Ogg Vorbis.
+#include "model/errors.h"
 #include "vgm/vgm_format.h"
 
 #include <cstddef>
@@ -10,6 +11,19 @@
 #include <vector>
 
 namespace sonorak {
+
+// A sound file that cannot be made: an unknown extension, a rendering too long for its format,
+// a VGM the decoder refuses. Carries its French text.
+class AudioError : public Error {
+public:
+    using Error::Error;
+};
+
+// A WAV file past the 4 GiB that the RIFF header counts.
+class WavTooLongError : public AudioError {
+public:
+    explicit WavTooLongError(unsigned long long frames);
+};
 
 // One VGM sample is one stereo frame at this rate.
 inline constexpr int kAudioRate = kVgmSampleRate;

@@ -10,7 +10,7 @@
 #include "model/errors.h"
 #include "model/tempo.h"
 #include "os/output_file.h"
-#include "os7/console_render.h"
+#include "vgm/tune_render.h"
 #include "vgm/vgm_writer.h"
 
 #include <cerrno>
@@ -218,7 +218,7 @@ void warnSongShape(const SongReport& report, const std::string& song)
 
 // Writes the sound file. An ending signal removes the file being written and ends the program
 // as the signal says (RemoveTemporaryFileOnSignals); the target is replaced only at the end.
-void exportAudio(Document& doc, const Options& options)
+void exportAudio(const Document& doc, const Options& options)
 {
     const bool melody = options.command == "melody";
     const AudioSource source = options.console ? (melody ? AudioSource::ConsoleMelody : AudioSource::ConsolePattern)
@@ -313,14 +313,7 @@ void run(const Options& options)
     Output output(options.output);
     try {
         if (options.command == "pattern" || options.command == "melody") {
-            if (options.console && options.command == "melody")
-                os7::RenderConsoleMelody(doc, output);
-            else if (options.console)
-                os7::RenderConsolePattern(doc, output);
-            else if (options.command == "melody")
-                RenderMelody(doc, output);
-            else
-                RenderPattern(doc, output);
+            RenderTune(doc, options.command == "melody" ? Tune::Melody : Tune::Pattern, options.console, output);
         } else {
             TextLines memo;
             if (options.command == "module")
@@ -358,7 +351,7 @@ int main(int argc, char** argv)
         const std::string& target = options.audio.empty() ? options.output : options.audio;
         // Standard output is compared like any path: "-o - 1<>song.mus" would write over the song.
         const bool toStandardOutput = target.empty() || target == "-";
-        if (toStandardOutput ? os::SameFile(STDOUT_FILENO, options.song) : os::SameFile(target, options.song))
+        if (os::SameFile(toStandardOutput ? os::FileAt(STDOUT_FILENO) : os::FileAt(target), options.song))
             throw Error((toStandardOutput ? std::string("La sortie standard") : "Le fichier de sortie " + QuotePath(target)) +
                         " est le fichier d'entrée " + QuotePath(options.song) + " : rien n'est écrit");
         run(options);

@@ -4,6 +4,7 @@
 #include "files/text_file.h"
 #include "import/midi_import.h"
 #include "model/errors.h"
+#include "os/output_file.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,7 +12,6 @@
 #include <new>
 #include <string>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace sonorak;
@@ -133,19 +133,9 @@ std::string readInput(const std::string& path)
 }
 
 // The file an input or output names: a path, or "-" for the standard stream `fd`.
-bool identify(const std::string& name, int fd, struct stat& info)
+os::FileAt named(const std::string& name, int fd)
 {
-    return name == "-" ? ::fstat(fd, &info) == 0 : ::stat(name.c_str(), &info) == 0;
-}
-
-// Whether the input and the output are one file, by device and inode: a path, a link to it,
-// or the same file on standard input and standard output or given by name.
-bool sameFile(const std::string& input, const std::string& output)
-{
-    struct stat in {};
-    struct stat out {};
-    return identify(input, STDIN_FILENO, in) && identify(output, STDOUT_FILENO, out) && S_ISREG(in.st_mode) &&
-           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    return name == "-" ? os::FileAt(fd) : os::FileAt(name);
 }
 
 void writeAll(std::FILE* out, const std::string& text)
@@ -162,7 +152,7 @@ int main(int argc, char** argv)
     if (const int code = parseArguments(argc, argv, options))
         return code < 0 ? 0 : code;
     try {
-        if (sameFile(options.input, options.output))
+        if (os::SameFile(named(options.input, STDIN_FILENO), named(options.output, STDOUT_FILENO)))
             throw FileCreateError((options.output == "-" ? std::string("la sortie standard") : options.output) +
                                   " : c'est le fichier MIDI lu");
         const ImportResult result = ImportMidi(readInput(options.input), options.import);

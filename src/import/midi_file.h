@@ -1,6 +1,7 @@
 #pragma once
 // A Standard MIDI File read from bytes into the few events an import needs, in time order.
 #include "files/text_file.h"
+#include "model/errors.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +10,12 @@
 #include <vector>
 
 namespace sonorak {
+
+// A MIDI file that cannot be imported: not a MIDI file, truncated, of a kind not read, no notes.
+class MidiFileError : public Error {
+public:
+    using Error::Error;
+};
 
 enum class MidiEventKind : std::uint8_t { NoteOn, NoteOff, Controller, PitchBend, Tempo };
 

@@ -114,10 +114,6 @@ ExactTempoError::ExactTempoError(long bpm, long largest)
     : Error("Tempo de " + std::to_string(bpm) + " BPM impossible avec « Tempo précis » : de 1 à " +
             std::to_string(largest) + " BPM, pour qu'une ligne dure au moins une image") {}
 
-ConsoleMemoryError::ConsoleMemoryError(std::size_t bytes)
-    : Error("Le module tient " + std::to_string(bytes) +
-            " octets, plus que les 32 Kio d'une cartouche : la console ne peut pas le jouer") {}
-
 InvalidLineError::InvalidLineError(const std::string& line)
     : Error("La ligne '" + QuoteText(line) + "' n'est pas une note valide") {}
 
@@ -171,9 +167,5 @@ static std::string ioText(int code)
 }
 
 IoError::IoError(int errnoValue) : Error(ioText(errnoValue)) {}
-
-WavTooLongError::WavTooLongError(unsigned long long frames)
-    : AudioError("Le fichier WAV dépasserait les 4 Gio du format RIFF (" + std::to_string(frames) +
-                 " échantillons) : rien n'est écrit") {}
 
 } // namespace sonorak

@@ -67,12 +67,6 @@ public:
     ExactTempoError(long bpm, long largest);
 };
 
-// A module too large for the 32 KiB of a cartridge: the console cannot play it.
-class ConsoleMemoryError : public Error {
-public:
-    explicit ConsoleMemoryError(std::size_t bytes);
-};
-
 // A line that reads as a note line but has no tone period, duration or volume we can render.
 class InvalidLineError : public Error {
 public:
@@ -121,12 +115,12 @@ public:
 // other. Call it only inside a catch block.
 std::string CommandFailureText(const char* program, bool terminalPaths);
 
-// Runs `run`, turning memory that ran out into OutOfMemoryError.
+// Runs `run` and gives what it gives, turning memory that ran out into OutOfMemoryError.
 template <typename Run>
-void GuardMemory(Run run)
+auto GuardMemory(Run run) -> decltype(run())
 {
     try {
-        run();
+        return run();
     } catch (const std::bad_alloc&) {
         throw OutOfMemoryError();
     }
@@ -138,27 +132,5 @@ public:
     explicit IoError(int errnoValue);
 };
 
-// A MIDI file that cannot be imported: not a MIDI file, truncated, of a kind not read, no notes.
-class MidiFileError : public Error {
-public:
-    using Error::Error;
-};
-
 } // namespace sonorak
 
-namespace sonorak {
-
-// A sound file that cannot be made: an unknown extension, a rendering too long for its format,
-// a VGM the decoder refuses. Carries its French text.
-class AudioError : public Error {
-public:
-    using Error::Error;
-};
-
-// A WAV file past the 4 GiB that the RIFF header counts.
-class WavTooLongError : public AudioError {
-public:
-    explicit WavTooLongError(unsigned long long frames);
-};
-
-} // namespace sonorak

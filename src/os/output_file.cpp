@@ -529,17 +529,13 @@ void OutputFile::commit()
     }
 }
 
-bool SameFile(const std::string& a, const std::string& b)
+bool SameFile(const FileAt& a, const FileAt& b)
 {
+    const auto identify = [](const FileAt& file, struct stat& info) {
+        return (file.fd >= 0 ? ::fstat(file.fd, &info) : ::stat(file.path.c_str(), &info)) == 0;
+    };
     struct stat first {}, second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-bool SameFile(int fd, const std::string& path)
-{
-    struct stat first {}, second {};
-    return ::fstat(fd, &first) == 0 && ::stat(path.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+    return identify(a, first) && identify(b, second) && S_ISREG(first.st_mode) && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 }
 

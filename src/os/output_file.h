@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sonorak::os {
@@ -65,10 +66,20 @@ private:
     std::vector<char> m_buffer;
 };
 
-// Whether both paths name one existing file (same device and inode, links followed).
-bool SameFile(const std::string& a, const std::string& b);
-// Whether the open descriptor `fd` is the file `path` names (standard output opened on the input).
-bool SameFile(int fd, const std::string& path);
+// A file as a program reaches it: by its path, or through an open descriptor (a standard stream,
+// as a command line names it with "-").
+struct FileAt {
+    FileAt(std::string path) : path(std::move(path)) {}
+    FileAt(const char* path) : path(path) {}
+    FileAt(int fd) : fd(fd) {}
+    std::string path;
+    int fd = -1;
+};
+
+// Whether both are one existing regular file (same device and inode, links followed), so that
+// writing the one would write over the other: a path and a link to it, or standard output opened
+// on the input. A terminal, a FIFO or a device keeps nothing a write could destroy.
+bool SameFile(const FileAt& a, const FileAt& b);
 
 // Makes every signal that would end the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, the
 // user and timer signals, the resource limits) remove the temporary file being written before the

@@ -21,9 +21,9 @@ std::uint16_t label(const ModuleImage& image, const char* name)
 }
 
 // A rendering through the console, run once to count and once to write: the frames and the
-// bytes PLAY_SONGS sends are known before the first byte is written.
+// bytes PLAY_SONGS sends are known before the first byte is written. Gives the samples rendered.
 template <typename Run>
-void renderFrames(const Tempo& tempo, ByteSink& out, Run run)
+std::uint64_t renderFrames(const Tempo& tempo, ByteSink& out, Run run)
 {
     std::uint64_t frames = 0, writes = 0;
     run([&](const std::vector<std::uint8_t>& sent, bool wait) {
@@ -52,9 +52,16 @@ void renderFrames(const Tempo& tempo, ByteSink& out, Run run)
     });
     if (!stream.empty())
         out.write(stream.data(), stream.size());
+    return frames * perWait;
 }
 
 } // namespace
+
+ConsoleMemoryError::ConsoleMemoryError(std::size_t bytes)
+    : Error("Le module tient " + std::to_string(bytes) +
+            " octets, plus que les 32 Kio d'une cartouche : la console ne peut pas le jouer")
+{
+}
 
 Console::Console(const TextLines& module, int areas)
 {
@@ -111,13 +118,13 @@ std::uint64_t Console::melodyFrames() const
     return frames;
 }
 
-void RenderConsoleMelody(const Document& doc, ByteSink& out)
+std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out)
 {
-    GuardMemory([&] {
+    return GuardMemory([&] {
         Document copy = ModuleParts(doc);
         TextLines module;
         GenerateModule(copy, module);
-        renderFrames(doc.tempo, out, [&](auto emit) {
+        return renderFrames(doc.tempo, out, [&](auto emit) {
             Console console(module, kSongAreas);
             emit(console.initBytes(), false);
             console.startMelody();
@@ -131,9 +138,9 @@ void RenderConsoleMelody(const Document& doc, ByteSink& out)
     });
 }
 
-void RenderConsolePattern(const Document& doc, ByteSink& out)
+std::uint64_t RenderConsolePattern(const Document& doc, ByteSink& out)
 {
-    GuardMemory([&] {
+    return GuardMemory([&] {
         TextLines module;
         GeneratePatternCode(doc, module);
         module.emplace_back("_snd_table:");
@@ -141,7 +148,7 @@ void RenderConsolePattern(const Document& doc, ByteSink& out)
         for (int v = 0; v < voices; ++v)
             module.push_back(".dw #" + (v == kNoiseVoice ? std::string("bruit") : "voix" + std::to_string(v + 1)) +
                              ",0x702b" + (v ? "+" + std::to_string(10 * v) : ""));
-        renderFrames(doc.tempo, out, [&](auto emit) {
+        return renderFrames(doc.tempo, out, [&](auto emit) {
             Console console(module, voices);
             emit(console.initBytes(), false);
             for (int song = 1; song <= voices; ++song)

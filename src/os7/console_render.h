@@ -3,6 +3,7 @@
 // holds it, played by the model of the BIOS sound routine (and, for the melody, of the melody
 // routine shipped for the console), one frame at a time, into a VGM file of the chip writes.
 #include "editor/document.h"
+#include "model/errors.h"
 #include "model/text_lines.h"
 #include "os7_sound.h"
 #include "vgm/vgm_writer.h"
@@ -16,6 +17,12 @@ inline constexpr std::uint16_t kCartridge = 0x8000;
 // The song data areas of a module, as the console routine's melody_init() gives SOUND_INIT:
 // "vide", the three tone voices and the noise.
 inline constexpr int kSongAreas = kVoiceLists + 1;
+
+// A module too large for the 32 KiB of a cartridge: the console cannot play it.
+class ConsoleMemoryError : public Error {
+public:
+    explicit ConsoleMemoryError(std::size_t bytes);
+};
 
 // A console running a module: the BIOS model and the melody routine over its memory.
 class Console {
@@ -49,9 +56,10 @@ private:
 };
 
 // The melody (the generated module's _Melodie, one pass) as the console plays it. Reads the
-// document and changes nothing; throws as "Generer le code" does.
-void RenderConsoleMelody(const Document& doc, ByteSink& out);
+// document and changes nothing; throws as "Generer le code" does. Gives the length rendered.
+std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out);
 // The three voice lists' sound data ("Generer Code"), started together, until each has ended.
-void RenderConsolePattern(const Document& doc, ByteSink& out);
+// Gives the length rendered.
+std::uint64_t RenderConsolePattern(const Document& doc, ByteSink& out);
 
 } // namespace sonorak::os7

@@ -1,5 +1,6 @@
 #include "chip_stream.h"
 
+#include "audio/audio_render.h"
 #include "model/errors.h"
 
 #include <algorithm>

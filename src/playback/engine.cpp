@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include "audio/decoder.h"
+#include "audio/audio_render.h"
 #include "model/errors.h"
 
 #include <algorithm>

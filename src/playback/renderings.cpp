@@ -1,8 +1,8 @@
 #include "renderings.h"
 
+#include "audio/audio_render.h"
 #include "model/errors.h"
-#include "os7/console_render.h"
-#include "vgm/vgm_writer.h"
+#include "vgm/tune_render.h"
 
 namespace sonorak {
 namespace {
@@ -26,22 +26,14 @@ std::shared_ptr<const Playable> playable(const Bytes& bytes, Timeline timeline)
 std::shared_ptr<const Playable> PatternPlayable(const Document& doc, bool console)
 {
     MemorySink sink;
-    if (console)
-        os7::RenderConsolePattern(doc, sink);
-    else
-        RenderPattern(doc, sink);
+    RenderTune(doc, Tune::Pattern, console, sink);
     return playable(sink.bytes, ScoreTimeline(PatternScore(doc), doc.tempo));
 }
 
-std::shared_ptr<const Playable> MelodyPlayable(Document& doc, bool console)
+std::shared_ptr<const Playable> MelodyPlayable(const Document& doc, bool console)
 {
     MemorySink sink;
-    if (console) {
-        EqualiseMelody(doc);
-        os7::RenderConsoleMelody(doc, sink);
-    } else {
-        RenderMelody(doc, sink);
-    }
+    RenderTune(doc, Tune::Melody, console, sink);
     return playable(sink.bytes, ScoreTimeline(MelodyScore(doc), doc.tempo));
 }
 

@@ -15,8 +15,8 @@ namespace sonorak {
 // plays it ("Écouter comme la console"). Throws like the VGM writer.
 std::shared_ptr<const Playable> PatternPlayable(const Document& doc, bool console = false);
 // "Jouer la Melodie": the melody expanded from the slots, or with `console` the module as the
-// console plays it. Pads the melody lists, as the flattening does. Throws like the VGM writer.
-std::shared_ptr<const Playable> MelodyPlayable(Document& doc, bool console = false);
+// console plays it; the document is left as it is. Throws like the VGM writer.
+std::shared_ptr<const Playable> MelodyPlayable(const Document& doc, bool console = false);
 
 // A note heard alone while it is entered.
 struct NotePreview {

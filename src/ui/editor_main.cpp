@@ -85,16 +85,18 @@ int RunEditor(int argc, char** argv, bool quitOnceShown)
     // Started from the desktop menu, the current folder is the user's home: the work file goes
     // to the cache instead, so no file of the user's is replaced.
     const QString startFolder = fromMenu ? QDir::homePath() : QDir::currentPath();
-    // Named before the folder changes, so a relative name still means what the user meant.
     const QString file = rest.file.empty()
                              ? QString()
                              : QFileInfo(QFile::decodeName(QByteArray::fromStdString(rest.file))).absoluteFilePath();
+    sonorak::os::WorkFolder work;
     if (fromMenu) {
         const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/sonorak";
-        if (!QDir().mkpath(cache) || !QDir::setCurrent(cache))
+        if (QDir().mkpath(cache))
+            work = sonorak::os::WorkFolder(QFile::encodeName(cache).toStdString());
+        else
             std::fprintf(stderr, "sonorak : impossible de travailler dans %s\n", qPrintable(cache));
     }
-    TForm1 form(std::make_unique<QtFormServices>(QApplication::applicationDirPath(), startFolder));
+    TForm1 form(std::make_unique<QtFormServices>(QApplication::applicationDirPath(), startFolder, std::move(work)));
     form.show();
     if (!file.isEmpty())
         form.OpenFile(file);

@@ -238,7 +238,7 @@ void FileController::exportAudio(bool pattern)
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     bool written = false;
-    m_command(pattern ? QString() : QStringLiteral("l'export de la mélodie"), [&] {
+    m_command({}, [&] {
         written = ExportAudio(m_doc, pattern ? AudioSource::Pattern : AudioSource::Melody, path, [&](double done) {
             progress.setValue(static_cast<int>(done * 1000));
             return !progress.wasCanceled();

@@ -63,8 +63,8 @@ QString FilterExtension(const QString& filter)
     return extension.section(';', 0, 0).toLower();
 }
 
-QtFormServices::QtFormServices(const QString& programDir, const QString& startFolder)
-    : m_programDir(programDir), m_startFolder(startFolder)
+QtFormServices::QtFormServices(const QString& programDir, const QString& startFolder, sonorak::os::WorkFolder work)
+    : m_programDir(programDir), m_startFolder(startFolder), m_work(std::move(work))
 {
 }
 

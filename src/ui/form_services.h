@@ -1,7 +1,7 @@
 #pragma once
 // What the window needs from the desktop: message and error boxes, file dialogs, the question
-// before unsaved work is dropped, and which player to run. The window uses the Qt
-// implementation; tests put a recording stand-in in its place.
+// before unsaved work is dropped, which player to run and the folder it plays in. The window
+// uses the Qt implementation; tests put a recording stand-in in its place.
 #include "import/midi_import.h"
 #include "player_process.h"
 #include "playback/sdl_output.h"
@@ -35,6 +35,8 @@ public:
     virtual SaveChoice askToSave(QWidget* parent, const QString& name) = 0;
     // The player program the window runs.
     virtual PlayerCommand playerCommand() = 0;
+    // Where the play commands write tmp.vgm and run the player.
+    virtual const sonorak::os::WorkFolder& workFolder() = 0;
     // The sound output of the editor's own engine; nullptr: none, the player program plays.
     virtual std::unique_ptr<sonorak::AudioOutput> audioOutput() = 0;
     // Which parts of a MIDI file to import, given each channel's summary; false when cancelled.
@@ -43,10 +45,10 @@ public:
 };
 
 // Modal Qt boxes, and Qt file dialogs that open in the folder last used for their kind of file
-// (kept in the settings), else in `startFolder`.
+// (kept in the settings), else in `startFolder`; the player plays in `work`.
 class QtFormServices : public FormServices {
 public:
-    QtFormServices(const QString& programDir, const QString& startFolder);
+    QtFormServices(const QString& programDir, const QString& startFolder, sonorak::os::WorkFolder work);
     ~QtFormServices() override;
     void showMessage(QWidget* parent, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;
@@ -56,6 +58,7 @@ public:
     void proposeName(const QString& extension, const QString& path) override;
     SaveChoice askToSave(QWidget* parent, const QString& name) override;
     PlayerCommand playerCommand() override;
+    const sonorak::os::WorkFolder& workFolder() override { return m_work; }
     std::unique_ptr<sonorak::AudioOutput> audioOutput() override;
     bool chooseMidiParts(QWidget* parent, const std::vector<sonorak::ChannelSummary>& channels,
                          sonorak::ImportOptions& options) override;
@@ -65,6 +68,7 @@ private:
 
     QString m_programDir;
     QString m_startFolder;
+    sonorak::os::WorkFolder m_work;
     QHash<QString, QString> m_lastNames; // by extension: a MIDI file's name is never a song's
 };
 

@@ -40,20 +40,6 @@ QString minutes(std::uint64_t samples, bool rounded = false)
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
 }
 
-// The length of a VGM file's tune, from the sample count of its header.
-double vgmSeconds(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    constexpr qint64 kRead = sonorak::kVgmSamplesField + 4;
-    const QByteArray header = file.read(kRead);
-    if (header.size() < kRead)
-        return 0;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(header.constData());
-    return sonorak::VgmRead32(bytes + sonorak::kVgmSamplesField) / static_cast<double>(sonorak::kVgmSampleRate);
-}
-
 QString duration(double seconds)
 {
     const int whole = static_cast<int>(seconds + 0.5);
@@ -75,11 +61,11 @@ QString RenderingWarnings(const Document& doc, int scope)
 class PlaybackController::Starter : public PlayerStarter {
 public:
     Starter(PlaybackController& controller, Source source) : m_controller(controller), m_source(source) {}
-    void startPlayer(const std::string& file) override
+    void startPlayer(const os::WorkFolder& work) override
     {
         if (!m_controller.openOutput()) {
             m_controller.m_engine.stop();
-            m_controller.m_process.startPlayer(file);
+            m_controller.m_process.startPlayer(work);
             return;
         }
         m_controller.play(m_source,
@@ -370,12 +356,12 @@ void PlaybackController::showStatus(const QString& text)
     m_window.statusBar()->showMessage(text);
 }
 
-void PlaybackController::playWorkFile(const QString& what, int scope)
+void PlaybackController::playWorkFile(const QString& what, int scope, std::uint64_t rendered)
 {
     if (showNotice() || !playing())
         return;
     const auto tune = m_engine.playing() ? m_engine.playable() : nullptr;
-    const double seconds = tune ? static_cast<double>(tune->stream.samples()) / kAudioRate : vgmSeconds(kWorkFile);
+    const double seconds = tune ? static_cast<double>(tune->stream.samples()) / kAudioRate : static_cast<double>(rendered) / sonorak::kVgmSampleRate;
     QString status = QStringLiteral("Lecture de %1%2 (%3)")
                          .arg(what, m_ui.EcouterConsole1->isChecked() ? QStringLiteral(" comme sur la console") : QString(),
                               duration(seconds));

@@ -52,7 +52,7 @@ public:
     // The status bar after a play command that ran: what plays (`what`, "la pattern"), as the
     // console plays it or not, for how long, with the warnings of its rendering of `scope`; or
     // why nothing sounds.
-    void playWorkFile(const QString& what, int scope);
+    void playWorkFile(const QString& what, int scope, std::uint64_t rendered = 0);
     // Plays the `inserted` lines just entered before the selection of `voice` when "Écouter les
     // notes saisies" is on, and says so in the status bar.
     void previewNote(int voice, int inserted);

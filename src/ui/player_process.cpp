@@ -1,5 +1,6 @@
 #include "player_process.h"
 
+#include <QFile>
 #include <QStandardPaths>
 
 #include <csignal>
@@ -42,11 +43,14 @@ PlayerProcess::~PlayerProcess()
     stop();
 }
 
-void PlayerProcess::startPlayer(const std::string& file)
+void PlayerProcess::startPlayer(const sonorak::os::WorkFolder& work)
 {
     stop();
+    // The file by its name alone, in the player's own folder: the command line stays
+    // "VGMPLAY tmp.vgm" wherever the work folder is.
     m_lastArguments = m_command.leadingArguments;
-    m_lastArguments << QString::fromLocal8Bit(file.c_str());
+    m_lastArguments << QString::fromLatin1(sonorak::os::kWorkFile);
+    m_process.setWorkingDirectory(QFile::decodeName(QByteArray::fromStdString(work.path())));
     if (m_command.program.isEmpty()) {
         emit ended(QStringLiteral("Aucun son : le lecteur %1 est introuvable, ni à côté de Sonorak ni dans le PATH.")
                        .arg(kPlayer));

@@ -23,8 +23,9 @@ public:
     explicit PlayerProcess(PlayerCommand command, QObject* parent = nullptr);
     ~PlayerProcess() override;
 
-    // Stops what plays, then plays `file`. A player that cannot start ends at once.
-    void startPlayer(const std::string& file) override;
+    // Stops what plays, then plays the work file of `work`, run in that folder. A player that
+    // cannot start ends at once.
+    void startPlayer(const sonorak::os::WorkFolder& work) override;
     // Stops the tune that plays, if any.
     void stop();
     bool playing() const { return m_process.state() != QProcess::NotRunning; }
@@ -32,6 +33,8 @@ public:
     qint64 processId() const { return m_process.processId(); }
     // The arguments of the last start.
     const QStringList& lastArguments() const { return m_lastArguments; }
+    // The folder the last start ran the player in.
+    QString lastFolder() const { return m_process.workingDirectory(); }
 
 signals:
     // The player stopped by itself or was stopped; `problem` says in French why nothing could be

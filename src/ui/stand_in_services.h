@@ -2,8 +2,10 @@
 // The window's services where no user answers: the tests, the benchmark and the screenshot tool.
 // Every request is recorded; file dialogs answer with `nextFile` (empty: cancelled), the question
 // before unsaved work is dropped with `saveChoice`; no box is shown, and the player is `player`
-// (none by default, so nothing sounds). With `audio` set, the engine's sound goes nowhere: the
-// test pulls it from `engine` itself, and `audioProblem` makes the output fail to open.
+// (none by default, so nothing sounds), playing in `work`: a temporary folder of the caller's,
+// so that tmp.vgm never lands in the folder a test or the benchmark runs in. With `audio` set,
+// the engine's sound goes nowhere: the test pulls it from `engine` itself, and `audioProblem`
+// makes the output fail to open.
 #include "form_services.h"
 
 #include <QString>
@@ -20,6 +22,7 @@ struct StandInRecord {
     QString nextFile;
     FormServices::SaveChoice saveChoice = FormServices::SaveChoice::Cancel;
     PlayerCommand player;
+    sonorak::os::WorkFolder work;
     // The parts a MIDI import takes; no value: the user cancels.
     std::optional<sonorak::ImportOptions> midiParts;
     std::vector<std::vector<sonorak::ChannelSummary>> midiSummaries;
@@ -62,6 +65,7 @@ public:
         return m_record.saveChoice;
     }
     PlayerCommand playerCommand() override { return m_record.player; }
+    const sonorak::os::WorkFolder& workFolder() override { return m_record.work; }
     std::unique_ptr<sonorak::AudioOutput> audioOutput() override
     {
         if (!m_record.audio)

@@ -587,16 +587,23 @@ void TForm1::showHeardTempo()
 void TForm1::ButtonPlayPAtternClick()
 {
     const bool console = m_ui->EcouterConsole1->isChecked();
-    if (command({}, [&] { PlayPattern(m_doc, m_playback->starter(PlaybackController::Source::Pattern), console); }))
-        m_playback->playWorkFile(QStringLiteral("la pattern"), static_cast<int>(NoteScope::Voices));
+    std::uint64_t samples = 0;
+    if (command({}, [&] {
+            samples = PlayPattern(m_doc, m_services->workFolder(),
+                                  m_playback->starter(PlaybackController::Source::Pattern), console);
+        }))
+        m_playback->playWorkFile(QStringLiteral("la pattern"), static_cast<int>(NoteScope::Voices), samples);
 }
 
 void TForm1::ButtonPlayMelodieClick()
 {
     const bool console = m_ui->EcouterConsole1->isChecked();
-    if (command(QStringLiteral("la lecture de la mélodie"),
-                [&] { PlayMelody(m_doc, m_playback->starter(PlaybackController::Source::Melody), console); }))
-        m_playback->playWorkFile(QStringLiteral("la mélodie"), static_cast<int>(NoteScope::Slots));
+    std::uint64_t samples = 0;
+    if (command(QStringLiteral("la lecture de la mélodie"), [&] {
+            samples = PlayMelody(m_doc, m_services->workFolder(),
+                                 m_playback->starter(PlaybackController::Source::Melody), console);
+        }))
+        m_playback->playWorkFile(QStringLiteral("la mélodie"), static_cast<int>(NoteScope::Slots), samples);
 }
 
 void TForm1::ButtonGenerateCodeClick()

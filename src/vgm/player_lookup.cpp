@@ -1,34 +1,30 @@
 #include "player_lookup.h"
 
-#include "os7/console_render.h"
-
-#include "vgm_writer.h"
-
+#include "tune_render.h"
 
 namespace sonorak {
+namespace {
 
-void PlayPattern(const Document& doc, PlayerStarter& player, bool console)
+std::uint64_t play(const Document& doc, Tune tune, const os::WorkFolder& work, PlayerStarter& player, bool console)
 {
-    VgmFile file(kWorkFile, WriteFailure::Io);
-    if (console)
-        os7::RenderConsolePattern(doc, file);
-    else
-        RenderPattern(doc, file);
+    VgmFile file(work.workFile(), WriteFailure::Io);
+    const std::uint64_t samples = RenderTune(doc, tune, console, file);
     file.commit();
-    player.startPlayer(kWorkFile);
+    player.startPlayer(work);
+    return samples;
 }
 
-void PlayMelody(Document& doc, PlayerStarter& player, bool console)
+} // namespace
+
+std::uint64_t PlayPattern(const Document& doc, const os::WorkFolder& work, PlayerStarter& player, bool console)
 {
-    VgmFile file(kWorkFile, WriteFailure::Io);
-    if (console) {
-        EqualiseMelody(doc);
-        os7::RenderConsoleMelody(doc, file);
-    } else {
-        RenderMelody(doc, file);
-    }
-    file.commit();
-    player.startPlayer(kWorkFile);
+    return play(doc, Tune::Pattern, work, player, console);
+}
+
+std::uint64_t PlayMelody(Document& doc, const os::WorkFolder& work, PlayerStarter& player, bool console)
+{
+    EqualiseMelody(doc);
+    return play(doc, Tune::Melody, work, player, console);
 }
 
 } // namespace sonorak

@@ -1,27 +1,31 @@
 #pragma once
 // The two play commands: render the work file, then hand it to the outside player.
 #include "editor/document.h"
+#include "os/work_folder.h"
 
-#include <string>
+#include <cstdint>
 
 namespace sonorak {
 
 inline constexpr const char* kPlayerName = "VGMPLAY";
-inline constexpr const char* kWorkFile = "tmp.vgm";
 
-// Starts the player on a file; never waits for it. The window keeps the process.
+// Starts the player on the work file of a folder; never waits for it. The window keeps the process.
 class PlayerStarter {
 public:
     virtual ~PlayerStarter() = default;
-    virtual void startPlayer(const std::string& file) = 0;
+    // The player runs in `work` and is given the work file by its name alone ("tmp.vgm").
+    virtual void startPlayer(const os::WorkFolder& work) = 0;
 };
 
-// "Jouer la Pattern": renders the voice lists into tmp.vgm, then starts the player. With
-// `console` ("Écouter comme la console"), the rendering is their sound data as the console plays it.
-void PlayPattern(const Document& doc, PlayerStarter& player, bool console = false);
+// "Jouer la Pattern": renders the voice lists into the work file, then starts the player, and
+// gives the length rendered in samples at kVgmSampleRate. With `console` ("Écouter comme la
+// console"), the rendering is their sound data as the console plays it.
+std::uint64_t PlayPattern(const Document& doc, const os::WorkFolder& work, PlayerStarter& player,
+                          bool console = false);
 // "Jouer la Melodie": renders the melody, expanded from the slots as the flattening does, into
-// tmp.vgm, then starts the player. The melody lists are padded to equal length; the flattened
-// lists are left as they were. With `console`, the rendering is the module as the console plays it.
-void PlayMelody(Document& doc, PlayerStarter& player, bool console = false);
+// the work file, then starts the player, and gives the length rendered. The melody lists are
+// padded to equal length; the flattened lists are left as they were. With `console`, the
+// rendering is the module as the console plays it.
+std::uint64_t PlayMelody(Document& doc, const os::WorkFolder& work, PlayerStarter& player, bool console = false);
 
 } // namespace sonorak

@@ -62,11 +62,6 @@ Score::Score(const LineList& voice1, const LineList& voice2, const LineList& voi
     m_segments.push_back(segment);
 }
 
-Score::Score(Document& doc, bool exact)
-{
-    addRows(doc, EqualiseMelody(doc), exact);
-}
-
 Score::Score(const Document& doc, bool exact)
 {
     int rows = 0;
@@ -104,7 +99,7 @@ Score PatternScore(const Document& doc)
     return Score(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo.exact, UsesNoise(doc) ? &doc.noise : nullptr);
 }
 
-Score MelodyScore(Document& doc)
+Score MelodyScore(const Document& doc)
 {
     return Score(doc, doc.tempo.exact);
 }

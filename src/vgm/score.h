@@ -36,12 +36,10 @@ public:
     Score(const LineList& voice1, const LineList& voice2, const LineList& voice3, bool exact = false,
           const LineList* noise = nullptr);
     // The melody, row by row as the flattening expands it from the slots, without building
-    // the flattened lists. Pads the melody lists to equal length, as the flattening does.
-    // With `exact`, as the console's melody routine plays the module: lines that read as "-"
-    // take no time, and "V3P5", which the melody table cannot name, is not played.
-    explicit Score(Document& doc, bool exact = false);
-    // The melody read from the melody lists as they are, shorter lists read as "-" rows.
-    Score(const Document& doc, bool exact);
+    // the flattened lists; a melody list shorter than the others reads as "-" rows, as it would
+    // once padded. With `exact`, as the console's melody routine plays the module: lines that
+    // read as "-" take no time, and "V3P5", which the melody table cannot name, is not played.
+    explicit Score(const Document& doc, bool exact = false);
 
     const std::vector<Track>& tracks() const { return m_tracks; }
     const std::vector<Segment>& segments() const { return m_segments; }
@@ -57,8 +55,8 @@ private:
 
 // The pattern and the melody as "Jouer la Pattern" and "Jouer la Melodie" render them at the
 // document's tempo: with the exact tempo as the console plays them, with the noise's voice
-// when the song has noise. MelodyScore pads the melody lists, as the flattening does.
+// when the song has noise.
 Score PatternScore(const Document& doc);
-Score MelodyScore(Document& doc);
+Score MelodyScore(const Document& doc);
 
 } // namespace sonorak

@@ -460,21 +460,21 @@ void writeScore(const Score& score, const Tempo& tempo, const RenderingSize& siz
 
 } // namespace
 
-void RenderScore(const Score& score, const Tempo& tempo, ByteSink& out)
+std::uint64_t RenderScore(const Score& score, const Tempo& tempo, ByteSink& out)
 {
-    writeScore(score, tempo, CheckRendering(score, tempo), out);
+    const RenderingSize size = CheckRendering(score, tempo);
+    writeScore(score, tempo, size, out);
+    return size.samples;
 }
 
-void RenderPattern(const Document& doc, ByteSink& out)
+std::uint64_t RenderPattern(const Document& doc, ByteSink& out)
 {
-    GuardMemory([&] {
-        RenderScore(PatternScore(doc), doc.tempo, out);
-    });
+    return GuardMemory([&] { return RenderScore(PatternScore(doc), doc.tempo, out); });
 }
 
-void RenderMelody(Document& doc, ByteSink& out)
+std::uint64_t RenderMelody(const Document& doc, ByteSink& out)
 {
-    GuardMemory([&] { RenderScore(MelodyScore(doc), doc.tempo, out); });
+    return GuardMemory([&] { return RenderScore(MelodyScore(doc), doc.tempo, out); });
 }
 
 Bytes RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,

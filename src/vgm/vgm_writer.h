@@ -35,13 +35,15 @@ struct RenderingSize {
 // then the note lines in playing order, the error placed at its list and line.
 RenderingSize CheckRendering(const Score& score, const Tempo& tempo);
 
-// The one rendering: checks, then writes the whole file into `out` in one pass.
-void RenderScore(const Score& score, const Tempo& tempo, ByteSink& out);
+// The one rendering: checks, then writes the whole file into `out` in one pass. Gives the
+// length rendered, the header's sample count.
+std::uint64_t RenderScore(const Score& score, const Tempo& tempo, ByteSink& out);
 
-// "Jouer la Pattern" and the exporter's pattern: the three voice lists.
-void RenderPattern(const Document& doc, ByteSink& out);
-// "Jouer la Melodie" and the exporter's melody: the melody expanded from the slots.
-void RenderMelody(Document& doc, ByteSink& out);
+// "Jouer la Pattern" and the exporter's pattern: the three voice lists. Gives the length rendered.
+std::uint64_t RenderPattern(const Document& doc, ByteSink& out);
+// "Jouer la Melodie" and the exporter's melody: the melody expanded from the slots, the
+// document left as it is. Gives the length rendered.
+std::uint64_t RenderMelody(const Document& doc, ByteSink& out);
 
 // The whole file for three step lists; the first list sets the number of steps, the others
 // read as "-" beyond their end. Throws like the sound data on a bad tempo or note line.
