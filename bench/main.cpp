@@ -605,7 +605,8 @@ const char* const kUsage =
     "depend on the input.\n"
     "\n"
     "  --quick        songs of 1,000 and 10,000 lines a voice only (default: also 100,000)\n"
-    "  --lines N      songs of N lines a voice (repeatable; replaces the default sizes)\n"
+    "  --lines N      songs of N lines a voice, at least 1000 (repeatable; replaces the default\n"
+    "                 sizes)\n"
     "  --only GROUP   runs only GROUP (repeatable): core, window, history, keys, playback,\n"
     "                 import, export, startup\n"
     "  --playback     the same as --only keys --only playback at 100,000 lines\n"
@@ -650,8 +651,8 @@ Options ParseOptions(int argc, char** argv)
             const std::string text = value();
             char* end = nullptr;
             const long n = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || n < 16 || n > 10000000)
-                fail("--lines wants a number of lines from 16 to 10000000, not '" + text + "'");
+            if (text.empty() || *end != '\0' || n < 1000 || n > 10000000)
+                fail("--lines wants a number of lines from 1000 (the edits copy and mark 1000 lines) to 10000000, not '" + text + "'");
             lines.push_back(static_cast<int>(n));
         } else if (arg == "--only") {
             const std::string group = value();
