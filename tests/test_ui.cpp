@@ -882,8 +882,10 @@ TEST_F(Window, SaysWhyNothingPlays)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.player.program.toStdString());
         Open(c.player);
+        QSignalSpy ended(Player(), &PlayerProcess::ended);
         Press("ButtonPlayPAttern");
-        QTRY_COMPARE_WITH_TIMEOUT(Status(), c.status, 5000);
+        ASSERT_TRUE(ended.count() > 0 || ended.wait(10000));
+        EXPECT_EQ(Status(), c.status);
         EXPECT_TRUE(record.errors.empty());
     }
 }
