@@ -1156,10 +1156,20 @@ TEST_F(Window, ThePlayheadIsFollowedUnlessTheUserScrollsAway)
 {
     record.audio = true;
     Open();
-    std::string song = "VOIX1:\r\n";
-    for (int i = 0; i < 200; ++i)
-        song += "O4:DC:DO  -0\r\n";
-    LoadSong(song + "-\r\nVOIX2:\r\n-\r\nVOIX3:\r\n-\r\n");
+    // The lists scroll together, and a list's playhead must not take the scrolling another list's
+    // playhead caused for the user's. Voice 3's lines are wider than its list: its horizontal bar
+    // makes it shorter, so it scrolls first; and it ends first.
+    const auto notes = [](int count, const char* line) {
+        std::string lines;
+        for (int i = 0; i < count; ++i)
+            lines += line;
+        return lines + "-\r\n";
+    };
+    LoadSong("VOIX1:\r\n" + notes(200, "O4:DC:DO  -0\r\n") + "VOIX2:\r\n" + notes(120, "O4:DC:DO  -0\r\n") +
+             "VOIX3:\r\n" + notes(60, "O4:DC:DO  -0/PIAN\r\n"));
+    form->resize(form->minimumSize()); // the narrowest lists
+    QApplication::processEvents();
+    ASSERT_TRUE(Voice(2)->horizontalScrollBar()->isVisible());
     QApplication::setActiveWindow(form.get());
     Key(form.get(), Qt::Key_F5);
     LineListView* view = Voice(0);
@@ -1172,10 +1182,20 @@ TEST_F(Window, ThePlayheadIsFollowedUnlessTheUserScrollsAway)
         const QColor colour = image.pixelColor(view->viewport()->geometry().topLeft() + rect.center());
         return colour.green() > colour.red() + 30;
     };
-    PullSound(151 * 5145 + kOnsetSamples);
+    // A tick a line, as the tune goes on, while the lists first scroll and voice 3 ends; voice 3's
+    // list, shorter by its horizontal bar, needs to scroll one line before the others.
+    for (int line = 0; line < 70; ++line) {
+        PullSound(5145);
+        WaitShown();
+    }
+    PullSound(80 * 5145);
+    WaitShown();
+    PullSound(kOnsetSamples + 5145);
     WaitShown();
     EXPECT_EQ(Playhead("ListVoix1"), 150);
     EXPECT_TRUE(greenAt(150));
+    for (LineListView* other : {Voice(1), Voice(2), List("ListBruit")})
+        EXPECT_EQ(other->verticalScrollBar()->value(), view->verticalScrollBar()->value()) << other->objectName().toStdString();
     EXPECT_FALSE(greenAt(view->rowAt(QPoint(5, 5)) + 1)); // nothing else is marked
 
     // The user scrolls back to the top: the list stays there while the tune goes on.

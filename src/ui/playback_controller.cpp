@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollBar>
 #include <QMainWindow>
 #include <QMenu>
 #include <QStatusBar>
@@ -101,6 +102,12 @@ PlaybackController::PlaybackController(QMainWindow* window, Ui::TForm1& ui, Docu
         connect(strip->mute(), &QToolButton::toggled, this, [this, v](bool on) { setMute(v, on); });
         connect(strip->solo(), &QToolButton::toggled, this, [this, v](bool on) { setSolo(v, on); });
     }
+    // The voice lists scroll as one: the user scrolling any of them takes all away from the tune.
+    for (LineListView* view : m_ui.ListVoix)
+        connect(view->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+            for (PlayheadMark* mark : m_voiceMarks)
+                mark->unfollow();
+        });
     for (LineListView* slot : m_ui.ListSlots)
         m_slotMarks.push_back(new PlayheadMark(slot));
 

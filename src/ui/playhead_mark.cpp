@@ -15,12 +15,12 @@ PlayheadMark::PlayheadMark(LineListView* view) : QWidget(view), m_view(view), m_
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(view->viewport()->geometry());
     view->viewport()->installEventFilter(this);
-    // A scroll the mark did not ask for is the user's: the view stops following.
-    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (!m_scrolling && m_row >= 0)
-            m_following = false;
-        update();
-    });
+    // The user's own scrolling (the wheel, the bar dragged or clicked) stops the following. Other
+    // changes of the value are not the user's: the lists scrolled together after another list's
+    // playhead, or a range that shrank when a wide line left the view.
+    QScrollBar* bar = view->verticalScrollBar();
+    connect(bar, &QScrollBar::actionTriggered, this, &PlayheadMark::unfollow);
+    connect(bar, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     hide();
 }
 
@@ -34,11 +34,8 @@ void PlayheadMark::setRow(int row)
         hide();
         return;
     }
-    if (m_following) {
-        m_scrolling = true;
+    if (m_following)
         m_view->scrollTo(model->index(row, 0), QAbstractItemView::EnsureVisible);
-        m_scrolling = false;
-    }
     show();
     raise();
     update();

@@ -15,6 +15,8 @@ public:
     int row() const { return m_row; }
     // The view follows the mark again (a new tune starts).
     void follow() { m_following = true; }
+    // The user took the view elsewhere: it stays there until the next tune.
+    void unfollow() { m_following = false; }
     bool following() const { return m_following; }
 
 protected:
@@ -26,5 +28,4 @@ private:
     QWidget* m_viewport; // the view's viewport, watched for its geometry
     int m_row = -1;
     bool m_following = true;
-    bool m_scrolling = false; // the mark itself scrolls the view
 };
