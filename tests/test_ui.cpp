@@ -1287,6 +1287,8 @@ TEST_F(Window, ImportsAMidiFileIntoTheVoices)
     EXPECT_EQ(doc().tempo.bpm, 90);
     EXPECT_TRUE(doc().tempo.exact);
     EXPECT_TRUE(form->isWindowModified());
+    // The import is a new song: a later save never writes it over the song open before.
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Sonorak - Sans titre[*]"));
     // One short line in the status bar; the report behind "Détails…".
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Import de tune.mid : 7 notes placées, 90 BPM, module de ")))
         << Status().toStdString();
@@ -1304,6 +1306,7 @@ TEST_F(Window, ImportsAMidiFileIntoTheVoices)
     Choose("Annuler1");
     EXPECT_EQ(doc().voices[0].lines(), before);
     EXPECT_TRUE(doc().melody[0].empty());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Sonorak - song.mus[*]"));
 
     // A file that is no MIDI file: the error box, in French, and nothing changed.
     test::WriteFile(dir.path() + "/bad.mid", "MThd no more");

@@ -199,6 +199,7 @@ void FileController::importMidiFile(const QString& path)
     if (!m_command(QStringLiteral("l'import de %1").arg(QFileInfo(path).fileName()), [&] {
             result = ImportMidi(bytes, options);
             ApplyMidiImport(m_doc, result, options.pal);
+            m_doc.fileName.clear(); // a new song, never saved over the one it replaces
         }))
         return;
     QStringList report;
