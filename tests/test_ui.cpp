@@ -1614,6 +1614,7 @@ TEST_F(Window, QuickSaveAndAClearedSongWithoutAName)
     Key(Voice(0), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(record.filters.size(), dialogs + 1);
     EXPECT_EQ(form->windowTitle(), "Sonorak - copy.mus[*]");
+    EXPECT_EQ(Status().toStdString(), "Enregistré dans " + dir.path() + "/copy.mus");
     record.nextFile.clear(); // cancelled
     Press(W<QToolButton>("SpeedButton2"));
     EXPECT_EQ(record.filters.size(), dialogs + 2);

@@ -111,6 +111,7 @@ bool FileController::save()
         return false;
     m_doc.fileName = file;
     savedAs(fileName());
+    showStatus(QStringLiteral("Enregistré dans %1").arg(fileName()));
     return true;
 }
 
