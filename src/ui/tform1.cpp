@@ -34,6 +34,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -42,6 +43,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -266,8 +268,40 @@ std::vector<TForm1::Wiring> TForm1::wirings()
     return rows;
 }
 
+namespace {
+
+// The controls of one kind by name, gathered in one walk of the window instead of one walk a
+// name. A name two controls of the kind share is left to findChild, which picks as it always did.
+template <typename Control>
+class ControlsByName {
+public:
+    explicit ControlsByName(const QObject& window) : m_window(window)
+    {
+        for (Control* control : window.findChildren<Control*>()) {
+            const QString name = control->objectName();
+            if (!name.isEmpty() && m_controls.contains(name))
+                m_shared.insert(name);
+            else if (!name.isEmpty())
+                m_controls.insert(name, control);
+        }
+    }
+    Control* find(const QString& name) const
+    {
+        return m_shared.contains(name) ? m_window.findChild<Control*>(name) : m_controls.value(name);
+    }
+
+private:
+    const QObject& m_window;
+    QHash<QString, Control*> m_controls;
+    QSet<QString> m_shared;
+};
+
+} // namespace
+
 void TForm1::connectControls()
 {
+    const ControlsByName<QAbstractButton> buttons(*this);
+    const ControlsByName<QAction> actions(*this);
     for (const Wiring& row : wirings()) {
         const auto run = [this, undoName = row.undoName, command = row.run] {
             if (undoName)
@@ -277,9 +311,9 @@ void TForm1::connectControls()
         };
         // A button or a menu item by its name; a submenu may bear an item's name ("MarkedVolume1").
         for (const QString& name : row.controls) {
-            if (auto* button = findChild<QAbstractButton*>(name))
+            if (auto* button = buttons.find(name))
                 connect(button, &QAbstractButton::clicked, this, run);
-            else if (auto* action = findChild<QAction*>(name))
+            else if (auto* action = actions.find(name))
                 connect(action, &QAction::triggered, this, run);
             else
                 qWarning("TForm1: no button or menu item named %s", qPrintable(name));
