@@ -167,6 +167,28 @@ TEST(SongFile, LoadingRules)
     EXPECT_EQ(doc.voices[0].lines(), (Texts{"-", "\xEF\xBB\xBFVOIX2:", "x"}));
 }
 
+// A header is known by its text between control bytes and spaces, whatever its last byte.
+TEST(SongFile, HeadersBetweenControlBytes)
+{
+    struct Case {
+        const char* line;
+        bool header;
+    };
+    const Case cases[] = {
+        {"VOIX2:", true},        {"\tVOIX2:\x1f", true}, {" VOIX2: \r", true}, {"\x01VOIX2:\x7f", false},
+        {"VOIX2:x", false},      {"VOIX2: :", false},      {"VOIX2", false},      {"xVOIX2:", false},
+        {"ListMelodieBruit:", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Document doc;
+        LoadSongText(doc, std::string("VOIX1:\n-\n") + c.line + "\nO4:NO:DO  -0\n");
+        // After a header the note goes to its list; otherwise both lines stay in voice 1.
+        EXPECT_EQ(doc.voices[0].count(), c.header ? 1 : 3);
+        EXPECT_EQ(doc.voices[1].count() + doc.noiseMelody.count(), c.header ? 1 : 0);
+    }
+}
+
 TEST(SongFile, SaveAndLoadFiles)
 {
     const test::TempDir tmp;

@@ -56,6 +56,9 @@ const std::array<std::string, kSections>& sectionHeaders()
 
 int sectionOf(std::string_view line)
 {
+    // Most lines are notes, whose last byte is printable and no ':': told without trimming.
+    if (!line.empty() && static_cast<unsigned char>(line.back()) > 32 && line.back() != ':')
+        return -1;
     const std::string_view trimmed = TrimControl(line);
     if (trimmed.size() < 4 || trimmed.back() != ':')
         return -1; // every header ends with ':'; most lines are notes
@@ -107,7 +110,8 @@ SongReport LoadSongText(Document& doc, std::string_view text, const std::string&
             report.anyHeader = true;
             return;
         }
-        if (line.substr(0, kMark.size()) == kMark && sectionOf(line.substr(kMark.size())) >= 0) {
+        if (!line.empty() && line[0] == kMark[0] && line.substr(0, kMark.size()) == kMark &&
+            sectionOf(line.substr(kMark.size())) >= 0) {
             if (report.markedHeaders++ == 0)
                 report.firstMarked = lineNumber;
         }

@@ -38,6 +38,8 @@ void ForEachLine(std::string_view text, Take take)
 
 // The lines of a text; a break at the very end makes no empty last line.
 std::vector<std::string> SplitLines(std::string_view text);
+// The same for a text whose lines were counted already: `count` is the room reserved.
+std::vector<std::string> SplitLines(std::string_view text, std::size_t count);
 // Every line followed by CR LF.
 std::string JoinLines(const std::vector<std::string>& lines);
 // The size of JoinLines(lines), so a text of several parts is sized once.

@@ -23,7 +23,7 @@ void LoadActiveVoice(Document& doc, const std::string& path)
                 loaded += LoadedLineBytes(line);
             });
             CheckLoadedSize(loaded, lines, text.size(), path);
-            voice->assign(SplitLines(text));
+            voice->assign(SplitLines(text, lines));
         });
 }
 
