@@ -109,6 +109,61 @@ TEST(OutputFile, ASyncedFileIsSaved)
     EXPECT_EQ(Names(tmp.path()), std::vector<std::string>{"song.mus"});
 }
 
+// Room set aside for a file changes none of its bytes: the file is as long as what was written,
+// even when less was written than set aside.
+TEST(OutputFile, AReservationKeepsTheBytesWritten)
+{
+    struct Case {
+        const char* name;
+        const char* before;
+        bool hardLink;
+        std::uint64_t reserved;
+    } const cases[] = {
+        {"a new file, the exact room", nullptr, false, 9},
+        {"a new file, more room", nullptr, false, 1 << 20},
+        {"a file replaced, more room", "old bytes and more", false, 1 << 20},
+        {"a file with two links, written in place", "old bytes and more", true, 1 << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDir tmp;
+        const std::string target = tmp.path() + "/export.wav";
+        if (c.before)
+            test::WriteFile(target, c.before);
+        if (c.hardLink) {
+            ASSERT_EQ(::link(target.c_str(), (tmp.path() + "/other").c_str()), 0);
+        }
+        {
+            OutputFile out(target);
+            out.reserve(c.reserved);
+            out.write("new bytes", 9);
+            out.commit();
+        }
+        EXPECT_EQ(test::ReadFile(target), "new bytes");
+    }
+}
+
+// Room the disk cannot give fails before anything is written, and leaves the old file.
+TEST(OutputFile, AReservationBeyondTheDiskFailsAtOnce)
+{
+    const test::TempDir tmp;
+    const std::string target = tmp.path() + "/export.wav";
+    test::WriteFile(target, "old bytes");
+    const std::uint64_t huge = std::uint64_t{1} << 60;
+    {
+        OutputFile out(target);
+        try {
+            out.reserve(huge);
+            ADD_FAILURE() << "no failure for " << huge << " bytes";
+        } catch (const OutputFailure& failure) {
+            EXPECT_EQ(failure.stage, OutputFailure::Write);
+            EXPECT_TRUE(failure.code == ENOSPC || failure.code == EFBIG) << failure.code;
+        }
+    }
+    EXPECT_EQ(test::ReadFile(target), "old bytes");
+    EXPECT_EQ(Names(tmp.path()), std::vector<std::string>{"export.wav"});
+}
+
 // A library loaded at its first use: its functions when it has them, the loader's reason when not.
 TEST(SharedLibrary, FindsFunctionsAndTellsWhatIsMissing)
 {

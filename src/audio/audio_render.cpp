@@ -323,6 +323,7 @@ bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path, 
     // straight into it in one pass: its size is needed once on the disk, and nothing else.
     FileWriter output(path, WriteFailure::Create);
     if (format == AudioFormat::Wav) {
+        output.reserve(kWavHeaderSize + frames * 4); // its size is known: a full disk fails now
         writeWavHeader(output, frames);
         const auto write = [&](const std::int16_t* samples, std::size_t count) {
             writeWavSamples(output, samples, count);

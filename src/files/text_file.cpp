@@ -140,6 +140,15 @@ FileWriter::FileWriter(const std::string& path, WriteFailure failure) : m_path(p
 
 FileWriter::~FileWriter() = default;
 
+void FileWriter::reserve(std::uint64_t size)
+{
+    try {
+        m_file->reserve(size);
+    } catch (const os::OutputFailure& e) {
+        rethrow(e, m_failure, m_path);
+    }
+}
+
 void FileWriter::write(const void* data, std::size_t size)
 {
     try {

@@ -101,6 +101,8 @@ class FileWriter {
 public:
     FileWriter(const std::string& path, WriteFailure failure);
     ~FileWriter();
+    // Sets aside the room of a content of known size: a full disk is told before any write.
+    void reserve(std::uint64_t size);
     void write(const void* data, std::size_t size);
     // Whether seek() may be used: false for a FIFO, a device or standard output.
     bool seekable() const;

@@ -446,6 +446,21 @@ void OutputFile::seek(std::uint64_t offset)
     m_bufferStart = offset;
 }
 
+void OutputFile::reserve(std::uint64_t size)
+{
+#if defined(__linux__)
+    if (m_kind != Kind::Replace || size == 0 || size > static_cast<std::uint64_t>(LLONG_MAX))
+        return;
+    if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0)
+        return;
+    // Only a lack of room is an answer: a file system without the call takes the writes as ever.
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
+        fail(OutputFailure::Write, errno);
+#else
+    (void)size;
+#endif
+}
+
 void OutputFile::write(const void* data, std::size_t size)
 {
     const char* bytes = static_cast<const char*>(data);

@@ -31,6 +31,11 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // Sets aside `size` bytes on the disk for a new file whose length the caller knows: a full
+    // disk fails here (OutputFailure, ENOSPC), before a byte is written, and the writes then find
+    // their room ready. The file's length still grows only with the writes. Does nothing for a
+    // file written in place, a FIFO or a device, or where the file system cannot.
+    void reserve(std::uint64_t size);
     // Appends bytes at the position (buffered); throws OutputFailure.
     void write(const void* data, std::size_t size);
     // Whether seek() may be used: a regular file, not a FIFO, a device or standard output.
