@@ -1760,6 +1760,25 @@ TEST_F(Window, CopiesASlotToAnotherVoicesSlot)
     EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler la copie de V1P2 vers V2P1"));
     Choose("Annuler1");
     EXPECT_EQ(doc().patterns[SlotOf(1, 1)].lines(), Texts{"old"});
+    EXPECT_FALSE(Action("CopieVersBP1")->isVisible()); // tone lines never go to the noise
+
+    // The noise's slots copy among themselves only.
+    LoadSong("BP2:\r\nB1:CR:BLAN-0\r\n-\r\n");
+    ShowTab(1);
+    LineListView* drums = List("ListBP2");
+    const QPoint drum = RowCentre(drums, 0);
+    QContextMenuEvent drumEvent(QContextMenuEvent::Mouse, drum, drums->viewport()->mapToGlobal(drum));
+    QApplication::sendEvent(drums->viewport(), &drumEvent);
+    QApplication::processEvents();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_FALSE(Action("CopieVersBP2")->isVisible());
+    EXPECT_FALSE(Action("CopieVersV1P1")->isVisible());
+    ASSERT_TRUE(Action("CopieVersBP4")->isVisible());
+    Action("CopieVersBP4")->trigger();
+    menu->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(doc().noisePatterns[3].lines(), (Texts{"B1:CR:BLAN-0", "-"}));
+    EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler la copie de BP2 vers BP4"));
 }
 
 TEST_F(Window, TheVoiceListsScrollAsOneBesideTheTimeRuler)

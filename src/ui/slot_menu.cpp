@@ -11,7 +11,7 @@ void SlotMenu::build(QWidget* parent)
     SlotMenu1->setObjectName("SlotMenu1");
     QMenu* copy = SlotMenu1->addMenu(QStringLiteral("Copie vers la Pattern"));
     copy->setObjectName("CopieSlot1");
-    for (int target = 0; target < kSlots; ++target) {
+    for (int target = 0; target < kAllSlots; ++target) {
         if (target > 0 && target % kSlotsPerVoice == 0)
             copy->addSeparator();
         const QString name = QString::fromStdString(SlotName(target));
@@ -23,7 +23,9 @@ void SlotMenu::build(QWidget* parent)
 void SlotMenu::popup(int slot, const QPoint& globalPos)
 {
     source = slot;
-    for (int target = 0; target < kSlots; ++target)
-        CopieVers[target]->setVisible(target != slot);
+    // Tone lines go to the tone voices' slots, noise lines to the noise's.
+    const bool noise = slot >= kSlots;
+    for (int target = 0; target < kAllSlots; ++target)
+        CopieVers[target]->setVisible(target != slot && (target >= kSlots) == noise);
     SlotMenu1->popup(globalPos);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The slot lists' context menu: "Copie vers la Pattern", one item a tone voice's slot, without
-// the slot it is opened on. Layout only: the window connects the items.
+// The slot lists' context menu: "Copie vers la Pattern", one item a slot of the same kind as the
+// one it is opened on (a tone voice's or the noise's), without that slot itself. Layout only: the window connects the items.
 #include "editor/document.h"
 
 #include <array>
@@ -17,6 +17,6 @@ struct SlotMenu {
     void popup(int slot, const QPoint& globalPos);
 
     QMenu* SlotMenu1 = nullptr;
-    std::array<QAction*, sonorak::kSlots> CopieVers{}; // CopieVersV1P1 .. CopieVersV3P5
+    std::array<QAction*, sonorak::kAllSlots> CopieVers{}; // CopieVersV1P1 .. CopieVersV3P5, CopieVersBP1 .. BP5
     int source = -1; // the slot the menu was last opened for
 };

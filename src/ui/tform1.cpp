@@ -259,7 +259,7 @@ std::vector<TForm1::Wiring> TForm1::wirings()
                             EditMarked(QStringLiteral("le volume des notes cochées"),
                                        [this, v] { return SetMarkedVolume(m_doc, v); });
                         }});
-    for (int target = 0; target < kSlots; ++target)
+    for (int target = 0; target < kAllSlots; ++target)
         rows.push_back({{m_slotMenu.CopieVers[target]->objectName()}, windowAction, [this, target] { CopySlot(target); }});
     // "Ajouter à la Melodie" under each slot list.
     for (int s = 0; s < kAllSlots; ++s)
@@ -346,8 +346,6 @@ void TForm1::connectLists()
         LineListView* slot = m_ui->ListSlots[s];
         connectPickingList(slot, m_doc.slotList(s));
         connect(slot, &LineListView::hovered, this, [this, slot, s] { showLineCount(slot, m_doc.slotList(s)); });
-        if (s >= kSlots)
-            continue; // the noise's slots have no menu
         slot->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(slot, &QWidget::customContextMenuRequested, this,
                 [this, s, slot](const QPoint& pos) { m_slotMenu.popup(s, slot->viewport()->mapToGlobal(pos)); });
