@@ -1817,6 +1817,12 @@ TEST_F(Window, TheVoiceListsScrollAsOneBesideTheTimeRuler)
     EXPECT_LT(Voice(2)->verticalScrollBar()->value(), scrolled);
     EXPECT_EQ(Voice(0)->verticalScrollBar()->value(), Voice(2)->verticalScrollBar()->value());
     EXPECT_EQ(rowTop(0, 2), rowTop(1, 2));
+
+    // Another song opens at its first line, not where the last one was left.
+    EXPECT_GT(Voice(0)->verticalScrollBar()->value(), 0);
+    LoadSong(song);
+    for (int v = 0; v < 3; ++v)
+        EXPECT_EQ(Voice(v)->verticalScrollBar()->value(), 0) << v;
 }
 
 TEST_F(Window, SlotListsShowTwelveLinesOnALaptopScreenAndGrow)

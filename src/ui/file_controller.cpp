@@ -91,6 +91,7 @@ void FileController::openSong(const QString& path)
         }))
         return;
     savedAs(path);
+    emit opened();
 }
 
 // The lines as they are now are the song's file, which goes first in the recent files.

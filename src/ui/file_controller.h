@@ -64,6 +64,8 @@ public:
 signals:
     // The song was saved or loaded: its name and saved state changed.
     void saved();
+    // Another song is open: its lists are shown from their first line.
+    void opened();
     // A MIDI file became the song: `summary` for the status bar, `report` its details.
     void midiImported(const QString& summary, const QStringList& report);
 

@@ -117,6 +117,10 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
                                                });
     connect(m_files.get(), &FileController::saved, this, &TForm1::refreshTitleAndEdition);
     connect(m_files.get(), &FileController::midiImported, this, &TForm1::showImported);
+    connect(m_files.get(), &FileController::opened, this, [this] {
+        for (LineListView* view : findChildren<LineListView*>())
+            view->scrollToTop();
+    });
     m_playback = new PlaybackController(this, *m_ui, m_doc, *m_services, *m_player);
     connect(m_playback, &PlaybackController::playFromHereAsked, this, &TForm1::JouerIci1Click);
     for (int v = 0; v < kVoiceLists; ++v) {
