@@ -117,10 +117,7 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
                                                });
     connect(m_files.get(), &FileController::saved, this, &TForm1::refreshTitleAndEdition);
     connect(m_files.get(), &FileController::midiImported, this, &TForm1::showImported);
-    connect(m_files.get(), &FileController::opened, this, [this] {
-        for (LineListView* view : findChildren<LineListView*>())
-            view->scrollToTop();
-    });
+    connect(m_files.get(), &FileController::opened, this, &TForm1::showFirstLines);
     m_playback = new PlaybackController(this, *m_ui, m_doc, *m_services, *m_player);
     connect(m_playback, &PlaybackController::playFromHereAsked, this, &TForm1::JouerIci1Click);
     for (int v = 0; v < kVoiceLists; ++v) {
@@ -580,18 +577,20 @@ void TForm1::generateInto(const std::function<void(const TextLines&)>& show,
     });
 }
 
+// A song that came in whole shows every list from its first line.
+void TForm1::showFirstLines()
+{
+    for (LineListView* view : findChildren<LineListView*>())
+        view->scrollToTop();
+}
+
 // After a MIDI import the tempo box shows the file's speed, the lists show their first lines,
 // and the status bar says what came in, with "Détails…" beside it.
 void TForm1::showImported(const QString& summary, const QStringList& report)
 {
     m_ui->SpinBPM->setValue(static_cast<int>(m_doc.tempo.bpm));
     m_ui->CheckBoxTempoPrecis->setChecked(m_doc.tempo.exact);
-    for (LineListView* view : m_ui->ListVoix)
-        view->scrollToTop();
-    for (LineListView* view : m_ui->ListSlots)
-        view->scrollToTop();
-    for (LineListView* view : m_ui->ListMelodie)
-        view->scrollToTop();
+    showFirstLines();
     m_importReport = report;
     m_importSummary = summary;
     showStatus(m_importSummary);

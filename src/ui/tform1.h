@@ -81,6 +81,7 @@ private:
     void refreshControls();
     void refreshTitleAndEdition();
     void showStatus(const QString& text);
+    void showFirstLines();
 
     // The commands of the keys and the lists.
     void InsertNote(int entryCode, int octaveShift = 0, bool fromKeyboard = false);
