@@ -303,13 +303,10 @@ TEST(Audio, OnePassGivesLibsndfilesBytes)
 {
     test::TempDir folder;
     Document doc = WorkedExample();
-    struct Collect : ByteSink {
-        Bytes vgm;
-        void write(const std::uint8_t* data, std::size_t size) override { vgm.insert(vgm.end(), data, data + size); }
-    } collect;
+    MemorySink collect;
     RenderPattern(doc, collect);
     std::vector<short> samples;
-    ASSERT_TRUE(DecodeVGM(collect.vgm, [&](const std::int16_t* s, std::size_t frames) {
+    ASSERT_TRUE(DecodeVGM(collect.bytes, [&](const std::int16_t* s, std::size_t frames) {
         samples.insert(samples.end(), s, s + frames * 2);
     }));
     struct Case {
@@ -322,13 +319,13 @@ TEST(Audio, OnePassGivesLibsndfilesBytes)
         ASSERT_GT(expected.size(), 44u);
         const std::string path = folder.path() + "/" + c.name;
         test::WriteFile(path, std::string(expected.size() * 2, 'x')); // an old, longer file is replaced whole
-        ASSERT_TRUE(RenderAudio(collect.vgm, path));
+        ASSERT_TRUE(RenderAudio(collect.bytes, path));
         EXPECT_TRUE(test::ReadFile(path) == expected);
         const std::string fifo = folder.path() + "/pipe-" + c.name;
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         std::string received;
         std::thread reader([&] { received = test::ReadFile(fifo); });
-        EXPECT_TRUE(RenderAudio(collect.vgm, fifo));
+        EXPECT_TRUE(RenderAudio(collect.bytes, fifo));
         reader.join();
         EXPECT_TRUE(received == expected);
     }

@@ -138,11 +138,6 @@ TEST(Os7Sound, SoundInitSendsTheOffBytesAndMarksTheAreas)
 
 namespace {
 
-struct Into : ByteSink {
-    Bytes bytes;
-    void write(const std::uint8_t* d, std::size_t n) override { bytes.insert(bytes.end(), d, d + n); }
-};
-
 // A slot or voice list the chip can play (octaves 2 to 7), or the noise's: notes, rests and
 // separators of every length, sometimes with an instrument, sometimes stretched by more
 // continuation lines, sometimes opened by continuation lines, sometimes with a "-" inside,
@@ -209,11 +204,11 @@ TEST(Console, WithTheExactTempoPlaysWhatTheEditorPlaysFrameForFrame)
         for (long bpm = 31; bpm <= 600; ++bpm) {
             SCOPED_TRACE((pal ? "PAL " : "") + std::to_string(bpm) + " BPM");
             Document doc = PlayableDocument(random, Tempo{bpm, pal, true});
-            Into console, editor;
+            MemorySink console, editor;
             RenderConsoleMelody(doc, console);
             RenderMelody(doc, editor);
             ASSERT_EQ(FirstDifference(console.bytes, editor.bytes), -1) << "melody";
-            Into consolePattern, editorPattern;
+            MemorySink consolePattern, editorPattern;
             RenderConsolePattern(doc, consolePattern);
             RenderPattern(doc, editorPattern);
             ASSERT_EQ(FirstDifference(consolePattern.bytes, editorPattern.bytes), -1) << "pattern";
@@ -232,7 +227,7 @@ TEST(Console, SixteenBeatsLastSixteenBeatsToTheFrame)
                 beats.insert(beats.end(), {"O4:NO:LA  -0", "*", "*", "*"});
             doc.voices[0].assign(beats);
             doc.tempo = Tempo{bpm, pal, true};
-            Into vgm;
+            MemorySink vgm;
             RenderConsolePattern(doc, vgm);
             const double seconds = static_cast<double>(FrameStates(vgm.bytes).size()) / (pal ? 50 : 60);
             EXPECT_NEAR(seconds, 16 * 60.0 / static_cast<double>(bpm), 1.0 / (pal ? 50 : 60));
@@ -277,7 +272,7 @@ TEST(Console, ARepeatedSlotStillPlayingStartsAgain)
     slot.emplace_back("-");
     doc.patterns[0].assign(slot);
     doc.melody[0].assign({"V1P1", "V1P1"});
-    Into vgm;
+    MemorySink vgm;
     RenderConsoleMelody(doc, vgm);
     const std::vector<ChipState> frames = FrameStates(vgm.bytes);
     ASSERT_EQ(frames.size(), 2u * 119);

@@ -18,11 +18,6 @@ using Samples = std::vector<std::int16_t>;
 
 namespace {
 
-struct MemorySink : ByteSink {
-    Bytes bytes;
-    void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
-};
-
 // What the audio export hears: the rendering decoded by Game_Music_Emu, whole.
 Samples Exported(const Bytes& vgm)
 {

@@ -134,16 +134,12 @@ TEST(FuzzRegressions, ReplayEveryKeptInput)
 TEST(RandomTunes, MelodyRenderedFromTheSlotsEqualsTheFlattenedLists)
 {
     std::mt19937 random(13);
-    struct Into : ByteSink {
-        Bytes bytes;
-        void write(const std::uint8_t* d, std::size_t n) override { bytes.insert(bytes.end(), d, d + n); }
-    };
     for (int round = 0; round < 200; ++round) {
         SCOPED_TRACE(round);
         Document doc = RandomDocument(random);
         // Slot lines the flattening keeps but the writer skips, and lines it leaves out.
         doc.patterns[random() % kSlots].append(random() % 2 ? " - " : "-");
-        Into melody, pattern;
+        MemorySink melody, pattern;
         RenderMelody(doc, melody);
         RenderPattern(doc, pattern);
         FlattenMelody(doc);

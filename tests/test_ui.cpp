@@ -1413,10 +1413,7 @@ TEST_F(Window, TempoPrecisAndHearingTheConsole)
     console->trigger();
     ShowTab(1);
     Press("ButtonPlayMelodie");
-    struct Into : ByteSink {
-        Bytes bytes;
-        void write(const std::uint8_t* d, std::size_t n) override { bytes.insert(bytes.end(), d, d + n); }
-    } expected;
+    MemorySink expected;
     os7::RenderConsoleMelody(doc(), expected);
     EXPECT_EQ(test::ReadFile(dir.path() + "/tmp.vgm"), std::string(expected.bytes.begin(), expected.bytes.end()));
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Lecture de la mélodie comme sur la console")));

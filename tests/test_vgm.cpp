@@ -233,10 +233,7 @@ TEST(VgmDecoded, TheNoiseChannelAndTheDecays)
         doc.noise.assign({"B1:NO:BLAN-0", "*", "*", "*", "B1:NO:BLAN-F", "*", "*", "*", "B2:NO:PERI-0/PIZZ", "*", "*", "*"});
         doc.voices[0].assign(Texts(12, "*"));
         doc.tempo = Tempo{120, false, exact};
-        struct Into : ByteSink {
-            Bytes bytes;
-            void write(const std::uint8_t* d, std::size_t n) override { bytes.insert(bytes.end(), d, d + n); }
-        } vgm;
+        MemorySink vgm;
         RenderPattern(doc, vgm);
         // The chip writes: attenuation then noise control, the control only when it changes.
         const Bytes stream = Stream(vgm.bytes);
@@ -481,12 +478,8 @@ TEST(VgmErrors, FirstInPlayingOrderWithItsPlace)
         doc.melody[2].assign(c.melody3);
         std::string place;
         try {
-            Bytes file;
-            struct Into : ByteSink {
-                Bytes& f;
-                explicit Into(Bytes& b) : f(b) {}
-                void write(const std::uint8_t* d, std::size_t n) override { f.insert(f.end(), d, d + n); }
-            } sink(file);
+            MemorySink sink;
+            const Bytes& file = sink.bytes;
             if (c.melody1.empty())
                 RenderPattern(doc, sink);
             else

@@ -9,15 +9,12 @@ bool ExportAudio(const Document& doc, AudioSource source, const std::string& pat
 {
     AudioFormatOf(path);
     // The rendering checks its length before it writes a byte.
-    struct Collect : ByteSink {
-        Bytes vgm;
-        void write(const std::uint8_t* data, std::size_t size) override { vgm.insert(vgm.end(), data, data + size); }
-    } collect;
+    MemorySink collect;
     const bool pattern = source == AudioSource::Pattern || source == AudioSource::ConsolePattern;
     const bool console = source == AudioSource::ConsolePattern || source == AudioSource::ConsoleMelody;
     RenderTune(doc, pattern ? Tune::Pattern : Tune::Melody, console, collect);
     try {
-        return RenderAudio(collect.vgm, path, progress);
+        return RenderAudio(collect.bytes, path, progress);
     } catch (const WavTooLongError& error) {
         throw AudioError(std::string(error.what()) + " ; FLAC et Ogg n'ont pas cette limite");
     }

@@ -162,7 +162,7 @@ void appendNote(const SoundNote& note, std::uint64_t frames, TextLines& target)
 void appendExactLines(const std::string& name, const std::vector<std::string>& lines, int voice,
                       const Tempo& tempo, TextLines& target)
 {
-    static const std::string kRest = "O0:__:##  -F"; // silent, at the rests' period
+    static const std::string kRest = kSilentRestLine;
     std::uint64_t position = 0;          // lines that take time so far
     std::uint64_t start = 0;             // where the pending note starts,
     const std::string* pending = &kRest; // its line (a rest until the first note line)

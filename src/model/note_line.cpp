@@ -1,6 +1,8 @@
 #include "note_line.h"
 
 #include "errors.h"
+#include "instrument.h"
+#include "noise_line.h"
 
 #include <cstdint>
 
@@ -95,22 +97,20 @@ std::optional<std::string> RestyledNoteLine(std::string_view whole, int octave, 
     if (IsEmptyLine(whole) || IsContinuationLine(whole))
         return std::nullopt;
     // An instrument after "/" stays with its note.
-    const std::size_t slash = whole.find('/');
-    const std::string_view line = whole.substr(0, slash);
+    const std::string_view line = WithoutInstrument(whole);
     std::string name = ParseNoteName(line);
     if (name == "##" || name == "#=")
         return std::nullopt;
     if (name.size() == 2 || name.size() == 3)
         name.append(4 - name.size(), ' ');
     std::string restyled;
-    if (line.size() >= 2 && line[0] == 'B' && line[1] >= '0' && line[1] <= '3')
+    if (IsNoiseLine(line))
         restyled.append(line.substr(0, 2)).append(":"); // a noise line keeps its rate: no octave
     else
         appendOctave(restyled, octave);
     appendDuration(restyled, ParseDuration(line));
     appendNameAndVolume(restyled, name, volume);
-    if (slash != std::string_view::npos)
-        restyled.append(whole.substr(slash));
+    restyled.append(whole.substr(line.size())); // the instrument, if any
     return restyled;
 }
 

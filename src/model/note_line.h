@@ -30,6 +30,8 @@ bool ReadsAsContinuationLine(std::string_view line);
 enum EntryCode { EntryRest = 13, EntrySeparator = 14 };
 
 inline constexpr const char* kSeparatorLine = "O0:__:#=  -F";
+// A silent rest at the rests' period: what a voice plays before its list's first note.
+inline constexpr const char* kSilentRestLine = "O0:__:##  -F";
 
 // The parsed fields of one line; always computed from the text, never stored in its place.
 struct NoteLine {

@@ -7,10 +7,6 @@
 namespace sonorak {
 namespace {
 
-struct MemorySink : ByteSink {
-    Bytes bytes;
-    void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
-};
 
 std::shared_ptr<const Playable> playable(const Bytes& bytes, Timeline timeline)
 {

@@ -46,7 +46,6 @@ std::vector<std::int32_t> stepLines(const Score::Track& track, bool skipDashes, 
 Timeline ScoreTimeline(const Score& score, const Tempo& tempo)
 {
     Timeline timeline;
-    timeline.voices = kVoiceLists;
     std::uint64_t total = 0;
     for (const Score::Segment& segment : score.segments())
         total += segment.steps;

@@ -27,7 +27,6 @@ struct TimelineStep {
 
 class Timeline {
 public:
-    int voices = 0;             // voices in use, up to kMaxVoices
     std::uint64_t samples = 0;  // the whole stream's length
     std::vector<TimelineStep> steps;
 

@@ -107,23 +107,21 @@ bool FileController::save()
     const QString chosen = m_services.saveFileName(&m_window, kSongFilter);
     if (chosen.isEmpty())
         return false;
-    const std::string file = chosenPath(chosen, kSongFilter);
-    if (!m_command({}, [&] { SaveSong(m_doc, file); }))
-        return false;
-    m_doc.fileName = file;
-    savedAs(fileName());
-    showStatus(QStringLiteral("Enregistré dans %1").arg(fileName()));
-    return true;
+    return saveTo(chosenPath(chosen, kSongFilter));
 }
 
 // Into the song's own file, written carefully as every save; a song without one asks for it.
 bool FileController::saveQuickly()
 {
-    if (m_doc.fileName.empty())
-        return save();
-    const std::string file = m_doc.fileName;
+    return m_doc.fileName.empty() ? save() : saveTo(m_doc.fileName);
+}
+
+// The song into `file`, which becomes its file.
+bool FileController::saveTo(std::string file)
+{
     if (!m_command({}, [&] { SaveSong(m_doc, file); }))
         return false;
+    m_doc.fileName = std::move(file);
     savedAs(fileName());
     showStatus(QStringLiteral("Enregistré dans %1").arg(fileName()));
     return true;

@@ -71,6 +71,7 @@ signals:
 
 private:
     void openSong(const QString& path);
+    bool saveTo(std::string file);
     void loadVoiceFile(const QString& path);
     void importMidiFile(const QString& path);
     void savedAs(const QString& path);

@@ -263,8 +263,7 @@ void LineListView::mouseMoveEvent(QMouseEvent* event)
 
 int LineListView::pageRows() const
 {
-    const int rowHeight = std::max(1, sizeHintForRow(0));
-    return std::max(1, viewport()->height() / rowHeight - 1);
+    return std::max(1, viewport()->height() / std::max(1, rowHeight()) - 1);
 }
 
 void LineListView::keyPressEvent(QKeyEvent* event)

@@ -6,6 +6,8 @@
 // list costs the rows it shows, never a layout of every row.
 #include <QAbstractItemView>
 
+#include <algorithm>
+
 class LineListModel;
 
 class LineListView : public QAbstractItemView {
@@ -21,6 +23,8 @@ public:
     int rowAt(const QPoint& pos) const;
     // The rectangle of line `row`'s check box, in viewport coordinates.
     QRect checkBoxRect(int row) const;
+    // The height of every line; 0 while the list has none.
+    int rowHeight() const { return std::max(0, m_rowSize.height()); }
 
     // Lets the list scroll (by pixels) at least down to `maximum`, past its own last line, so
     // lists of different lengths can stand at one scroll position.

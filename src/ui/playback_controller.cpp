@@ -41,12 +41,6 @@ QString minutes(std::uint64_t samples, bool rounded = false)
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
 }
 
-QString duration(double seconds)
-{
-    const int whole = static_cast<int>(seconds + 0.5);
-    return QString("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QChar('0'));
-}
-
 } // namespace
 
 QString RenderingWarnings(const Document& doc, int scope)
@@ -69,9 +63,11 @@ public:
             m_controller.m_process.startPlayer(work);
             return;
         }
+        // "Écouter comme la console": the tune as the console plays it.
+        const bool console = m_controller.m_ui.EcouterConsole1->isChecked();
         m_controller.play(m_source,
-                          m_source == Source::Pattern ? PatternPlayable(m_controller.m_doc, m_controller.m_console)
-                                                      : MelodyPlayable(m_controller.m_doc, m_controller.m_console),
+                          m_source == Source::Pattern ? PatternPlayable(m_controller.m_doc, console)
+                                                      : MelodyPlayable(m_controller.m_doc, console),
                           0);
     }
 
@@ -368,10 +364,9 @@ void PlaybackController::playWorkFile(const QString& what, int scope, std::uint6
     if (showNotice() || !playing())
         return;
     const auto tune = m_engine.playing() ? m_engine.playable() : nullptr;
-    const double seconds = tune ? static_cast<double>(tune->stream.samples()) / kAudioRate : static_cast<double>(rendered) / sonorak::kVgmSampleRate;
     QString status = QStringLiteral("Lecture de %1%2 (%3)")
                          .arg(what, m_ui.EcouterConsole1->isChecked() ? QStringLiteral(" comme sur la console") : QString(),
-                              duration(seconds));
+                              minutes(tune ? tune->stream.samples() : rendered, true));
     const QString warnings = RenderingWarnings(m_doc, scope);
     if (!warnings.isEmpty())
         status += QStringLiteral(" — ") + warnings;

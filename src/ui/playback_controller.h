@@ -66,8 +66,6 @@ public:
     QString takeNotice();
 
     sonorak::Engine& engine() { return m_engine; }
-    // "Écouter comme la console": the pattern and the melody are played as the console plays them.
-    void setHearConsole(bool on) { m_console = on; }
     // The channels muted by the mute and solo buttons (bit 0: voice 1).
     unsigned mutedVoices() const;
 
@@ -106,7 +104,6 @@ private:
     QString m_notice;
     std::unique_ptr<Starter> m_patternStarter, m_melodyStarter;
     Source m_source = Source::Pattern;
-    bool m_console = false;
     QTimer m_timer;
     QLabel* m_position = nullptr;
     std::vector<PlayheadMark*> m_voiceMarks, m_melodyMarks, m_slotMarks;

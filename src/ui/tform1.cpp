@@ -388,10 +388,7 @@ void TForm1::connectSettings()
     connect(statusBar(), &QStatusBar::messageChanged, this,
             [this](const QString& text) { m_ui->BoutonDetailsImport->setVisible(!text.isEmpty() && text == m_importSummary); });
     connect(m_ui->EcouterNotes1, &QAction::toggled, this, [](bool on) { Preferences::setPreviewNotes(on); });
-    connect(m_ui->EcouterConsole1, &QAction::toggled, this, [this](bool on) {
-        Preferences::setHearConsole(on);
-        m_playback->setHearConsole(on);
-    });
+    connect(m_ui->EcouterConsole1, &QAction::toggled, this, [](bool on) { Preferences::setHearConsole(on); });
 }
 
 // ---- The command boundary ----

@@ -74,8 +74,8 @@ int TimeRuler::rowCount() const
 int TimeRuler::rowHeight() const
 {
     for (const LineListView* view : m_views)
-        if (view->model() && view->model()->rowCount() > 0)
-            return std::max(1, view->sizeHintForRow(0));
+        if (view->rowHeight() > 0)
+            return view->rowHeight();
     return std::max(1, fontMetrics().height());
 }
 
@@ -108,15 +108,15 @@ void TimeRuler::paintEvent(QPaintEvent*)
     const int rows = rowCount();
     const int firstRow = std::max(0, offset / height);
     const int tick = width() - 1;
+    QFont plain = font(), bold = font();
+    bold.setBold(true);
     for (int row = firstRow; row < rows; ++row) {
         const int y = band.top() + row * height - offset;
         if (y > band.bottom())
             break;
         const bool bar = row % kStepsPerBar == 0;
         const bool beat = row % kStepsPerBeat == 0;
-        QFont font = this->font();
-        font.setBold(bar);
-        painter.setFont(font);
+        painter.setFont(bar ? bold : plain);
         painter.setPen(bar || beat ? text : palette().color(QPalette::PlaceholderText));
         painter.drawText(QRect(0, y, width() - 2, height), Qt::AlignRight | Qt::AlignVCenter, QString::number(row));
         // A bar's mark runs across the ruler, a beat's is half as long.

@@ -77,7 +77,7 @@ std::string listName(int list)
 NoteEvent trackEvent(const Score::Track& track, std::size_t index, int voice)
 {
     const std::uint32_t line = track.eventLines[index];
-    static const std::string kRest = "O0:__:##  -F";
+    static const std::string kRest = kSilentRestLine;
     try {
         return noteEvent(line == Score::kLeadingRest ? kRest : (*track.lines)[line], voice);
     } catch (Error& error) {
@@ -166,12 +166,6 @@ private:
     ByteSink& m_out;
     std::uint8_t m_buffer[1 << 16];
     std::size_t m_used = 0;
-};
-
-struct BytesSink : ByteSink {
-    Bytes& file;
-    explicit BytesSink(Bytes& f) : file(f) {}
-    void write(const std::uint8_t* data, std::size_t size) override { file.insert(file.end(), data, data + size); }
 };
 
 } // namespace
@@ -482,11 +476,10 @@ Bytes RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& 
 {
     const Score score(voice1, voice2, voice3, tempo.exact);
     const RenderingSize size = CheckRendering(score, tempo);
-    Bytes file;
-    file.reserve(static_cast<std::size_t>(size.bytes));
-    BytesSink sink(file);
+    MemorySink sink;
+    sink.bytes.reserve(static_cast<std::size_t>(size.bytes));
     writeScore(score, tempo, size, sink);
-    return file;
+    return std::move(sink.bytes);
 }
 
 void GenerateVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,

@@ -23,6 +23,12 @@ public:
     virtual void write(const std::uint8_t* data, std::size_t size) = 0;
 };
 
+// A rendering kept in memory.
+struct MemorySink : ByteSink {
+    Bytes bytes;
+    void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+};
+
 // The size of a rendering, known before a byte of it is written.
 struct RenderingSize {
     std::uint64_t steps = 0;

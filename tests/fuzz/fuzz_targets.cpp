@@ -71,11 +71,6 @@ void FuzzSong(const std::uint8_t* data, std::size_t size)
 
 namespace {
 
-struct Collect : ByteSink {
-    Bytes bytes;
-    void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
-};
-
 [[noreturn]] void broken(const char* what)
 {
     std::fprintf(stderr, "broken: %s\n", what);
@@ -95,7 +90,7 @@ void renderAndCheck(const Score& score, const Tempo& tempo, Render render, Bytes
     const RenderingSize size = CheckRendering(score, tempo);
     if (size.bytes > (8u << 20))
         return;
-    Collect out;
+    MemorySink out;
     render(out);
     if (out.bytes.size() != size.bytes || read32(out.bytes, 4) != size.bytes - 4 || read32(out.bytes, 0x18) != size.samples)
         broken("rendering differs from its announced size");
