@@ -689,6 +689,27 @@ TEST_F(Window, TheShippedLogoIsTheDrawnOne)
     EXPECT_TRUE(shipped == DrawLogo(kLogoSize).toImage().convertToFormat(QImage::Format_RGB32));
 }
 
+// The window's icon comes from the files beside the editor: installed under share/icons, or
+// drawn in the build tree; the sizes a title bar and a window switcher show.
+TEST_F(Window, TheWindowIconComesFromTheFilesBesideTheEditor)
+{
+    const QList<QSize> sizes{{16, 16}, {32, 32}, {48, 48}, {64, 64}};
+    EXPECT_EQ(WindowIcon(SONORAK_BIN_DIR).availableSizes(), sizes); // the build tree
+
+    const QString installed = QString::fromStdString(dir.path()) + "/usr";
+    QDir().mkpath(installed + "/bin");
+    for (const QSize& size : sizes) {
+        const QString folder = QString("%1/share/icons/hicolor/%2x%2/apps").arg(installed).arg(size.width());
+        QDir().mkpath(folder);
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(folder + "/org.sonorak.Sonorak.png"));
+    }
+    const QIcon icon = WindowIcon(installed + "/bin");
+    EXPECT_EQ(icon.availableSizes(), sizes);
+    EXPECT_EQ(icon.pixmap(32).toImage().pixelColor(5, 5), QColor(Qt::red));
+}
+
 TEST_F(Window, TheCodeViewSelectsAndCopies)
 {
     LoadSong("VOIX1:\r\n-\r\nVOIX2:\r\nO4:NO:DO  -0\r\n-\r\nVOIX3:\r\n-\r\n");

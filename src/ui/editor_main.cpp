@@ -1,6 +1,7 @@
 // sonorak: the editor. Its start-up, shared with the start-up benchmark.
 #include "editor_main.h"
 #include "form_services.h"
+#include "glyphs.h"
 #include "tform1.h"
 
 #include "os/output_file.h"
@@ -53,6 +54,23 @@ EditorArguments ParseEditorArguments(int argc, char** argv)
     return arguments;
 }
 
+// The icon theme finds the same files, but only after reading the index of every theme on the
+// system: a fifth of the start-up. The theme stays the fallback.
+QIcon WindowIcon(const QString& editorFolder)
+{
+    for (const char* pattern : {SONORAK_INSTALLED_ICON, SONORAK_BUILT_ICON}) {
+        QIcon icon;
+        for (const int size : {16, 32, 48, 64}) {
+            const QPixmap pixmap = ReadPng(editorFolder + '/' + QString::fromUtf8(pattern).arg(size));
+            if (!pixmap.isNull())
+                icon.addPixmap(pixmap);
+        }
+        if (!icon.isNull())
+            return icon;
+    }
+    return QIcon::fromTheme("org.sonorak.Sonorak");
+}
+
 int RunEditor(int argc, char** argv, bool quitOnceShown)
 {
     // Before the application, which needs a display: the help and the editor's own options.
@@ -80,7 +98,7 @@ int RunEditor(int argc, char** argv, bool quitOnceShown)
     QApplication::setOrganizationName("Sonorak");
     QApplication::setApplicationVersion(SONORAK_VERSION);
     InstallQtFrench();
-    QApplication::setWindowIcon(QIcon::fromTheme("org.sonorak.Sonorak")); // installed with the menu entry
+    QApplication::setWindowIcon(WindowIcon(QApplication::applicationDirPath()));
 
     // Started from the desktop menu, the current folder is the user's home: the work file goes
     // to the cache instead, so no file of the user's is replaced.

@@ -1,6 +1,7 @@
 #include "glyphs.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,6 +21,15 @@ QPixmap blankGlyph()
 
 } // namespace
 
+QPixmap ReadPng(const QString& file)
+{
+    // Told the format, the reader still loads every image plugin to ask whether it reads PNG
+    // better, unless it is told not to look further.
+    QImageReader reader(file, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
 QPixmap LogoPixmap()
 {
     static const bool loaded = [] {
@@ -27,7 +37,7 @@ QPixmap LogoPixmap()
         return true;
     }();
     (void)loaded;
-    return QPixmap(QStringLiteral(":/sonorak/logo.png"));
+    return ReadPng(QStringLiteral(":/sonorak/logo.png"));
 }
 
 QPixmap DrawLogo(const QSize& size)

@@ -5,6 +5,8 @@
 
 inline const QSize kLogoSize(146, 20);
 
+// A PNG file, read without the image plugins; a null pixmap when it cannot be read.
+QPixmap ReadPng(const QString& file);
 // The logo as shipped: data/logo.png, drawn once by DrawLogo (tools/draw_logo.cpp).
 QPixmap LogoPixmap();
 // The logo drawn with the application's font.
