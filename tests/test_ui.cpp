@@ -13,6 +13,7 @@
 #include "ui/glyphs.h"
 #include "ui/tform1.h"
 #include "os7/console_render.h"
+#include "playback/renderings.h"
 #include "ui/time_ruler.h"
 #include "ui/piano_keys.h"
 #include "ui/preferences.h"
@@ -1171,6 +1172,17 @@ TEST_F(Window, PlaysFromTheSelectedLineAndLoopsTheMarkedLines)
     EXPECT_TRUE(record.engine->playing());
     Key(form.get(), Qt::Key_Escape);
     EXPECT_FALSE(record.engine->playing());
+
+    // "Écouter comme la console": from the selected line too, the pattern as the console plays it.
+    Key(form.get(), Qt::Key_B, Qt::ControlModifier);
+    Choose("EcouterConsole1");
+    Click(Voice(0), 2);
+    Key(form.get(), Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_TRUE(record.engine->playing());
+    const auto& heard = record.engine->playable()->stream.whole().file;
+    ASSERT_NE(PatternPlayable(doc(), true)->stream.whole().file, PatternPlayable(doc(), false)->stream.whole().file);
+    EXPECT_EQ(heard, PatternPlayable(doc(), true)->stream.whole().file);
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Lecture de la pattern comme sur la console")));
 }
 
 TEST_F(Window, ThePlayheadIsFollowedUnlessTheUserScrollsAway)

@@ -200,7 +200,7 @@ bool PlaybackController::playFromSelection()
     m_userStopped = false;
     if (!openOutput())
         return false;
-    auto pattern = PatternPlayable(m_doc);
+    auto pattern = PatternPlayable(m_doc, m_ui.EcouterConsole1->isChecked());
     const LineList* active = ActiveVoiceList(m_doc);
     const int line = active ? active->selected() : m_doc.voiceList(m_doc.voix).selected();
     const auto& steps = pattern->timeline.steps;
