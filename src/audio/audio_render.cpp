@@ -12,6 +12,7 @@
 #include <exception>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace sonorak {
@@ -110,19 +111,29 @@ std::uint64_t AudioFrameCount(const std::vector<std::uint8_t>& vgm)
 
 namespace {
 
-// Decodes the opened stream block by block into `sink`; false when `progress` cancelled.
-bool decodeAll(Decoder& decoder, const AudioSink& sink, const AudioProgress& progress)
+// Decodes the opened stream block by block, each block into `room()`, then handed to `take`
+// with its frames; false when `progress` cancelled.
+template <typename Room, typename Take>
+bool decodeBlocks(Decoder& decoder, Room room, Take take, const AudioProgress& progress)
 {
     const std::uint64_t total = decoder.totalFrames();
-    std::vector<std::int16_t> samples(kDecodeBlockFrames * 2);
     std::uint64_t done = 0;
-    while (const std::size_t frames = decoder.decode(samples.data(), kDecodeBlockFrames)) {
-        sink(samples.data(), frames);
+    for (;;) {
+        std::int16_t* block = room();
+        const std::size_t frames = decoder.decode(block, kDecodeBlockFrames);
+        if (frames == 0)
+            return true;
+        take(block, frames);
         done += frames;
         if (progress && !progress(static_cast<double>(done) / static_cast<double>(total)))
             return false;
     }
-    return true;
+}
+
+bool decodeAll(Decoder& decoder, const AudioSink& sink, const AudioProgress& progress)
+{
+    std::vector<std::int16_t> samples(kDecodeBlockFrames * 2);
+    return decodeBlocks(decoder, [&] { return samples.data(); }, sink, progress);
 }
 
 void openDecoder(Decoder& decoder, const std::vector<std::uint8_t>& vgm)
@@ -153,17 +164,18 @@ void writeWavHeader(FileWriter& out, std::uint64_t frames)
     out.write(header, sizeof header);
 }
 
-// The samples as WAV stores them, little-endian whatever the machine.
-void writeWavSamples(FileWriter& out, const std::int16_t* samples, std::size_t frames)
+// The samples as WAV stores them, little-endian whatever the machine: turned in place.
+void toLittleEndian(std::int16_t* samples, std::size_t count)
 {
-    const std::size_t count = frames * 2;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    out.write(samples, count * 2);
+    (void)samples;
+    (void)count;
 #else
-    std::vector<std::uint8_t> bytes(count * 2);
-    for (std::size_t i = 0; i < count; ++i)
-        putLittleEndian(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]), 2);
-    out.write(bytes.data(), bytes.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t bytes[2];
+        putLittleEndian(bytes, static_cast<std::uint16_t>(samples[i]), 2);
+        std::memcpy(&samples[i], bytes, 2);
+    }
 #endif
 }
 
@@ -325,10 +337,13 @@ bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path, 
     if (format == AudioFormat::Wav) {
         output.reserve(kWavHeaderSize + frames * 4); // its size is known: a full disk fails now
         writeWavHeader(output, frames);
-        const auto write = [&](const std::int16_t* samples, std::size_t count) {
-            writeWavSamples(output, samples, count);
+        // Each block is decoded straight into the file's buffer: no copy on the way.
+        const auto room = [&] { return reinterpret_cast<std::int16_t*>(output.room(kDecodeBlockFrames * 4)); };
+        const auto keep = [&](std::int16_t* samples, std::size_t count) {
+            toLittleEndian(samples, count * 2);
+            output.keep(count * 4);
         };
-        if (!decodeAll(decoder, write, progress))
+        if (!decodeBlocks(decoder, room, keep, progress))
             return false;
     } else if (format == AudioFormat::Flac && !output.seekable()) {
         ScratchFile scratch;

@@ -158,6 +158,20 @@ void FileWriter::write(const void* data, std::size_t size)
     }
 }
 
+char* FileWriter::room(std::size_t size)
+{
+    try {
+        return m_file->room(size);
+    } catch (const os::OutputFailure& e) {
+        rethrow(e, m_failure, m_path);
+    }
+}
+
+void FileWriter::keep(std::size_t used)
+{
+    m_file->keep(used);
+}
+
 bool FileWriter::seekable() const
 {
     return m_file->seekable();

@@ -104,6 +104,10 @@ public:
     // Sets aside the room of a content of known size: a full disk is told before any write.
     void reserve(std::uint64_t size);
     void write(const void* data, std::size_t size);
+    // Room for `size` bytes (at most os::OutputFile::kRoom) in the file's buffer, to write into
+    // without a copy; keep() appends the first `used` of them.
+    char* room(std::size_t size);
+    void keep(std::size_t used);
     // Whether seek() may be used: false for a FIFO, a device or standard output.
     bool seekable() const;
     // Where the next write goes, and the bytes written so far (the furthest end).

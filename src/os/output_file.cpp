@@ -1,6 +1,7 @@
 #include "output_file.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -303,7 +304,7 @@ bool readOnlyForUs(const std::string& path, const struct stat& info)
 
 OutputFile::OutputFile(const std::string& path)
 {
-    m_buffer.reserve(kBufferSize);
+    m_buffer.reset(new char[kBufferSize]);
     // Standard output named as a file is written as standard output: whatever it is (a pipe,
     // a terminal, a file opened for appending), nothing replaces it.
     m_target = followLinks(path);
@@ -427,10 +428,10 @@ void OutputFile::discard()
 
 void OutputFile::flush()
 {
-    if (!m_buffer.empty() && !writeAll(m_fd, m_buffer.data(), m_buffer.size()))
+    if (m_used > 0 && !writeAll(m_fd, m_buffer.get(), m_used))
         fail(OutputFailure::Write, errno);
-    m_bufferStart += m_buffer.size();
-    m_buffer.clear();
+    m_bufferStart += m_used;
+    m_used = 0;
 }
 
 void OutputFile::seek(std::uint64_t offset)
@@ -464,7 +465,7 @@ void OutputFile::reserve(std::uint64_t size)
 void OutputFile::write(const void* data, std::size_t size)
 {
     const char* bytes = static_cast<const char*>(data);
-    if (m_buffer.size() + size > kBufferSize) {
+    if (m_used + size > kBufferSize) {
         flush();
         if (size >= kBufferSize) {
             if (!writeAll(m_fd, bytes, size))
@@ -473,7 +474,17 @@ void OutputFile::write(const void* data, std::size_t size)
             return;
         }
     }
-    m_buffer.insert(m_buffer.end(), bytes, bytes + size);
+    std::memcpy(m_buffer.get() + m_used, bytes, size);
+    m_used += size;
+}
+
+char* OutputFile::room(std::size_t size)
+{
+    static_assert(kRoom <= kBufferSize);
+    assert(size <= kRoom);
+    if (m_used + size > kBufferSize)
+        flush();
+    return m_buffer.get() + m_used;
 }
 
 void OutputFile::commitInPlace()

@@ -9,6 +9,7 @@
 // carries stay.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,10 +39,16 @@ public:
     void reserve(std::uint64_t size);
     // Appends bytes at the position (buffered); throws OutputFailure.
     void write(const void* data, std::size_t size);
+    // Room for `size` bytes (at most kRoom) at the position, in the buffer itself, for a
+    // producer that writes there without a copy; keep() then appends the first `used` of them.
+    // Throws OutputFailure.
+    static constexpr std::size_t kRoom = 64 << 10;
+    char* room(std::size_t size);
+    void keep(std::size_t used) { m_used += used; }
     // Whether seek() may be used: a regular file, not a FIFO, a device or standard output.
     bool seekable() const { return m_kind != Kind::Direct; }
     // Where the next write goes, from the start of the file.
-    std::uint64_t position() const { return m_bufferStart + m_buffer.size(); }
+    std::uint64_t position() const { return m_bufferStart + m_used; }
     // Bytes written so far: the end of the furthest write.
     std::uint64_t size() const { return position() > m_end ? position() : m_end; }
     // Moves the position (seekable outputs only), so a format may finish its header last; throws
@@ -68,7 +75,8 @@ private:
     std::uint64_t m_end = 0;
     bool m_existed = false;
     unsigned m_uid = 0, m_gid = 0, m_mode = 0;
-    std::vector<char> m_buffer;
+    std::unique_ptr<char[]> m_buffer; // kBufferSize bytes, the first m_used of them written
+    std::size_t m_used = 0;
 };
 
 // A file as a program reaches it: by its path, or through an open descriptor (a standard stream,
