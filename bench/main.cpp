@@ -396,18 +396,28 @@ double CpuMs(const rusage& usage)
 
 // Median milliseconds of processor time (user and system) that `runs` calls of `work` take, in
 // this process or, with RUSAGE_CHILDREN, in the programs it waited for.
+// The processor time of one run of `work`, in milliseconds.
+double CpuOf(const std::function<void()>& work, int who = RUSAGE_SELF)
+{
+    rusage before{}, after{};
+    getrusage(who, &before);
+    work();
+    getrusage(who, &after);
+    return CpuMs(after) - CpuMs(before);
+}
+
+double MedianOf(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 double MedianCpu(int runs, const std::function<void()>& work, int who = RUSAGE_SELF)
 {
     std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        rusage before{}, after{};
-        getrusage(who, &before);
-        work();
-        getrusage(who, &after);
-        times.push_back(CpuMs(after) - CpuMs(before));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    for (int i = 0; i < runs; ++i)
+        times.push_back(CpuOf(work, who));
+    return MedianOf(times);
 }
 
 // Runs `args` (looked up in PATH) to its end, its output thrown away; false when it cannot start
@@ -445,6 +455,7 @@ void ExportFigures(int lines, const std::string& dir)
     const auto vgm = RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
     const std::uint64_t frames = AudioFrameCount(vgm);
     const int runs = 5;
+    const int quickRuns = 11; // the renders of a few milliseconds, whose ratio the noise moves most
     const auto line = [&](const char* what, double cpu, const std::string& file = {}, double peak = -1) {
         std::printf("%-34s %7d lines  %10.3f ms CPU", what, lines, cpu);
         if (peak >= 0)
@@ -454,7 +465,8 @@ void ExportFigures(int lines, const std::string& dir)
         std::printf("\n");
         std::fflush(stdout);
     };
-    const double bare = MedianCpu(runs, [&] {
+    const std::string wav = dir + "/export.wav";
+    const auto bareRender = [&] {
         Music_Emu* emu = nullptr;
         if (gme_open_data(vgm.data(), static_cast<long>(vgm.size()), &emu, kAudioRate) != nullptr)
             std::abort();
@@ -464,12 +476,27 @@ void ExportFigures(int lines, const std::string& dir)
         for (std::uint64_t done = 0; done < frames; done += 2048)
             gme_play(emu, static_cast<int>(block.size()), block.data());
         gme_delete(emu);
-    });
+    };
+    const auto decodeOnly = [&] { DecodeVGM(vgm, [](const std::int16_t*, std::size_t) {}); };
+    const auto wavExport = [&] { RenderAudio(vgm, wav); };
+    // Taken in turn, so a change in the machine's load moves every figure alike. Replacing a
+    // file, the kernel also frees the pages and blocks of the one replaced: a new file costs the
+    // export alone.
+    std::vector<double> bareTimes, decodeTimes, newTimes, overTimes;
+    for (int i = 0; i < quickRuns; ++i) {
+        bareTimes.push_back(CpuOf(bareRender));
+        decodeTimes.push_back(CpuOf(decodeOnly));
+        std::remove(wav.c_str());
+        newTimes.push_back(CpuOf(wavExport));
+        overTimes.push_back(CpuOf(wavExport));
+    }
+    const double bare = MedianOf(bareTimes), newWav = MedianOf(newTimes);
+    std::map<std::string, double> cpu{{"wav", MedianOf(overTimes)}};
     line("export: bare Game_Music_Emu render", bare);
-    line("export: DecodeVGM, nothing written", MedianCpu(runs, [&] { DecodeVGM(vgm, [](const std::int16_t*, std::size_t) {}); }));
-    const std::string wav = dir + "/export.wav";
-    std::map<std::string, double> cpu;
-    for (const char* extension : {"wav", "flac", "ogg"}) {
+    line("export: DecodeVGM, nothing written", MedianOf(decodeTimes));
+    line("export: wav, a new file", newWav, wav);
+    line("export: wav", cpu["wav"], wav, PeakGrowth(wavExport));
+    for (const char* extension : {"flac", "ogg"}) {
         const std::string path = dir + "/export." + extension;
         const auto work = [&] { RenderAudio(vgm, path); };
         const double peak = PeakGrowth(work);
@@ -484,6 +511,7 @@ void ExportFigures(int lines, const std::string& dir)
     if (RunQuietly({"oggenc", "-Q", "-q", "4", "-o", ogg, wav}))
         line("export: reference oggenc -q 4", oggRef, ogg);
     Ratio("export: wav / bare Game_Music_Emu render", cpu["wav"], bare);
+    Ratio("export: wav, a new file / bare render", newWav, bare);
     Ratio("export: flac / reference flac", cpu["flac"], flacRef);
     Ratio("export: ogg / reference oggenc", cpu["ogg"], oggRef);
 }
