@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +143,90 @@ TEST(OutputFile, AReservationKeepsTheBytesWritten)
             out.commit();
         }
         EXPECT_EQ(test::ReadFile(target), "new bytes");
+    }
+}
+
+// Past the page cache the bytes are the same: whole blocks go straight to the disk, the rest
+// through the buffer, and a seek or the end goes back to the usual way.
+TEST(OutputFile, WritingPastThePageCacheKeepsEveryByte)
+{
+    const test::TempDir tmp;
+    // Whether this file system takes writes past the cache at all: then the writer must use them.
+    const std::string probe = tmp.path() + "/probe";
+    const int probed = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_DIRECT, 0600);
+    const bool direct = probed >= 0;
+    if (probed >= 0)
+        ::close(probed);
+    ::unlink(probe.c_str());
+
+    // The open flags of the writer's temporary file, from the descriptors of this process.
+    const auto temporaryFlags = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const auto to = std::filesystem::read_symlink(entry.path(), error);
+            if (!error && to.filename().string().rfind(".sonorak-", 0) == 0) {
+                const std::string info = test::ReadFile("/proc/self/fdinfo/" + entry.path().filename().string());
+                const auto at = info.find("flags:");
+                return std::stol(info.substr(at + 6), nullptr, 8);
+            }
+        }
+        return -1L;
+    };
+    std::string noise(3 << 20, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<char>(i * 7 + i / 4096);
+
+    struct Case {
+        const char* name;
+        bool before;        // a file to replace
+        bool directAtEnd;   // still past the cache once written (a seek goes back to the usual way)
+        std::function<void(OutputFile&, std::string&)> write;
+    } const cases[] = {
+        {"a header, then blocks made in the buffer, and a short end", false, true,
+         [&](OutputFile& out, std::string& expected) {
+             out.write(noise.data(), 44);
+             expected.append(noise, 0, 44);
+             for (std::size_t at = 44; at < noise.size() - 1234; at += 8192) {
+                 const std::size_t size = std::min<std::size_t>(8192, noise.size() - 1234 - at);
+                 std::memcpy(out.room(8192), noise.data() + at, size);
+                 out.keep(size);
+                 expected.append(noise, at, size);
+             }
+         }},
+        {"a few bytes, then writes larger than the buffer", true, true,
+         [&](OutputFile& out, std::string& expected) {
+             out.write(noise.data(), 100);
+             out.write(noise.data() + 100, (5 << 19) + 3);
+             out.write(noise.data() + 7, 7);
+             expected = noise.substr(0, 100 + (5 << 19) + 3) + noise.substr(7, 7);
+         }},
+        {"a seek back to finish the header", true, false,
+         [&](OutputFile& out, std::string& expected) {
+             out.write(noise.data(), noise.size());
+             out.seek(4);
+             out.write("SIZE", 4);
+             expected = noise;
+             expected.replace(4, 4, "SIZE");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = tmp.path() + "/export.wav";
+        if (c.before)
+            test::WriteFile(target, "old bytes");
+        else
+            ::unlink(target.c_str());
+        std::string expected;
+        {
+            OutputFile out(target);
+            out.bypassPageCache();
+            c.write(out, expected);
+            EXPECT_EQ((temporaryFlags() & O_DIRECT) != 0, direct && c.directAtEnd);
+            out.commit();
+        }
+        ASSERT_EQ(test::ReadFile(target).size(), expected.size());
+        EXPECT_TRUE(test::ReadFile(target) == expected);
+        EXPECT_EQ(Names(tmp.path()), std::vector<std::string>{"export.wav"});
     }
 }
 

@@ -336,6 +336,7 @@ bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path, 
     FileWriter output(path, WriteFailure::Create);
     if (format == AudioFormat::Wav) {
         output.reserve(kWavHeaderSize + frames * 4); // its size is known: a full disk fails now
+        output.bypassPageCache();
         writeWavHeader(output, frames);
         // Each block is decoded straight into the file's buffer: no copy on the way.
         const auto room = [&] { return reinterpret_cast<std::int16_t*>(output.room(kDecodeBlockFrames * 4)); };

@@ -158,6 +158,11 @@ void FileWriter::write(const void* data, std::size_t size)
     }
 }
 
+void FileWriter::bypassPageCache()
+{
+    m_file->bypassPageCache();
+}
+
 char* FileWriter::room(std::size_t size)
 {
     try {

@@ -104,6 +104,8 @@ public:
     // Sets aside the room of a content of known size: a full disk is told before any write.
     void reserve(std::uint64_t size);
     void write(const void* data, std::size_t size);
+    // A long output written once from start to end goes to the disk past the page cache.
+    void bypassPageCache();
     // Room for `size` bytes (at most os::OutputFile::kRoom) in the file's buffer, to write into
     // without a copy; keep() appends the first `used` of them.
     char* room(std::size_t size);

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -20,6 +21,9 @@ namespace {
 // quarter less processor time than in blocks of 64 KiB, and a larger block gains nothing more.
 constexpr std::size_t kBufferSize = 1 << 20;
 constexpr int kMaxLinks = 40;
+// Writes past the page cache start and end on this boundary, in the file and in memory: the
+// logical block of every disk divides it.
+constexpr std::size_t kDirectAlign = 4096;
 
 // What an ending signal must undo, for the signal handler: fixed buffers, since a handler may
 // touch nothing that allocates. kRemove: the temporary file g_pending goes; kRestore: the target
@@ -302,9 +306,14 @@ bool readOnlyForUs(const std::string& path, const struct stat& info)
 
 } // namespace
 
-OutputFile::OutputFile(const std::string& path)
+void OutputFile::AlignedDelete::operator()(char* buffer) const
 {
-    m_buffer.reset(new char[kBufferSize]);
+    ::operator delete[](buffer, std::align_val_t{kDirectAlign});
+}
+
+OutputFile::OutputFile(const std::string& path)
+    : m_buffer(static_cast<char*>(::operator new[](kBufferSize, std::align_val_t{kDirectAlign})))
+{
     // Standard output named as a file is written as standard output: whatever it is (a pipe,
     // a terminal, a file opened for appending), nothing replaces it.
     m_target = followLinks(path);
@@ -428,10 +437,57 @@ void OutputFile::discard()
 
 void OutputFile::flush()
 {
-    if (m_used > 0 && !writeAll(m_fd, m_buffer.get(), m_used))
+    if (!m_direct) {
+        if (m_used > 0 && !writeAll(m_fd, m_buffer.get(), m_used))
+            fail(OutputFailure::Write, errno);
+        m_bufferStart += m_used;
+        m_used = 0;
+        return;
+    }
+    // Whole blocks only; the rest moves to the front and waits for the next flush.
+    const std::size_t size = m_used & ~(kDirectAlign - 1);
+    if (size > 0 && !writeAll(m_fd, m_buffer.get(), size)) {
+        if (errno != EINVAL)
+            fail(OutputFailure::Write, errno);
+        // The file system took the flag but not the writes: the usual way from here, from the
+        // start of the block.
+        if (!setDirect(false) || ::lseek(m_fd, static_cast<off_t>(m_bufferStart), SEEK_SET) < 0)
+            fail(OutputFailure::Write, errno);
+        flush();
+        return;
+    }
+    std::memmove(m_buffer.get(), m_buffer.get() + size, m_used - size);
+    m_bufferStart += size;
+    m_used -= size;
+}
+
+bool OutputFile::setDirect(bool on)
+{
+#if defined(O_DIRECT)
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(m_fd, F_SETFL, on ? flags | O_DIRECT : flags & ~O_DIRECT) != 0)
+        return false;
+    m_direct = on;
+    return true;
+#else
+    return !on;
+#endif
+}
+
+void OutputFile::bypassPageCache()
+{
+    if (m_kind == Kind::Replace && !m_direct && m_bufferStart == 0)
+        (void)setDirect(true); // where the file system refuses, the writes go the usual way
+}
+
+// The whole blocks past the page cache, then the usual way for the rest.
+void OutputFile::endDirect()
+{
+    if (!m_direct)
+        return;
+    flush();
+    if (!setDirect(false))
         fail(OutputFailure::Write, errno);
-    m_bufferStart += m_used;
-    m_used = 0;
 }
 
 void OutputFile::seek(std::uint64_t offset)
@@ -441,6 +497,7 @@ void OutputFile::seek(std::uint64_t offset)
     if (offset == position())
         return;
     m_end = size();
+    endDirect();
     flush();
     if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0)
         fail(OutputFailure::Write, errno);
@@ -467,15 +524,23 @@ void OutputFile::write(const void* data, std::size_t size)
     const char* bytes = static_cast<const char*>(data);
     if (m_used + size > kBufferSize) {
         flush();
-        if (size >= kBufferSize) {
+        if (size >= kBufferSize && !m_direct) { // past the cache, the bytes go through the buffer
             if (!writeAll(m_fd, bytes, size))
                 fail(OutputFailure::Write, errno);
             m_bufferStart += size;
             return;
         }
     }
-    std::memcpy(m_buffer.get() + m_used, bytes, size);
-    m_used += size;
+    for (;;) {
+        const std::size_t part = std::min(size, kBufferSize - m_used);
+        std::memcpy(m_buffer.get() + m_used, bytes, part);
+        m_used += part;
+        bytes += part;
+        size -= part;
+        if (size == 0)
+            return;
+        flush();
+    }
 }
 
 char* OutputFile::room(std::size_t size)
@@ -509,6 +574,7 @@ void OutputFile::commitInPlace()
 void OutputFile::commit()
 {
     m_end = size();
+    endDirect();
     flush();
     if (m_kind == Kind::InPlace) {
         commitInPlace();

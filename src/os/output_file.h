@@ -39,6 +39,12 @@ public:
     void reserve(std::uint64_t size);
     // Appends bytes at the position (buffered); throws OutputFailure.
     void write(const void* data, std::size_t size);
+    // For a long output written once from start to end (an audio export): the writes go to the
+    // disk past the page cache, which costs the processor half what copying into the cache does
+    // and leaves the cache to files that are read. Only for a new file, not one written in place,
+    // a FIFO or a device, and only where the file system takes it; a seek, and the last bytes,
+    // go the usual way. The bytes are the same either way.
+    void bypassPageCache();
     // Room for `size` bytes (at most kRoom) at the position, in the buffer itself, for a
     // producer that writes there without a copy; keep() then appends the first `used` of them.
     // Throws OutputFailure.
@@ -63,6 +69,8 @@ public:
 private:
     enum class Kind { Direct, Replace, InPlace };
     void flush();
+    bool setDirect(bool on);
+    void endDirect();
     void discard();
     void openInPlace();
     void commitInPlace();
@@ -75,8 +83,12 @@ private:
     std::uint64_t m_end = 0;
     bool m_existed = false;
     unsigned m_uid = 0, m_gid = 0, m_mode = 0;
-    std::unique_ptr<char[]> m_buffer; // kBufferSize bytes, the first m_used of them written
+    struct AlignedDelete {
+        void operator()(char* buffer) const;
+    };
+    std::unique_ptr<char, AlignedDelete> m_buffer; // kBufferSize bytes, the first m_used of them written
     std::size_t m_used = 0;
+    bool m_direct = false; // writing past the page cache
 };
 
 // A file as a program reaches it: by its path, or through an open descriptor (a standard stream,
