@@ -265,6 +265,10 @@ void WindowFigures(Figures& f, int lines, const std::string& workFolder)
     Document& doc = form.document();
     FillDocument(doc, lines);
     form.show();
+    auto* tabs = form.findChild<QTabWidget*>("PageControl1");
+    tabs->setCurrentIndex(1); // every list built, as once the composer has been seen
+    QApplication::processEvents();
+    tabs->setCurrentIndex(0);
     QApplication::processEvents();
     const int runs = lines >= 100000 ? 7 : 21;
     auto* view = form.findChild<LineListView*>("ListVoix1");
@@ -319,7 +323,6 @@ void WindowFigures(Figures& f, int lines, const std::string& workFolder)
         settle();
         memo->viewport()->repaint();
     }));
-    auto* tabs = form.findChild<QTabWidget*>("PageControl1");
     auto* memo2 = form.findChild<QPlainTextEdit*>("MemoCode2");
     tabs->setCurrentWidget(tabs->widget(tabs->count() - 1));
     settle();

@@ -250,7 +250,6 @@ TEST_F(Window, StartingState)
     EXPECT_FALSE(W("Voix")->isEnabled());
     EXPECT_EQ(W<QSpinBox>("SpinBPM")->value(), 120);
     EXPECT_FALSE(W<QCheckBox>("CheckBoxFreq")->isChecked());
-    EXPECT_FALSE(W("Button28")->isEnabled());
     EXPECT_EQ(Radio("Volume", 8)->text(), "8  (Moyen)");
     EXPECT_EQ(Radio("Volume", 15)->text(), "15 ( Nul )");
     auto* tabs = W<QTabWidget>("PageControl1");
@@ -264,6 +263,12 @@ TEST_F(Window, StartingState)
         EXPECT_EQ(Voice(v)->model()->rowCount(), 1);
         EXPECT_TRUE(PaintedSelection(Voice(v)).empty());
     }
+    // The melody composer is built when its page is first shown, not at start-up.
+    EXPECT_EQ(form->findChild<LineListView*>("ListV1P1"), nullptr);
+    ShowTab(1);
+    EXPECT_TRUE(List("ListV1P1")->isVisible());
+    EXPECT_FALSE(W("Button28")->isEnabled()); // V3P5 has no form in the melody table
+    ShowTab(0);
 
     EXPECT_EQ(ActionTexts(W<QMenu>("PopupMenu1")),
               (std::vector<QString>{"Copier vers Press Papier", "Coller le contenu du presse papier", "|",
@@ -784,8 +789,9 @@ TEST_F(Window, MelodyAndModule)
     LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\n-\r\n");
     Click(Voice(0), 4, Qt::RightButton);
     Choose("AffecterlaPattern11");
+    EXPECT_EQ(doc().slotList(0).count(), 5);
+    ShowTab(1); // the composer, built now, shows the pattern copied before
     EXPECT_EQ(List("ListV1P1")->model()->rowCount(), 5);
-    ShowTab(1);
     QTest::mouseMove(List("ListV1P1")->viewport(), QPoint(5, 5));
     QApplication::processEvents();
     EXPECT_EQ(List("ListV1P1")->toolTip(), "5");
@@ -1360,6 +1366,7 @@ TEST_F(Window, SaysWhichNotesTheChipCannotPlay)
     EXPECT_TRUE(colour(Voice(0), 4).isValid()); // SOL# of octave 1: a period over 1023
     EXPECT_TRUE(tip(Voice(0), 4).startsWith(QStringLiteral("Période")));
     EXPECT_FALSE(colour(Voice(0), 5).isValid()); // a rest is silent
+    ShowTab(1);
     EXPECT_FALSE(colour(List("ListV2P1"), 0).isValid()); // LA of octave 1 fits
     EXPECT_TRUE(colour(List("ListV2P1"), 1).isValid());
     EXPECT_FALSE(colour(List("ListMelodieV1"), 0).isValid());
@@ -1560,7 +1567,9 @@ TEST_F(Window, AnUnchangedWindowLeavesTheSettingsFileAlone)
 
 TEST_F(Window, FilesThroughMenusAndSpeedButtons)
 {
+    ShowTab(1); // the speed buttons stand above every page
     LoadSong("VOIX1:\r\nO4:DC:DO  -0\r\n-\r\nListMelodieV1:\r\nV1P1\r\n");
+    EXPECT_EQ(List("ListMelodieV1")->model()->rowCount(), 1);
     record.nextFile = QString::fromStdString(dir.path() + "/song2"); // typed without extension
     Choose("Sauvegarder1");
     EXPECT_EQ(record.filters.back(), "Melodie (*.mus)|*.MUS");
@@ -1770,8 +1779,8 @@ TEST_F(Window, TransposesAndSetsTheVolumeOfTheMarkedNotes)
 TEST_F(Window, CopiesASlotToAnotherVoicesSlot)
 {
     LoadSong("V1P2:\r\nO4:DC:DO  -0\r\n-\r\nV2P1:\r\nold\r\n");
-    LineListView* source = List("ListV1P2");
     ShowTab(1);
+    LineListView* source = List("ListV1P2");
     const QPoint pos = RowCentre(source, 0);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, pos, source->viewport()->mapToGlobal(pos));
     QApplication::sendEvent(source->viewport(), &menuEvent);

@@ -52,12 +52,14 @@ int main(int argc, char** argv)
     app.processEvents();
     form.ButtonGenerateCodeClick();
     if (argc > 2) { // another tab, with the tune stored and arranged
+        auto* tabs = form.findChild<QTabWidget*>("PageControl1");
+        tabs->setCurrentIndex(1); // the melody composer is built when first shown
         sonorak::VoiceMouseDown(doc, 0, sonorak::MouseButton::Right, 0);
         form.findChild<QAction*>("AffecterlaPattern11")->trigger();
         for (int slot : {0, 0, 5})
             form.findChild<QPushButton*>(QString("Button%1").arg(14 + slot))->click(); // "Ajouter à la Melodie"
         form.Button31Click();
-        form.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(std::atoi(argv[2]));
+        tabs->setCurrentIndex(std::atoi(argv[2]));
     }
     app.processEvents();
     return form.grab().save(out) ? 0 : 1;

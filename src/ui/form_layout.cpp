@@ -248,7 +248,9 @@ void TForm1::setupUi(QMainWindow* window)
     layout->addWidget(buildPanel());
     PageControl1 = named(new QTabWidget, "PageControl1");
     PageControl1->addTab(buildPatternEditor(), "Editeur de pattern");
-    PageControl1->addTab(buildMelodyComposer(), "Composeur de Melodie");
+    TabSheet2 = named(new QWidget, "TabSheet2");
+    (new QVBoxLayout(TabSheet2))->setContentsMargins(0, 0, 0, 0);
+    PageControl1->addTab(TabSheet2, "Composeur de Melodie");
     PageControl1->addTab(buildCodeTab(), "Code Melodie");
     PageControl1->setCurrentIndex(0);
     layout->addWidget(PageControl1, 1);
@@ -545,8 +547,15 @@ QWidget* TForm1::buildPatternEditor()
     return page;
 }
 
-QWidget* TForm1::buildMelodyComposer()
+QString TForm1::addButtonName(int slot)
 {
+    return QString("Button%1").arg(slot < 15 ? 14 + slot : 33 + slot - 15);
+}
+
+void TForm1::buildMelodyComposer()
+{
+    if (composerBuilt())
+        return;
     std::array<QWidget*, 4> groups{};
     for (int v = 0; v < 4; ++v) {
         const bool noise = v == 3;
@@ -561,8 +570,7 @@ QWidget* TForm1::buildMelodyComposer()
             slotColumn->addWidget(named(new QLabel(QString("Pattern %1 (%2)").arg(p + 1).arg(name)), "Label" + name));
             ListSlots[slot] = makeList("List" + name, false, 16);
             slotColumn->addWidget(ListSlots[slot], 1);
-            // The noise's buttons follow the others' numbers: Button33 .. Button37.
-            AddButtons[slot] = makeButton("Ajouter à la Melodie", QString("Button%1").arg(noise ? 33 + p : 14 + slot));
+            AddButtons[slot] = makeButton("Ajouter à la Melodie", addButtonName(slot));
             slotColumn->addWidget(AddButtons[slot]);
             slotRow->addLayout(slotColumn);
         }
@@ -599,8 +607,10 @@ QWidget* TForm1::buildMelodyComposer()
     melodyLayout->addLayout(melody, 1);
     melodyPart->setLayout(melodyLayout);
 
-    auto* page = named(new ComposerPage(groups, melodyPart), "TabSheet2");
-    return page;
+    auto* page = new ComposerPage(groups, melodyPart);
+    TabSheet2->layout()->addWidget(page);
+    if (TabSheet2->isVisible())
+        page->show(); // now, not after a first paint of the empty page
 }
 
 QWidget* TForm1::buildVgmPage(QWidget* parent)

@@ -2,7 +2,7 @@
 // The main window's layout: every control with its place, size, texts and looks, and no
 // behaviour. Objects carry the names of the window's controls ("ListVoix1", "Button1" ...).
 // The layout shrinks and grows with the window: the lists and code boxes take the room.
-#include <QtGlobal>
+#include <QString>
 
 #include <array>
 
@@ -27,17 +27,24 @@ class TimeRuler;
 namespace Ui {
 
 struct TForm1 {
-    // Builds every control into `window`.
+    // Builds every control into `window`, but the melody composer's: its page stays empty.
     void setupUi(QMainWindow* window);
+    // Builds the melody composer into its page, once: the window builds it when the page is
+    // first shown. Its twenty-four lists would otherwise cost a third of the start-up.
+    void buildMelodyComposer();
+    bool composerBuilt() const { return ListSlots[0] != nullptr; }
+    // "Ajouter à la Melodie" under slot `slot`: Button14..Button28, then Button33..Button37.
+    static QString addButtonName(int slot);
 
     std::array<LineListView*, 4> ListVoix{};       // ListVoix1..3, then ListBruit
     LineListView* ListClipboard = nullptr;
+    // The melody composer's, null until it is built.
     std::array<LineListView*, 20> ListSlots{};     // ListV1P1..ListV3P5, then ListBP1..ListBP5
     std::array<LineListView*, 4> ListMelodie{};    // ListMelodieV1..3, then ListMelodieBruit
     std::array<LineListView*, 3> ListVGMVOIX{};    // on the page that is never shown
     std::array<QPushButton*, 14> NoteButtons{};    // entry codes 1..14: Button1..Button13, Button32
     std::array<QPushButton*, 4> ButtonSup{};       // ButtonSup1..3, ButtonSup4 for the noise
-    std::array<QPushButton*, 20> AddButtons{};     // Button14..Button28, then Button33..Button37
+    std::array<QPushButton*, 20> AddButtons{};     // the composer's: see addButtonName
     QButtonGroup* Octave = nullptr;
     QButtonGroup* Note = nullptr;
     QButtonGroup* Volume = nullptr;
@@ -62,6 +69,7 @@ struct TForm1 {
     QToolButton* SpeedButton2 = nullptr;
     QToolButton* SpeedButton3 = nullptr;
     QTabWidget* PageControl1 = nullptr;
+    QWidget* TabSheet2 = nullptr;     // the melody composer's page
     QMenu* Fichier1 = nullptr;
     QAction* Ouvrir1 = nullptr;
     QAction* Sauvegarder1 = nullptr;
@@ -86,7 +94,6 @@ struct TForm1 {
 private:
     QWidget* buildPanel();
     QWidget* buildPatternEditor();
-    QWidget* buildMelodyComposer();
     QWidget* buildVgmPage(QWidget* parent);
     QWidget* buildCodeTab();
     void buildMenus(QMainWindow* window);

@@ -90,7 +90,6 @@ PlaybackController::PlaybackController(QMainWindow* window, Ui::TForm1& ui, Docu
 
     for (int v = 0; v < kVoiceLists; ++v) {
         m_voiceMarks.push_back(new PlayheadMark(m_ui.ListVoix[static_cast<std::size_t>(v)]));
-        m_melodyMarks.push_back(new PlayheadMark(m_ui.ListMelodie[static_cast<std::size_t>(v)]));
         auto* strip = new VoiceStrip(v);
         m_strips.push_back(strip);
         if (auto* title = window->findChild<QHBoxLayout*>(QStringLiteral("TitreVoix%1").arg(v + 1)))
@@ -104,13 +103,21 @@ PlaybackController::PlaybackController(QMainWindow* window, Ui::TForm1& ui, Docu
             for (PlayheadMark* mark : m_voiceMarks)
                 mark->unfollow();
         });
-    for (LineListView* slot : m_ui.ListSlots)
-        m_slotMarks.push_back(new PlayheadMark(slot));
 
     m_position = new QLabel(window);
     m_position->setObjectName("PositionLecture");
     window->statusBar()->addPermanentWidget(m_position);
     addActions(window);
+}
+
+void PlaybackController::showOnComposer()
+{
+    for (LineListView* melody : m_ui.ListMelodie)
+        m_melodyMarks.push_back(new PlayheadMark(melody));
+    for (LineListView* slot : m_ui.ListSlots)
+        m_slotMarks.push_back(new PlayheadMark(slot));
+    if (m_timer.isActive())
+        tick();
 }
 
 PlaybackController::~PlaybackController()
@@ -337,7 +344,8 @@ void PlaybackController::tick()
         const ListLine place = shown ? step->voices[static_cast<std::size_t>(v)] : ListLine{};
         const bool pattern = m_source == Source::Pattern;
         m_voiceMarks[static_cast<std::size_t>(v)]->setRow(pattern && place.list == v ? place.line : -1);
-        m_melodyMarks[static_cast<std::size_t>(v)]->setRow(!pattern && shown ? step->row : -1);
+        if (static_cast<std::size_t>(v) < m_melodyMarks.size()) // once the composer is built
+            m_melodyMarks[static_cast<std::size_t>(v)]->setRow(!pattern && shown ? step->row : -1);
         if (!pattern && place.list >= kVoiceLists && place.list - kVoiceLists < kAllSlots)
             slotRows[static_cast<std::size_t>(place.list - kVoiceLists)] = place.line;
     }

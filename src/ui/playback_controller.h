@@ -34,6 +34,8 @@ public:
     PlaybackController(QMainWindow* window, Ui::TForm1& ui, sonorak::Document& doc, FormServices& services,
                        PlayerProcess& process);
     ~PlaybackController() override;
+    // The melody composer is built: the playhead shows on its lists too.
+    void showOnComposer();
 
     // What the play commands hand their work file to: the engine plays the pattern or the melody
     // from memory when it has an output, else the player program plays the file. Each play

@@ -120,18 +120,18 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
     connect(m_files.get(), &FileController::opened, this, &TForm1::showFirstLines);
     m_playback = new PlaybackController(this, *m_ui, m_doc, *m_services, *m_player);
     connect(m_playback, &PlaybackController::playFromHereAsked, this, &TForm1::JouerIci1Click);
-    for (int v = 0; v < kVoiceLists; ++v) {
+    for (int v = 0; v < kVoiceLists; ++v)
         attachModel(m_ui->ListVoix[v], m_doc.voiceList(v), true);
-        attachModel(m_ui->ListMelodie[v], m_doc.melodyList(v));
-    }
     for (int v = 0; v < kVoices; ++v)
         attachModel(m_ui->ListVGMVOIX[v], m_doc.flattenedList(v));
-    for (int s = 0; s < kAllSlots; ++s)
-        attachModel(m_ui->ListSlots[s], m_doc.slotList(s), true);
     attachModel(m_ui->ListClipboard, m_doc.clipboard);
     buildMenus();
-    connectControls();
+    connectControls(*this, wirings());
     connectLists();
+    connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_ui->PageControl1->widget(index) == m_ui->TabSheet2)
+            buildComposer();
+    });
     connectSettings();
     setAcceptDrops(true);
     refreshControls();
@@ -157,11 +157,14 @@ void TForm1::attachModel(LineListView* view, LineList& list, bool notes)
     LineListModel* model = m_models.back().get();
     view->setLineModel(model);
     const QPalette original = view->palette();
-    connect(model, &LineListModel::colourChanged, view, [view, original](Background colour) {
+    const auto paint = [view, original](Background colour) {
         QPalette palette = original;
         palette.setColor(QPalette::Base, backgroundColour(colour, original.color(QPalette::Base)));
         view->setPalette(palette);
-    });
+    };
+    connect(model, &LineListModel::colourChanged, view, paint);
+    if (list.background() != Background::Default) // a list shown for the first time (the composer's)
+        paint(list.background());
 }
 
 // The designed size where the screen allows; smaller screens get what they have room for.
@@ -192,8 +195,6 @@ std::vector<TForm1::Wiring> TForm1::wirings()
         {{"Copier1"}, QString(), [this] { CopyMarkedToClipboard(m_doc); }},
         {{"Coller1"}, QStringLiteral("le collage"), [this] { PasteClipboard(m_doc, *m_messages); }},
         {{"Decochertout1"}, QString(), [this] { UncheckAll(m_doc); }},
-        {{"Button29"}, QStringLiteral("l'insertion d'une ligne blanche"), [this] { InsertBlankMelodyRow(m_doc); }},
-        {{"Button30"}, QStringLiteral("la suppression d'une ligne de la mélodie"), [this] { DeleteMelodyRow(m_doc); }},
         {{"ButtonTransfetMelodie"}, QStringLiteral("le transfert de la mélodie"), [this] { FlattenMelody(m_doc); }},
         // The cleared document is no longer the song of its file: nothing will be saved over it
         // without a dialog. Undo brings the name back with the lines.
@@ -207,7 +208,7 @@ std::vector<TForm1::Wiring> TForm1::wirings()
         {{"Button31"}, windowAction, [this] { Button31Click(); }},
         {{"btSaveCode"}, windowAction, [this] { m_files->saveCode(m_ui->MemoCode2->toPlainText().toLatin1()); }},
         {{"ButtonPlayPAttern", "JouerPattern1"}, windowAction, [this] { ButtonPlayPAtternClick(); }},
-        {{"ButtonPlayMelodie", "JouerMelodie1"}, windowAction, [this] { ButtonPlayMelodieClick(); }},
+        {{"JouerMelodie1"}, windowAction, [this] { ButtonPlayMelodieClick(); }},
         {{"Arreter1"}, windowAction, [this] { Arreter1Click(); }},
 
         // Files
@@ -262,9 +263,20 @@ std::vector<TForm1::Wiring> TForm1::wirings()
                         }});
     for (int target = 0; target < kAllSlots; ++target)
         rows.push_back({{m_slotMenu.CopieVers[target]->objectName()}, windowAction, [this, target] { CopySlot(target); }});
+    return rows;
+}
+
+// The melody composer's buttons, wired when it is built.
+std::vector<TForm1::Wiring> TForm1::composerWirings()
+{
+    std::vector<Wiring> rows = {
+        {{"Button29"}, QStringLiteral("l'insertion d'une ligne blanche"), [this] { InsertBlankMelodyRow(m_doc); }},
+        {{"Button30"}, QStringLiteral("la suppression d'une ligne de la mélodie"), [this] { DeleteMelodyRow(m_doc); }},
+        {{"ButtonPlayMelodie"}, std::nullopt, [this] { ButtonPlayMelodieClick(); }},
+    };
     // "Ajouter à la Melodie" under each slot list.
     for (int s = 0; s < kAllSlots; ++s)
-        rows.push_back({{m_ui->AddButtons[s]->objectName()}, QStringLiteral("l'ajout à la mélodie"),
+        rows.push_back({{Ui::TForm1::addButtonName(s)}, QStringLiteral("l'ajout à la mélodie"),
                         [this, s] { AddSlotToMelody(m_doc, s); }});
     return rows;
 }
@@ -299,11 +311,11 @@ private:
 
 } // namespace
 
-void TForm1::connectControls()
+void TForm1::connectControls(const QObject& root, const std::vector<Wiring>& rows)
 {
-    const ControlsByName<QAbstractButton> buttons(*this);
-    const ControlsByName<QAction> actions(*this);
-    for (const Wiring& row : wirings()) {
+    const ControlsByName<QAbstractButton> buttons(root);
+    const ControlsByName<QAction> actions(root);
+    for (const Wiring& row : rows) {
         const auto run = [this, undoName = row.undoName, command = row.run] {
             if (undoName)
                 this->command(*undoName, command);
@@ -337,13 +349,26 @@ void TForm1::connectLists()
         voice->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(voice, &QWidget::customContextMenuRequested, this,
                 [this, voice](const QPoint& pos) { m_ui->PopupMenu1->popup(voice->viewport()->mapToGlobal(pos)); });
+    }
+    connectPickingList(m_ui->ListClipboard, m_doc.clipboard);
+}
 
+// The melody composer, built when its page is first shown: its lists show the document as it
+// is then, and from then on as every other list.
+void TForm1::buildComposer()
+{
+    if (m_ui->composerBuilt())
+        return;
+    m_ui->buildMelodyComposer();
+    for (int v = 0; v < kVoiceLists; ++v) {
         LineListView* melody = m_ui->ListMelodie[v];
+        attachModel(melody, m_doc.melodyList(v));
         connect(melody, &LineListView::pressed, this,
                 [this, v](Qt::MouseButton button, int row) { MelodyPress(v, button, row); });
         connect(melody, &LineListView::rowRequested, this, [this, v](int row) { SelectLine(m_doc.melodyList(v), row); });
     }
     for (int s = 0; s < kAllSlots; ++s) {
+        attachModel(m_ui->ListSlots[s], m_doc.slotList(s), true);
         LineListView* slot = m_ui->ListSlots[s];
         connectPickingList(slot, m_doc.slotList(s));
         connect(slot, &LineListView::hovered, this, [this, slot, s] { showLineCount(slot, m_doc.slotList(s)); });
@@ -351,7 +376,8 @@ void TForm1::connectLists()
         connect(slot, &QWidget::customContextMenuRequested, this,
                 [this, s, slot](const QPoint& pos) { m_slotMenu.popup(s, slot->viewport()->mapToGlobal(pos)); });
     }
-    connectPickingList(m_ui->ListClipboard, m_doc.clipboard);
+    connectControls(*m_ui->TabSheet2, composerWirings());
+    m_playback->showOnComposer();
 }
 
 // A list with no command of its own: a left press on a line, or a key, picks the line.

@@ -66,9 +66,11 @@ private:
     struct Wiring;
 
     // The buttons and menu items, from the table of what each one runs.
-    void connectControls();
+    void connectControls(const QObject& root, const std::vector<Wiring>& rows);
     std::vector<Wiring> wirings();
+    std::vector<Wiring> composerWirings();
     void connectLists();
+    void buildComposer();
     void connectSettings();
     void buildMenus();
     void connectPickingList(LineListView* view, sonorak::LineList& list);
