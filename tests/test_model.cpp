@@ -429,6 +429,139 @@ TEST(LineList, SwapRangeTakesAChangeBack)
     }
 }
 
+// Edits at places near and far from one another, read back line by line and whole, against a
+// plain vector of lines and marks: insertions wider than the room left, removals, rewrites,
+// marks, changes taken back, the selection, and whole reads between them.
+TEST(LineList, EditsAnywhereReadAsOnAPlainList)
+{
+    LineList list(true);
+    std::vector<std::string> lines;
+    std::vector<bool> marks;
+    int selected = -1;
+    for (int i = 0; i < 40; ++i)
+        lines.push_back("line " + std::to_string(i));
+    list.assign(lines);
+    marks.assign(lines.size(), false);
+    unsigned seed = 12345;
+    const auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(below));
+    };
+    int made = 0;
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE(step);
+        const int n = static_cast<int>(lines.size());
+        switch (next(7)) {
+        case 0: { // a few lines, or many, before any line or at the end
+            const int at = next(n + 1);
+            std::vector<std::string> in(static_cast<std::size_t>(next(5) == 0 ? 1 + next(200) : 1 + next(4)));
+            for (std::string& line : in)
+                line = "new " + std::to_string(made++);
+            list.insert(at, in);
+            lines.insert(lines.begin() + at, in.begin(), in.end());
+            marks.insert(marks.begin() + at, in.size(), false);
+            if (selected >= at)
+                selected += static_cast<int>(in.size());
+            break;
+        }
+        case 1: {
+            if (n < 10)
+                break;
+            const int first = next(n);
+            const int count = 1 + next(std::min(n - first, 60));
+            list.removeRange(first, count);
+            lines.erase(lines.begin() + first, lines.begin() + first + count);
+            marks.erase(marks.begin() + first, marks.begin() + first + count);
+            selected = selected >= first + count ? selected - count : selected >= first ? -1 : selected;
+            break;
+        }
+        case 2:
+            if (n > 0) {
+                const int at = next(n);
+                list.replace(at, "rewritten " + std::to_string(made));
+                lines[static_cast<std::size_t>(at)] = "rewritten " + std::to_string(made++);
+                marks[static_cast<std::size_t>(at)] = false;
+            }
+            break;
+        case 3:
+            if (n > 0) {
+                const int at = next(n);
+                const bool on = next(3) != 0;
+                list.setMark(at, on);
+                marks[static_cast<std::size_t>(at)] = on;
+            }
+            break;
+        case 4: { // a change taken back: lines exchanged for as many, fewer or more
+            if (n < 4)
+                break;
+            const int first = next(n - 2);
+            const int count = 1 + next(2);
+            std::vector<std::string> in(static_cast<std::size_t>(next(3) + 1));
+            for (std::string& line : in)
+                line = "back " + std::to_string(made++);
+            const std::vector<std::string> expectedOut(lines.begin() + first, lines.begin() + first + count);
+            std::vector<std::string> swapped = in;
+            list.swapRange(first, count, swapped);
+            EXPECT_EQ(swapped, expectedOut);
+            lines.erase(lines.begin() + first, lines.begin() + first + count);
+            lines.insert(lines.begin() + first, in.begin(), in.end());
+            marks.erase(marks.begin() + first, marks.begin() + first + count);
+            marks.insert(marks.begin() + first, in.size(), false);
+            const int added = static_cast<int>(in.size()) - count;
+            selected = selected >= first + count ? selected + added : selected >= first ? -1 : selected;
+            break;
+        }
+        case 5:
+            selected = n > 0 ? next(n) : -1;
+            list.select(selected);
+            break;
+        default:
+            EXPECT_EQ(list.lines(), lines);
+            break;
+        }
+        ASSERT_EQ(list.count(), static_cast<int>(lines.size()));
+        std::vector<int> marked;
+        for (int i = 0; i < list.count(); ++i) {
+            ASSERT_EQ(list.at(i), lines[static_cast<std::size_t>(i)]) << "line " << i;
+            ASSERT_EQ(list.mark(i), marks[static_cast<std::size_t>(i)]) << "line " << i;
+            if (marks[static_cast<std::size_t>(i)])
+                marked.push_back(i);
+        }
+        ASSERT_EQ(list.markedLines(), marked);
+        ASSERT_EQ(list.selected(), selected);
+    }
+    EXPECT_EQ(list.lines(), lines);
+    const LineList copy = list;
+    EXPECT_EQ(copy.lines(), lines);
+    EXPECT_EQ(copy.markedLines(), list.markedLines());
+}
+
+// The marked lines, first to last, whatever was done to the lines around them; none on a list
+// without marks.
+TEST(LineList, MarkedLinesFollowTheirLines)
+{
+    LineList list(true);
+    list.assign({"a", "b", "c", "d", "e"});
+    EXPECT_TRUE(list.markedLines().empty());
+    list.setMark(4, true);
+    list.setMark(1, true);
+    EXPECT_EQ(list.markedLines(), (std::vector<int>{1, 4}));
+    list.insert(2, std::vector<std::string>{"x", "y"});
+    EXPECT_EQ(list.markedLines(), (std::vector<int>{1, 6}));
+    list.removeRange(0, 2); // a marked line goes
+    EXPECT_EQ(list.markedLines(), (std::vector<int>{4}));
+    list.replace(4, "E");
+    EXPECT_TRUE(list.markedLines().empty());
+    list.setMark(0, true);
+    list.assign({"f"});
+    EXPECT_TRUE(list.markedLines().empty());
+    LineList plain;
+    plain.assign({"a", "b"});
+    plain.insert(1, "x");
+    plain.setMark(0, true);
+    EXPECT_TRUE(plain.markedLines().empty());
+}
+
 // A block of a long tune's size comes from the heap the process keeps, not from a mapping of its
 // own that freeing gives back to the system (and the next load faults in again).
 TEST(Memory, LargeBlocksStayInTheProcess)

@@ -10,9 +10,8 @@ void CopyMarkedToClipboard(Document& doc)
 {
     std::vector<std::string> marked;
     if (const LineList* voice = ActiveVoiceList(doc))
-        for (int i = 0; i < voice->count(); ++i)
-            if (voice->mark(i))
-                marked.push_back(voice->at(i));
+        for (const int i : voice->markedLines())
+            marked.push_back(voice->at(i));
     doc.clipboard.assign(std::move(marked));
 }
 
@@ -32,7 +31,7 @@ void UncheckAll(Document& doc)
 {
     doc.clipboard.clear();
     if (LineList* voice = ActiveVoiceList(doc))
-        for (int i = 0; i < voice->count(); ++i)
+        for (const int i : voice->markedLines())
             voice->setMark(i, false);
 }
 

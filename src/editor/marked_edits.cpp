@@ -45,9 +45,9 @@ MarkedEditCount RewriteMarked(Document& doc, Rewrite rewrite)
     LineList* list = ActiveVoiceList(doc);
     if (!list)
         return count;
-    for (int i = 0; i < list->count(); ++i) {
+    for (const int i : list->markedLines()) {
         const std::string& line = list->at(i);
-        if (!list->mark(i) || ReadsAsEmptyLine(line) || ReadsAsContinuationLine(line))
+        if (ReadsAsEmptyLine(line) || ReadsAsContinuationLine(line))
             continue;
         if (std::optional<std::string> text = rewrite(line, count)) {
             if (*text != line)

@@ -3,13 +3,28 @@
 #include "errors.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <utility>
 
 namespace sonorak {
+namespace {
+
+// Moves the gap of `slots`, `size` wide, from before `from` to before `to` (both counted in
+// lines): the lines between cross it. What is left in the gap is never read.
+template <typename T>
+void shiftGap(std::vector<T>& slots, std::size_t from, std::size_t to, std::size_t size)
+{
+    if (to < from)
+        std::move_backward(slots.begin() + to, slots.begin() + from, slots.begin() + from + size);
+    else
+        std::move(slots.begin() + from + size, slots.begin() + to + size, slots.begin() + from);
+}
+
+} // namespace
 
 LineList::LineList(const LineList& other)
-    : m_lines(other.m_lines), m_marks(other.m_marks), m_selected(other.m_selected),
+    : m_lines(other.lines()), m_marks(other.m_marks), m_markCount(other.m_markCount), m_selected(other.m_selected),
       m_checkable(other.m_checkable), m_background(other.m_background)
 {
 }
@@ -20,9 +35,11 @@ LineList& LineList::operator=(const LineList& other)
         return *this;
     if (m_observer)
         m_observer->beginReset();
+    closeGap();
     std::vector<std::string> replaced = std::move(m_lines);
-    m_lines = other.m_lines;
+    m_lines = other.lines();
     m_marks = other.m_marks;
+    m_markCount = other.m_markCount;
     m_selected = other.m_selected;
     m_checkable = other.m_checkable;
     m_background = other.m_background;
@@ -36,6 +53,50 @@ LineList& LineList::operator=(const LineList& other)
     return *this;
 }
 
+void LineList::moveGap(std::size_t index) const
+{
+    if (m_gapSize > 0 && index != m_gapStart) {
+        shiftGap(m_lines, m_gapStart, index, m_gapSize);
+        if (m_checkable)
+            shiftGap(m_marks, m_gapStart, index, m_gapSize);
+    }
+    m_gapStart = index;
+}
+
+void LineList::openGap(int index, std::size_t room)
+{
+    moveGap(static_cast<std::size_t>(index));
+    if (m_gapSize >= room)
+        return;
+    // Widened by a share of the list besides, so that lines entered one by one at a place
+    // move the rest of the list only now and then. At the end the vector grows by itself.
+    const std::size_t end = m_gapStart + m_gapSize;
+    const std::size_t spare = end == m_lines.size() ? 0 : std::max<std::size_t>(16, m_lines.size() / 32);
+    const std::size_t wider = room - m_gapSize + spare;
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(end), wider, std::string());
+    if (m_checkable)
+        m_marks.insert(m_marks.begin() + static_cast<std::ptrdiff_t>(end), wider, 0);
+    m_gapSize += wider;
+}
+
+void LineList::closeGap() const
+{
+    if (m_gapSize == 0)
+        return;
+    const std::size_t lines = m_lines.size() - m_gapSize;
+    moveGap(lines);
+    m_lines.resize(lines);
+    if (m_checkable)
+        m_marks.resize(lines);
+    m_gapSize = 0;
+}
+
+const std::vector<std::string>& LineList::lines() const
+{
+    closeGap();
+    return m_lines;
+}
+
 void LineList::checkIndex(int index) const
 {
     if (index < 0 || index >= count())
@@ -45,13 +106,37 @@ void LineList::checkIndex(int index) const
 const std::string& LineList::at(int index) const
 {
     checkIndex(index);
-    return m_lines[index];
+    return m_lines[slot(index)];
 }
 
 bool LineList::mark(int index) const
 {
     checkIndex(index);
-    return m_checkable && m_marks[index] != 0;
+    return m_checkable && m_marks[slot(index)] != 0;
+}
+
+std::vector<int> LineList::markedLines() const
+{
+    std::vector<int> marked;
+    if (m_markCount == 0)
+        return marked;
+    marked.reserve(static_cast<std::size_t>(m_markCount));
+    // The slots before the gap, then those after it.
+    const char* const marks = m_marks.data();
+    const std::size_t parts[2][2] = {{0, m_gapStart}, {m_gapStart + m_gapSize, m_marks.size()}};
+    for (const auto& [first, end] : parts) {
+        const char* at = marks + first;
+        while (static_cast<int>(marked.size()) < m_markCount && at < marks + end) {
+            const void* found = std::memchr(at, 1, static_cast<std::size_t>(marks + end - at));
+            if (!found)
+                break;
+            at = static_cast<const char*>(found);
+            const auto where = static_cast<std::size_t>(at - marks);
+            marked.push_back(static_cast<int>(where < m_gapStart ? where : where - m_gapSize));
+            ++at;
+        }
+    }
+    return marked;
 }
 
 void LineList::insert(int index, std::string text)
@@ -70,10 +155,13 @@ void LineList::insert(int index, std::vector<std::string> texts)
     const int n = static_cast<int>(texts.size());
     if (m_observer)
         m_observer->beginInsert(index, n);
-    m_lines.insert(m_lines.begin() + index, std::make_move_iterator(texts.begin()),
-                   std::make_move_iterator(texts.end()));
+    openGap(index, texts.size());
+    const auto first = static_cast<std::ptrdiff_t>(m_gapStart);
+    std::move(texts.begin(), texts.end(), m_lines.begin() + first);
     if (m_checkable)
-        m_marks.insert(m_marks.begin() + index, texts.size(), 0);
+        std::fill_n(m_marks.begin() + first, n, 0);
+    m_gapStart += texts.size();
+    m_gapSize -= texts.size();
     if (m_selected >= index)
         m_selected += n;
     if (m_observer) {
@@ -97,14 +185,18 @@ void LineList::removeRange(int first, int n)
     checkIndex(first);
     checkIndex(first + n - 1);
     std::vector<std::string> removed;
-    if (m_recorder)
-        removed.assign(std::make_move_iterator(m_lines.begin() + first),
-                       std::make_move_iterator(m_lines.begin() + first + n));
     if (m_observer)
         m_observer->beginRemove(first, n);
-    m_lines.erase(m_lines.begin() + first, m_lines.begin() + first + n);
+    // The removed lines join the gap, which stands before them.
+    moveGap(static_cast<std::size_t>(first));
+    const auto from = static_cast<std::ptrdiff_t>(m_gapStart + m_gapSize);
+    const auto to = from + n;
+    if (m_recorder)
+        removed.assign(std::make_move_iterator(m_lines.begin() + from), std::make_move_iterator(m_lines.begin() + to));
+    std::for_each(m_lines.begin() + from, m_lines.begin() + to, [](std::string& line) { std::string().swap(line); });
     if (m_checkable)
-        m_marks.erase(m_marks.begin() + first, m_marks.begin() + first + n);
+        m_markCount -= static_cast<int>(std::count(m_marks.begin() + from, m_marks.begin() + to, 1));
+    m_gapSize += static_cast<std::size_t>(n);
     const int before = m_selected;
     if (m_selected >= first + n)
         m_selected -= n;
@@ -122,9 +214,12 @@ void LineList::removeRange(int first, int n)
 void LineList::replace(int index, std::string text)
 {
     checkIndex(index);
-    std::string replaced = std::exchange(m_lines[index], std::move(text));
-    if (m_checkable)
-        m_marks[index] = 0;
+    const std::size_t at = slot(index);
+    std::string replaced = std::exchange(m_lines[at], std::move(text));
+    if (m_checkable && m_marks[at] != 0) {
+        m_marks[at] = 0;
+        --m_markCount;
+    }
     if (m_observer)
         m_observer->linesChanged(index, index);
     if (m_recorder)
@@ -141,8 +236,10 @@ void LineList::exchangeAll(std::vector<std::string>& lines)
     const bool wasSelected = m_selected >= 0;
     if (m_observer)
         m_observer->beginReset();
+    closeGap();
     m_lines.swap(lines);
     m_marks.assign(m_checkable ? m_lines.size() : 0, 0);
+    m_markCount = 0;
     m_selected = -1;
     if (m_observer) {
         m_observer->endReset();
@@ -161,6 +258,7 @@ void LineList::assign(std::vector<std::string> texts)
 
 std::vector<std::string> LineList::release()
 {
+    closeGap();
     std::vector<std::string> lines;
     lines.swap(m_lines);
     assign(std::vector<std::string>()); // tells the observer and clears marks and selection
@@ -179,9 +277,14 @@ void LineList::swapRange(int first, int count, std::vector<std::string>& lines)
         // As many lines back as there are: exchanged where they stand, so a long list moves
         // nothing and its views repaint these rows only. As a removal would, this drops their
         // marks and their selection.
-        std::swap_ranges(m_lines.begin() + first, m_lines.begin() + first + count, lines.begin());
-        if (m_checkable)
-            std::fill(m_marks.begin() + first, m_marks.begin() + first + count, 0);
+        for (int i = 0; i < count; ++i) {
+            const std::size_t at = slot(first + i);
+            std::swap(m_lines[at], lines[static_cast<std::size_t>(i)]);
+            if (m_checkable && m_marks[at] != 0) {
+                m_marks[at] = 0;
+                --m_markCount;
+            }
+        }
         if (m_observer)
             m_observer->linesChanged(first, first + count - 1);
         if (m_selected >= first && m_selected < first + count)
@@ -194,8 +297,10 @@ void LineList::swapRange(int first, int count, std::vector<std::string>& lines)
         return;
     }
     LineListRecorder* recorder = std::exchange(m_recorder, nullptr);
-    std::vector<std::string> replaced(std::make_move_iterator(m_lines.begin() + first),
-                                      std::make_move_iterator(m_lines.begin() + first + count));
+    std::vector<std::string> replaced;
+    replaced.reserve(static_cast<std::size_t>(count));
+    for (int i = first; i < first + count; ++i)
+        replaced.push_back(std::move(m_lines[slot(i)]));
     removeRange(first, count);
     insert(first, std::move(lines));
     lines = std::move(replaced);
@@ -216,9 +321,11 @@ void LineList::select(int index)
 void LineList::setMark(int index, bool on)
 {
     checkIndex(index);
-    if (!m_checkable || (m_marks[index] != 0) == on)
+    const std::size_t at = slot(index);
+    if (!m_checkable || (m_marks[at] != 0) == on)
         return;
-    m_marks[index] = on ? 1 : 0;
+    m_marks[at] = on ? 1 : 0;
+    m_markCount += on ? 1 : -1;
     if (m_observer)
         m_observer->linesChanged(index, index);
 }

@@ -1,6 +1,12 @@
 #pragma once
 // An ordered list of text lines with at most one selected line, an optional check mark per line
 // and a background colour. Every list of the document is one.
+//
+// The lines are kept with a gap, an unused run of slots at the place of the last change, so a
+// change moves only the lines between it and the one before: lines entered, deleted, taken back
+// and made again at one place of a long voice cost their own lines, not the voice's length.
+// lines() closes the gap (the reader goes over every line anyway); a list is read and changed
+// from one thread only.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -44,14 +50,14 @@ public:
     LineList& operator=(const LineList& other);
 
     // Number of lines.
-    int count() const { return static_cast<int>(m_lines.size()); }
-    bool empty() const { return m_lines.empty(); }
+    int count() const { return static_cast<int>(m_lines.size() - m_gapSize); }
+    bool empty() const { return count() == 0; }
     bool checkable() const { return m_checkable; }
 
     // The text of line `index`; throws ListIndexError when the list does not hold it.
     const std::string& at(int index) const;
     // Every line, first to last.
-    const std::vector<std::string>& lines() const { return m_lines; }
+    const std::vector<std::string>& lines() const;
 
     // The selected index, or -1.
     int selected() const { return m_selected; }
@@ -60,6 +66,8 @@ public:
 
     // The check mark of line `index`; throws ListIndexError.
     bool mark(int index) const;
+    // The marked lines' indices, first to last: the scan stops at the last mark.
+    std::vector<int> markedLines() const;
 
     Background background() const { return m_background; }
 
@@ -96,12 +104,28 @@ public:
 
 private:
     void checkIndex(int index) const;
+    // Where line `index` is kept in m_lines and m_marks.
+    std::size_t slot(int index) const
+    {
+        const auto i = static_cast<std::size_t>(index);
+        return i < m_gapStart ? i : i + m_gapSize;
+    }
+    // Puts the gap before line `index` (0 to count()), moving the lines between.
+    void moveGap(std::size_t index) const;
+    // The gap before line `index`, at least `room` slots wide.
+    void openGap(int index, std::size_t room);
+    // No gap: m_lines holds the lines and nothing else.
+    void closeGap() const;
     // Every line replaced by `lines`, the old ones handed back in it: none marked, none selected,
     // the view reset. Unrecorded.
     void exchangeAll(std::vector<std::string>& lines);
 
-    std::vector<std::string> m_lines;
-    std::vector<char> m_marks; // one per line when checkable, else empty
+    // The lines, with the gap's m_gapSize slots from m_gapStart on (empty strings).
+    mutable std::vector<std::string> m_lines;
+    mutable std::vector<char> m_marks; // one per slot of m_lines when checkable, else empty
+    mutable std::size_t m_gapStart = 0;
+    mutable std::size_t m_gapSize = 0;
+    int m_markCount = 0;
     int m_selected = -1;
     bool m_checkable;
     Background m_background = Background::Default;

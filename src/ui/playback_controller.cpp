@@ -389,7 +389,9 @@ void PlaybackController::previewNote(int voice, int inserted)
         return;
     const LineList& list = m_doc.voiceList(voice);
     const int end = list.selected() < 0 ? list.count() : list.selected();
-    const std::vector<std::string> note(list.lines().begin() + (end - inserted), list.lines().begin() + end);
+    std::vector<std::string> note;
+    for (int i = end - inserted; i < end; ++i)
+        note.push_back(list.at(i));
     try {
         if (!playNote(voice, note)) {
             showNotice();
