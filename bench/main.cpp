@@ -42,6 +42,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <tuple>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -519,17 +520,55 @@ void ExportFigures(int lines, const std::string& dir)
     Ratio("export: ogg / reference oggenc", cpu["ogg"], oggRef);
 }
 
-// Median milliseconds from starting `program` offscreen to its exit.
-double StartUp(const std::string& program, int runs)
+// The start-up of the editor and of a bare Qt window, to the exit once the window is shown: the
+// processor time of each (min and median of `runs`, taken in turn so a change in the machine's
+// load moves both alike) and the median wall time. Offscreen, and on the X display when there
+// is one: a real display's platform costs both alike, and the bare window does not draw text.
+struct StartUpRun {
+    std::string platform;
+    std::vector<double> editorCpu, bareCpu, editorWall, bareWall;
+};
+
+std::vector<StartUpRun> StartUpFigures(const std::string& bin, int runs)
 {
-    return Median(runs, [&] {
-        pid_t pid = 0;
-        char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
-            std::abort();
-        int status = 0;
-        waitpid(pid, &status, 0);
-    });
+    std::vector<std::string> platforms{"offscreen"};
+    if (const char* display = std::getenv("DISPLAY"); display && *display)
+        platforms.push_back("xcb");
+    std::vector<StartUpRun> results;
+    for (const std::string& platform : platforms) {
+        std::vector<std::string> environment{"QT_QPA_PLATFORM=" + platform};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0)
+                environment.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const auto start = [&](const std::string& program, std::vector<double>& cpu, std::vector<double>& wall) {
+            pid_t pid = 0;
+            char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+            const auto begin = Clock::now();
+            if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+                std::abort();
+            int status = 0;
+            rusage usage{};
+            wait4(pid, &status, 0, &usage);
+            wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+            cpu.push_back(CpuMs(usage));
+        };
+        StartUpRun run{platform, {}, {}, {}, {}};
+        for (int i = 0; i < runs; ++i) {
+            start(bin + "/bench-startup-sonorak", run.editorCpu, run.editorWall);
+            start(bin + "/bench-startup-bare", run.bareCpu, run.bareWall);
+        }
+        for (const auto& [what, cpu, wall] : {std::tuple{"sonorak", &run.editorCpu, &run.editorWall},
+                                              std::tuple{"bare Qt window", &run.bareCpu, &run.bareWall}})
+            std::printf("%-34s %13s  CPU min %8.3f  median %8.3f ms   wall median %8.3f ms\n",
+                        ("start-up, " + platform + ": " + what).c_str(), "",
+                        *std::min_element(cpu->begin(), cpu->end()), MedianOf(*cpu), MedianOf(*wall));
+        results.push_back(std::move(run));
+    }
+    return results;
 }
 
 // A format 0 MIDI file of `notes` notes: a melody, chords of four (one note too many for the
@@ -739,13 +778,10 @@ int main(int argc, char** argv)
         std::printf("\n");
         ExportFigures(std::min(1000, *std::min_element(sizes.begin(), sizes.end())), dir);
     }
-    double editor = 0, bare = 0;
+    std::vector<StartUpRun> startUps;
     if (options.runs("startup")) {
         std::printf("\n");
-        editor = StartUp(bin + "/bench-startup-sonorak", 11);
-        bare = StartUp(bin + "/bench-startup-bare", 11);
-        std::printf("%-34s %13s  %10.3f ms\n", "start-up: sonorak", "", editor);
-        std::printf("%-34s %13s  %10.3f ms\n", "start-up: bare Qt window", "", bare);
+        startUps = StartUpFigures(bin, 21);
     }
 
     std::printf("\n");
@@ -754,8 +790,13 @@ int main(int argc, char** argv)
         Ratio("file: song save / stdio write", f.values["file: song save"][big], f.values["stdio: write song bytes"][big]);
         Ratio("file: song load / stdio read", f.values["file: song load"][big], f.values["stdio: read song bytes"][big]);
     }
-    if (options.runs("startup"))
-        Ratio("start-up: sonorak / bare Qt window", editor, bare);
+    for (const StartUpRun& run : startUps) {
+        const auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+        Ratio(("start-up, " + run.platform + ": sonorak / bare Qt window, CPU min").c_str(), least(run.editorCpu),
+              least(run.bareCpu));
+        Ratio(("start-up, " + run.platform + ": sonorak / bare Qt window, CPU median").c_str(),
+              MedianOf(run.editorCpu), MedianOf(run.bareCpu));
+    }
     // Each figure at the largest size against 10,000 lines, when both were measured.
     if (big > 10000)
         for (const auto& [name, bySize] : f.values)

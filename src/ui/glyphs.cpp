@@ -1,6 +1,7 @@
 #include "glyphs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
@@ -25,7 +26,10 @@ QPixmap ReadPng(const QString& file)
 {
     // Told the format, the reader still loads every image plugin to ask whether it reads PNG
     // better, unless it is told not to look further.
-    QImageReader reader(file, "png");
+    QFile png(file);
+    if (!png.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&png, "png");
     reader.setAutoDetectImageFormat(false);
     return QPixmap::fromImage(reader.read());
 }
