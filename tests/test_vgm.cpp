@@ -309,7 +309,12 @@ TEST(Player, PlayCommandsWriteTheFileThenStartThePlayer)
     const std::string& dir = tmp.path();
     struct Recording : PlayerStarter {
         std::vector<std::string> started; // the folders the player was started in
-        void startPlayer(const os::WorkFolder& work) override { started.push_back(work.path()); }
+        Bytes tune;                       // what it was given to play from memory
+        void startPlayer(const os::WorkFolder& work, const Bytes& bytes) override
+        {
+            started.push_back(work.path());
+            tune = bytes;
+        }
     } player;
     const os::WorkFolder work(dir);
     Document doc;
@@ -317,6 +322,7 @@ TEST(Player, PlayCommandsWriteTheFileThenStartThePlayer)
     EXPECT_EQ(PlayPattern(doc, work, player), 7u * 735);
     EXPECT_EQ(player.started, Texts{dir});
     EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 71u);
+    EXPECT_EQ(std::string(player.tune.begin(), player.tune.end()), test::ReadFile(dir + "/tmp.vgm"));
     EXPECT_EQ(PlayMelody(doc, work, player), 0u); // an empty melody: the header alone, and the player starts
     EXPECT_EQ(player.started, (Texts{dir, dir}));
     EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 64u);
@@ -339,7 +345,7 @@ TEST(Player, LengthGivenIsTheLengthWritten)
     const test::TempDir tmp;
     const os::WorkFolder work(tmp.path());
     struct : PlayerStarter {
-        void startPlayer(const os::WorkFolder&) override {}
+        void startPlayer(const os::WorkFolder&, const Bytes&) override {}
     } player;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

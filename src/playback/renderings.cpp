@@ -5,32 +5,38 @@
 #include "vgm/tune_render.h"
 
 namespace sonorak {
-namespace {
 
-
-std::shared_ptr<const Playable> playable(const Bytes& bytes, Timeline timeline)
+std::shared_ptr<const Playable> RenderedPlayable(const Bytes& vgm, Timeline timeline)
 {
-    CheckedVgm vgm;
-    const std::string problem = CheckVgm(bytes.data(), bytes.size(), vgm);
+    CheckedVgm checked;
+    const std::string problem = CheckVgm(vgm.data(), vgm.size(), checked);
     if (!problem.empty())
         throw AudioError(problem);
-    return std::make_shared<const Playable>(std::move(vgm), std::move(timeline));
+    return std::make_shared<const Playable>(std::move(checked), std::move(timeline));
 }
 
-} // namespace
+Timeline PatternTimeline(const Document& doc)
+{
+    return ScoreTimeline(PatternScore(doc), doc.tempo);
+}
+
+Timeline MelodyTimeline(const Document& doc)
+{
+    return ScoreTimeline(MelodyScore(doc), doc.tempo);
+}
 
 std::shared_ptr<const Playable> PatternPlayable(const Document& doc, bool console)
 {
     MemorySink sink;
     RenderTune(doc, Tune::Pattern, console, sink);
-    return playable(sink.bytes, ScoreTimeline(PatternScore(doc), doc.tempo));
+    return RenderedPlayable(sink.bytes, PatternTimeline(doc));
 }
 
 std::shared_ptr<const Playable> MelodyPlayable(const Document& doc, bool console)
 {
     MemorySink sink;
     RenderTune(doc, Tune::Melody, console, sink);
-    return playable(sink.bytes, ScoreTimeline(MelodyScore(doc), doc.tempo));
+    return RenderedPlayable(sink.bytes, MelodyTimeline(doc));
 }
 
 NotePreview PreviewNote(const std::vector<std::string>& lines, int voice, const Tempo& tempo)
@@ -48,7 +54,7 @@ NotePreview PreviewNote(const std::vector<std::string>& lines, int voice, const 
     MemorySink sink;
     RenderScore(score, tempo, sink);
     NotePreview preview;
-    preview.playable = playable(sink.bytes, ScoreTimeline(score, tempo));
+    preview.playable = RenderedPlayable(sink.bytes, ScoreTimeline(score, tempo));
     const Timeline& timeline = preview.playable->timeline;
     preview.start = timeline.steps.empty() ? 0 : timeline.steps.front().sample;
     return preview;

@@ -4,6 +4,7 @@
 #include "engine.h"
 
 #include "editor/document.h"
+#include "vgm/vgm_writer.h"
 
 #include <memory>
 #include <string>
@@ -17,6 +18,12 @@ std::shared_ptr<const Playable> PatternPlayable(const Document& doc, bool consol
 // "Jouer la Melodie": the melody expanded from the slots, or with `console` the module as the
 // console plays it; the document is left as it is. Throws like the VGM writer.
 std::shared_ptr<const Playable> MelodyPlayable(const Document& doc, bool console = false);
+
+// A tune already rendered (the work file's bytes), with the timeline of its lines: the pattern's
+// or the melody's. Throws AudioError when the bytes are not a VGM stream the engine plays.
+std::shared_ptr<const Playable> RenderedPlayable(const Bytes& vgm, Timeline timeline);
+Timeline PatternTimeline(const Document& doc);
+Timeline MelodyTimeline(const Document& doc);
 
 // A note heard alone while it is entered.
 struct NotePreview {

@@ -56,19 +56,17 @@ QString RenderingWarnings(const Document& doc, int scope)
 class PlaybackController::Starter : public PlayerStarter {
 public:
     Starter(PlaybackController& controller, Source source) : m_controller(controller), m_source(source) {}
-    void startPlayer(const os::WorkFolder& work) override
+    void startPlayer(const os::WorkFolder& work, const Bytes& tune) override
     {
         if (!m_controller.openOutput()) {
             m_controller.m_engine.stop();
             m_controller.m_process.startPlayer(work);
             return;
         }
-        // "Écouter comme la console": the tune as the console plays it.
-        const bool console = m_controller.m_ui.EcouterConsole1->isChecked();
-        m_controller.play(m_source,
-                          m_source == Source::Pattern ? PatternPlayable(m_controller.m_doc, console)
-                                                      : MelodyPlayable(m_controller.m_doc, console),
-                          0);
+        // The work file's own bytes (with "Écouter comme la console", the tune as the console
+        // plays it), with the timeline of the lines they come from.
+        const Document& doc = m_controller.m_doc;
+        m_controller.play(m_source, RenderedPlayable(tune, m_source == Source::Pattern ? PatternTimeline(doc) : MelodyTimeline(doc)), 0);
     }
 
 private:

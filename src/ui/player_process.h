@@ -25,7 +25,7 @@ public:
 
     // Stops what plays, then plays the work file of `work`, run in that folder. A player that
     // cannot start ends at once.
-    void startPlayer(const sonorak::os::WorkFolder& work) override;
+    void startPlayer(const sonorak::os::WorkFolder& work, const sonorak::Bytes& tune = {}) override;
     // Stops the tune that plays, if any.
     void stop();
     bool playing() const { return m_process.state() != QProcess::NotRunning; }

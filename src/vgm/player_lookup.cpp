@@ -5,12 +5,16 @@
 namespace sonorak {
 namespace {
 
+// Rendered once, into memory: the work file gets the bytes, and a player that plays from memory
+// gets them too. A rendering that fails its checks touches no file.
 std::uint64_t play(const Document& doc, Tune tune, const os::WorkFolder& work, PlayerStarter& player, bool console)
 {
+    MemorySink rendered;
+    const std::uint64_t samples = RenderTune(doc, tune, console, rendered);
     VgmFile file(work.workFile(), WriteFailure::Io);
-    const std::uint64_t samples = RenderTune(doc, tune, console, file);
+    file.write(rendered.bytes.data(), rendered.bytes.size());
     file.commit();
-    player.startPlayer(work);
+    player.startPlayer(work, rendered.bytes);
     return samples;
 }
 

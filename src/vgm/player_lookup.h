@@ -2,6 +2,7 @@
 // The two play commands: render the work file, then hand it to the outside player.
 #include "editor/document.h"
 #include "os/work_folder.h"
+#include "vgm/vgm_writer.h"
 
 #include <cstdint>
 
@@ -13,8 +14,9 @@ inline constexpr const char* kPlayerName = "VGMPLAY";
 class PlayerStarter {
 public:
     virtual ~PlayerStarter() = default;
-    // The player runs in `work` and is given the work file by its name alone ("tmp.vgm").
-    virtual void startPlayer(const os::WorkFolder& work) = 0;
+    // The player runs in `work` and is given the work file by its name alone ("tmp.vgm");
+    // `tune` holds the file's bytes, for a player that plays them from memory.
+    virtual void startPlayer(const os::WorkFolder& work, const Bytes& tune) = 0;
 };
 
 // "Jouer la Pattern": renders the voice lists into the work file, then starts the player, and
