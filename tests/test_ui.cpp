@@ -1279,6 +1279,26 @@ TEST_F(Window, TheComposerShowsTheMelodyRowAndTheSlotLineHeard)
                                        "mélodie se décalent de 16 images ; « Tempo précis » supprime ce décalage"));
 }
 
+// F6 plays the melody before the composer was ever shown; shown while it plays, the composer's
+// lists take up the playhead.
+TEST_F(Window, TheMelodyPlaysBeforeTheComposerIsShown)
+{
+    record.audio = true;
+    Open();
+    LoadSong("V1P1:\r\nO4:NO:DO  -0\r\n*\r\nO4:NO:RE  -0\r\n*\r\n-\r\nListMelodieV1:\r\nV1P1\r\nV1P1\r\n");
+    ASSERT_EQ(form->findChild<LineListView*>("ListMelodieV1"), nullptr);
+    QApplication::setActiveWindow(form.get());
+    Key(form.get(), Qt::Key_F6);
+    ASSERT_NE(record.engine, nullptr);
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Lecture de la mélodie")));
+    PullSound(7 * 5145 + kOnsetSamples); // step 6: row 1, the slot's third line
+    WaitShown();
+    ASSERT_TRUE(record.engine->playing());
+    ShowTab(1);
+    EXPECT_EQ(Playhead("ListMelodieV1"), 1);
+    EXPECT_EQ(Playhead("ListV1P1"), 2);
+}
+
 TEST_F(Window, WithoutASoundOutputTheTunesGoToThePlayer)
 {
     record.audio = true;

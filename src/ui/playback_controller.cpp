@@ -337,13 +337,15 @@ void PlaybackController::tick()
     const TimelineStep* step = timeline.at(at);
     const unsigned muted = m_engine.muted();
     std::vector<int> slotRows(m_slotMarks.size(), -1);
+    const bool composer = !m_slotMarks.empty(); // its lists show the playhead once it is built
     for (int v = 0; v < kVoiceLists; ++v) {
         const bool shown = step && m_source != Source::Note && !(muted & (1u << v));
         const ListLine place = shown ? step->voices[static_cast<std::size_t>(v)] : ListLine{};
         const bool pattern = m_source == Source::Pattern;
         m_voiceMarks[static_cast<std::size_t>(v)]->setRow(pattern && place.list == v ? place.line : -1);
-        if (static_cast<std::size_t>(v) < m_melodyMarks.size()) // once the composer is built
-            m_melodyMarks[static_cast<std::size_t>(v)]->setRow(!pattern && shown ? step->row : -1);
+        if (!composer)
+            continue;
+        m_melodyMarks[static_cast<std::size_t>(v)]->setRow(!pattern && shown ? step->row : -1);
         if (!pattern && place.list >= kVoiceLists && place.list - kVoiceLists < kAllSlots)
             slotRows[static_cast<std::size_t>(place.list - kVoiceLists)] = place.line;
     }
