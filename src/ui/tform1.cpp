@@ -144,11 +144,13 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
     showHeardTempo();
 }
 
-// The player and the playback tell nothing more to a window that goes.
+// The player, the playback and the pages (as the tabs go, another page becomes current) tell
+// nothing more to a window that goes.
 TForm1::~TForm1()
 {
     m_player->disconnect();
     m_playback->disconnect();
+    m_ui->PageControl1->disconnect(this);
 }
 
 void TForm1::attachModel(LineListView* view, LineList& list, bool notes)
