@@ -1299,6 +1299,32 @@ TEST_F(Window, TheMelodyPlaysBeforeTheComposerIsShown)
     EXPECT_EQ(Playhead("ListV1P1"), 2);
 }
 
+// « Écouter comme la console » without « Tempo précis »: the console's notes last their own
+// rounded frames, so its melody ends elsewhere than the editor's; "Boucle" goes round at the end
+// of the sound heard, and the position counts to it.
+TEST_F(Window, TheConsoleTuneLoopsAtTheEndOfItsOwnSound)
+{
+    record.audio = true;
+    Open();
+    LoadSong("V1P1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\nO4:CR:MI  -0\r\n*\r\n-\r\n"
+             "ListMelodieV1:\r\nV1P1\r\nV1P1\r\nV1P1\r\n");
+    W<QSpinBox>("SpinBPM")->setValue(97);
+    ASSERT_FALSE(doc().tempo.exact);
+    Choose("EcouterConsole1");
+    Choose("Boucle1");
+    QApplication::setActiveWindow(form.get());
+    Key(form.get(), Qt::Key_F6);
+    ASSERT_NE(record.engine, nullptr);
+    const auto tune = record.engine->playable();
+    const std::uint64_t end = tune->stream.samples(), first = tune->timeline.steps.front().sample;
+    ASSERT_NE(tune->timeline.samples, end); // the editor's timing would end elsewhere
+    PullSound(end + 100);
+    EXPECT_TRUE(record.engine->playing());
+    EXPECT_EQ(record.engine->blockPosition(), first - kOnsetSamples + 100 - 1);
+    WaitShown();
+    EXPECT_TRUE(Position().endsWith(QStringLiteral(" / ") + Status().section('(', 1).section(')', 0, 0)));
+}
+
 TEST_F(Window, WithoutASoundOutputTheTunesGoToThePlayer)
 {
     record.audio = true;

@@ -229,7 +229,7 @@ bool PlaybackController::playNote(int voice, const std::vector<std::string>& lin
 void PlaybackController::play(Source source, std::shared_ptr<const Playable> what, std::uint64_t start)
 {
     m_process.stop();
-    const auto loop = loopRange(source, what->timeline);
+    const auto loop = loopRange(source, *what);
     m_engine.play(what, start, loop);
     m_source = source;
     for (auto* marks : {&m_voiceMarks, &m_melodyMarks, &m_slotMarks})
@@ -241,12 +241,14 @@ void PlaybackController::play(Source source, std::shared_ptr<const Playable> wha
 }
 
 // With "Boucle": the marked lines of the active voice list, else the whole pattern or melody,
-// from its first line's sound to its end. A note is never looped.
-std::optional<SampleRange> PlaybackController::loopRange(Source source, const Timeline& timeline) const
+// from its first line's sound to the end of the sound (the console's own, whose notes last their
+// own rounded frames without "Tempo précis"). A note is never looped.
+std::optional<SampleRange> PlaybackController::loopRange(Source source, const Playable& what) const
 {
+    const Timeline& timeline = what.timeline;
     if (!m_loop || !m_loop->isChecked() || source == Source::Note || timeline.steps.empty())
         return std::nullopt;
-    SampleRange range{timeline.steps.front().sample, timeline.samples};
+    SampleRange range{timeline.steps.front().sample, what.stream.samples()};
     const LineList* active = ActiveVoiceList(m_doc);
     if (source == Source::Pattern && active) {
         int first = -1, last = -1;
@@ -356,7 +358,7 @@ void PlaybackController::tick()
         m_strips[v]->meter()->setLevel(levels[v]);
     // A note heard while it is entered has no place in a tune to show.
     m_position->setText(m_source == Source::Note ? QString()
-                                                 : minutes(at) + QStringLiteral(" / ") + minutes(timeline.samples, true));
+                                                 : minutes(at) + QStringLiteral(" / ") + minutes(what->stream.samples(), true));
     emit shown(at);
 }
 

@@ -87,7 +87,7 @@ private:
 
     bool openOutput();
     void play(Source source, std::shared_ptr<const sonorak::Playable> what, std::uint64_t start);
-    std::optional<sonorak::SampleRange> loopRange(Source source, const sonorak::Timeline& timeline) const;
+    std::optional<sonorak::SampleRange> loopRange(Source source, const sonorak::Playable& what) const;
     void setMute(int voice, bool on);
     void setSolo(int voice, bool on);
     void applyMutes();
