@@ -81,14 +81,15 @@ void LineList::openGap(int index, std::size_t room)
 
 void LineList::closeGap() const
 {
-    if (m_gapSize == 0)
-        return;
-    const std::size_t lines = m_lines.size() - m_gapSize;
-    moveGap(lines);
-    m_lines.resize(lines);
-    if (m_checkable)
-        m_marks.resize(lines);
-    m_gapSize = 0;
+    if (m_gapSize > 0) {
+        const std::size_t lines = m_lines.size() - m_gapSize;
+        moveGap(lines);
+        m_lines.resize(lines);
+        if (m_checkable)
+            m_marks.resize(lines);
+        m_gapSize = 0;
+    }
+    m_gapStart = 0; // no gap anywhere, whatever lines come in next
 }
 
 const std::vector<std::string>& LineList::lines() const

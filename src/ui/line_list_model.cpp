@@ -5,7 +5,7 @@
 using sonorak::Background;
 
 LineListModel::LineListModel(sonorak::LineList& list, bool notes, QObject* parent)
-    : QAbstractListModel(parent), m_list(list), m_notes(notes)
+    : QAbstractListModel(parent), m_list(list), m_notes(notes), m_shownSelection(list.selected())
 {
     m_list.setObserver(this);
 }
