@@ -218,6 +218,48 @@ TEST(Playback, ThePlayheadFollowsTheSamples)
     EXPECT_EQ(t.at(t.steps[7].sample)->voices[1].line, -1); // voice 2 has no eighth line
 }
 
+// « Écouter comme la console » without « Tempo précis »: each note lasts its own rounded frame
+// count from the first frame on, so the voices drift from the editor's steps. The playhead
+// follows the console's sound: each note line is heard from the frame its channel takes the
+// note's volume, and its continuation lines share its frames.
+TEST(Playback, TheConsoleTimelineFollowsTheConsolesSound)
+{
+    Document doc;
+    doc.tempo.bpm = 97;
+    doc.voices[0].assign({"O4:NO:DO  -0", "*", "*", "*", "O4:CR:MI  -5", "*", "O4:NO:SOL -9", "*", "*", "*", "-"});
+    doc.voices[1].assign({"O3:BL:DO  -2", "*", "*", "*", "*", "*", "*", "*", "-"});
+    doc.voices[2].assign({"O2:CR:LA  -4", "O2:CR:SI  -7", "-"});
+    const auto console = PatternPlayable(doc, true);
+    const Timeline& t = console->timeline;
+    const ChipStream& sound = console->stream;
+    EXPECT_EQ(t.samples, sound.samples());
+    struct Note {
+        int voice, line, volume;
+    } const notes[] = {{0, 0, 0}, {0, 4, 5}, {0, 6, 9}, {1, 0, 2}, {2, 0, 4}, {2, 1, 7}};
+    for (const Note& note : notes) {
+        SCOPED_TRACE(testing::Message() << "voice " << note.voice << " line " << note.line);
+        const auto span = t.lineSpan(note.voice, note.voice, note.line);
+        ASSERT_TRUE(span);
+        EXPECT_EQ(sound.attenuationAt(note.voice, span->first), note.volume);
+        if (span->first > 0)
+            EXPECT_NE(sound.attenuationAt(note.voice, span->first - 1), note.volume);
+    }
+    // Voice 1's first note and its three continuation lines share the note's frames, in order.
+    std::uint64_t at = 0;
+    for (int line = 0; line < 4; ++line) {
+        const auto span = t.lineSpan(0, 0, line);
+        ASSERT_TRUE(span);
+        EXPECT_EQ(span->first, at);
+        at = span->second;
+    }
+    EXPECT_EQ(at, t.lineSpan(0, 0, 4)->first);
+    // The editor's own timing puts the same line elsewhere: the console's is not a copy of it.
+    EXPECT_NE(PatternPlayable(doc)->timeline.lineSpan(0, 0, 4)->first, at);
+    // With "Tempo précis" the console keeps the editor's timing.
+    doc.tempo.exact = true;
+    EXPECT_EQ(ConsolePatternTimeline(doc).lineSpan(0, 0, 4), PatternTimeline(doc).lineSpan(0, 0, 4));
+}
+
 TEST(Playback, PlaysFromAnyLine)
 {
     Document doc = Tune();

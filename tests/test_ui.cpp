@@ -1325,6 +1325,39 @@ TEST_F(Window, TheConsoleTuneLoopsAtTheEndOfItsOwnSound)
     EXPECT_TRUE(Position().endsWith(QStringLiteral(" / ") + Status().section('(', 1).section(')', 0, 0)));
 }
 
+// « Écouter comme la console » without « Tempo précis »: "Jouer à partir d'ici", the playhead and
+// "Boucle" on marked lines follow the console's own times, not the editor's steps.
+TEST_F(Window, FromHereAndTheMarkedLoopFollowTheConsolesTimes)
+{
+    record.audio = true;
+    Open();
+    LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\nO4:CR:MI  -5\r\n*\r\nO4:NO:SOL -9\r\n*\r\n*\r\n*\r\n-\r\n"
+             "VOIX2:\r\n-\r\nVOIX3:\r\n-\r\n");
+    W<QSpinBox>("SpinBPM")->setValue(97);
+    Choose("EcouterConsole1");
+    const std::uint64_t frame = 735, mi = 30 * frame, sol = 45 * frame; // a quarter note: 30 frames at 97 BPM
+    ASSERT_NE(PatternTimeline(doc()).lineSpan(0, 0, 4)->first, mi); // the editor's steps fall elsewhere
+    QApplication::setActiveWindow(form.get());
+    Click(Voice(0), 4);
+    Key(form.get(), Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_NE(record.engine, nullptr);
+    EXPECT_EQ(record.engine->blockPosition(), mi - kOnsetSamples);
+    PullSound(kOnsetSamples + 1);
+    WaitShown();
+    EXPECT_EQ(Playhead("ListVoix1"), 4);
+
+    // Lines 4 and 5 marked: round MI's frames, not the editor's two steps.
+    ClickBox(Voice(0), 4);
+    ClickBox(Voice(0), 5);
+    Choose("Boucle1");
+    Click(Voice(0), 4);
+    Key(form.get(), Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_EQ(record.engine->blockPosition(), mi - kOnsetSamples);
+    PullSound(sol - mi + 100);
+    EXPECT_TRUE(record.engine->playing());
+    EXPECT_EQ(record.engine->blockPosition(), mi - kOnsetSamples + 100 - 1);
+}
+
 TEST_F(Window, WithoutASoundOutputTheTunesGoToThePlayer)
 {
     record.audio = true;

@@ -23,6 +23,11 @@ std::shared_ptr<const Playable> MelodyPlayable(const Document& doc, bool console
 // or the melody's. Throws AudioError when the bytes are not a VGM stream the engine plays.
 std::shared_ptr<const Playable> RenderedPlayable(const Bytes& vgm, Timeline timeline);
 Timeline PatternTimeline(const Document& doc);
+// The voice lists as the console times them ("Écouter comme la console"): without "Tempo
+// précis" each note lasts its own rounded frame count, from the first frame on, so the voices
+// drift from the editor's steps; a note's continuation lines share its frames. With "Tempo
+// précis" the console keeps the editor's timing.
+Timeline ConsolePatternTimeline(const Document& doc);
 Timeline MelodyTimeline(const Document& doc);
 
 // A note heard alone while it is entered.

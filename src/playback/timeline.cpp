@@ -25,6 +25,19 @@ std::uint64_t Timeline::endOf(std::size_t index) const
     return index + 1 < steps.size() ? steps[index + 1].sample : samples;
 }
 
+std::optional<std::pair<std::uint64_t, std::uint64_t>> Timeline::lineSpan(int voice, int list, int line) const
+{
+    const auto plays = [&](const TimelineStep& step) {
+        const ListLine& place = step.voices[static_cast<std::size_t>(voice)];
+        return place.list == list && place.line == line;
+    };
+    const auto first = std::find_if(steps.begin(), steps.end(), plays);
+    if (first == steps.end())
+        return std::nullopt;
+    const auto after = std::find_if_not(first, steps.end(), plays);
+    return std::make_pair(first->sample, after == steps.end() ? samples : after->sample);
+}
+
 namespace {
 
 // The line of `lines` that each step of a track plays: a slot's lines that are exactly "-" are

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace sonorak {
@@ -37,6 +39,10 @@ public:
     long indexAt(std::uint64_t sample) const;
     // Where step `index` ends: the next step's start, the stream's end after the last.
     std::uint64_t endOf(std::size_t index) const;
+    // Where line `line` of list `list` is heard, in voice `voice`: from its first step to the
+    // first later step where that voice plays something else (the stream's end after the last);
+    // nothing when no step plays it.
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> lineSpan(int voice, int list, int line) const;
 };
 
 // The timeline of the stream that RenderScore writes for `score` at `tempo`: step i of the

@@ -66,7 +66,11 @@ public:
         // The work file's own bytes (with "Écouter comme la console", the tune as the console
         // plays it), with the timeline of the lines they come from.
         const Document& doc = m_controller.m_doc;
-        m_controller.play(m_source, RenderedPlayable(tune, m_source == Source::Pattern ? PatternTimeline(doc) : MelodyTimeline(doc)), 0);
+        const bool console = m_controller.m_ui.EcouterConsole1->isChecked();
+        Timeline timeline = m_source == Source::Melody ? MelodyTimeline(doc)
+                            : console                  ? ConsolePatternTimeline(doc)
+                                                       : PatternTimeline(doc);
+        m_controller.play(m_source, RenderedPlayable(tune, std::move(timeline)), 0);
     }
 
 private:
@@ -206,13 +210,9 @@ bool PlaybackController::playFromSelection()
     if (!openOutput())
         return false;
     auto pattern = PatternPlayable(m_doc, m_ui.EcouterConsole1->isChecked());
-    const LineList* active = ActiveVoiceList(m_doc);
-    const int line = active ? active->selected() : m_doc.voiceList(m_doc.voix).selected();
-    const auto& steps = pattern->timeline.steps;
-    const std::uint64_t start = line >= 0 && static_cast<std::size_t>(line) < steps.size()
-                                    ? steps[static_cast<std::size_t>(line)].sample
-                                    : 0;
-    play(Source::Pattern, std::move(pattern), start);
+    const int voice = ActiveVoice(m_doc) >= 0 ? ActiveVoice(m_doc) : m_doc.voix;
+    const auto span = pattern->timeline.lineSpan(voice, voice, m_doc.voiceList(voice).selected());
+    play(Source::Pattern, std::move(pattern), span ? span->first : 0);
     return true;
 }
 
@@ -251,15 +251,15 @@ std::optional<SampleRange> PlaybackController::loopRange(Source source, const Pl
     SampleRange range{timeline.steps.front().sample, what.stream.samples()};
     const LineList* active = ActiveVoiceList(m_doc);
     if (source == Source::Pattern && active) {
-        int first = -1, last = -1;
-        for (int i = 0; i < active->count() && static_cast<std::size_t>(i) < timeline.steps.size(); ++i)
-            if (active->mark(i)) {
-                first = first < 0 ? i : first;
-                last = i;
-            }
-        if (first >= 0)
-            range = {timeline.steps[static_cast<std::size_t>(first)].sample,
-                     timeline.endOf(static_cast<std::size_t>(last))};
+        // From the first marked line heard to the end of the last one; the voices keep their
+        // own times (on the console they drift apart), so the lines are found in the active one.
+        const int voice = ActiveVoice(m_doc);
+        std::optional<SampleRange> marked;
+        for (const int i : active->markedLines())
+            if (const auto span = timeline.lineSpan(voice, voice, i))
+                marked = SampleRange{marked ? marked->begin : span->first, span->second};
+        if (marked)
+            range = *marked;
     }
     return range;
 }
