@@ -241,8 +241,9 @@ TEST(Playback, TheConsoleTimelineFollowsTheConsolesSound)
         const auto span = t.lineSpan(note.voice, note.voice, note.line);
         ASSERT_TRUE(span);
         EXPECT_EQ(sound.attenuationAt(note.voice, span->first), note.volume);
-        if (span->first > 0)
+        if (span->first > 0) {
             EXPECT_NE(sound.attenuationAt(note.voice, span->first - 1), note.volume);
+        }
     }
     // Voice 1's first note and its three continuation lines share the note's frames, in order.
     std::uint64_t at = 0;
@@ -258,6 +259,52 @@ TEST(Playback, TheConsoleTimelineFollowsTheConsolesSound)
     // With "Tempo précis" the console keeps the editor's timing.
     doc.tempo.exact = true;
     EXPECT_EQ(ConsolePatternTimeline(doc).lineSpan(0, 0, 4), PatternTimeline(doc).lineSpan(0, 0, 4));
+}
+
+// The melody the same way: the rows follow one another as the module's table times them (a row
+// lasts its longest slot's lines, "-" included, at the editor's step), and in each row each voice
+// plays its slot on the console's own times.
+TEST(Playback, TheConsoleMelodyTimelineFollowsTheConsolesSound)
+{
+    Document doc;
+    doc.tempo.bpm = 97;
+    doc.patterns[0].assign({"O4:NO:DO  -0", "*", "*", "*", "O4:CR:MI  -5", "*", "-"});          // V1P1
+    doc.patterns[5].assign({"O3:BL:DO  -2", "*", "*", "*", "*", "*", "*", "*", "-"});           // V2P1
+    doc.melody[0].assign({"V1P1", "V1P1"});
+    doc.melody[1].assign({"V2P1", "V2P1"});
+    const auto console = MelodyPlayable(doc, true);
+    const Timeline& t = console->timeline;
+    const ChipStream& sound = console->stream;
+    EXPECT_EQ(t.samples, sound.samples());
+    const std::uint64_t frame = 735, row = 9 * 7 * frame; // V2P1's nine lines at 7 frames a step
+    const auto heardFrom = [&](int r, int voice, int line) -> std::uint64_t {
+        for (const TimelineStep& step : t.steps)
+            if (step.row == r && step.voices[static_cast<std::size_t>(voice)].line == line)
+                return step.sample;
+        ADD_FAILURE() << "row " << r << " voice " << voice << " line " << line << " never heard";
+        return 0;
+    };
+    struct Note {
+        int row, voice, line, volume;
+        std::uint64_t sample;
+    } const notes[] = {
+        {0, 0, 0, 0, 0}, {0, 0, 4, 5, 30 * frame}, {0, 1, 0, 2, 0},
+        {1, 0, 0, 0, row}, {1, 0, 4, 5, row + 30 * frame}, {1, 1, 0, 2, row},
+    };
+    for (const Note& note : notes) {
+        SCOPED_TRACE(testing::Message() << "row " << note.row << " voice " << note.voice << " line " << note.line);
+        const std::uint64_t at = heardFrom(note.row, note.voice, note.line);
+        EXPECT_EQ(at, note.sample);
+        EXPECT_EQ(sound.attenuationAt(note.voice, at), note.volume);
+        if (at > 0) {
+            EXPECT_NE(sound.attenuationAt(note.voice, at - 1), note.volume);
+        }
+    }
+    // V1P1's end byte silences voice 1 at frame 45, before the row ends.
+    EXPECT_EQ(heardFrom(0, 0, 6), 45 * frame);
+    EXPECT_EQ(sound.attenuationAt(0, 45 * frame), 15);
+    EXPECT_EQ(t.at(row - 1)->row, 0);
+    EXPECT_EQ(t.at(row)->row, 1);
 }
 
 TEST(Playback, PlaysFromAnyLine)

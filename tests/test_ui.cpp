@@ -1317,10 +1317,11 @@ TEST_F(Window, TheConsoleTuneLoopsAtTheEndOfItsOwnSound)
     ASSERT_NE(record.engine, nullptr);
     const auto tune = record.engine->playable();
     const std::uint64_t end = tune->stream.samples(), first = tune->timeline.steps.front().sample;
-    ASSERT_NE(tune->timeline.samples, end); // the editor's timing would end elsewhere
+    ASSERT_NE(MelodyTimeline(doc()).samples, end); // the editor's timing would end elsewhere
     PullSound(end + 100);
     EXPECT_TRUE(record.engine->playing());
-    EXPECT_EQ(record.engine->blockPosition(), first - kOnsetSamples + 100 - 1);
+    // The sound of a loop's first line starts a little before its writes, never before 0.
+    EXPECT_EQ(record.engine->blockPosition(), (first > kOnsetSamples ? first - kOnsetSamples : 0) + 100 - 1);
     WaitShown();
     EXPECT_TRUE(Position().endsWith(QStringLiteral(" / ") + Status().section('(', 1).section(')', 0, 0)));
 }

@@ -42,23 +42,43 @@ std::string lowerHexByte(int value)
     return lowerHexDigit(value >> 4) + lowerHexDigit(value);
 }
 
+} // namespace
+
+bool MelodyRowCounts(const Document& doc, int row, int voice)
+{
+    const LineList& melody = doc.melodyList(voice);
+    if (row >= melody.count())
+        return false;
+    const int slot = MelodySlot(melody.at(row), voice);
+    if (voice == kNoiseVoice || doc.tempo.exact)
+        return slot >= 0 && slot != kSlots - 1;
+    return !IsEmptyLine(melody.at(row));
+}
+
+int MelodyRowSound(const Document& doc, int row, int voice)
+{
+    if (!MelodyRowCounts(doc, row, voice))
+        return -1;
+    const int slot = MelodySlot(doc.melodyList(voice).at(row), voice);
+    return slot >= 0 && slot != kSlots - 1 ? slot : -1;
+}
+
+long MelodyRowFrames(const Document& doc, int row, long stepFrames)
+{
+    long longest = 0;
+    for (int v = 0; v < kVoiceLists; ++v)
+        if (const int slot = MelodyRowSound(doc, row, v); slot >= 0)
+            longest = std::max(longest, SlotFrames(doc.slotList(slot), doc.tempo, stepFrames));
+    return longest;
+}
+
+namespace {
+
 // Appends the two lines of melody row `row`; a row without any voice is left out, since a
 // length of 0 ends the tune for the program that reads the table.
 void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& memo)
 {
-    // A tone voice counts in the row when its line is not "-". With an exact tempo only the
-    // voices the row names a sound for count, so that the console routine, which trusts the
-    // count, never reads the next row as a sound ("V3P5" and lines naming no slot of their voice
-    // have none). The noise counts when it names one of its slots.
-    auto counts = [&](int v) {
-        const LineList& melody = doc.melodyList(v);
-        if (row >= melody.count())
-            return false;
-        const int slot = MelodySlot(melody.at(row), v);
-        if (v == kNoiseVoice || doc.tempo.exact)
-            return slot >= 0 && slot != kSlots - 1;
-        return !IsEmptyLine(melody.at(row));
-    };
+    const auto counts = [&](int v) { return MelodyRowCounts(doc, row, v); };
     int present = 0;
     for (int v = 0; v < kVoiceLists; ++v)
         present += counts(v);
@@ -69,20 +89,17 @@ void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& m
     const bool noiseFirst = present == 1 && counts(kNoiseVoice);
     std::string bytes = ".db 0x" + lowerHexDigit((present + noiseFirst - 1) << 2) + (noiseFirst ? "1" : "");
     bool first = !noiseFirst;
-    long longest = 0;
     for (int v = 0; v < kVoiceLists; ++v) {
         if (!counts(v))
             continue;
-        const std::string& name = doc.melodyList(v).at(row);
         // The fifth slot of voice 3 has no form in the table: sound 16 does not fit four bits.
-        const int slot = MelodySlot(name, v);
-        if (slot >= 0 && slot != kSlots - 1) {
+        if (const int slot = MelodyRowSound(doc, row, v); slot >= 0) {
             const int sound = soundNumber(slot);
             bytes += first ? lowerHexDigit(sound) : sound < 16 ? ",0x0" + lowerHexDigit(sound) : ",0x" + lowerHexByte(sound);
-            longest = std::max(longest, SlotFrames(doc.slotList(slot), doc.tempo, stepFrames));
         }
         first = false;
     }
+    const long longest = MelodyRowFrames(doc, row, stepFrames);
     // The console reads the length as a 16-bit word: a longer row would play a wrong length.
     if (longest > kLongestMelodyRowFrames)
         throw MelodyRowTooLongError(row, longest);

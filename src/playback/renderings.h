@@ -28,6 +28,9 @@ Timeline PatternTimeline(const Document& doc);
 // drift from the editor's steps; a note's continuation lines share its frames. With "Tempo
 // précis" the console keeps the editor's timing.
 Timeline ConsolePatternTimeline(const Document& doc);
+// The melody as the console times it: its rows as the module's table gives their lengths, and in
+// each row each voice's slot on its own times, cut where the next row starts.
+Timeline ConsoleMelodyTimeline(const Document& doc);
 Timeline MelodyTimeline(const Document& doc);
 
 // A note heard alone while it is entered.

@@ -67,9 +67,9 @@ public:
         // plays it), with the timeline of the lines they come from.
         const Document& doc = m_controller.m_doc;
         const bool console = m_controller.m_ui.EcouterConsole1->isChecked();
-        Timeline timeline = m_source == Source::Melody ? MelodyTimeline(doc)
-                            : console                  ? ConsolePatternTimeline(doc)
-                                                       : PatternTimeline(doc);
+        const bool melody = m_source == Source::Melody;
+        Timeline timeline = console ? (melody ? ConsoleMelodyTimeline(doc) : ConsolePatternTimeline(doc))
+                                    : (melody ? MelodyTimeline(doc) : PatternTimeline(doc));
         m_controller.play(m_source, RenderedPlayable(tune, std::move(timeline)), 0);
     }
 
