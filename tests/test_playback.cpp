@@ -50,7 +50,7 @@ void SetLines(LineList& list, const std::vector<std::string>& lines)
 }
 
 // A short tune: a note of voice 1 at line 2, one of voice 2 at line 4, voice 3 silent.
-Document Tune()
+Document ShortTune()
 {
     Document doc;
     SetLines(doc.voices[0], {"-", "-", "O4:NO:LA  -0", "*", "*", "*", "-", "-"});
@@ -82,7 +82,7 @@ TEST(Playback, PlaysTheSamplesOfTheExport)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Document doc = Tune();
+        Document doc = ShortTune();
         doc.tempo.bpm = c.bpm;
         doc.tempo.pal = c.pal;
         const Samples exported = Exported(PatternBytes(doc));
@@ -169,7 +169,7 @@ TEST(Playback, TheNoiseVoiceAndTheExactTempo)
 
     // With the exact tempo a line sounds from its first frame, round(9 i) at 100 BPM, and the
     // playhead says so; the engine plays the export's samples.
-    Document doc = Tune();
+    Document doc = ShortTune();
     doc.tempo = Tempo{100, false, true};
     const auto tune = PatternPlayable(doc);
     const Timeline& t = tune->timeline;
@@ -184,7 +184,7 @@ TEST(Playback, TheNoiseVoiceAndTheExactTempo)
 
 TEST(Playback, ThePlayheadFollowsTheSamples)
 {
-    Document doc = Tune();
+    Document doc = ShortTune();
     const auto tune = PatternPlayable(doc);
     const Timeline& t = tune->timeline;
     const std::uint64_t step = 7 * 735;
@@ -309,7 +309,7 @@ TEST(Playback, TheConsoleMelodyTimelineFollowsTheConsolesSound)
 
 TEST(Playback, PlaysFromAnyLine)
 {
-    Document doc = Tune();
+    Document doc = ShortTune();
     const auto tune = PatternPlayable(doc);
     const Timeline& t = tune->timeline;
     const Samples exported = Exported(PatternBytes(doc));
@@ -333,7 +333,7 @@ TEST(Playback, PlaysFromAnyLine)
 
 TEST(Playback, MuteAndSoloSilenceTheirChannels)
 {
-    const Document doc = Tune();
+    const Document doc = ShortTune();
     const struct {
         const char* name;
         unsigned mask;
@@ -356,7 +356,7 @@ TEST(Playback, MuteAndSoloSilenceTheirChannels)
 
 TEST(Playback, LoopsRoundAStretch)
 {
-    Document doc = Tune();
+    Document doc = ShortTune();
     const auto tune = PatternPlayable(doc);
     const Timeline& t = tune->timeline;
     const SampleRange loop{t.steps[2].sample, t.steps[4].sample};
@@ -388,7 +388,7 @@ TEST(Playback, LoopsRoundAStretch)
 
 TEST(Playback, LevelsFollowTheChipAndTheMutes)
 {
-    Document doc = Tune();
+    Document doc = ShortTune();
     const auto tune = PatternPlayable(doc);
     const Timeline& t = tune->timeline;
     Engine engine;
@@ -422,7 +422,7 @@ TEST(Playback, LevelsFollowTheChipAndTheMutes)
 
 TEST(Playback, ACutKeepsTheRegistersAndTheLength)
 {
-    Document doc = Tune();
+    Document doc = ShortTune();
     const auto tune = PatternPlayable(doc);
     const ChipStream& stream = tune->stream;
     const struct {

@@ -437,17 +437,10 @@ void OutputFile::discard()
 
 void OutputFile::flush()
 {
-    if (!m_direct) {
-        if (m_used > 0 && !writeAll(m_fd, m_buffer.get(), m_used))
-            fail(OutputFailure::Write, errno);
-        m_bufferStart += m_used;
-        m_used = 0;
-        return;
-    }
-    // Whole blocks only; the rest moves to the front and waits for the next flush.
-    const std::size_t size = m_used & ~(kDirectAlign - 1);
+    // Past the page cache, whole blocks only: the rest moves to the front and waits.
+    const std::size_t size = m_direct ? m_used & ~(kDirectAlign - 1) : m_used;
     if (size > 0 && !writeAll(m_fd, m_buffer.get(), size)) {
-        if (errno != EINVAL)
+        if (!m_direct || errno != EINVAL)
             fail(OutputFailure::Write, errno);
         // The file system took the flag but not the writes: the usual way from here, from the
         // start of the block.

@@ -8,7 +8,6 @@
 #include "vgm/vgm_format.h"
 
 #include <algorithm>
-#include "vgm/tune_render.h"
 
 namespace sonorak {
 
@@ -138,18 +137,25 @@ Timeline ConsoleMelodyTimeline(const Document& doc)
     return timeline;
 }
 
+Timeline TuneTimeline(const Document& doc, Tune tune, bool console)
+{
+    if (tune == Tune::Pattern)
+        return console ? ConsolePatternTimeline(doc) : PatternTimeline(doc);
+    return console ? ConsoleMelodyTimeline(doc) : MelodyTimeline(doc);
+}
+
 std::shared_ptr<const Playable> PatternPlayable(const Document& doc, bool console)
 {
     MemorySink sink;
     RenderTune(doc, Tune::Pattern, console, sink);
-    return RenderedPlayable(sink.bytes, console ? ConsolePatternTimeline(doc) : PatternTimeline(doc));
+    return RenderedPlayable(sink.bytes, TuneTimeline(doc, Tune::Pattern, console));
 }
 
 std::shared_ptr<const Playable> MelodyPlayable(const Document& doc, bool console)
 {
     MemorySink sink;
     RenderTune(doc, Tune::Melody, console, sink);
-    return RenderedPlayable(sink.bytes, console ? ConsoleMelodyTimeline(doc) : MelodyTimeline(doc));
+    return RenderedPlayable(sink.bytes, TuneTimeline(doc, Tune::Melody, console));
 }
 
 NotePreview PreviewNote(const std::vector<std::string>& lines, int voice, const Tempo& tempo)

@@ -4,6 +4,7 @@
 #include "engine.h"
 
 #include "editor/document.h"
+#include "vgm/tune_render.h"
 #include "vgm/vgm_writer.h"
 
 #include <memory>
@@ -31,6 +32,8 @@ Timeline ConsolePatternTimeline(const Document& doc);
 // The melody as the console times it: its rows as the module's table gives their lengths, and in
 // each row each voice's slot on its own times, cut where the next row starts.
 Timeline ConsoleMelodyTimeline(const Document& doc);
+// The timeline of `tune` as it plays: the editor's, or with `console` the console's.
+Timeline TuneTimeline(const Document& doc, Tune tune, bool console);
 Timeline MelodyTimeline(const Document& doc);
 
 // A note heard alone while it is entered.

@@ -65,12 +65,9 @@ public:
         }
         // The work file's own bytes (with "Écouter comme la console", the tune as the console
         // plays it), with the timeline of the lines they come from.
-        const Document& doc = m_controller.m_doc;
         const bool console = m_controller.m_ui.EcouterConsole1->isChecked();
-        const bool melody = m_source == Source::Melody;
-        Timeline timeline = console ? (melody ? ConsoleMelodyTimeline(doc) : ConsolePatternTimeline(doc))
-                                    : (melody ? MelodyTimeline(doc) : PatternTimeline(doc));
-        m_controller.play(m_source, RenderedPlayable(tune, std::move(timeline)), 0);
+        const Tune what = m_source == Source::Melody ? Tune::Melody : Tune::Pattern;
+        m_controller.play(m_source, RenderedPlayable(tune, TuneTimeline(m_controller.m_doc, what, console)), 0);
     }
 
 private:
@@ -254,12 +251,14 @@ std::optional<SampleRange> PlaybackController::loopRange(Source source, const Pl
         // From the first marked line heard to the end of the last one; the voices keep their
         // own times (on the console they drift apart), so the lines are found in the active one.
         const int voice = ActiveVoice(m_doc);
-        std::optional<SampleRange> marked;
-        for (const int i : active->markedLines())
-            if (const auto span = timeline.lineSpan(voice, voice, i))
-                marked = SampleRange{marked ? marked->begin : span->first, span->second};
-        if (marked)
-            range = *marked;
+        const std::vector<int> marked = active->markedLines();
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> first, last;
+        for (auto i = marked.begin(); i != marked.end() && !first; ++i)
+            first = timeline.lineSpan(voice, voice, *i);
+        for (auto i = marked.rbegin(); i != marked.rend() && !last; ++i)
+            last = timeline.lineSpan(voice, voice, *i);
+        if (first && last)
+            range = {first->first, last->second};
     }
     return range;
 }
