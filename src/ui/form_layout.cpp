@@ -93,10 +93,13 @@ Widget* named(Widget* widget, const QString& name)
     return widget;
 }
 
+// Every control is made inside its page, which is inside the window from the start: made alone it
+// would take the application's font, lay out its text in it, then again in the window's.
+
 // A list wide enough for a whole note line ("O4:BL:SOL#-F") beside its check box and scroll bar.
-LineListView* makeList(const QString& name, bool checkBoxes, int minimumHeight)
+LineListView* makeList(QWidget* parent, const QString& name, bool checkBoxes, int minimumHeight)
 {
-    auto* view = named(new LineListView, name);
+    auto* view = named(new LineListView(parent), name);
     view->setFont(listFont());
     const QStyle* style = view->style();
     const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1); // around each part
@@ -107,9 +110,9 @@ LineListView* makeList(const QString& name, bool checkBoxes, int minimumHeight)
     return view;
 }
 
-QPushButton* makeButton(const QString& text, const QString& name)
+QPushButton* makeButton(QWidget* parent, const QString& text, const QString& name)
 {
-    auto* button = named(new QPushButton(text), name);
+    auto* button = named(new QPushButton(text, parent), name);
     button->setFixedHeight(25);
     return button;
 }
@@ -131,10 +134,10 @@ QHBoxLayout* row(int spacing = kSpacing)
 }
 
 // A titled group of radio buttons, filled column by column; buttons get ids 0, 1, ...
-QGroupBox* makeRadioGroup(const QString& name, const QString& title, const QStringList& items, int columns,
-                          QButtonGroup** group)
+QGroupBox* makeRadioGroup(QWidget* parent, const QString& name, const QString& title, const QStringList& items,
+                          int columns, QButtonGroup** group)
 {
-    auto* box = named(new QGroupBox(title), name);
+    auto* box = named(new QGroupBox(title, parent), name);
     auto* grid = new QGridLayout(box);
     grid->setContentsMargins(4, 2, 4, 2);
     grid->setVerticalSpacing(0);
@@ -142,7 +145,7 @@ QGroupBox* makeRadioGroup(const QString& name, const QString& title, const QStri
     *group = new QButtonGroup(box);
     const int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
     for (int i = 0; i < items.size(); ++i) {
-        auto* radio = named(new QRadioButton(items[i]), QString("%1_%2").arg(name).arg(i));
+        auto* radio = named(new QRadioButton(items[i], box), QString("%1_%2").arg(name).arg(i));
         grid->addWidget(radio, i % rows, i / rows);
         (*group)->addButton(radio, i);
     }
@@ -155,7 +158,8 @@ QGroupBox* makeRadioGroup(const QString& name, const QString& title, const QStri
 // it is wide enough, so the slot lists get the height of half the page.
 class ComposerPage : public QWidget {
 public:
-    ComposerPage(const std::array<QWidget*, 4>& groups, QWidget* melody) : m_groups(groups), m_melody(melody)
+    ComposerPage(const std::array<QWidget*, 4>& groups, QWidget* melody, QWidget* parent)
+        : QWidget(parent), m_groups(groups), m_melody(melody)
     {
         m_grid = new QGridLayout(this);
         m_grid->setContentsMargins(4, 4, 4, 4);
@@ -245,13 +249,13 @@ void TForm1::setupUi(QMainWindow* window)
 
     auto* central = new QWidget(window);
     auto* layout = column(40 - kPanelHeight);
-    layout->addWidget(buildPanel());
-    PageControl1 = named(new QTabWidget, "PageControl1");
-    PageControl1->addTab(buildPatternEditor(), "Editeur de pattern");
-    TabSheet2 = named(new QWidget, "TabSheet2");
+    layout->addWidget(buildPanel(central));
+    PageControl1 = named(new QTabWidget(central), "PageControl1");
+    PageControl1->addTab(buildPatternEditor(PageControl1), "Editeur de pattern");
+    TabSheet2 = named(new QWidget(PageControl1), "TabSheet2");
     (new QVBoxLayout(TabSheet2))->setContentsMargins(0, 0, 0, 0);
     PageControl1->addTab(TabSheet2, "Composeur de Melodie");
-    PageControl1->addTab(buildCodeTab(), "Code Melodie");
+    PageControl1->addTab(buildCodeTab(PageControl1), "Code Melodie");
     PageControl1->setCurrentIndex(0);
     layout->addWidget(PageControl1, 1);
     central->setLayout(layout);
@@ -261,15 +265,15 @@ void TForm1::setupUi(QMainWindow* window)
     window->setCentralWidget(central);
     buildMenus(window);
     window->statusBar()->setObjectName("StatusBar1");
-    BoutonDetailsImport = named(new QPushButton(QStringLiteral("Détails…")), "BoutonDetailsImport");
+    BoutonDetailsImport = named(new QPushButton(QStringLiteral("Détails…"), window), "BoutonDetailsImport");
     BoutonDetailsImport->setFlat(true);
     BoutonDetailsImport->hide();
     window->statusBar()->addPermanentWidget(BoutonDetailsImport);
 }
 
-QWidget* TForm1::buildPanel()
+QWidget* TForm1::buildPanel(QWidget* parent)
 {
-    auto* panel = named(new QWidget, "Panel1");
+    auto* panel = named(new QWidget(parent), "Panel1");
     panel->setFixedHeight(kPanelHeight);
     panel->setAutoFillBackground(true);
     QPalette palette = panel->palette();
@@ -278,8 +282,8 @@ QWidget* TForm1::buildPanel()
 
     auto* layout = row(3);
     layout->setContentsMargins(4, 4, 8, 4);
-    const auto speedButton = [layout](const QString& name, const QIcon& icon, const QString& tip) {
-        auto* button = named(new QToolButton, name);
+    const auto speedButton = [layout, panel](const QString& name, const QIcon& icon, const QString& tip) {
+        auto* button = named(new QToolButton(panel), name);
         button->setFixedSize(25, 25);
         button->setIcon(icon);
         button->setToolTip(tip);
@@ -291,14 +295,13 @@ QWidget* TForm1::buildPanel()
     SpeedButton1 = speedButton("SpeedButton1", DrawOpenGlyph(), "Charger");
     SpeedButton2 = speedButton("SpeedButton2", DrawSaveGlyph(), "Sauvegarder");
     layout->addStretch(1);
-
-    auto* image1 = named(new QLabel, "Image1");
+    auto* image1 = named(new QLabel(panel), "Image1");
     image1->setFixedSize(kLogoSize);
     image1->setPixmap(LogoPixmap());
     layout->addWidget(image1);
     layout->addSpacing(40);
 
-    auto* label26 = named(new QLabel("by Pellio"), "Label26");
+    auto* label26 = named(new QLabel("by Pellio", panel), "Label26");
     label26->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     paint(label26, Qt::red);
     embolden(label26);
@@ -369,9 +372,9 @@ void TForm1::buildMenus(QMainWindow* window)
     add("Chargerlavoix1", "Charger la voix");
 }
 
-QWidget* TForm1::buildPatternEditor()
+QWidget* TForm1::buildPatternEditor(QWidget* parent)
 {
-    auto* page = named(new QWidget, "TabSheet1");
+    auto* page = named(new QWidget(parent), "TabSheet1");
     auto* layout = column();
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
 
@@ -387,7 +390,7 @@ QWidget* TForm1::buildPatternEditor()
         {5, "MI", 160, 32},   {6, "FA", 240, 32},  {7, "FA #", 288, 0}, {8, "SOL", 320, 32},
         {9, "SOL #", 368, 0}, {10, "LA", 400, 32}, {11, "LA #", 448, 0}, {12, "SI", 480, 32},
     };
-    auto* keyboard = named(new QWidget, "Keyboard");
+    auto* keyboard = named(new QWidget(page), "Keyboard");
     keyboard->setFixedSize(555, 57);
     for (const Key& key : keys) {
         auto* button = named(new QPushButton(key.caption, keyboard), QString("Button%1").arg(key.code));
@@ -401,8 +404,8 @@ QWidget* TForm1::buildPatternEditor()
     }
     for (int sharp : {1, 3, 6, 8, 10})
         NoteButtons[sharp]->raise();
-    auto* hint = named(new QLabel("Click Droit sur les listes et la zone de code pour acceder au menu contextuel"),
-                       "Label25");
+    auto* hint = named(
+        new QLabel("Click Droit sur les listes et la zone de code pour acceder au menu contextuel", page), "Label25");
     hint->setFixedWidth(150);
     hint->setWordWrap(true);
     paint(hint, Qt::red);
@@ -413,8 +416,8 @@ QWidget* TForm1::buildPatternEditor()
     top->addWidget(hint);
     layout->addLayout(top);
 
-    NoteButtons[12] = makeButton("Soupir / Silence", "Button13");
-    NoteButtons[13] = makeButton("Separation Note", "Button32");
+    NoteButtons[12] = makeButton(page, "Soupir / Silence", "Button13");
+    NoteButtons[13] = makeButton(page, "Separation Note", "Button32");
     auto* extra = row(8);
     for (int i : {12, 13}) {
         NoteButtons[i]->setFixedWidth(120);
@@ -432,17 +435,17 @@ QWidget* TForm1::buildPatternEditor()
         volumes << (i == 8 ? QString("8  (Moyen)") : QString::number(i));
     volumes << "15 ( Nul )";
     auto* groups = column();
-    groups->addWidget(makeRadioGroup("Octave", "Octave :", octaves, 1, &Octave));
-    groups->addWidget(makeRadioGroup("Note", "Type de note :", {"Blanche", "Noir", "Croche", "Double Croche"}, 1,
-                                     &Note));
-    QGroupBox* voix = makeRadioGroup("Voix", "Voix", {"Voix 1", "Voix 2", "Voix 3", "Bruit"}, 1, &Voix);
+    groups->addWidget(makeRadioGroup(page, "Octave", "Octave :", octaves, 1, &Octave));
+    groups->addWidget(
+        makeRadioGroup(page, "Note", "Type de note :", {"Blanche", "Noir", "Croche", "Double Croche"}, 1, &Note));
+    QGroupBox* voix = makeRadioGroup(page, "Voix", "Voix", {"Voix 1", "Voix 2", "Voix 3", "Bruit"}, 1, &Voix);
     voix->setEnabled(false);
     groups->addWidget(voix);
     groups->addStretch(1);
     auto* volumeColumn = column();
-    volumeColumn->addWidget(makeRadioGroup("Volume", "Volume", volumes, 1, &Volume));
-    volumeColumn->addWidget(named(new QLabel("Instrument :"), "LabelInstrument"));
-    ComboInstrument = named(new QComboBox, "ComboInstrument");
+    volumeColumn->addWidget(makeRadioGroup(page, "Volume", "Volume", volumes, 1, &Volume));
+    volumeColumn->addWidget(named(new QLabel("Instrument :", page), "LabelInstrument"));
+    ComboInstrument = named(new QComboBox(page), "ComboInstrument");
     ComboInstrument->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ComboInstrument->setMinimumContentsLength(5);
     for (const sonorak::Instrument& instrument : sonorak::kInstruments)
@@ -460,53 +463,53 @@ QWidget* TForm1::buildPatternEditor()
         const QString number = QString::number(v + 1);
         // The title row also holds the voice's mute, solo and level, put there by the playback.
         auto* title = named(row(4), "TitreVoix" + number);
-        title->addWidget(named(new QLabel("Voix " + number), "LabelVoix" + number));
+        title->addWidget(named(new QLabel("Voix " + number, page), "LabelVoix" + number));
         title->addStretch(1);
         lists->addLayout(title, 0, v);
-        ListVoix[v] = makeList("ListVoix" + number, true, 60);
+        ListVoix[v] = makeList(page, "ListVoix" + number, true, 60);
         lists->addWidget(ListVoix[v], 1, v);
-        ButtonSup[v] = makeButton("Supprimer", "ButtonSup" + number);
+        ButtonSup[v] = makeButton(page, "Supprimer", "ButtonSup" + number);
         lists->addWidget(ButtonSup[v], 2, v);
     }
     // The noise's voice list beside voice 3, its top level with the others; the clipboard under it.
     auto* noiseTitle = named(row(4), "TitreVoix4");
-    noiseTitle->addWidget(named(new QLabel("Bruit"), "LabelBruit"));
+    noiseTitle->addWidget(named(new QLabel("Bruit", page), "LabelBruit"));
     noiseTitle->addStretch(1);
     lists->addLayout(noiseTitle, 0, 3);
-    ListVoix[3] = makeList("ListBruit", true, 60);
-    ButtonSup[3] = makeButton("Supprimer", "ButtonSup4");
-    ListClipboard = makeList("ListClipboard", false, 40);
+    ListVoix[3] = makeList(page, "ListBruit", true, 60);
+    ButtonSup[3] = makeButton(page, "Supprimer", "ButtonSup4");
+    ListClipboard = makeList(page, "ListClipboard", false, 40);
     QPalette silver = ListClipboard->palette();
     silver.setColor(QPalette::Base, QColor(192, 192, 192));
     ListClipboard->setPalette(silver);
     auto* noiseColumn = column(2);
     noiseColumn->addWidget(ListVoix[3], 3);
     noiseColumn->addWidget(ButtonSup[3]);
-    noiseColumn->addWidget(named(new QLabel("Presse Papier"), "LabelPressePapier"));
+    noiseColumn->addWidget(named(new QLabel("Presse Papier", page), "LabelPressePapier"));
     noiseColumn->addWidget(ListClipboard, 1);
     lists->addLayout(noiseColumn, 1, 3, 2, 1);
     lists->setRowStretch(1, 1);
     for (int c = 0; c < 4; ++c)
         lists->setColumnStretch(c, 1);
 
-    auto* tempo = named(new QGroupBox("Tempo"), "GroupBoxTempo");
+    auto* tempo = named(new QGroupBox("Tempo", page), "GroupBoxTempo");
     tempo->setFixedSize(150, 44);
     auto* tempoRow = row();
     tempoRow->setContentsMargins(8, 2, 8, 4);
-    tempoRow->addWidget(named(new QLabel("BPM"), "LabelBPM"));
-    SpinBPM = named(new TempoBox, "SpinBPM");
+    tempoRow->addWidget(named(new QLabel("BPM", tempo), "LabelBPM"));
+    SpinBPM = named(new TempoBox(tempo), "SpinBPM");
     SpinBPM->setRange(INT_MIN, INT_MAX);
     SpinBPM->setValue(120);
     tempoRow->addWidget(SpinBPM, 1);
     tempo->setLayout(tempoRow);
-    CheckBoxFreq = named(new QCheckBox("PAL"), "CheckBoxFreq");
-    CheckBoxTempoPrecis = named(new QCheckBox(QStringLiteral("Tempo précis")), "CheckBoxTempoPrecis");
+    CheckBoxFreq = named(new QCheckBox("PAL", page), "CheckBoxFreq");
+    CheckBoxTempoPrecis = named(new QCheckBox(QStringLiteral("Tempo précis"), page), "CheckBoxTempoPrecis");
     CheckBoxTempoPrecis->setToolTip(QStringLiteral(
         "Chaque temps dure exactement 60/BPM secondes, et la console joue le module comme l'éditeur"));
-    LabelTempoEntendu = named(new QLabel, "LabelTempoEntendu");
+    LabelTempoEntendu = named(new QLabel(page), "LabelTempoEntendu");
     LabelTempoEntendu->setToolTip(QStringLiteral("Le tempo que l'on entend"));
-    ButtonPlayPAttern = makeButton("Jouer la Pattern", "ButtonPlayPAttern");
-    ButtonGenerateCode = makeButton("Generer Code", "ButtonGenerateCode");
+    ButtonPlayPAttern = makeButton(page, "Jouer la Pattern", "ButtonPlayPAttern");
+    ButtonGenerateCode = makeButton(page, "Generer Code", "ButtonGenerateCode");
     auto* controls = row(10);
     controls->addWidget(tempo);
     // "PAL", "Tempo précis" and the tempo heard, one above the other beside the tempo box.
@@ -519,7 +522,7 @@ QWidget* TForm1::buildPatternEditor()
     controls->addWidget(ButtonGenerateCode);
     controls->addStretch(1);
 
-    MemoCode = named(new CodeView, "MemoCode");
+    MemoCode = named(new CodeView(page), "MemoCode");
     MemoCode->setFont(listFont());
     MemoCode->setMinimumHeight(50);
 
@@ -530,7 +533,7 @@ QWidget* TForm1::buildPatternEditor()
     centre->addWidget(MemoCode, 1);
 
     // The time ruler, level with the voice lists, which scroll as one.
-    Ruler = new TimeRuler;
+    Ruler = new TimeRuler(page);
     for (LineListView* voice : ListVoix)
         Ruler->addView(voice);
 
@@ -559,18 +562,20 @@ void TForm1::buildMelodyComposer()
     std::array<QWidget*, 4> groups{};
     for (int v = 0; v < 4; ++v) {
         const bool noise = v == 3;
-        auto* group = noise ? named(new QGroupBox("Pattern Bruit"), "GroupBoxBruit")
-                            : named(new QGroupBox(QString("Pattern Voix %1").arg(v + 1)), QString("GroupBoxVoix%1").arg(v + 1));
+        auto* group = noise ? named(new QGroupBox("Pattern Bruit", TabSheet2), "GroupBoxBruit")
+                            : named(new QGroupBox(QString("Pattern Voix %1").arg(v + 1), TabSheet2),
+                                    QString("GroupBoxVoix%1").arg(v + 1));
         auto* slotRow = row();
         slotRow->setContentsMargins(6, 2, 6, 4);
         for (int p = 0; p < 5; ++p) {
             const int slot = v * 5 + p;
             const QString name = noise ? QString("BP%1").arg(p + 1) : QString("V%1P%2").arg(v + 1).arg(p + 1);
             auto* slotColumn = column(2);
-            slotColumn->addWidget(named(new QLabel(QString("Pattern %1 (%2)").arg(p + 1).arg(name)), "Label" + name));
-            ListSlots[slot] = makeList("List" + name, false, 16);
+            slotColumn->addWidget(
+                named(new QLabel(QString("Pattern %1 (%2)").arg(p + 1).arg(name), group), "Label" + name));
+            ListSlots[slot] = makeList(group, "List" + name, false, 16);
             slotColumn->addWidget(ListSlots[slot], 1);
-            AddButtons[slot] = makeButton("Ajouter à la Melodie", addButtonName(slot));
+            AddButtons[slot] = makeButton(group, "Ajouter à la Melodie", addButtonName(slot));
             slotColumn->addWidget(AddButtons[slot]);
             slotRow->addLayout(slotColumn);
         }
@@ -579,22 +584,23 @@ void TForm1::buildMelodyComposer()
     }
     AddButtons[14]->setEnabled(false); // V3P5 has no form in the melody table
 
-    auto* melodyPart = named(new QWidget, "MelodyPart");
+    auto* melodyPart = named(new QWidget(TabSheet2), "MelodyPart");
     auto* melodyLayout = column(4);
-    melodyLayout->addWidget(named(new QLabel("Melodie :"), "LabelMelodie"));
+    melodyLayout->addWidget(named(new QLabel("Melodie :", melodyPart), "LabelMelodie"));
     auto* melody = row();
     for (int v = 0; v < 4; ++v) {
         const QString number = QString::number(v + 1);
         auto* melodyColumn = column(2);
-        melodyColumn->addWidget(v == 3 ? named(new QLabel("Bruit :"), "LabelMelodieBruit")
-                                       : named(new QLabel(QString("Voix %1 :").arg(v + 1)), "LabelMelodieV" + number));
-        ListMelodie[v] = makeList(v == 3 ? QString("ListMelodieBruit") : "ListMelodieV" + number, false, 60);
+        melodyColumn->addWidget(v == 3 ? named(new QLabel("Bruit :", melodyPart), "LabelMelodieBruit")
+                                       : named(new QLabel(QString("Voix %1 :").arg(v + 1), melodyPart),
+                                               "LabelMelodieV" + number));
+        ListMelodie[v] = makeList(melodyPart, v == 3 ? QString("ListMelodieBruit") : "ListMelodieV" + number, false, 60);
         melodyColumn->addWidget(ListMelodie[v], 1);
         melody->addLayout(melodyColumn, 1);
     }
-    Button29 = makeButton("Inserer Ligne blanche", "Button29");
-    Button30 = makeButton("Supprimer", "Button30");
-    ButtonPlayMelodie = makeButton("Jouer la Melodie", "ButtonPlayMelodie");
+    Button29 = makeButton(melodyPart, "Inserer Ligne blanche", "Button29");
+    Button30 = makeButton(melodyPart, "Supprimer", "Button30");
+    ButtonPlayMelodie = makeButton(melodyPart, "Jouer la Melodie", "ButtonPlayMelodie");
     auto* commands = column();
     commands->addSpacing(18);
     commands->addWidget(Button29);
@@ -607,7 +613,7 @@ void TForm1::buildMelodyComposer()
     melodyLayout->addLayout(melody, 1);
     melodyPart->setLayout(melodyLayout);
 
-    auto* page = new ComposerPage(groups, melodyPart);
+    auto* page = new ComposerPage(groups, melodyPart, TabSheet2);
     TabSheet2->layout()->addWidget(page);
     if (TabSheet2->isVisible())
         page->show(); // now, not after a first paint of the empty page
@@ -617,31 +623,29 @@ QWidget* TForm1::buildVgmPage(QWidget* parent)
 {
     auto* page = named(new QWidget(parent), "TabSheetVGM");
     for (int v = 0; v < 3; ++v) {
-        ListVGMVOIX[v] = makeList(QString("ListVGMVOIX%1").arg(v + 1), false, 60);
-        ListVGMVOIX[v]->setParent(page);
+        ListVGMVOIX[v] = makeList(page, QString("ListVGMVOIX%1").arg(v + 1), false, 60);
         ListVGMVOIX[v]->setGeometry(8 + v * 130, 8, 121, 400);
     }
-    ButtonTransfetMelodie = makeButton("Transfert Melodie", "ButtonTransfetMelodie");
-    ButtonTransfetMelodie->setParent(page);
+    ButtonTransfetMelodie = makeButton(page, "Transfert Melodie", "ButtonTransfetMelodie");
     ButtonTransfetMelodie->setGeometry(400, 8, 140, 25);
     return page;
 }
 
-QWidget* TForm1::buildCodeTab()
+QWidget* TForm1::buildCodeTab(QWidget* parent)
 {
-    auto* page = named(new QWidget, "TabSheet4");
+    auto* page = named(new QWidget(parent), "TabSheet4");
     auto* layout = column();
     layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    Button31 = makeButton("Generer le code", "Button31");
+    Button31 = makeButton(page, "Generer le code", "Button31");
     Button31->setFixedWidth(130);
-    btSaveCode = makeButton("Sauvegarder le Code", "btSaveCode");
+    btSaveCode = makeButton(page, "Sauvegarder le Code", "btSaveCode");
     btSaveCode->setFixedWidth(150);
     auto* buttons = row(8);
     buttons->addWidget(Button31);
     buttons->addWidget(btSaveCode);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    MemoCode2 = named(new QPlainTextEdit, "MemoCode2");
+    MemoCode2 = named(new QPlainTextEdit(page), "MemoCode2");
     MemoCode2->setFont(listFont());
     layout->addWidget(MemoCode2, 1);
     page->setLayout(layout);

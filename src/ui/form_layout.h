@@ -92,10 +92,10 @@ struct TForm1 {
     QMenu* PopupMenu1 = nullptr; // the voice lists' menu: its items are found by name
 
 private:
-    QWidget* buildPanel();
-    QWidget* buildPatternEditor();
+    QWidget* buildPanel(QWidget* parent);
+    QWidget* buildPatternEditor(QWidget* parent);
     QWidget* buildVgmPage(QWidget* parent);
-    QWidget* buildCodeTab();
+    QWidget* buildCodeTab(QWidget* parent);
     void buildMenus(QMainWindow* window);
 };
 

@@ -89,7 +89,8 @@ PlaybackController::PlaybackController(QMainWindow* window, Ui::TForm1& ui, Docu
 
     for (int v = 0; v < kVoiceLists; ++v) {
         m_voiceMarks.push_back(new PlayheadMark(m_ui.ListVoix[static_cast<std::size_t>(v)]));
-        auto* strip = new VoiceStrip(v);
+        // Made in the list's page, so it takes the window's font from the start.
+        auto* strip = new VoiceStrip(v, m_ui.ListVoix[static_cast<std::size_t>(v)]->parentWidget());
         m_strips.push_back(strip);
         if (auto* title = window->findChild<QHBoxLayout*>(QStringLiteral("TitreVoix%1").arg(v + 1)))
             title->addWidget(strip);

@@ -28,9 +28,9 @@ void VoiceMeter::paintEvent(QPaintEvent*)
 
 namespace {
 
-QToolButton* smallButton(const QString& text, const QString& name, const QString& tip)
+QToolButton* smallButton(QWidget* parent, const QString& text, const QString& name, const QString& tip)
 {
-    auto* button = new QToolButton;
+    auto* button = new QToolButton(parent);
     button->setText(text);
     button->setObjectName(name);
     button->setToolTip(tip);
@@ -49,9 +49,9 @@ VoiceStrip::VoiceStrip(int voice, QWidget* parent) : QWidget(parent)
     setObjectName("Voie" + number);
     // The fourth is the noise's.
     const QString who = voice == 3 ? QStringLiteral("le bruit") : QStringLiteral("la voix %1").arg(number);
-    m_mute = smallButton("M", "BoutonMuet" + number, QStringLiteral("Couper ") + who);
-    m_solo = smallButton("S", "BoutonSolo" + number, QStringLiteral("N'écouter que ") + who);
-    m_meter = new VoiceMeter;
+    m_mute = smallButton(this, "M", "BoutonMuet" + number, QStringLiteral("Couper ") + who);
+    m_solo = smallButton(this, "S", "BoutonSolo" + number, QStringLiteral("N'écouter que ") + who);
+    m_meter = new VoiceMeter(this);
     m_meter->setObjectName("Niveau" + number);
     m_meter->setToolTip(voice == 3 ? QStringLiteral("Niveau du bruit") : QStringLiteral("Niveau de la voix %1").arg(number));
     auto* layout = new QHBoxLayout(this);
