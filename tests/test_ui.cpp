@@ -1,6 +1,7 @@
 // The real window, offscreen, driven with mouse and key events at the places a user clicks.
 #include "test_support.h"
 #include "ui/code_view.h"
+#include "ui/deferred_icons.h"
 #include "ui/line_list_model.h"
 #include "ui/line_list_view.h"
 #include "ui/player_process.h"
@@ -714,6 +715,35 @@ TEST_F(Window, TheWindowIconComesFromTheFilesBesideTheEditor)
     const QIcon icon = WindowIcon(installed + "/bin");
     EXPECT_EQ(icon.availableSizes(), sizes);
     EXPECT_EQ(icon.pixmap(32).toImage().pixelColor(5, 5), QColor(Qt::red));
+}
+
+// An icon made for a control that may never show it is read when first asked for its pixels,
+// once; the style's deferred icons are the base style's own.
+TEST_F(Window, DeferredIconsAreReadWhenFirstWanted)
+{
+    int reads = 0;
+    const QIcon icon = DeferredIcon(
+        [&reads] {
+            ++reads;
+            QPixmap pixmap(16, 16);
+            pixmap.fill(Qt::blue);
+            return QIcon(pixmap);
+        },
+        {QSize(16, 16)});
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(icon.pixmap(16).toImage().pixelColor(3, 3), QColor(Qt::blue));
+    icon.pixmap(16);
+    EXPECT_EQ(reads, 1);
+
+    DeferredIconStyle style;
+    for (const QStyle::StandardPixmap which :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QImage deferred = style.standardIcon(which).pixmap(16).toImage();
+        ASSERT_FALSE(deferred.isNull());
+        EXPECT_EQ(deferred, style.baseStyle()->standardIcon(which).pixmap(16).toImage());
+    }
 }
 
 TEST_F(Window, TheCodeViewSelectsAndCopies)

@@ -1,5 +1,6 @@
 // sonorak: the editor. Its start-up, shared with the start-up benchmark.
 #include "editor_main.h"
+#include "deferred_icons.h"
 #include "form_services.h"
 #include "glyphs.h"
 #include "tform1.h"
@@ -55,18 +56,30 @@ EditorArguments ParseEditorArguments(int argc, char** argv)
 }
 
 // The icon theme finds the same files, but only after reading the index of every theme on the
-// system: a fifth of the start-up. The theme stays the fallback.
+// system: a fifth of the start-up. The theme stays the fallback. The files are read when the
+// platform first wants the icon's pixels (an X display at the window's first showing; never
+// offscreen).
 QIcon WindowIcon(const QString& editorFolder)
 {
     for (const char* pattern : {SONORAK_INSTALLED_ICON, SONORAK_BUILT_ICON}) {
-        QIcon icon;
+        QStringList files;
+        QList<QSize> sizes;
         for (const int size : {16, 32, 48, 64}) {
-            const QPixmap pixmap = ReadPng(editorFolder + '/' + QString::fromUtf8(pattern).arg(size));
-            if (!pixmap.isNull())
-                icon.addPixmap(pixmap);
+            const QString file = editorFolder + '/' + QString::fromUtf8(pattern).arg(size);
+            if (QFileInfo::exists(file)) {
+                files << file;
+                sizes << QSize(size, size);
+            }
         }
-        if (!icon.isNull())
-            return icon;
+        if (!files.isEmpty())
+            return DeferredIcon(
+                [files] {
+                    QIcon icon;
+                    for (const QString& file : files)
+                        icon.addPixmap(ReadPng(file));
+                    return icon;
+                },
+                sizes);
     }
     return QIcon::fromTheme("org.sonorak.Sonorak");
 }
@@ -94,6 +107,7 @@ int RunEditor(int argc, char** argv, bool quitOnceShown)
         std::fprintf(stderr, "sonorak : %s\n%s", rest.error.c_str(), kUsage);
         return 2;
     }
+    QApplication::setStyle(new DeferredIconStyle); // the style chosen by "-style" or the desktop's, under it
     QApplication::setApplicationName("Sonorak");
     QApplication::setOrganizationName("Sonorak");
     QApplication::setApplicationVersion(SONORAK_VERSION);
