@@ -520,13 +520,21 @@ void ExportFigures(int lines, const std::string& dir)
     Ratio("export: ogg / reference oggenc", cpu["ogg"], oggRef);
 }
 
-// The start-up of the editor and of a bare Qt window, to the exit once the window is shown: the
-// processor time of each (min and median of `runs`, taken in turn so a change in the machine's
-// load moves both alike) and the median wall time. Offscreen, and on the X display when there
-// is one: a real display's platform costs both alike, and the bare window does not draw text.
+// The start-up of the editor, of its window's controls alone (its layout in a main window, with
+// none of the editor's code) and of a bare Qt window, each to its exit once its window is shown:
+// the processor time of each (min and median of `runs`, taken in turn so a change in the
+// machine's load moves all alike) and the median wall time. Offscreen, and on the X display
+// when there is one: a real display's platform costs all alike, and the bare window draws no text.
 struct StartUpRun {
+    struct Program {
+        const char* name;
+        const char* file;
+        std::vector<double> cpu, wall;
+    };
     std::string platform;
-    std::vector<double> editorCpu, bareCpu, editorWall, bareWall;
+    std::vector<Program> programs{{"sonorak", "bench-startup-sonorak", {}, {}},
+                                  {"the window's controls alone", "bench-startup-layout", {}, {}},
+                                  {"bare Qt window", "bench-startup-bare", {}, {}}};
 };
 
 std::vector<StartUpRun> StartUpFigures(const std::string& bin, int runs)
@@ -544,28 +552,26 @@ std::vector<StartUpRun> StartUpFigures(const std::string& bin, int runs)
         for (std::string& e : environment)
             envp.push_back(e.data());
         envp.push_back(nullptr);
-        const auto start = [&](const std::string& program, std::vector<double>& cpu, std::vector<double>& wall) {
-            pid_t pid = 0;
-            char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-            const auto begin = Clock::now();
-            if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-                std::abort();
-            int status = 0;
-            rusage usage{};
-            wait4(pid, &status, 0, &usage);
-            wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
-            cpu.push_back(CpuMs(usage));
-        };
-        StartUpRun run{platform, {}, {}, {}, {}};
-        for (int i = 0; i < runs; ++i) {
-            start(bin + "/bench-startup-sonorak", run.editorCpu, run.editorWall);
-            start(bin + "/bench-startup-bare", run.bareCpu, run.bareWall);
-        }
-        for (const auto& [what, cpu, wall] : {std::tuple{"sonorak", &run.editorCpu, &run.editorWall},
-                                              std::tuple{"bare Qt window", &run.bareCpu, &run.bareWall}})
-            std::printf("%-34s %13s  CPU min %8.3f  median %8.3f ms   wall median %8.3f ms\n",
-                        ("start-up, " + platform + ": " + what).c_str(), "",
-                        *std::min_element(cpu->begin(), cpu->end()), MedianOf(*cpu), MedianOf(*wall));
+        StartUpRun run{platform};
+        for (int i = 0; i < runs; ++i)
+            for (StartUpRun::Program& program : run.programs) {
+                const std::string file = bin + "/" + program.file;
+                pid_t pid = 0;
+                char* const argv[] = {const_cast<char*>(file.c_str()), nullptr};
+                const auto begin = Clock::now();
+                if (posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+                    std::abort();
+                int status = 0;
+                rusage usage{};
+                wait4(pid, &status, 0, &usage);
+                program.wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
+                program.cpu.push_back(CpuMs(usage));
+            }
+        for (const StartUpRun::Program& program : run.programs)
+            std::printf("%-56s CPU min %8.3f  median %8.3f ms   wall median %8.3f ms\n",
+                        ("start-up, " + platform + ": " + program.name).c_str(),
+                        *std::min_element(program.cpu.begin(), program.cpu.end()), MedianOf(program.cpu),
+                        MedianOf(program.wall));
         results.push_back(std::move(run));
     }
     return results;
@@ -792,10 +798,12 @@ int main(int argc, char** argv)
     }
     for (const StartUpRun& run : startUps) {
         const auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
-        Ratio(("start-up, " + run.platform + ": sonorak / bare Qt window, CPU min").c_str(), least(run.editorCpu),
-              least(run.bareCpu));
-        Ratio(("start-up, " + run.platform + ": sonorak / bare Qt window, CPU median").c_str(),
-              MedianOf(run.editorCpu), MedianOf(run.bareCpu));
+        const auto& [editor, controls, bare] = std::tie(run.programs[0], run.programs[1], run.programs[2]);
+        for (const auto& [over, under] : {std::pair{&editor, &bare}, std::pair{&controls, &bare}, std::pair{&editor, &controls}}) {
+            const std::string name = "start-up, " + run.platform + ": " + over->name + " / " + under->name + ", CPU ";
+            Ratio((name + "min").c_str(), least(over->cpu), least(under->cpu));
+            Ratio((name + "median").c_str(), MedianOf(over->cpu), MedianOf(under->cpu));
+        }
     }
     // Each figure at the largest size against 10,000 lines, when both were measured.
     if (big > 10000)
