@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QLayout>
 #include <QMenu>
@@ -665,6 +666,33 @@ TEST_F(Window, TheFileDialogShowsWithoutWarnings)
     qInstallMessageHandler(previous);
     EXPECT_TRUE(shown);
     EXPECT_EQ(warnings.filter("pixmap", Qt::CaseInsensitive), QStringList());
+}
+
+// The tempo box takes blanks, a sign and digits as they are typed, and nothing else; a text
+// that is no integer counts as 0, which the commands then report.
+TEST_F(Window, TheTempoBoxTakesASignedNumberAsTyped)
+{
+    auto* spin = W<QSpinBox>("SpinBPM");
+    auto* edit = spin->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    const struct {
+        const char* typed;
+        const char* shown;
+        int value;
+    } cases[] = {
+        {"97", "97", 97},     {" -31 ", " -31 ", -31}, {"+7", "+7", 7},
+        {"1a2", "12", 12},    {"1 2", "1 ", 1},        {"--5", "-5", -5},
+        {"abc", "", 0},       {"-", "-", 0},           {"99999999999", "99999999999", 0},
+        {"4-", "4", 4},       {"x8", "8", 8},
+    };
+    for (const auto& c : cases) {
+        spin->setFocus();
+        Key(spin, Qt::Key_A, Qt::ControlModifier);
+        Key(spin, Qt::Key_Backspace);
+        QTest::keyClicks(spin, QString::fromUtf8(c.typed));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.shown)) << c.typed;
+        EXPECT_EQ(spin->value(), c.value) << c.typed;
+    }
 }
 
 TEST_F(Window, ErrorsShowTheBoxAndKeepWhatWasDone)

@@ -26,8 +26,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include <QRegularExpression>
-
 #include <climits>
 
 namespace {
@@ -40,10 +38,22 @@ public:
     using QSpinBox::QSpinBox;
 
 protected:
+    // Blanks, an optional sign, digits and blanks.
     QValidator::State validate(QString& text, int&) const override
     {
-        static const QRegularExpression digits("^\\s*[+-]?\\d*\\s*$");
-        return digits.match(text).hasMatch() ? QValidator::Acceptable : QValidator::Invalid;
+        const auto blank = [](QChar c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+        const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+        const QChar* c = text.cbegin();
+        const QChar* const end = text.cend();
+        while (c != end && blank(*c))
+            ++c;
+        if (c != end && (*c == u'+' || *c == u'-'))
+            ++c;
+        while (c != end && digit(*c))
+            ++c;
+        while (c != end && blank(*c))
+            ++c;
+        return c == end ? QValidator::Acceptable : QValidator::Invalid;
     }
     int valueFromText(const QString& text) const override
     {
