@@ -749,20 +749,30 @@ TEST_F(Window, TheWindowIconComesFromTheFilesBesideTheEditor)
 // once; the style's deferred icons are the base style's own.
 TEST_F(Window, DeferredIconsAreReadWhenFirstWanted)
 {
+    QIcon plain;
+    for (const auto& [side, colour] : {std::pair{16, Qt::blue}, std::pair{32, Qt::red}, std::pair{64, Qt::green}}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(colour);
+        plain.addPixmap(pixmap);
+    }
     int reads = 0;
     const QIcon icon = DeferredIcon(
-        [&reads] {
+        [&reads, plain] {
             ++reads;
-            QPixmap pixmap(16, 16);
-            pixmap.fill(Qt::blue);
-            return QIcon(pixmap);
+            return plain;
         },
-        {QSize(16, 16)});
-    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(16, 16)});
+        {QSize(16, 16), QSize(32, 32), QSize(64, 64)});
+    EXPECT_EQ(icon.availableSizes(), plain.availableSizes());
     EXPECT_FALSE(icon.isNull());
     EXPECT_EQ(reads, 0);
-    EXPECT_EQ(icon.pixmap(16).toImage().pixelColor(3, 3), QColor(Qt::blue));
-    icon.pixmap(16);
+    // The pixmap a plain icon gives, at a ratio of 1 and on a screen of twice the pixels.
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QPixmap deferred = icon.pixmap(QSize(16, 16), ratio);
+        const QPixmap expected = plain.pixmap(QSize(16, 16), ratio);
+        EXPECT_EQ(deferred.size(), expected.size()) << ratio;
+        EXPECT_EQ(deferred.devicePixelRatio(), expected.devicePixelRatio()) << ratio;
+        EXPECT_EQ(deferred.toImage().pixelColor(4, 4), expected.toImage().pixelColor(4, 4)) << ratio;
+    }
     EXPECT_EQ(reads, 1);
 
     DeferredIconStyle style;

@@ -17,13 +17,14 @@ public:
     {
         icon().paint(painter, rect, Qt::AlignCenter, mode, state);
     }
+    // Asked for device pixels: at a ratio of 1 here, and `size` already scaled by `scale` there.
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
-        return icon().pixmap(size, mode, state);
+        return icon().pixmap(size, 1.0, mode, state);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
     {
-        return icon().pixmap(size, scale, mode, state);
+        return icon().pixmap(size / scale, scale, mode, state);
     }
     QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -31,7 +32,8 @@ public:
     }
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
-        return m_sizes.isEmpty() ? icon().availableSizes(mode, state) : m_sizes;
+        const bool told = !m_sizes.isEmpty() && mode == QIcon::Normal && state == QIcon::Off;
+        return told ? m_sizes : icon().availableSizes(mode, state);
     }
     bool isNull() override { return m_sizes.isEmpty() && icon().isNull(); }
     QString key() const override { return QStringLiteral("DeferredIconEngine"); }

@@ -8,7 +8,7 @@
 #include <functional>
 
 // An icon that `read` makes when it is first drawn or asked for a pixmap. `sizes`, when given,
-// are its sizes, told without reading it.
+// are the sizes of its normal pixmaps, told without reading it.
 QIcon DeferredIcon(std::function<QIcon()> read, QList<QSize> sizes = {});
 
 // The application's style, with the icons no window shows at start-up read when first shown.

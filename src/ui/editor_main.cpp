@@ -66,7 +66,7 @@ QIcon WindowIcon(const QString& editorFolder)
         QList<QSize> sizes;
         for (const int size : {16, 32, 48, 64}) {
             const QString file = editorFolder + '/' + QString::fromUtf8(pattern).arg(size);
-            if (QFileInfo::exists(file)) {
+            if (const QFileInfo info(file); info.isFile() && info.isReadable()) {
                 files << file;
                 sizes << QSize(size, size);
             }
@@ -77,7 +77,7 @@ QIcon WindowIcon(const QString& editorFolder)
                     QIcon icon;
                     for (const QString& file : files)
                         icon.addPixmap(ReadPng(file));
-                    return icon;
+                    return icon.isNull() ? QIcon::fromTheme("org.sonorak.Sonorak") : icon;
                 },
                 sizes);
     }
