@@ -564,6 +564,10 @@ std::vector<StartUpRun> StartUpFigures(const std::string& bin, int runs)
                 int status = 0;
                 rusage usage{};
                 wait4(pid, &status, 0, &usage);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                    std::fprintf(stderr, "sonorak-bench: %s failed\n", file.c_str());
+                    std::exit(1);
+                }
                 program.wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
                 program.cpu.push_back(CpuMs(usage));
             }

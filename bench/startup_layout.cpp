@@ -1,5 +1,6 @@
 // The editor's window with its controls alone: its layout built into a main window at the
-// designed size, shown, then quit; none of the editor's own code runs.
+// designed size, in the editor's style, shown, then quit; none of the editor's own code runs.
+#include "ui/deferred_icons.h"
 #include "ui/form_layout.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QApplication::setStyle(new DeferredIconStyle);
     QMainWindow window;
     Ui::TForm1 ui;
     ui.setupUi(&window);
