@@ -398,9 +398,8 @@ double CpuMs(const rusage& usage)
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// Median milliseconds of processor time (user and system) that `runs` calls of `work` take, in
-// this process or, with RUSAGE_CHILDREN, in the programs it waited for.
-// The processor time of one run of `work`, in milliseconds.
+// The processor time (user and system) of one run of `work`, in milliseconds: in this process
+// or, with RUSAGE_CHILDREN, in the programs it waited for.
 double CpuOf(const std::function<void()>& work, int who = RUSAGE_SELF)
 {
     rusage before{}, after{};
@@ -416,6 +415,7 @@ double MedianOf(std::vector<double> times)
     return times[times.size() / 2];
 }
 
+// The median of `runs` such times.
 double MedianCpu(int runs, const std::function<void()>& work, int who = RUSAGE_SELF)
 {
     std::vector<double> times;

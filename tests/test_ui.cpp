@@ -166,6 +166,12 @@ public:
         a->trigger();
         QApplication::processEvents();
     }
+    // "Jouer à partir d'ici" (Shift+F5) from line `line` of voice 1, clicked first.
+    void PlayFromLine(int line)
+    {
+        Click(Voice(0), line);
+        Key(form.get(), Qt::Key_F5, Qt::ShiftModifier);
+    }
     // Loads a song through "Ouvrir..".
     void LoadSong(const std::string& bytes)
     {
@@ -1204,8 +1210,7 @@ TEST_F(Window, PlaysFromTheSelectedLineAndLoopsTheMarkedLines)
     LoadSong("VOIX1:\r\nO4:DC:DO  -0\r\nO4:DC:RE  -0\r\nO4:DC:MI  -0\r\nO4:DC:FA  -0\r\nO4:DC:SOL -0\r\n-\r\n"
              "VOIX2:\r\n-\r\nVOIX3:\r\n-\r\n");
     QApplication::setActiveWindow(form.get());
-    Click(Voice(0), 2);
-    Key(form.get(), Qt::Key_F5, Qt::ShiftModifier); // "Jouer à partir d'ici"
+    PlayFromLine(2);
     ASSERT_NE(record.engine, nullptr);
     EXPECT_EQ(record.engine->blockPosition(), 3 * 5145 - kOnsetSamples);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.path() + "/tmp.vgm")));
@@ -1250,8 +1255,7 @@ TEST_F(Window, PlaysFromTheSelectedLineAndLoopsTheMarkedLines)
     // "Écouter comme la console": from the selected line too, the pattern as the console plays it.
     Key(form.get(), Qt::Key_B, Qt::ControlModifier);
     Choose("EcouterConsole1");
-    Click(Voice(0), 2);
-    Key(form.get(), Qt::Key_F5, Qt::ShiftModifier);
+    PlayFromLine(2);
     ASSERT_TRUE(record.engine->playing());
     const auto& heard = record.engine->playable()->stream.whole().file;
     ASSERT_NE(PatternPlayable(doc(), true)->stream.whole().file, PatternPlayable(doc(), false)->stream.whole().file);
@@ -1407,8 +1411,7 @@ TEST_F(Window, FromHereAndTheMarkedLoopFollowTheConsolesTimes)
     const std::uint64_t frame = 735, mi = 30 * frame, sol = 45 * frame; // a quarter note: 30 frames at 97 BPM
     ASSERT_NE(PatternTimeline(doc()).lineSpan(0, 0, 4)->first, mi); // the editor's steps fall elsewhere
     QApplication::setActiveWindow(form.get());
-    Click(Voice(0), 4);
-    Key(form.get(), Qt::Key_F5, Qt::ShiftModifier);
+    PlayFromLine(4);
     ASSERT_NE(record.engine, nullptr);
     EXPECT_EQ(record.engine->blockPosition(), mi - kOnsetSamples);
     PullSound(kOnsetSamples + 1);
@@ -1419,8 +1422,7 @@ TEST_F(Window, FromHereAndTheMarkedLoopFollowTheConsolesTimes)
     ClickBox(Voice(0), 4);
     ClickBox(Voice(0), 5);
     Choose("Boucle1");
-    Click(Voice(0), 4);
-    Key(form.get(), Qt::Key_F5, Qt::ShiftModifier);
+    PlayFromLine(4);
     ASSERT_EQ(record.engine->blockPosition(), mi - kOnsetSamples);
     PullSound(sol - mi + 100);
     EXPECT_TRUE(record.engine->playing());

@@ -23,7 +23,9 @@ std::shared_ptr<const Playable> MelodyPlayable(const Document& doc, bool console
 // A tune already rendered (the work file's bytes), with the timeline of its lines: the pattern's
 // or the melody's. Throws AudioError when the bytes are not a VGM stream the engine plays.
 std::shared_ptr<const Playable> RenderedPlayable(const Bytes& vgm, Timeline timeline);
+// The voice lists' and the melody's timelines as the editor plays them.
 Timeline PatternTimeline(const Document& doc);
+Timeline MelodyTimeline(const Document& doc);
 // The voice lists as the console times them ("Écouter comme la console"): without "Tempo
 // précis" each note lasts its own rounded frame count, from the first frame on, so the voices
 // drift from the editor's steps; a note's continuation lines share its frames. With "Tempo
@@ -34,7 +36,6 @@ Timeline ConsolePatternTimeline(const Document& doc);
 Timeline ConsoleMelodyTimeline(const Document& doc);
 // The timeline of `tune` as it plays: the editor's, or with `console` the console's.
 Timeline TuneTimeline(const Document& doc, Tune tune, bool console);
-Timeline MelodyTimeline(const Document& doc);
 
 // A note heard alone while it is entered.
 struct NotePreview {

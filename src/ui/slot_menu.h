@@ -1,6 +1,7 @@
 #pragma once
 // The slot lists' context menu: "Copie vers la Pattern", one item a slot of the same kind as the
-// one it is opened on (a tone voice's or the noise's), without that slot itself. Layout only: the window connects the items.
+// one it is opened on (a tone voice's or the noise's), without that slot itself. Layout only:
+// the window connects the items.
 #include "editor/document.h"
 
 #include <array>
