@@ -348,6 +348,14 @@ void WindowFigures(Figures& f, int lines, const std::string& workFolder)
         for (int v = 0; v < kVoices; ++v)
             form.findChild<LineListView*>(QString("ListVoix%1").arg(v + 1))->viewport()->repaint();
     }));
+    // The first note entry after "Ouvrir..", against the next one at the same place.
+    const auto openAndClick = [&] { press("Ouvrir1"); settle(); click(0); settle(); };
+    const auto enter = [&] { press("Button1"); settle(); };
+    openAndClick();
+    const double firstPeak = PeakGrowth(enter);
+    openAndClick();
+    f.put("window: first note entry after Ouvrir..", lines, Median(std::min(runs, 7), enter, openAndClick), firstPeak);
+    f.put("window: next note entry after Ouvrir..", lines, Median(runs, enter), PeakGrowth(enter));
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
     record.nextFile.clear();

@@ -1,6 +1,7 @@
 #include "song_file.h"
 
 #include "model/errors.h"
+#include "model/line_list.h"
 #include "model/note_line.h"
 #include "text_file.h"
 
@@ -127,7 +128,7 @@ SongReport LoadSongText(Document& doc, std::string_view text, const std::string&
     CheckLoadedSize(loaded, lines, text.size(), name);
     std::array<std::vector<std::string>, kSections> sections;
     for (int i = 0; i < kSections; ++i)
-        sections[static_cast<std::size_t>(i)].reserve(counts[static_cast<std::size_t>(i)]);
+        sections[static_cast<std::size_t>(i)].reserve(LineList::capacityFor(counts[static_cast<std::size_t>(i)]));
     current = -1;
     ForEachLine(text, [&](std::string_view line) {
         const int header = sectionOf(line);

@@ -1,6 +1,7 @@
 #include "text_file.h"
 
 #include "model/errors.h"
+#include "model/line_list.h"
 #include "os/output_file.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ std::vector<std::string> SplitLines(std::string_view text)
 std::vector<std::string> SplitLines(std::string_view text, std::size_t count)
 {
     std::vector<std::string> lines;
-    lines.reserve(count);
+    lines.reserve(LineList::capacityFor(count));
     ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }

@@ -68,10 +68,9 @@ void LineList::openGap(int index, std::size_t room)
     moveGap(static_cast<std::size_t>(index));
     if (m_gapSize >= room)
         return;
-    // Widened by a share of the list besides, so that lines entered one by one at a place
-    // move the rest of the list only now and then. At the end the vector grows by itself.
+    // At the end the vector grows by itself.
     const std::size_t end = m_gapStart + m_gapSize;
-    const std::size_t spare = end == m_lines.size() ? 0 : std::max<std::size_t>(16, m_lines.size() / 32);
+    const std::size_t spare = end == m_lines.size() ? 0 : gapSpare(m_lines.size());
     const std::size_t wider = room - m_gapSize + spare;
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(end), wider, std::string());
     if (m_checkable)
@@ -239,6 +238,8 @@ void LineList::exchangeAll(std::vector<std::string>& lines)
         m_observer->beginReset();
     closeGap();
     m_lines.swap(lines);
+    if (m_checkable)
+        m_marks.reserve(m_lines.capacity());
     m_marks.assign(m_checkable ? m_lines.size() : 0, 0);
     m_markCount = 0;
     m_selected = -1;

@@ -49,6 +49,9 @@ public:
     LineList(const LineList& other);
     LineList& operator=(const LineList& other);
 
+    // The room to reserve for `lines` lines that will be assigned to a list: the lines, and the
+    // gap the first edit among them opens, so that edit moves lines instead of reallocating them.
+    static std::size_t capacityFor(std::size_t lines) { return lines + gapSpare(lines) + kLongestNote; }
     // Number of lines.
     int count() const { return static_cast<int>(m_lines.size() - m_gapSize); }
     bool empty() const { return count() == 0; }
@@ -103,6 +106,11 @@ public:
     void setRecorder(LineListRecorder* recorder) { m_recorder = recorder; }
 
 private:
+    // The longest note entered at once: a ronde and its fifteen continuation lines.
+    static constexpr std::size_t kLongestNote = 16;
+    // The share of a list of `lines` lines by which a gap in its middle is widened, so that lines
+    // entered one by one at a place move the rest of the list only now and then.
+    static std::size_t gapSpare(std::size_t lines) { return lines / 32 > 16 ? lines / 32 : 16; }
     void checkIndex(int index) const;
     // Where line `index` is kept in m_lines and m_marks.
     std::size_t slot(int index) const
