@@ -299,6 +299,22 @@ TEST_F(Window, StartingState)
     EXPECT_EQ(record.messages, std::vector<QString>{"Vous devez selectionner un ligne dans la liste"});
 }
 
+// Every row of the window's wiring, the composer's included, finds the control it names: a
+// name the layout does not have would leave its button or menu item without a command.
+TEST_F(Window, EveryCommandFindsItsControl)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        warnings << text;
+    });
+    Open();
+    ShowTab(1);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(List("ListV1P1")->isVisible());
+    EXPECT_EQ(warnings.filter("TForm1:"), QStringList());
+}
+
 TEST_F(Window, ClickingAVoiceLine)
 {
     Texts v1(30, "*"), v2(20, "*"), v3(8, "*");

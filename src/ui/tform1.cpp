@@ -82,6 +82,168 @@ void showLineCount(LineListView* view, const LineList& list)
 
 } // namespace
 
+// ---- The wiring ----
+
+namespace {
+
+// A button or a menu item by its name in the layout, and the command a click on it runs.
+struct Wiring {
+    const char* control;
+    void (TForm1::*handler)();
+};
+
+constexpr Wiring kWirings[] = {
+    {"Button1", &TForm1::Button1Click},
+    {"Button2", &TForm1::Button2Click},
+    {"Button3", &TForm1::Button3Click},
+    {"Button4", &TForm1::Button4Click},
+    {"Button5", &TForm1::Button5Click},
+    {"Button6", &TForm1::Button6Click},
+    {"Button7", &TForm1::Button7Click},
+    {"Button8", &TForm1::Button8Click},
+    {"Button9", &TForm1::Button9Click},
+    {"Button10", &TForm1::Button10Click},
+    {"Button11", &TForm1::Button11Click},
+    {"Button12", &TForm1::Button12Click},
+    {"Button13", &TForm1::Button13Click},
+    {"Button32", &TForm1::Button32Click},
+    {"ButtonSup1", &TForm1::ButtonSup1Click},
+    {"ButtonSup2", &TForm1::ButtonSup2Click},
+    {"ButtonSup3", &TForm1::ButtonSup3Click},
+    {"ButtonSup4", &TForm1::ButtonSup4Click},
+    // The voice lists' menu
+    {"Copier1", &TForm1::Copier1Click},
+    {"Coller1", &TForm1::Coller1Click},
+    {"Decochertout1", &TForm1::Decochertout1Click},
+    {"AffecterlaPattern11", &TForm1::AffecterlaPattern11Click},
+    {"AffecterlaPattern12", &TForm1::AffecterlaPattern12Click},
+    {"CopieverslaPattern31", &TForm1::CopieverslaPattern31Click},
+    {"Copieversla1", &TForm1::Copieversla1Click},
+    {"CopieverslaPattern51", &TForm1::CopieverslaPattern51Click},
+    {"Sauvegarderlavoix1", &TForm1::Sauvegarderlavoix1Click},
+    {"Chargerlavoix1", &TForm1::Chargerlavoix1Click},
+    // Code, module and playback
+    {"ButtonGenerateCode", &TForm1::ButtonGenerateCodeClick},
+    {"Button31", &TForm1::Button31Click},
+    {"btSaveCode", &TForm1::btSaveCodeClick},
+    {"ButtonPlayPAttern", &TForm1::ButtonPlayPAtternClick},
+    {"ButtonTransfetMelodie", &TForm1::ButtonTransfetMelodieClick},
+    {"JouerPattern1", &TForm1::JouerPattern1Click},
+    {"JouerMelodie1", &TForm1::JouerMelodie1Click},
+    {"Arreter1", &TForm1::Arreter1Click},
+    // Files and the window
+    {"Ouvrir1", &TForm1::Ouvrir1Click},
+    {"SpeedButton1", &TForm1::SpeedButton1Click},
+    {"Sauvegarder1", &TForm1::Sauvegarder1Click},
+    {"SpeedButton2", &TForm1::SpeedButton2Click},
+    {"Enregistrer1", &TForm1::Enregistrer1Click},
+    {"ImporterMidi1", &TForm1::ImporterMidi1Click},
+    {"ExporterAudio1", &TForm1::ExporterAudio1Click},
+    {"BoutonDetailsImport", &TForm1::BoutonDetailsImportClick},
+    {"Nouveau1", &TForm1::Nouveau1Click},
+    {"SpeedButton3", &TForm1::SpeedButton3Click},
+    {"APropos1", &TForm1::APropos1Click},
+    {"Quitter1", &TForm1::Quitter1Click},
+    // Edition and the menu "Saisie"
+    {"Annuler1", &TForm1::Annuler1Click},
+    {"Retablir1", &TForm1::Retablir1Click},
+    {"OctaveDown1", &TForm1::OctaveDown1Click},
+    {"OctaveUp1", &TForm1::OctaveUp1Click},
+    {"Rest1", &TForm1::Rest1Click},
+    {"Separator1", &TForm1::Separator1Click},
+};
+
+// The melody composer's buttons, wired when it is built.
+constexpr Wiring kComposerWirings[] = {
+    {"Button14", &TForm1::Button14Click},
+    {"Button15", &TForm1::Button15Click},
+    {"Button16", &TForm1::Button16Click},
+    {"Button17", &TForm1::Button17Click},
+    {"Button18", &TForm1::Button18Click},
+    {"Button19", &TForm1::Button19Click},
+    {"Button20", &TForm1::Button20Click},
+    {"Button21", &TForm1::Button21Click},
+    {"Button22", &TForm1::Button22Click},
+    {"Button23", &TForm1::Button23Click},
+    {"Button24", &TForm1::Button24Click},
+    {"Button25", &TForm1::Button25Click},
+    {"Button26", &TForm1::Button26Click},
+    {"Button27", &TForm1::Button27Click},
+    {"Button28", &TForm1::Button28Click},
+    {"Button33", &TForm1::Button33Click},
+    {"Button34", &TForm1::Button34Click},
+    {"Button35", &TForm1::Button35Click},
+    {"Button36", &TForm1::Button36Click},
+    {"Button37", &TForm1::Button37Click},
+    {"Button29", &TForm1::Button29Click},
+    {"Button30", &TForm1::Button30Click},
+    {"ButtonPlayMelodie", &TForm1::ButtonPlayMelodieClick},
+};
+
+// The lists' events, one handler per list.
+using VoiceDown = void (TForm1::*)(Qt::MouseButton, int, bool);
+using VoiceRow = void (TForm1::*)(int);
+using VoiceCommand = void (TForm1::*)();
+using MelodyDown = void (TForm1::*)(Qt::MouseButton, int);
+constexpr VoiceDown kVoiceMouseDown[] = {&TForm1::ListVoix1MouseDown, &TForm1::ListVoix2MouseDown,
+                                         &TForm1::ListVoix3MouseDown, &TForm1::ListVoix4MouseDown};
+constexpr VoiceRow kVoiceClick[] = {&TForm1::ListVoix1Click, &TForm1::ListVoix2Click, &TForm1::ListVoix3Click,
+                                    &TForm1::ListVoix4Click};
+constexpr VoiceCommand kVoiceClickCheck[] = {&TForm1::ListVoix1ClickCheck, &TForm1::ListVoix2ClickCheck,
+                                             &TForm1::ListVoix3ClickCheck, &TForm1::ListVoix4ClickCheck};
+constexpr VoiceCommand kVoiceDelete[] = {&TForm1::ButtonSup1Click, &TForm1::ButtonSup2Click, &TForm1::ButtonSup3Click,
+                                         &TForm1::ButtonSup4Click};
+constexpr MelodyDown kMelodyMouseDown[] = {&TForm1::ListMelodieV1MouseDown, &TForm1::ListMelodieV2MouseDown,
+                                           &TForm1::ListMelodieV3MouseDown, &TForm1::ListMelodieV4MouseDown};
+static_assert(std::size(kVoiceMouseDown) == sonorak::kVoiceLists && std::size(kMelodyMouseDown) == sonorak::kVoiceLists);
+
+// The controls of one kind by name, gathered in one walk of the window instead of one walk a
+// name. A name two controls of the kind share is left to findChild, which picks as it always did.
+template <typename Control>
+class ControlsByName {
+public:
+    explicit ControlsByName(const QObject& window) : m_window(window)
+    {
+        for (Control* control : window.findChildren<Control*>()) {
+            const QString name = control->objectName();
+            if (!name.isEmpty() && m_controls.contains(name))
+                m_shared.insert(name);
+            else if (!name.isEmpty())
+                m_controls.insert(name, control);
+        }
+    }
+    Control* find(const QString& name) const
+    {
+        return m_shared.contains(name) ? m_window.findChild<Control*>(name) : m_controls.value(name);
+    }
+
+private:
+    const QObject& m_window;
+    QHash<QString, Control*> m_controls;
+    QSet<QString> m_shared;
+};
+
+// A button or a menu item of `root` by its name; a submenu may bear an item's name
+// ("MarkedVolume1").
+template <std::size_t N>
+void connectControls(TForm1& form, const QObject& root, const Wiring (&rows)[N])
+{
+    const ControlsByName<QAbstractButton> buttons(root);
+    const ControlsByName<QAction> actions(root);
+    for (const Wiring& row : rows) {
+        const QString name = QLatin1String(row.control);
+        const auto run = [&form, handler = row.handler] { (form.*handler)(); };
+        if (auto* button = buttons.find(name))
+            QObject::connect(button, &QAbstractButton::clicked, &form, run);
+        else if (auto* action = actions.find(name))
+            QObject::connect(action, &QAction::triggered, &form, run);
+        else
+            qWarning("TForm1: no button or menu item named %s", row.control);
+    }
+}
+
+} // namespace
+
 // Core messages go to the window's message box.
 class TForm1::MessageAdapter : public Messenger {
 public:
@@ -93,16 +255,6 @@ public:
 
 private:
     TForm1& m_form;
-};
-
-// What a click on a button or a menu item runs: the controls by their names in the layout, the
-// name of the undo step the command makes, and the command. A command with a step name runs
-// through the command boundary as one undo step (an empty name for a command that changes no
-// saved line: the clipboard, the marks); a window action, without one, runs its own commands.
-struct TForm1::Wiring {
-    QStringList controls;
-    std::optional<QString> undoName;
-    std::function<void()> run;
 };
 
 TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
@@ -126,7 +278,8 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
         attachModel(m_ui->ListVGMVOIX[v], m_doc.flattenedList(v));
     attachModel(m_ui->ListClipboard, m_doc.clipboard);
     buildMenus();
-    connectControls(*this, wirings());
+    connectControls(*this, *this, kWirings);
+    connectEntryMenus();
     connectLists();
     connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_ui->PageControl1->widget(index) == m_ui->TabSheet2)
@@ -187,153 +340,24 @@ void TForm1::placeWindow()
     move(place);
 }
 
-// ---- The wiring ----
-
-std::vector<TForm1::Wiring> TForm1::wirings()
+// The items of "Saisie" and of the slot lists' menu that stand for one value each.
+void TForm1::connectEntryMenus()
 {
-    const std::nullopt_t windowAction = std::nullopt;
-    std::vector<Wiring> rows = {
-        // Clipboard, copies and the melody composer
-        {{"Copier1"}, QString(), [this] { CopyMarkedToClipboard(m_doc); }},
-        {{"Coller1"}, QStringLiteral("le collage"), [this] { PasteClipboard(m_doc, *m_messages); }},
-        {{"Decochertout1"}, QString(), [this] { UncheckAll(m_doc); }},
-        {{"ButtonTransfetMelodie"}, QStringLiteral("le transfert de la mélodie"), [this] { FlattenMelody(m_doc); }},
-        // The cleared document is no longer the song of its file: nothing will be saved over it
-        // without a dialog. Undo brings the name back with the lines.
-        {{"Nouveau1", "SpeedButton3"}, QStringLiteral("« Tout Effacer »"), [this] {
-             ClearDocument(m_doc);
-             m_doc.fileName.clear();
-         }},
-
-        // Code, module and playback
-        {{"ButtonGenerateCode"}, windowAction, [this] { ButtonGenerateCodeClick(); }},
-        {{"Button31"}, windowAction, [this] { Button31Click(); }},
-        {{"btSaveCode"}, windowAction, [this] { m_files->saveCode(m_ui->MemoCode2->toPlainText().toLatin1()); }},
-        {{"ButtonPlayPAttern", "JouerPattern1"}, windowAction, [this] { ButtonPlayPAtternClick(); }},
-        {{"JouerMelodie1"}, windowAction, [this] { ButtonPlayMelodieClick(); }},
-        {{"Arreter1"}, windowAction, [this] { Arreter1Click(); }},
-
-        // Files
-        {{"Ouvrir1", "SpeedButton1"}, windowAction, [this] { m_files->open(); }},
-        {{"Sauvegarder1", "SpeedButton2"}, windowAction, [this] { m_files->save(); }},
-        {{"Enregistrer1"}, windowAction, [this] { m_files->saveQuickly(); }},
-        {{"Sauvegarderlavoix1"}, windowAction, [this] { m_files->saveVoice(); }},
-        {{"Chargerlavoix1"}, windowAction, [this] { m_files->loadVoice(); }},
-        {{"ImporterMidi1"}, windowAction, [this] { m_files->importMidi(); }},
-        {{"ExporterAudio1"}, windowAction, [this] { m_files->exportAudio(m_ui->PageControl1->currentIndex() == 0); }},
-        {{"BoutonDetailsImport"}, windowAction, [this] { ShowImportReport(this, m_importReport); }},
-        {{"APropos1"}, windowAction, [this] { m_services->showAbout(this); }},
-        {{"Quitter1"}, windowAction, [this] { close(); }},
-
-        // Edition
-        {{"Annuler1"}, windowAction, [this] { Annuler1Click(); }},
-        {{"Retablir1"}, windowAction, [this] { Retablir1Click(); }},
-    };
-    // The twelve keys, "Soupir / Silence" and "Separation Note", by entry code.
-    for (std::size_t i = 0; i < m_ui->NoteButtons.size(); ++i)
-        rows.push_back({{m_ui->NoteButtons[i]->objectName()}, windowAction,
-                        [this, code = static_cast<int>(i) + 1] { InsertNote(code); }});
-    for (int v = 0; v < kVoiceLists; ++v)
-        rows.push_back({{m_ui->ButtonSup[v]->objectName()}, windowAction, [this, v] { DeleteNote(v); }});
-    // "Copie vers la Pattern 1" .. 5 of the voice lists' menu.
-    const char* const copies[] = {"AffecterlaPattern11", "AffecterlaPattern12", "CopieverslaPattern31",
-                                  "Copieversla1", "CopieverslaPattern51"};
-    for (int pattern = 1; pattern <= kSlotsPerVoice; ++pattern)
-        rows.push_back({{copies[pattern - 1]}, QStringLiteral("la copie vers la pattern %1").arg(pattern),
-                        [this, pattern] { CopyToPattern(m_doc, pattern); }});
-    // The menu "Saisie".
-    rows.push_back({{"OctaveDown1"}, windowAction, [this] { ShiftOctave(-1); }});
-    rows.push_back({{"OctaveUp1"}, windowAction, [this] { ShiftOctave(1); }});
     for (int i = 0; i < static_cast<int>(m_entry.Lengths.size()); ++i)
-        rows.push_back({{m_entry.Lengths[i]->objectName()}, windowAction, [this, i] {
-                            m_doc.note = i;
-                            refreshControls();
-                        }});
-    rows.push_back({{"Rest1"}, windowAction, [this] { InsertNote(EntryRest, 0, true); }});
-    rows.push_back({{"Separator1"}, windowAction, [this] { InsertNote(EntrySeparator, 0, true); }});
-    for (std::size_t i = 0; i < m_entry.Transpose.size(); ++i) {
-        const int steps = EntryMenu::kTransposeSteps[i];
-        rows.push_back({{m_entry.Transpose[i]->objectName()}, windowAction, [this, steps] {
-                            EditMarked(QStringLiteral("la transposition"),
-                                       [this, steps] { return TransposeMarkedNotes(m_doc, steps); });
-                        }});
-    }
+        connect(m_entry.Lengths[i], &QAction::triggered, this, [this, i] {
+            m_doc.note = i;
+            refreshControls();
+        });
+    for (std::size_t i = 0; i < m_entry.Transpose.size(); ++i)
+        connect(m_entry.Transpose[i], &QAction::triggered, this, [this, steps = EntryMenu::kTransposeSteps[i]] {
+            EditMarked(QStringLiteral("la transposition"), [this, steps] { return TransposeMarkedNotes(m_doc, steps); });
+        });
     for (int v = 0; v < static_cast<int>(m_entry.Volumes.size()); ++v)
-        rows.push_back({{m_entry.Volumes[v]->objectName()}, windowAction, [this, v] {
-                            EditMarked(QStringLiteral("le volume des notes cochées"),
-                                       [this, v] { return SetMarkedVolume(m_doc, v); });
-                        }});
+        connect(m_entry.Volumes[v], &QAction::triggered, this, [this, v] {
+            EditMarked(QStringLiteral("le volume des notes cochées"), [this, v] { return SetMarkedVolume(m_doc, v); });
+        });
     for (int target = 0; target < kAllSlots; ++target)
-        rows.push_back({{m_slotMenu.CopieVers[target]->objectName()}, windowAction, [this, target] { CopySlot(target); }});
-    return rows;
-}
-
-// The melody composer's buttons, wired when it is built.
-std::vector<TForm1::Wiring> TForm1::composerWirings()
-{
-    std::vector<Wiring> rows = {
-        {{"Button29"}, QStringLiteral("l'insertion d'une ligne blanche"), [this] { InsertBlankMelodyRow(m_doc); }},
-        {{"Button30"}, QStringLiteral("la suppression d'une ligne de la mélodie"), [this] { DeleteMelodyRow(m_doc); }},
-        {{"ButtonPlayMelodie"}, std::nullopt, [this] { ButtonPlayMelodieClick(); }},
-    };
-    // "Ajouter à la Melodie" under each slot list.
-    for (int s = 0; s < kAllSlots; ++s)
-        rows.push_back({{Ui::TForm1::addButtonName(s)}, QStringLiteral("l'ajout à la mélodie"),
-                        [this, s] { AddSlotToMelody(m_doc, s); }});
-    return rows;
-}
-
-namespace {
-
-// The controls of one kind by name, gathered in one walk of the window instead of one walk a
-// name. A name two controls of the kind share is left to findChild, which picks as it always did.
-template <typename Control>
-class ControlsByName {
-public:
-    explicit ControlsByName(const QObject& window) : m_window(window)
-    {
-        for (Control* control : window.findChildren<Control*>()) {
-            const QString name = control->objectName();
-            if (!name.isEmpty() && m_controls.contains(name))
-                m_shared.insert(name);
-            else if (!name.isEmpty())
-                m_controls.insert(name, control);
-        }
-    }
-    Control* find(const QString& name) const
-    {
-        return m_shared.contains(name) ? m_window.findChild<Control*>(name) : m_controls.value(name);
-    }
-
-private:
-    const QObject& m_window;
-    QHash<QString, Control*> m_controls;
-    QSet<QString> m_shared;
-};
-
-} // namespace
-
-void TForm1::connectControls(const QObject& root, const std::vector<Wiring>& rows)
-{
-    const ControlsByName<QAbstractButton> buttons(root);
-    const ControlsByName<QAction> actions(root);
-    for (const Wiring& row : rows) {
-        const auto run = [this, undoName = row.undoName, command = row.run] {
-            if (undoName)
-                this->command(*undoName, command);
-            else
-                command();
-        };
-        // A button or a menu item by its name; a submenu may bear an item's name ("MarkedVolume1").
-        for (const QString& name : row.controls) {
-            if (auto* button = buttons.find(name))
-                connect(button, &QAbstractButton::clicked, this, run);
-            else if (auto* action = actions.find(name))
-                connect(action, &QAction::triggered, this, run);
-            else
-                qWarning("TForm1: no button or menu item named %s", qPrintable(name));
-        }
-    }
+        connect(m_slotMenu.CopieVers[target], &QAction::triggered, this, [this, target] { CopySlot(target); });
 }
 
 // The lists: a press, a line picked with the keys, the space bar and Delete, the pointer over
@@ -342,12 +366,11 @@ void TForm1::connectLists()
 {
     for (int v = 0; v < kVoiceLists; ++v) {
         LineListView* voice = m_ui->ListVoix[v];
-        connect(voice, &LineListView::pressed, this,
-                [this, v](Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(v, button, row, onCheckBox); });
-        connect(voice, &LineListView::rowRequested, this, [this, v](int row) { VoiceKey(v, row); });
-        connect(voice, &LineListView::spacePressed, this, [this, v] { ToggleMark(v); });
-        connect(voice, &LineListView::deletePressed, this, [this, v] { DeleteNote(v); });
-        connect(voice, &LineListView::hovered, this, [this, voice, v] { showLineCount(voice, m_doc.voiceList(v)); });
+        connect(voice, &LineListView::pressed, this, kVoiceMouseDown[v]);
+        connect(voice, &LineListView::rowRequested, this, kVoiceClick[v]);
+        connect(voice, &LineListView::spacePressed, this, kVoiceClickCheck[v]);
+        connect(voice, &LineListView::deletePressed, this, kVoiceDelete[v]);
+        connect(voice, &LineListView::hovered, this, [this, v] { ListVoix1MouseMove(v); });
         voice->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(voice, &QWidget::customContextMenuRequested, this,
                 [this, voice](const QPoint& pos) { m_ui->PopupMenu1->popup(voice->viewport()->mapToGlobal(pos)); });
@@ -365,20 +388,19 @@ void TForm1::buildComposer()
     for (int v = 0; v < kVoiceLists; ++v) {
         LineListView* melody = m_ui->ListMelodie[v];
         attachModel(melody, m_doc.melodyList(v));
-        connect(melody, &LineListView::pressed, this,
-                [this, v](Qt::MouseButton button, int row) { MelodyPress(v, button, row); });
+        connect(melody, &LineListView::pressed, this, kMelodyMouseDown[v]);
         connect(melody, &LineListView::rowRequested, this, [this, v](int row) { SelectLine(m_doc.melodyList(v), row); });
     }
     for (int s = 0; s < kAllSlots; ++s) {
         attachModel(m_ui->ListSlots[s], m_doc.slotList(s), true);
         LineListView* slot = m_ui->ListSlots[s];
         connectPickingList(slot, m_doc.slotList(s));
-        connect(slot, &LineListView::hovered, this, [this, slot, s] { showLineCount(slot, m_doc.slotList(s)); });
+        connect(slot, &LineListView::hovered, this, [this, s] { ListV1P2MouseMove(s); });
         slot->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(slot, &QWidget::customContextMenuRequested, this,
                 [this, s, slot](const QPoint& pos) { m_slotMenu.popup(s, slot->viewport()->mapToGlobal(pos)); });
     }
-    connectControls(*m_ui->TabSheet2, composerWirings());
+    connectControls(*this, *m_ui->TabSheet2, kComposerWirings);
     m_playback->showOnComposer();
 }
 
@@ -694,6 +716,132 @@ void TForm1::JouerIci1Click()
 void TForm1::Arreter1Click()
 {
     m_playback->stopByUser();
+}
+
+// ---- The commands of the controls ----
+
+void TForm1::Button1Click() { InsertNote(1); }
+void TForm1::Button2Click() { InsertNote(2); }
+void TForm1::Button3Click() { InsertNote(3); }
+void TForm1::Button4Click() { InsertNote(4); }
+void TForm1::Button5Click() { InsertNote(5); }
+void TForm1::Button6Click() { InsertNote(6); }
+void TForm1::Button7Click() { InsertNote(7); }
+void TForm1::Button8Click() { InsertNote(8); }
+void TForm1::Button9Click() { InsertNote(9); }
+void TForm1::Button10Click() { InsertNote(10); }
+void TForm1::Button11Click() { InsertNote(11); }
+void TForm1::Button12Click() { InsertNote(12); }
+void TForm1::Button13Click() { InsertNote(EntryRest); }
+void TForm1::Button32Click() { InsertNote(EntrySeparator); }
+
+void TForm1::ListVoix1MouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(0, button, row, onCheckBox); }
+void TForm1::ListVoix2MouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(1, button, row, onCheckBox); }
+void TForm1::ListVoix3MouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(2, button, row, onCheckBox); }
+void TForm1::ListVoix4MouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(3, button, row, onCheckBox); }
+void TForm1::ListVoix1Click(int row) { VoiceKey(0, row); }
+void TForm1::ListVoix2Click(int row) { VoiceKey(1, row); }
+void TForm1::ListVoix3Click(int row) { VoiceKey(2, row); }
+void TForm1::ListVoix4Click(int row) { VoiceKey(3, row); }
+void TForm1::ListVoix1ClickCheck() { ToggleMark(0); }
+void TForm1::ListVoix2ClickCheck() { ToggleMark(1); }
+void TForm1::ListVoix3ClickCheck() { ToggleMark(2); }
+void TForm1::ListVoix4ClickCheck() { ToggleMark(3); }
+void TForm1::ListVoix1MouseMove(int voice) { showLineCount(m_ui->ListVoix[voice], m_doc.voiceList(voice)); }
+void TForm1::ButtonSup1Click() { DeleteNote(0); }
+void TForm1::ButtonSup2Click() { DeleteNote(1); }
+void TForm1::ButtonSup3Click() { DeleteNote(2); }
+void TForm1::ButtonSup4Click() { DeleteNote(3); }
+
+void TForm1::Copier1Click() { command({}, [this] { CopyMarkedToClipboard(m_doc); }); }
+void TForm1::Coller1Click() { command(QStringLiteral("le collage"), [this] { PasteClipboard(m_doc, *m_messages); }); }
+void TForm1::Decochertout1Click() { command({}, [this] { UncheckAll(m_doc); }); }
+void TForm1::AffecterlaPattern11Click() { CopyVoiceToPattern(1); }
+void TForm1::AffecterlaPattern12Click() { CopyVoiceToPattern(2); }
+void TForm1::CopieverslaPattern31Click() { CopyVoiceToPattern(3); }
+void TForm1::Copieversla1Click() { CopyVoiceToPattern(4); }
+void TForm1::CopieverslaPattern51Click() { CopyVoiceToPattern(5); }
+void TForm1::Sauvegarderlavoix1Click() { m_files->saveVoice(); }
+void TForm1::Chargerlavoix1Click() { m_files->loadVoice(); }
+
+void TForm1::btSaveCodeClick() { m_files->saveCode(m_ui->MemoCode2->toPlainText().toLatin1()); }
+void TForm1::ButtonTransfetMelodieClick()
+{
+    command(QStringLiteral("le transfert de la mélodie"), [this] { FlattenMelody(m_doc); });
+}
+void TForm1::JouerPattern1Click() { ButtonPlayPAtternClick(); }
+void TForm1::JouerMelodie1Click() { ButtonPlayMelodieClick(); }
+
+void TForm1::Button14Click() { AddToMelody(0); }
+void TForm1::Button15Click() { AddToMelody(1); }
+void TForm1::Button16Click() { AddToMelody(2); }
+void TForm1::Button17Click() { AddToMelody(3); }
+void TForm1::Button18Click() { AddToMelody(4); }
+void TForm1::Button19Click() { AddToMelody(5); }
+void TForm1::Button20Click() { AddToMelody(6); }
+void TForm1::Button21Click() { AddToMelody(7); }
+void TForm1::Button22Click() { AddToMelody(8); }
+void TForm1::Button23Click() { AddToMelody(9); }
+void TForm1::Button24Click() { AddToMelody(10); }
+void TForm1::Button25Click() { AddToMelody(11); }
+void TForm1::Button26Click() { AddToMelody(12); }
+void TForm1::Button27Click() { AddToMelody(13); }
+void TForm1::Button28Click() { AddToMelody(14); }
+void TForm1::Button33Click() { AddToMelody(15); }
+void TForm1::Button34Click() { AddToMelody(16); }
+void TForm1::Button35Click() { AddToMelody(17); }
+void TForm1::Button36Click() { AddToMelody(18); }
+void TForm1::Button37Click() { AddToMelody(19); }
+void TForm1::ListMelodieV1MouseDown(Qt::MouseButton button, int row) { MelodyPress(0, button, row); }
+void TForm1::ListMelodieV2MouseDown(Qt::MouseButton button, int row) { MelodyPress(1, button, row); }
+void TForm1::ListMelodieV3MouseDown(Qt::MouseButton button, int row) { MelodyPress(2, button, row); }
+void TForm1::ListMelodieV4MouseDown(Qt::MouseButton button, int row) { MelodyPress(3, button, row); }
+void TForm1::ListV1P2MouseMove(int slot) { showLineCount(m_ui->ListSlots[slot], m_doc.slotList(slot)); }
+void TForm1::Button29Click()
+{
+    command(QStringLiteral("l'insertion d'une ligne blanche"), [this] { InsertBlankMelodyRow(m_doc); });
+}
+void TForm1::Button30Click()
+{
+    command(QStringLiteral("la suppression d'une ligne de la mélodie"), [this] { DeleteMelodyRow(m_doc); });
+}
+
+void TForm1::Ouvrir1Click() { m_files->open(); }
+void TForm1::SpeedButton1Click() { Ouvrir1Click(); }
+void TForm1::Sauvegarder1Click() { m_files->save(); }
+void TForm1::SpeedButton2Click() { Sauvegarder1Click(); }
+void TForm1::Enregistrer1Click() { m_files->saveQuickly(); }
+void TForm1::ImporterMidi1Click() { m_files->importMidi(); }
+void TForm1::ExporterAudio1Click() { m_files->exportAudio(m_ui->PageControl1->currentIndex() == 0); }
+void TForm1::BoutonDetailsImportClick() { ShowImportReport(this, m_importReport); }
+// The cleared document is no longer the song of its file: nothing will be saved over it without
+// a dialog. Undo brings the name back with the lines.
+void TForm1::Nouveau1Click()
+{
+    command(QStringLiteral("« Tout Effacer »"), [this] {
+        ClearDocument(m_doc);
+        m_doc.fileName.clear();
+    });
+}
+void TForm1::SpeedButton3Click() { Nouveau1Click(); }
+void TForm1::APropos1Click() { m_services->showAbout(this); }
+void TForm1::Quitter1Click() { close(); }
+
+void TForm1::OctaveDown1Click() { ShiftOctave(-1); }
+void TForm1::OctaveUp1Click() { ShiftOctave(1); }
+void TForm1::Rest1Click() { InsertNote(EntryRest, 0, true); }
+void TForm1::Separator1Click() { InsertNote(EntrySeparator, 0, true); }
+
+// "Ajouter à la Melodie" under slot `slot`.
+void TForm1::AddToMelody(int slot)
+{
+    command(QStringLiteral("l'ajout à la mélodie"), [this, slot] { AddSlotToMelody(m_doc, slot); });
+}
+
+// "Copie vers la Pattern 1" .. 5 of the voice lists' menu.
+void TForm1::CopyVoiceToPattern(int pattern)
+{
+    command(QStringLiteral("la copie vers la pattern %1").arg(pattern), [this, pattern] { CopyToPattern(m_doc, pattern); });
 }
 
 // ---- Keys, drops and closing ----

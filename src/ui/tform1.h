@@ -43,16 +43,115 @@ public:
     // its menu item would open it; a song asks first about unsaved work.
     void OpenFile(const QString& path);
 
-    // Commands that do more than one thing, by the names of their controls: the table connects
-    // them, the benchmark and the screenshot tool run them directly.
+    // The commands of the controls, each named after its control and event. The table of the
+    // wiring connects them; the benchmark and the screenshot tool run some of them directly.
+    // The twelve keys, "Soupir / Silence" and "Separation Note".
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+    void Button11Click();
+    void Button12Click();
+    void Button13Click();
+    void Button32Click();
+    // The voice lists: a press, a line picked (by the press or the keys), a check mark toggled,
+    // the pointer over any of them, and "Supprimer" under each.
+    void ListVoix1MouseDown(Qt::MouseButton button, int row, bool onCheckBox);
+    void ListVoix2MouseDown(Qt::MouseButton button, int row, bool onCheckBox);
+    void ListVoix3MouseDown(Qt::MouseButton button, int row, bool onCheckBox);
+    void ListVoix4MouseDown(Qt::MouseButton button, int row, bool onCheckBox);
+    void ListVoix1Click(int row);
+    void ListVoix2Click(int row);
+    void ListVoix3Click(int row);
+    void ListVoix4Click(int row);
+    void ListVoix1ClickCheck();
+    void ListVoix2ClickCheck();
+    void ListVoix3ClickCheck();
+    void ListVoix4ClickCheck();
+    void ListVoix1MouseMove(int voice);
+    void ButtonSup1Click();
+    void ButtonSup2Click();
+    void ButtonSup3Click();
+    void ButtonSup4Click();
+    void OctaveClick(int octave);
+    void VolumeClick(int volume);
+    // The voice lists' menu.
+    void Copier1Click();
+    void Coller1Click();
+    void Decochertout1Click();
+    void AffecterlaPattern11Click();
+    void AffecterlaPattern12Click();
+    void CopieverslaPattern31Click();
+    void Copieversla1Click();
+    void CopieverslaPattern51Click();
+    void Sauvegarderlavoix1Click();
+    void Chargerlavoix1Click();
+    // Code, module and playback.
     void ButtonGenerateCodeClick();
     void Button31Click();
+    void btSaveCodeClick();
     void ButtonPlayPAtternClick();
     void ButtonPlayMelodieClick();
+    void ButtonTransfetMelodieClick();
+    void JouerPattern1Click();
+    void JouerMelodie1Click();
     void JouerIci1Click();
     void Arreter1Click();
+    // The melody composer: "Ajouter à la Melodie" under each slot list, a press on a melody
+    // list, the pointer over a slot list, "Inserer Ligne blanche" and "Supprimer".
+    void Button14Click();
+    void Button15Click();
+    void Button16Click();
+    void Button17Click();
+    void Button18Click();
+    void Button19Click();
+    void Button20Click();
+    void Button21Click();
+    void Button22Click();
+    void Button23Click();
+    void Button24Click();
+    void Button25Click();
+    void Button26Click();
+    void Button27Click();
+    void Button28Click();
+    void Button33Click();
+    void Button34Click();
+    void Button35Click();
+    void Button36Click();
+    void Button37Click();
+    void ListMelodieV1MouseDown(Qt::MouseButton button, int row);
+    void ListMelodieV2MouseDown(Qt::MouseButton button, int row);
+    void ListMelodieV3MouseDown(Qt::MouseButton button, int row);
+    void ListMelodieV4MouseDown(Qt::MouseButton button, int row);
+    void ListV1P2MouseMove(int slot);
+    void Button29Click();
+    void Button30Click();
+    // Files and the window.
+    void Ouvrir1Click();
+    void SpeedButton1Click();
+    void Sauvegarder1Click();
+    void SpeedButton2Click();
+    void Enregistrer1Click();
+    void ImporterMidi1Click();
+    void ExporterAudio1Click();
+    void BoutonDetailsImportClick();
+    void Nouveau1Click();
+    void SpeedButton3Click();
+    void APropos1Click();
+    void Quitter1Click();
+    // Edition and the menu "Saisie".
     void Annuler1Click();
     void Retablir1Click();
+    void OctaveDown1Click();
+    void OctaveUp1Click();
+    void Rest1Click();
+    void Separator1Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -63,12 +162,9 @@ protected:
 
 private:
     class MessageAdapter;
-    struct Wiring;
 
-    // The buttons and menu items, from the table of what each one runs.
-    void connectControls(const QObject& root, const std::vector<Wiring>& rows);
-    std::vector<Wiring> wirings();
-    std::vector<Wiring> composerWirings();
+    // The items of the menus made in code that run one command with an argument.
+    void connectEntryMenus();
     void connectLists();
     void buildComposer();
     void connectSettings();
@@ -88,6 +184,8 @@ private:
     // The commands of the keys and the lists.
     void InsertNote(int entryCode, int octaveShift = 0, bool fromKeyboard = false);
     void DeleteNote(int voice);
+    void AddToMelody(int slot);
+    void CopyVoiceToPattern(int pattern);
     void VoicePress(int voice, Qt::MouseButton button, int row, bool onCheckBox);
     void VoiceClick(int voice, int row);
     void VoiceKey(int voice, int row);
@@ -95,8 +193,6 @@ private:
     void MelodyPress(int melody, Qt::MouseButton button, int row);
     // A list without commands of its own (slots, clipboard): the press or key picks the line.
     void SelectLine(sonorak::LineList& list, int row);
-    void OctaveClick(int octave);
-    void VolumeClick(int volume);
     void ComboInstrumentChange(int instrument);
     void ShiftOctave(int step);
     void EditMarked(const QString& undoName, const std::function<sonorak::MarkedEditCount()>& edit);
