@@ -1,6 +1,7 @@
-// A bare Qt window, started and quit like the editor in the start-up figure.
+// A bare Qt window, started and quit like the editor in the start-up figure: once painted.
+#include "ui/first_paint.h"
+
 #include <QApplication>
-#include <QTimer>
 #include <QWidget>
 
 int main(int argc, char** argv)
@@ -8,7 +9,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QWidget window;
     window.resize(737, 752);
+    new QuitOnFirstPaint(&window);
     window.show();
-    QTimer::singleShot(0, &app, &QApplication::quit);
     return app.exec();
 }

@@ -529,10 +529,11 @@ void ExportFigures(int lines, const std::string& dir)
 }
 
 // The start-up of the editor, of its window's controls alone (its layout in a main window, with
-// none of the editor's code) and of a bare Qt window, each to its exit once its window is shown:
-// the processor time of each (min and median of `runs`, taken in turn so a change in the
-// machine's load moves all alike) and the median wall time. Offscreen, and on the X display
-// when there is one: a real display's platform costs all alike, and the bare window draws no text.
+// none of the editor's code), of a comparable Qt window (a menu bar, four tabs, four lists of 20
+// lines, 20 buttons, three radio groups, a spin box, a text box) and of a bare Qt window, each to
+// its exit once its window is painted: the processor time of each (min and median of `runs`,
+// taken in turn so a change in the machine's load moves all alike) and the median wall time.
+// Offscreen, and on the X display when there is one: a real display's platform costs all alike.
 struct StartUpRun {
     struct Program {
         const char* name;
@@ -542,6 +543,7 @@ struct StartUpRun {
     std::string platform;
     std::vector<Program> programs{{"sonorak", "bench-startup-sonorak", {}, {}},
                                   {"the window's controls alone", "bench-startup-layout", {}, {}},
+                                  {"a comparable Qt window", "bench-startup-fair", {}, {}},
                                   {"bare Qt window", "bench-startup-bare", {}, {}}};
 };
 
@@ -810,8 +812,9 @@ int main(int argc, char** argv)
     }
     for (const StartUpRun& run : startUps) {
         const auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
-        const auto& [editor, controls, bare] = std::tie(run.programs[0], run.programs[1], run.programs[2]);
-        for (const auto& [over, under] : {std::pair{&editor, &bare}, std::pair{&controls, &bare}, std::pair{&editor, &controls}}) {
+        const auto& [editor, controls, fair, bare] = std::tie(run.programs[0], run.programs[1], run.programs[2], run.programs[3]);
+        for (const auto& [over, under] : {std::pair{&editor, &fair}, std::pair{&editor, &bare}, std::pair{&controls, &bare},
+                                          std::pair{&editor, &controls}}) {
             const std::string name = "start-up, " + run.platform + ": " + over->name + " / " + under->name + ", CPU ";
             Ratio((name + "min").c_str(), least(over->cpu), least(under->cpu));
             Ratio((name + "median").c_str(), MedianOf(over->cpu), MedianOf(under->cpu));

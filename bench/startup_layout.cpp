@@ -1,12 +1,13 @@
 // The editor's window with its controls alone: its layout built into a main window at the
-// designed size, in the editor's style, shown, then quit; none of the editor's own code runs.
+// designed size, in the editor's style, shown and painted, then quit; none of the editor's own
+// code runs.
 #include "ui/deferred_icons.h"
+#include "ui/first_paint.h"
 #include "ui/form_layout.h"
 
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -17,7 +18,7 @@ int main(int argc, char** argv)
     ui.setupUi(&window);
     const QSize designed(kDesignClientWidth, kDesignClientHeight + window.menuBar()->sizeHint().height());
     window.resize(designed.expandedTo(window.minimumSizeHint()));
+    new QuitOnFirstPaint(&window);
     window.show();
-    QTimer::singleShot(0, &app, &QApplication::quit);
     return app.exec();
 }

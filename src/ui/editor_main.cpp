@@ -1,6 +1,7 @@
 // sonorak: the editor. Its start-up, shared with the start-up benchmark.
 #include "editor_main.h"
 #include "deferred_icons.h"
+#include "first_paint.h"
 #include "form_services.h"
 #include "glyphs.h"
 #include "tform1.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -133,6 +133,6 @@ int RunEditor(int argc, char** argv, bool quitOnceShown)
     if (!file.isEmpty())
         form.OpenFile(file);
     if (quitOnceShown)
-        QTimer::singleShot(0, &app, &QApplication::quit);
+        new QuitOnFirstPaint(&form); // owned by the window
     return app.exec();
 }

@@ -19,6 +19,6 @@ EditorArguments ParseEditorArguments(int argc, char** argv);
 // in the build tree), in the sizes a title bar and a window switcher show.
 QIcon WindowIcon(const QString& editorFolder);
 
-// Runs the editor and returns its exit code; with `quitOnceShown` it quits as soon as the window
-// is shown (the start-up benchmark).
+// Runs the editor and returns its exit code; with `quitOnceShown` it quits once the window has
+// been painted for the first time (the start-up benchmark).
 int RunEditor(int argc, char** argv, bool quitOnceShown = false);
