@@ -5,7 +5,7 @@
 #include "model/instrument.h"
 #include "model/noise_line.h"
 #include "model/note_line.h"
-#include "os7/chip_state.h"
+#include "chip/sn76489.h"
 #include "os7/console_render.h"
 #include "os7/module_image.h"
 #include "test_support.h"
@@ -184,13 +184,42 @@ Document PlayableDocument(std::mt19937& random, const Tempo& tempo)
     return doc;
 }
 
+// The chip's registers once each frame's writes are done, one entry a frame (a wait of 1/60 s
+// or 1/50 s).
+std::vector<chip::Registers> FrameStates(const Bytes& vgm)
+{
+    std::vector<chip::Registers> frames;
+    chip::Registers registers;
+    for (VgmWalk walk(vgm.data(), vgm.size()); !walk.done(); walk.next()) {
+        if (walk.isWrite())
+            registers.write(walk.written());
+        else if (walk.command()[0] == kVgmWaitNtsc || walk.command()[0] == kVgmWaitPal)
+            frames.push_back(registers);
+    }
+    return frames;
+}
+
+// Whether two states make the same sound: the same attenuations, and the same period or noise
+// control where a channel is heard (the noise at tone channel 2's rate hears its period too).
+bool SoundsLike(const chip::Registers& a, const chip::Registers& b)
+{
+    for (int c = 0; c < chip::kChannels; ++c)
+        if (a.attenuation(c) != b.attenuation(c))
+            return false;
+    for (int c = 0; c < chip::kToneChannels; ++c)
+        if (a.attenuation(c) != chip::kSilent && a.period(c) != b.period(c))
+            return false;
+    return a.attenuation(chip::kNoiseChannel) == chip::kSilent ||
+           (a.noise() == b.noise() && ((a.noise() & 3) != 3 || a.period(2) == b.period(2)));
+}
+
 // The frame where two renderings first sound different, or -1; a differing length counts
 // from the shorter one's end.
 long FirstDifference(const Bytes& a, const Bytes& b)
 {
-    const std::vector<ChipState> x = FrameStates(a), y = FrameStates(b);
+    const std::vector<chip::Registers> x = FrameStates(a), y = FrameStates(b);
     for (std::size_t f = 0; f < std::min(x.size(), y.size()); ++f)
-        if (!x[f].soundsLike(y[f]))
+        if (!SoundsLike(x[f], y[f]))
             return static_cast<long>(f);
     return x.size() == y.size() ? -1 : static_cast<long>(std::min(x.size(), y.size()));
 }
@@ -274,11 +303,11 @@ TEST(Console, ARepeatedSlotStillPlayingStartsAgain)
     doc.melody[0].assign({"V1P1", "V1P1"});
     MemorySink vgm;
     RenderConsoleMelody(doc, vgm);
-    const std::vector<ChipState> frames = FrameStates(vgm.bytes);
+    const std::vector<chip::Registers> frames = FrameStates(vgm.bytes);
     ASSERT_EQ(frames.size(), 2u * 119);
-    const std::uint16_t doPeriod = frames[0].period[0];
-    EXPECT_EQ(frames[119].period[0], doPeriod);   // the second row starts on its first note
-    EXPECT_EQ(frames[119].attenuation[0], 0);
-    EXPECT_NE(frames[119 + 15].period[0], doPeriod); // and goes on with the others
-    EXPECT_EQ(frames[2 * 119 - 1].attenuation[0], 0);
+    const int doPeriod = frames[0].period(0);
+    EXPECT_EQ(frames[119].period(0), doPeriod);   // the second row starts on its first note
+    EXPECT_EQ(frames[119].attenuation(0), 0);
+    EXPECT_NE(frames[119 + 15].period(0), doPeriod); // and goes on with the others
+    EXPECT_EQ(frames[2 * 119 - 1].attenuation(0), 0);
 }

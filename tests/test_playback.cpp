@@ -392,11 +392,11 @@ TEST(Playback, LevelsFollowTheChipAndTheMutes)
     const auto tune = PatternPlayable(doc);
     const Timeline& t = tune->timeline;
     Engine engine;
-    EXPECT_EQ(engine.levels(), (std::array<float, kChipChannels>{}));
+    EXPECT_EQ(engine.levels(), (std::array<float, chip::kChannels>{}));
     const struct {
         std::size_t line;
         unsigned mask;
-        std::array<bool, kChipChannels> sounding;
+        std::array<bool, chip::kChannels> sounding;
     } cases[] = {
         {0, 0, {false, false, false, false}},
         {2, 0, {true, false, false, false}},
@@ -409,7 +409,7 @@ TEST(Playback, LevelsFollowTheChipAndTheMutes)
         engine.play(tune, t.steps[c.line].sample);
         Pull(engine, kOnsetSamples + 1, 1);
         const auto levels = engine.levels();
-        for (int ch = 0; ch < kChipChannels; ++ch)
+        for (int ch = 0; ch < chip::kChannels; ++ch)
             EXPECT_EQ(levels[static_cast<std::size_t>(ch)] > 0, c.sounding[static_cast<std::size_t>(ch)]) << ch;
     }
     // Volume 3 is 6 dB down from volume 0.
@@ -433,7 +433,7 @@ TEST(Playback, ACutKeepsTheRegistersAndTheLength)
         const CheckedVgm cut = stream.cut(c.begin, c.end);
         EXPECT_EQ(cut.samples, std::min(c.end, stream.samples()) - c.begin);
         const ChipStream part(cut);
-        for (int ch = 0; ch < kChipChannels; ++ch)
+        for (int ch = 0; ch < chip::kChannels; ++ch)
             EXPECT_EQ(part.attenuationAt(ch, 0), stream.attenuationAt(ch, c.begin)) << ch;
     }
     EXPECT_EQ(stream.cut(0, stream.samples()).file, stream.whole().file);

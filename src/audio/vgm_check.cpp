@@ -93,16 +93,11 @@ std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
 
     out.clock = clock;
     out.samples = samples;
-    std::memcpy(out.file.data(), "Vgm ", 4);
     out.file.push_back(kVgmEnd);
     out.file.shrink_to_fit();
-    VgmPut32(out.file.data() + kVgmEndOffsetField, static_cast<std::uint32_t>(out.file.size() - 4));
-    VgmPut32(out.file.data() + kVgmVersionField, kVgmVersion);
-    VgmPut32(out.file.data() + kVgmClockField, clock);
-    VgmPut32(out.file.data() + kVgmSamplesField, static_cast<std::uint32_t>(std::min<std::uint64_t>(samples, kVgmLargest)));
-    out.file[kVgmFeedbackField] = static_cast<std::uint8_t>(kVgmFeedback & 0xFF); // the SN76489's noise
-    out.file[kVgmShiftWidthField] = kVgmShiftWidth;
-    VgmPut32(out.file.data() + kVgmDataOffsetField, kVgmDataOffset);
+    // The rate of the recording is not known: 0 says so.
+    const VgmHeaderBytes clean = VgmHeader(out.file.size(), std::min<std::uint64_t>(samples, kVgmLargest), clock, 0);
+    std::memcpy(out.file.data(), clean.data(), clean.size());
     return {};
 }
 

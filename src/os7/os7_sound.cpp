@@ -1,5 +1,7 @@
 #include "os7_sound.h"
 
+#include "chip/sn76489.h"
+
 namespace sonorak::os7 {
 namespace {
 
@@ -32,7 +34,7 @@ void Os7Sound::soundInit(std::uint16_t table, int areas, std::vector<std::uint8_
     at(area) = kEndOfAreas;
     m_channel.fill(0);
     m_savedNoise = 0xFF; // so the first noise control is always sent
-    sent.insert(sent.end(), {0x9F, 0xBF, 0xDF, 0xFF});
+    sent.insert(sent.end(), chip::kAllOff.begin(), chip::kAllOff.end());
 }
 
 void Os7Sound::playIt(int song)
@@ -168,30 +170,33 @@ bool Os7Sound::playing() const
     return false;
 }
 
+// Each tone channel's area holds the period's low byte at offset 3 and, at offset 4, the
+// attenuation over the period's two high bits; the noise area holds the attenuation over the
+// noise control at offset 4.
 void Os7Sound::playSongs(std::vector<std::uint8_t>& sent)
 {
-    for (int channel = 1; channel <= 3; ++channel) {
-        const auto latch = static_cast<std::uint8_t>(0x80 | (channel - 1) << 5);
-        const std::uint16_t area = m_channel[static_cast<std::size_t>(channel)];
+    for (int channel = 0; channel < chip::kToneChannels; ++channel) {
+        const std::uint16_t area = m_channel[static_cast<std::size_t>(channel + 1)];
         if (area == 0) {
-            sent.push_back(static_cast<std::uint8_t>(latch | 0x1F));
+            sent.push_back(chip::AttenuationLatch(channel, chip::kSilent));
             continue;
         }
         const std::uint8_t low = at(area + 3u), high = at(area + 4u);
-        sent.push_back(static_cast<std::uint8_t>(latch | 0x10 | high >> 4));
-        sent.push_back(static_cast<std::uint8_t>(latch | (low & 0x0F)));
+        sent.push_back(chip::AttenuationLatch(channel, high >> 4));
+        sent.push_back(chip::PeriodLatch(channel, low));
+        // Sent as the BIOS builds it: a period past ten bits sets bit 7, and the chip reads a latch.
         sent.push_back(static_cast<std::uint8_t>((high & 0x0F) << 4 | low >> 4));
     }
     const std::uint16_t noise = m_channel[0];
     if (noise == 0) {
-        sent.push_back(0xFF);
+        sent.push_back(chip::AttenuationLatch(chip::kNoiseChannel, chip::kSilent));
         return;
     }
     const std::uint8_t control = at(noise + 4u);
-    sent.push_back(static_cast<std::uint8_t>(0xF0 | control >> 4));
+    sent.push_back(chip::AttenuationLatch(chip::kNoiseChannel, control >> 4));
     if ((control & 0x0F) != m_savedNoise) {
         m_savedNoise = control & 0x0F;
-        sent.push_back(static_cast<std::uint8_t>(0xE0 | m_savedNoise));
+        sent.push_back(chip::NoiseLatch(m_savedNoise));
     }
 }
 

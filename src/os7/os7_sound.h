@@ -10,7 +10,7 @@
 //   routine: frame() below does the first two.
 // - A special-effect note (a Z80 routine of the game's) cannot be run: it ends the song here.
 // - A data byte with bit 7 set is sent as it is; what the chip makes of it is the chip model's
-//   business (Sn76489State).
+//   business (chip::Registers).
 // - The chip before SOUND_INIT: periods 0, every channel silent.
 #include <array>
 #include <cstdint>
@@ -20,13 +20,6 @@ namespace sonorak::os7 {
 
 // Console memory: the cartridge, the 1 KiB of RAM and the rest, as one 64 KiB space.
 using Memory = std::array<std::uint8_t, 0x10000>;
-
-// The BIOS entry points a console program calls.
-inline constexpr std::uint16_t kPlaySongs = 0x1F61;
-inline constexpr std::uint16_t kTurnOffSound = 0x1FD6;
-inline constexpr std::uint16_t kSoundInit = 0x1FEE;
-inline constexpr std::uint16_t kPlayIt = 0x1FF1;
-inline constexpr std::uint16_t kSoundMan = 0x1FF4;
 
 class Os7Sound {
 public:

@@ -3,6 +3,7 @@
 // each channel at any sample, and the stream cut to any stretch with the chip's registers set as
 // they stand where the stretch begins.
 #include "audio/vgm_check.h"
+#include "chip/sn76489.h"
 
 #include <array>
 #include <cstdint>
@@ -10,9 +11,6 @@
 #include <vector>
 
 namespace sonorak {
-
-// The chip's four channels: three tone channels and the noise channel.
-inline constexpr int kChipChannels = 4;
 
 class ChipStream {
 public:
@@ -35,7 +33,7 @@ public:
 private:
     CheckedVgm m_vgm;
     // Each channel's attenuation changes: the sample and the new value.
-    std::array<std::vector<std::pair<std::uint64_t, std::uint8_t>>, kChipChannels> m_attenuation;
+    std::array<std::vector<std::pair<std::uint64_t, std::uint8_t>>, chip::kChannels> m_attenuation;
 };
 
 } // namespace sonorak

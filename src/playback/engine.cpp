@@ -133,9 +133,9 @@ std::uint64_t Engine::position() const
     return block + std::min<std::uint64_t>(frames, m_blockFrames.load());
 }
 
-std::array<float, kChipChannels> Engine::levels() const
+std::array<float, chip::kChannels> Engine::levels() const
 {
-    std::array<float, kChipChannels> levels{};
+    std::array<float, chip::kChannels> levels{};
     if (!playing())
         return levels;
     const std::shared_ptr<const Playable> what = playable();
@@ -143,7 +143,7 @@ std::array<float, kChipChannels> Engine::levels() const
         return levels;
     const std::uint64_t at = position();
     const unsigned muted = m_muted.load();
-    for (int c = 0; c < kChipChannels; ++c) {
+    for (int c = 0; c < chip::kChannels; ++c) {
         if (muted & (1u << c))
             continue;
         const int attenuation = what->stream.attenuationAt(c, at);

@@ -72,7 +72,7 @@ public:
     unsigned muted() const { return m_muted.load(); }
     // The level of each channel at position(), 0 (silent or muted) to 1 (attenuation 0), from
     // the chip's attenuation there (2 dB a step). All 0 when nothing plays.
-    std::array<float, kChipChannels> levels() const;
+    std::array<float, chip::kChannels> levels() const;
 
     // The steady clock's time (nanoseconds since its epoch) at which the first block of the last
     // play() was handed to the output; 0 until it is.

@@ -20,14 +20,14 @@ void VgmPut32(std::uint8_t* p, std::uint32_t value)
         p[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-VgmHeaderBytes VgmHeader(std::uint64_t bytes, std::uint64_t samples)
+VgmHeaderBytes VgmHeader(std::uint64_t bytes, std::uint64_t samples, std::uint32_t clock, std::uint32_t rate)
 {
     VgmHeaderBytes header{'V', 'g', 'm', ' '};
     VgmPut32(header.data() + kVgmEndOffsetField, static_cast<std::uint32_t>(bytes - 4));
     VgmPut32(header.data() + kVgmVersionField, kVgmVersion);
-    VgmPut32(header.data() + kVgmClockField, kSn76489Clock);
+    VgmPut32(header.data() + kVgmClockField, clock);
     VgmPut32(header.data() + kVgmSamplesField, static_cast<std::uint32_t>(samples));
-    VgmPut32(header.data() + kVgmRateField, kVgmFrameRate);
+    VgmPut32(header.data() + kVgmRateField, rate);
     header[kVgmFeedbackField] = static_cast<std::uint8_t>(kVgmFeedback & 0xFF);
     header[kVgmFeedbackField + 1] = static_cast<std::uint8_t>(kVgmFeedback >> 8);
     header[kVgmShiftWidthField] = kVgmShiftWidth;
@@ -57,6 +57,14 @@ std::size_t VgmCommandLength(std::uint8_t command)
     if (command == kVgmWaitNtsc || command == kVgmWaitPal || command == kVgmEnd || (command >= 0x70 && command <= 0x7F))
         return 1;
     return 0;
+}
+
+bool VgmWalk::done() const
+{
+    if (m_at >= m_size || m_data[m_at] == kVgmEnd)
+        return true;
+    const std::size_t length = VgmCommandLength(m_data[m_at]);
+    return length == 0 || length > m_size - m_at;
 }
 
 } // namespace sonorak

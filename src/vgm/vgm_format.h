@@ -3,6 +3,7 @@
 // writes and reads it: one SN76489, the 64-byte header, the commands of its stream, and the
 // limits of its 32-bit fields. The writer, the checker, the player and the audio code read it
 // from here.
+#include "chip/sn76489.h"
 #include "model/errors.h"
 
 #include <array>
@@ -27,7 +28,6 @@ inline constexpr std::size_t kVgmDataOffsetField = 0x34; // the stream's start, 
 // The values written: version 1.50 for an SN76489 at 3,579,545 Hz with the SN76489's own noise
 // (feedback 0x0003, a 15-bit shift register), a stream right after the header.
 inline constexpr std::uint32_t kVgmVersion = 0x150;
-inline constexpr std::uint32_t kSn76489Clock = 3579545;
 inline constexpr std::uint32_t kVgmFrameRate = 60;
 inline constexpr std::uint16_t kVgmFeedback = 0x0003;
 inline constexpr std::uint8_t kVgmShiftWidth = 15;
@@ -65,13 +65,40 @@ std::uint32_t VgmRead32(const std::uint8_t* p);
 // Writes `value` as a 32-bit little-endian field at `p`.
 void VgmPut32(std::uint8_t* p, std::uint32_t value);
 
-// The header this program writes for a file of `bytes` bytes that plays `samples` samples on one
-// SN76489 at 3,579,545 Hz.
-VgmHeaderBytes VgmHeader(std::uint64_t bytes, std::uint64_t samples);
+// The header of a file of `bytes` bytes that plays `samples` samples on one SN76489 at `clock`
+// Hz, recorded at `rate` frames a second (0: not known). The renderings are the console's: its
+// clock and 60 frames a second.
+VgmHeaderBytes VgmHeader(std::uint64_t bytes, std::uint64_t samples, std::uint32_t clock = chip::kClock,
+                         std::uint32_t rate = kVgmFrameRate);
 
 // Samples the command at `command` waits (0x61 nn nn, 0x62, 0x63, 0x70-0x7F); 0 for any other.
 std::uint32_t VgmWait(const std::uint8_t* command);
 // Length in bytes of a command the program reads (SN76489 writes, waits, the end); 0 for any other.
 std::size_t VgmCommandLength(std::uint8_t command);
+
+// A walk over the commands of a stream in memory, from `at` (the header's end by default) to its
+// end command, to the end of the bytes, or to a command the program does not read or that the
+// bytes cut short.
+class VgmWalk {
+public:
+    VgmWalk(const std::uint8_t* data, std::size_t size, std::size_t at = kVgmHeaderSize)
+        : m_data(data), m_size(size), m_at(at) {}
+    bool done() const;
+    void next() { m_at += VgmCommandLength(m_data[m_at]); }
+
+    // Where the command stands in the bytes, and its bytes.
+    std::size_t at() const { return m_at; }
+    const std::uint8_t* command() const { return m_data + m_at; }
+    // An SN76489 write, and the byte it writes.
+    bool isWrite() const { return m_data[m_at] == kVgmPsgWrite; }
+    std::uint8_t written() const { return m_data[m_at + 1]; }
+    // The samples the command waits, 0 for a write.
+    std::uint32_t wait() const { return VgmWait(command()); }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_at;
+};
 
 } // namespace sonorak

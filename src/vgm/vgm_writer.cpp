@@ -15,11 +15,6 @@
 namespace sonorak {
 namespace {
 
-// Latch bytes of the three tone channels: attenuation and tone period.
-constexpr std::uint8_t kAttenuationLatch[] = {0x90, 0xB0, 0xD0, 0xF0}; // and the noise's
-constexpr std::uint8_t kNoiseControlLatch = 0xE0;
-constexpr std::uint8_t kToneLatch[] = {0x80, 0xA0, 0xC0};
-
 // The chip writes of a note line: the attenuation, then the tone period (tone voices), as
 // stream bytes; a noise note also needs its noise control, written when it changes.
 struct NoteEvent {
@@ -50,16 +45,15 @@ NoteEvent noteEvent(const std::string& whole, int voice)
         event.control = IsSilentNoteName(name) ? 0 : NoiseControl(line);
         if (event.control < 0)
             throw InvalidLineError(whole);
-        event.bytes = {kVgmPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[voice] | attenuation)};
+        event.bytes = {kVgmPsgWrite, chip::AttenuationLatch(voice, attenuation)};
         event.size = 2;
         return event;
     }
     const int period = TonePeriod(ParseNoteName(line), octave);
     if (period < 0)
         throw InvalidLineError(whole);
-    event.bytes = {kVgmPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[voice] | attenuation),
-                   kVgmPsgWrite, static_cast<std::uint8_t>(kToneLatch[voice] | (period & 0x0F)),
-                   kVgmPsgWrite, static_cast<std::uint8_t>((period >> 4) & 0x7F)};
+    event.bytes = {kVgmPsgWrite, chip::AttenuationLatch(voice, attenuation), kVgmPsgWrite,
+                   chip::PeriodLatch(voice, period),           kVgmPsgWrite, chip::PeriodData(period)};
     event.size = 6;
     event.instrument = instrument;
     event.period = period;
@@ -243,18 +237,17 @@ public:
             m_period += m_glide.step;
             --m_glide.changes;
             m_glideFrame += static_cast<std::uint64_t>(m_glide.every);
-            put({kVgmPsgWrite, static_cast<std::uint8_t>(kToneLatch[m_voice] | (m_period & 0x0F)), kVgmPsgWrite,
-                 static_cast<std::uint8_t>((m_period >> 4) & 0x7F)});
+            put({kVgmPsgWrite, chip::PeriodLatch(m_voice, m_period), kVgmPsgWrite, chip::PeriodData(m_period)});
             return;
         } else if (m_sweep.changes > 0 && m_sweepFrame == frame) {
             m_attenuation += m_sweep.step;
             --m_sweep.changes;
             m_sweepFrame += static_cast<std::uint64_t>(m_sweep.period);
-            put({kVgmPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[m_voice] | m_attenuation)});
+            put({kVgmPsgWrite, chip::AttenuationLatch(m_voice, m_attenuation)});
             return;
         }
         if (end) {
-            put({kVgmPsgWrite, static_cast<std::uint8_t>(kAttenuationLatch[m_voice] | 0x0F)});
+            put({kVgmPsgWrite, chip::AttenuationLatch(m_voice, chip::kSilent)});
             m_ended = true;
         } else if (note) {
             const NoteEvent event = trackEvent(*m_track, m_next++, m_voice);
@@ -262,7 +255,7 @@ public:
             if (event.control >= 0 && event.control != noiseControl) {
                 // Written only when it changes, as the BIOS does: each write restarts the noise.
                 noiseControl = event.control;
-                put({kVgmPsgWrite, static_cast<std::uint8_t>(kNoiseControlLatch | noiseControl)});
+                put({kVgmPsgWrite, chip::NoiseLatch(noiseControl)});
             }
             m_sweep = event.sweep;
             m_attenuation = event.sweep.start;
@@ -316,7 +309,7 @@ FrameCount writeFrames(const Score& score, const Tempo& tempo, Buffered* stream)
             stream->repeat(wait, frames);
     };
     if (tempo.exact)
-        for (const std::uint8_t off : {0x9F, 0xBF, 0xDF, 0xFF})
+        for (const std::uint8_t off : chip::kAllOff)
             put({kVgmPsgWrite, off});
     const std::uint64_t stepFrames = tempo.exact ? 0 : static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L));
     int noiseControl = -1;
