@@ -644,6 +644,171 @@ TEST(Exporter, AnInterruptedAudioExportLeavesTheOldFile)
     }
 }
 
+// The three programs that write a file, each over the target `target`, its inputs in `dir`.
+struct Writer {
+    const char* name;
+    const char* target;
+    std::vector<std::string> (*args)(const std::string& dir, const std::string& target);
+};
+
+// A MIDI file of one note, for the import.
+const std::string kOneNoteMidi = std::string("MThd\0\0\0\6\0\0\0\1\0\x60"
+                                             "MTrk\0\0\0\x0C\0\x90\x3C\x64\x60\x80\x3C\0\0\xFF\x2F\0",
+                                             34);
+
+const Writer kWriters[] = {
+    {"sonorak-export", "out.vgm",
+     [](const std::string& dir, const std::string& target) {
+         return std::vector<std::string>{std::string(SONORAK_BIN_DIR) + "/sonorak-export", "melody", dir + "/song.mus",
+                                         "-o", target};
+     }},
+    {"sonorak-import", "out.mus",
+     [](const std::string& dir, const std::string& target) {
+         return std::vector<std::string>{std::string(SONORAK_BIN_DIR) + "/sonorak-import", dir + "/in.mid", "-o",
+                                         target};
+     }},
+#ifdef SONORAK_TEST_PLAYER
+    {"VGMPLAY", "out.wav",
+     [](const std::string& dir, const std::string& target) {
+         return std::vector<std::string>{std::string(SONORAK_BIN_DIR) + "/VGMPLAY", dir + "/in.vgm", "--wav", target};
+     }},
+#endif
+};
+
+// The inputs every writer reads, in `dir`.
+void WriteWriterInputs(const std::string& dir)
+{
+    test::WriteFile(dir + "/song.mus", test::ReadFile(kSong));
+    test::WriteFile(dir + "/in.mid", kOneNoteMidi);
+    ASSERT_EQ(Exec({"sonorak-export", "melody", kSong, "-o", dir + "/in.vgm"}).status, 0);
+}
+
+// Every program that writes, held at both points of its write and sent a signal of every kind
+// whose default action ends a process (terminate, dump core, the ones added late to Linux, the
+// real-time ones), over a file it replaces and over a file with two links that it writes in
+// place: the old bytes stay under every name, nothing else is left, the signal ends it.
+TEST(Writers, AnEndingSignalLeavesTheOldFileAndNothingElse)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    WriteWriterInputs(dir);
+    const struct rlimit noCore {0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    const std::string link = dir + "/link";
+    const int signals[] = {SIGHUP, SIGQUIT, SIGABRT, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+    for (const Writer& writer : kWriters) {
+        const std::string target = dir + "/" + writer.target;
+        for (const char* point : {"created", "commit"}) {
+            for (const bool linked : {false, true}) {
+                for (const int signal : signals) {
+                    SCOPED_TRACE(std::string(writer.name) + " " + point + (linked ? " linked " : " ") +
+                                 std::to_string(signal));
+                    test::WriteFile(target, "OLD");
+                    if (linked) {
+                        ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+                    }
+                    const pid_t pid = StartHeldAt(point, writer.args(dir, target));
+                    ASSERT_GT(pid, 0);
+                    EXPECT_FALSE(test::NoTemporaryFileIn(dir)); // held while its own files are there
+                    ::kill(pid, signal);
+                    const int status = test::Wait(pid);
+                    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+                    EXPECT_EQ(test::ReadFile(target), "OLD");
+                    if (linked) {
+                        EXPECT_EQ(test::ReadFile(link), "OLD");
+                        ::unlink(link.c_str());
+                    }
+                    EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+                }
+            }
+        }
+    }
+}
+
+// A kill that cannot be caught, just before a file with two links is written in place, leaves
+// the target whole and the backup of its old bytes beside it; the next write of that file, by
+// whichever program, says where the backup is and leaves it.
+TEST(Writers, TheNextWriteTellsOfABackupAKillLeft)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    WriteWriterInputs(dir);
+    const std::string link = dir + "/link";
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        const std::string target = dir + "/" + writer.target;
+        test::WriteFile(target, "OLD");
+        ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+        const pid_t pid = StartHeldAt("commit", writer.args(dir, target));
+        ASSERT_GT(pid, 0);
+        ::kill(pid, SIGKILL);
+        test::Wait(pid);
+        EXPECT_EQ(test::ReadFile(target), "OLD");
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        const std::string prefix = ".sonorak-sauvegarde-" + std::to_string(info.st_ino) + "-";
+        std::string backup;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                backup = entry.path().string();
+        ASSERT_FALSE(backup.empty());
+        EXPECT_EQ(test::ReadFile(backup), "OLD");
+
+        std::vector<std::string> args = writer.args(dir, target);
+        args[0] = args[0].substr(args[0].rfind('/') + 1);
+        const Outcome again = Exec(args);
+        EXPECT_EQ(again.status, 0);
+        EXPECT_NE(again.err.find("Attention : une écriture interrompue de " + target +
+                                 " a laissé l'ancien contenu du fichier dans " + backup +
+                                 " ; effacez cette copie quand vous n'en avez plus besoin\n"),
+                  std::string::npos)
+            << again.err;
+        EXPECT_NE(test::ReadFile(link), "OLD"); // written in place, through every name
+        EXPECT_EQ(test::ReadFile(backup), "OLD");
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().filename().string().rfind(".sonorak-", 0) == 0)
+                std::filesystem::remove(entry.path());
+        ::unlink(link.c_str());
+    }
+}
+
+// A command that exits 1 has written nothing: not the song when the import's report cannot go
+// out (a full disk, a closed standard output), not a refusal into the input opened as standard
+// error. Each line is run by the shell, in the folder of the files.
+TEST(Writers, ACommandThatFailsWritesNothing)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    WriteWriterInputs(dir);
+    const std::string bin = std::string(SONORAK_BIN_DIR) + "/";
+    struct Case {
+        std::string line;
+        const char* file; // what must keep its bytes
+        std::string message;
+    } const cases[] = {
+        {bin + "sonorak-import in.mid -o out.mus > /dev/full 2> err", "out.mus",
+         "Ne peut écrire le compte rendu sur la sortie standard : disque plein ; la chanson n'est pas écrite\n"},
+        {bin + "sonorak-import in.mid -o out.mus >&- 2> err", "out.mus",
+         "Ne peut écrire le compte rendu sur la sortie standard : le descripteur de fichier n'est pas ouvert ; "
+         "la chanson n'est pas écrite\n"},
+        {bin + "sonorak-export module song.mus -o /dev/stderr 2<> song.mus; echo $? > err", "song.mus", "1\n"},
+        {bin + "sonorak-import in.mid -o - 1<> in.mid 2<> in.mid; echo $? > err", "in.mid", "1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string path = dir + "/" + c.file;
+        test::WriteFile(dir + "/out.mus", "OLD");
+        const std::string before = test::ReadFile(path);
+        const pid_t pid = test::Start({"sh", "-c", "cd " + dir + " && " + c.line});
+        ASSERT_GT(pid, 0);
+        const int status = test::Wait(pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(test::ReadFile(dir + "/err"), c.message);
+        EXPECT_EQ(test::ReadFile(path), before);
+        EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+    }
+}
+
 TEST(Player, HostileFiles)
 {
     const test::TempDir tmp;

@@ -23,6 +23,8 @@ namespace {
 
 // Set by a test: the next sync of a regular file fails with EIO (a write-back error).
 bool g_failNextSync = false;
+// Set by a test: this many syncs of a regular file pass, the next fails with EIO; -1 for none.
+int g_syncsBeforeFailure = -1;
 
 } // namespace
 
@@ -30,10 +32,15 @@ bool g_failNextSync = false;
 extern "C" int fsync(int fd)
 {
     struct stat info {};
-    if (g_failNextSync && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        g_failNextSync = false;
-        errno = EIO;
-        return -1;
+    if ((g_failNextSync || g_syncsBeforeFailure >= 0) && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (g_syncsBeforeFailure > 0) {
+            --g_syncsBeforeFailure;
+        } else {
+            g_failNextSync = false;
+            g_syncsBeforeFailure = -1;
+            errno = EIO;
+            return -1;
+        }
     }
     using Sync = int (*)(int);
     static const Sync real = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fsync"));
@@ -96,6 +103,85 @@ TEST(OutputFile, ASyncFailureLeavesTheOldFile)
             EXPECT_EQ(test::ReadFile(target), c.before);
         }
     }
+}
+
+// A file with two links is written in place in three synced steps: the new bytes whole in a
+// temporary file, the old ones in a backup, then the new ones over the old. A failure at any of
+// them leaves the old bytes under both names and no other file; a new content longer and one
+// shorter than the old are both put back whole.
+TEST(OutputFile, AnInPlaceWriteThatFailsAtAnyStepLeavesTheOldBytes)
+{
+    const std::string longer(3 << 20, 'n'); // past the writer's buffer and the copy's blocks
+    for (const std::string& content : {std::string("new"), longer}) {
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step) + ", " + std::to_string(content.size()) + " bytes");
+            const test::TempDir tmp;
+            const std::string target = tmp.path() + "/song.mus";
+            const std::string old(100000, 'o');
+            test::WriteFile(target, old);
+            ASSERT_EQ(::link(target.c_str(), (tmp.path() + "/other").c_str()), 0);
+            struct stat before {};
+            ASSERT_EQ(::stat(target.c_str(), &before), 0);
+            {
+                OutputFile out(target);
+                ASSERT_TRUE(out.inPlace());
+                out.write(content.data(), content.size());
+                g_syncsBeforeFailure = step;
+                EXPECT_THROW(out.commit(), OutputFailure);
+                g_syncsBeforeFailure = -1;
+            }
+            EXPECT_EQ(test::ReadFile(target), old);
+            EXPECT_EQ(test::ReadFile(tmp.path() + "/other"), old);
+            EXPECT_EQ(Names(tmp.path()), (std::vector<std::string>{"other", "song.mus"}));
+            struct stat after {};
+            ASSERT_EQ(::stat(target.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+    }
+}
+
+// A user who may write a file but does not own it (another's mode-666 file in a shared folder)
+// cannot give a new file that owner: the file is written in place and keeps its owner, group and
+// inode. Needs root, to be that other user.
+TEST(OutputFile, ANonOwnerWritesInPlaceAndKeepsTheOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    const test::TempDir tmp;
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0777), 0);
+    const std::string target = tmp.path() + "/song.mus";
+    test::WriteFile(target, "root's bytes");
+    ASSERT_EQ(::chown(target.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 1;
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            try {
+                OutputFile out(target);
+                out.write("nobody's bytes", 14);
+                out.commit();
+                code = out.inPlace() ? 0 : 2;
+            } catch (const OutputFailure&) {
+                code = 3;
+            }
+        }
+        ::_exit(code);
+    }
+    ASSERT_GT(pid, 0);
+    const int status = test::Wait(pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(test::ReadFile(target), "nobody's bytes");
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, 0u);
+    EXPECT_EQ(after.st_gid, 0u);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(Names(tmp.path()), std::vector<std::string>{"song.mus"});
 }
 
 TEST(OutputFile, ASyncedFileIsSaved)

@@ -345,15 +345,21 @@ int main(int argc, char** argv)
     if (const int code = parseArguments(argc, argv, options))
         return code < 0 ? 0 : code;
     os::RemoveTemporaryFileOnSignals();
+    const std::string& target = options.audio.empty() ? options.output : options.audio;
+    // Standard output is compared like any path: "-o - 1<>song.mus" would write over the song.
+    const bool toStandardOutput = target.empty() || target == "-";
+    const bool outputIsInput =
+        os::SameFile(toStandardOutput ? os::FileAt(STDOUT_FILENO) : os::FileAt(target), options.song);
+    os::KeepMessagesOutOf({options.song}); // "-o /dev/stderr 2<>song.mus" is refused above, silently
     try {
         if (!options.audio.empty())
             AudioFormatOf(options.audio); // before any work, so a wrong name costs nothing
-        const std::string& target = options.audio.empty() ? options.output : options.audio;
-        // Standard output is compared like any path: "-o - 1<>song.mus" would write over the song.
-        const bool toStandardOutput = target.empty() || target == "-";
-        if (os::SameFile(toStandardOutput ? os::FileAt(STDOUT_FILENO) : os::FileAt(target), options.song))
+        if (outputIsInput)
             throw Error((toStandardOutput ? std::string("La sortie standard") : "Le fichier de sortie " + QuotePath(target)) +
                         " est le fichier d'entrée " + QuotePath(options.song) + " : rien n'est écrit");
+        if (!toStandardOutput)
+            for (const std::string& text : LeftBackupTexts(target))
+                std::fprintf(stderr, "%s\n", text.c_str());
         run(options);
     } catch (const std::exception&) {
         std::fprintf(stderr, "%s\n", CommandFailureText("sonorak-export", true).c_str());

@@ -218,6 +218,14 @@ void WriteFileReplacing(const std::string& path, std::string_view content, Write
     file.commit();
 }
 
+std::vector<std::string> LeftBackupTexts(const std::string& path)
+{
+    std::vector<std::string> texts;
+    for (const std::string& backup : os::LeftBackups(path))
+        texts.push_back(LeftBackupText(path, backup));
+    return texts;
+}
+
 std::string WithDefaultExtension(const std::string& path, const std::string& extension)
 {
     const auto slash = path.find_last_of('/');

@@ -125,6 +125,10 @@ private:
     std::unique_ptr<os::OutputFile> m_file;
 };
 
+// What to tell, before writing or opening `path`, of each backup that an interrupted write of it
+// in place left beside it (os::LeftBackups): where the old bytes are.
+std::vector<std::string> LeftBackupTexts(const std::string& path);
+
 // `path` with `extension` (".mus") added when its file name has none.
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);
 

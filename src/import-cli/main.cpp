@@ -144,6 +144,14 @@ void writeAll(std::FILE* out, const std::string& text)
         throw IoError(errno);
 }
 
+// Writes `text` to standard output; a failure names it, with the system's reason.
+void writeReport(const std::string& text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        throw Error("Ne peut écrire le compte rendu sur la sortie standard : " + SystemReason(errno) +
+                    " ; la chanson n'est pas écrite");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,8 +159,11 @@ int main(int argc, char** argv)
     Options options;
     if (const int code = parseArguments(argc, argv, options))
         return code < 0 ? 0 : code;
+    os::RemoveTemporaryFileOnSignals();
+    const bool outputIsInput = os::SameFile(named(options.input, STDIN_FILENO), named(options.output, STDOUT_FILENO));
+    os::KeepMessagesOutOf({named(options.input, STDIN_FILENO)});
     try {
-        if (os::SameFile(named(options.input, STDIN_FILENO), named(options.output, STDOUT_FILENO)))
+        if (outputIsInput)
             throw FileCreateError((options.output == "-" ? std::string("la sortie standard") : options.output) +
                                   " : c'est le fichier MIDI lu");
         const ImportResult result = ImportMidi(readInput(options.input), options.import);
@@ -166,11 +177,17 @@ int main(int argc, char** argv)
             writeAll(stdout, song);
             std::fputs(report.c_str(), stderr);
         } else {
-            WriteFileReplacing(options.output, song, WriteFailure::Create);
-            writeAll(stdout, report);
+            // The report goes out before the song replaces anything: a report that cannot be
+            // written fails the command with the old song in place.
+            for (const std::string& text : LeftBackupTexts(options.output))
+                std::fprintf(stderr, "%s\n", text.c_str());
+            FileWriter file(options.output, WriteFailure::Create);
+            file.write(song.data(), song.size());
+            writeReport(report);
+            file.commit();
         }
     } catch (const std::exception&) {
-        std::fprintf(stderr, "%s\n", CommandFailureText("sonorak-import", false).c_str());
+        std::fprintf(stderr, "%s\n", CommandFailureText("sonorak-import", true).c_str());
         return 1;
     }
     return 0;

@@ -88,9 +88,19 @@ std::string SystemReason(int code)
         return "fichier trop grand";
     case EIO:
         return "erreur d'entrée-sortie du disque";
+    case EBADF:
+        return "le descripteur de fichier n'est pas ouvert";
+    case EPIPE:
+        return "le lecteur du tube s'est arrêté";
     default:
         return "erreur système " + std::to_string(code);
     }
+}
+
+std::string LeftBackupText(const std::string& path, const std::string& backup)
+{
+    return "Attention : une écriture interrompue de " + QuotePath(path) + " a laissé l'ancien contenu du fichier dans " +
+           QuotePath(backup) + " ; effacez cette copie quand vous n'en avez plus besoin";
 }
 
 std::string LinePlace(const std::string& list, long index)

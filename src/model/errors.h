@@ -33,6 +33,9 @@ std::string QuoteText(const std::string& text);
 std::string QuotePath(const std::string& path);
 // What the system says of an errno value, in French: "le dossier n'existe pas".
 std::string SystemReason(int code);
+// What a program says, before writing or opening `path`, of a backup that an interrupted write of
+// it left: where the old bytes are.
+std::string LeftBackupText(const std::string& path, const std::string& backup);
 // "VOIX1, ligne 12": line `index` (from 0) of the list named `list`.
 std::string LinePlace(const std::string& list, long index);
 

@@ -4,12 +4,13 @@
 #include <cassert>
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include "ending_signals.h"
+
+#include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -24,138 +25,6 @@ constexpr int kMaxLinks = 40;
 // Writes past the page cache start and end on this boundary, in the file and in memory: the
 // logical block of every disk divides it.
 constexpr std::size_t kDirectAlign = 4096;
-
-// What an ending signal must undo, for the signal handler: fixed buffers, since a handler may
-// touch nothing that allocates. kRemove: the temporary file g_pending goes; kRestore: the target
-// g_restored is written in place and gets back the bytes of its backup copy g_pending.
-enum : int { kNothing = 0, kRemove = 1, kRestore = 2 };
-char g_pending[PATH_MAX + 1];
-char g_restored[PATH_MAX + 1];
-volatile std::sig_atomic_t g_hasPending = kNothing;
-
-void setPending(const std::string& path, int what, const std::string& restored = std::string())
-{
-    g_hasPending = kNothing;
-    if (path.size() <= PATH_MAX && restored.size() <= PATH_MAX) {
-        std::memcpy(g_pending, path.c_str(), path.size() + 1);
-        std::memcpy(g_restored, restored.c_str(), restored.size() + 1);
-        g_hasPending = what;
-    }
-}
-
-// Copies the bytes of `from` over those of `to`, which is truncated first; only calls that a
-// signal handler may make. False when a step failed.
-bool copyBytes(int from, int to)
-{
-    char buffer[1 << 14];
-    for (;;) {
-        const ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t m = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
-            if (m < 0 && errno != EINTR)
-                return false;
-            done += m < 0 ? 0 : m;
-        }
-    }
-}
-
-// Puts the backup's bytes back into the target and removes the backup; the backup stays when
-// that fails, so the old bytes are never lost. Safe in a signal handler.
-bool restoreFromBackup(const char* backup, const char* target)
-{
-    const int from = ::open(backup, O_RDONLY | O_CLOEXEC);
-    if (from < 0)
-        return false;
-    const int to = ::open(target, O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-    const bool restored = to >= 0 && copyBytes(from, to) && ::fsync(to) == 0;
-    if (to >= 0)
-        ::close(to);
-    ::close(from);
-    return restored && ::unlink(backup) == 0;
-}
-
-extern "C" void removePendingAndDie(int signal)
-{
-    const int saved = errno;
-    if (g_hasPending == kRemove)
-        ::unlink(g_pending);
-    else if (g_hasPending == kRestore)
-        restoreFromBackup(g_pending, g_restored);
-    g_hasPending = kNothing;
-    errno = saved;
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-// The signals that end a process unless it catches them: the temporary file goes with them.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,   SIGPIPE, SIGUSR1,
-                                  SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
-
-sigset_t endingSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : kEndingSignals)
-        sigaddset(&set, signal);
-    return set;
-}
-
-// Holds the ending signals back for its lifetime, so that a step and its bookkeeping happen
-// together or not at all: the temporary file is never there without its name recorded for the
-// handler, and the target is never replaced once an interruption has come.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        const sigset_t set = endingSignals();
-        ::pthread_sigmask(SIG_BLOCK, &set, &m_previous);
-    }
-    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-    // Whether an ending signal came while they were held.
-    static bool interrupted()
-    {
-        sigset_t pending;
-        ::sigpending(&pending);
-        for (const int signal : kEndingSignals)
-            if (sigismember(&pending, signal) == 1)
-                return true;
-        return false;
-    }
-
-private:
-    sigset_t m_previous;
-};
-
-// For the tests, which must interrupt a write at a known point rather than race it: with
-// SONORAK_TEST_HOLD naming the point ("created": the temporary file exists; "commit": its bytes
-// are synced, the rename is next), the program says "hold POINT" on standard error and waits there
-// for a signal, which then arrives exactly as it would at that point.
-void holdForTest(const char* point, bool signalsHeld)
-{
-    const char* hold = std::getenv("SONORAK_TEST_HOLD");
-    if (!hold || std::strcmp(hold, point) != 0)
-        return;
-    const std::string said = std::string("hold ") + point + "\n";
-    (void)!::write(STDERR_FILENO, said.data(), said.size());
-    const sigset_t set = endingSignals();
-    if (!signalsHeld) {
-        for (;;)
-            ::pause();
-    }
-    int signal = 0;
-    ::sigwait(&set, &signal);
-    ::raise(signal); // pending again, as if it had come while held
-}
 
 [[noreturn]] void fail(OutputFailure::Stage stage, int code)
 {
@@ -205,6 +74,19 @@ std::string followLinks(std::string path)
         path = target.front() == '/' ? target : folderOf(path) + "/" + target;
     }
     fail(OutputFailure::Create, ELOOP);
+}
+
+// The descriptor moved above the three standard streams: a file opened while one of them is
+// closed would otherwise take its number, and a message or a report would go into it.
+int aboveStandardStreams(int fd)
+{
+    if (fd < 0 || fd > STDERR_FILENO)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (moved < 0)
+        return fd; // no descriptor left: the file is still written right
+    ::close(fd);
+    return moved;
 }
 
 bool writeAll(int fd, const char* data, std::size_t size)
@@ -296,6 +178,15 @@ bool copyAttributes(const std::string& from, int fd)
     return true;
 }
 
+// Gives the new file the owner and group of the file it replaces, as far as the process may (root
+// both, an owner in the group the group); false when it would have another.
+bool takeOwner(int fd, unsigned uid, unsigned gid)
+{
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 &&
+           ((info.st_uid == uid && info.st_gid == gid) || ::fchown(fd, uid, gid) == 0);
+}
+
 bool readOnlyForUs(const std::string& path, const struct stat& info)
 {
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
@@ -328,7 +219,7 @@ OutputFile::OutputFile(const std::string& path)
         if (S_ISDIR(info.st_mode))
             fail(OutputFailure::Create, EISDIR);
         if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
-            m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            m_fd = aboveStandardStreams(::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
             if (m_fd < 0)
                 fail(OutputFailure::Create, errno);
             return;
@@ -341,77 +232,40 @@ OutputFile::OutputFile(const std::string& path)
         m_uid = info.st_uid;
         m_gid = info.st_gid;
         m_mode = info.st_mode & 07777;
-        if (info.st_nlink > 1) {
-            // Replacing it would part it from its other names: they would keep the old bytes.
-            openInPlace();
-            return;
-        }
+        m_inode = static_cast<std::uint64_t>(info.st_ino);
     } else if (errno != ENOENT) {
         fail(OutputFailure::Create, errno);
     }
     // A short name, so that a target name of 255 bytes still leaves room for it.
     std::string temporary = folderOf(m_target) + "/.sonorak-XXXXXX";
     {
-        const SignalsHeld held;
-        m_fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        const EndingSignalsHeld held;
+        m_fd = aboveStandardStreams(::mkostemp(temporary.data(), O_CLOEXEC));
         if (m_fd < 0)
             fail(OutputFailure::Create, errno == EEXIST ? EACCES : errno);
         m_temporary = temporary;
         m_kind = Kind::Replace;
-        setPending(m_temporary, kRemove);
+        SetPendingCleanup(Undo::Remove, m_temporary);
     }
-    if (m_existed && !copyAttributes(m_target, m_fd)) {
-        discard(); // attributes we may not set (a security label, another owner's ACL): in place
+    // Replacing a file with other names would part it from them: they would keep the old bytes.
+    // One whose owner, group or attributes the new file cannot be given (another user's file in
+    // a folder we may write, a security label) is not replaced either.
+    if (m_existed && (info.st_nlink > 1 || !takeOwner(m_fd, m_uid, m_gid) || !copyAttributes(m_target, m_fd)))
         openInPlace();
-        return;
-    }
-    holdForTest("created", false);
+    HoldForTest("created", false);
 }
 
 void OutputFile::openInPlace()
 {
-    // The backup copy first, beside the target; the target is cut only once the copy is safe on
-    // the disk and registered, so that an interruption or a failure can always put it back.
-    const int source = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (source < 0)
-        fail(OutputFailure::Create, errno);
-    std::string backup = folderOf(m_target) + "/.sonorak-XXXXXX";
-    int copy = -1;
-    {
-        const SignalsHeld held;
-        copy = ::mkostemp(backup.data(), O_CLOEXEC);
-        if (copy >= 0)
-            setPending(backup, kRemove);
-    }
-    if (copy < 0) {
+    // The new bytes still go to the temporary file; commit() copies them in once they are whole.
+    // The target is opened now, so a target we may not write fails before any work.
+    m_targetFd = aboveStandardStreams(::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (m_targetFd < 0) {
         const int code = errno;
-        ::close(source);
-        fail(OutputFailure::Create, code == EEXIST ? EACCES : code);
-    }
-    const bool copied = copyBytes(source, copy) && ::fsync(copy) == 0;
-    const int code = errno;
-    ::close(source);
-    ::close(copy);
-    if (!copied) {
-        ::unlink(backup.c_str());
-        g_hasPending = kNothing;
+        discard();
         fail(OutputFailure::Create, code);
     }
-    {
-        const SignalsHeld held;
-        m_temporary = backup;
-        m_kind = Kind::InPlace;
-        setPending(m_temporary, kRestore, m_target);
-        m_fd = ::open(m_target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-        if (m_fd < 0) {
-            const int why = errno;
-            ::unlink(m_temporary.c_str()); // nothing was cut
-            m_temporary.clear();
-            g_hasPending = kNothing;
-            fail(OutputFailure::Create, why);
-        }
-    }
-    holdForTest("created", false);
+    m_kind = Kind::InPlace;
 }
 
 OutputFile::~OutputFile()
@@ -421,18 +275,19 @@ OutputFile::~OutputFile()
 
 void OutputFile::discard()
 {
-    const SignalsHeld held;
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    if (!m_temporary.empty()) {
-        if (m_kind == Kind::InPlace)
-            restoreFromBackup(m_temporary.c_str(), m_target.c_str()); // kept when it cannot be put back
-        else
-            ::unlink(m_temporary.c_str());
-        g_hasPending = kNothing;
-        m_temporary.clear();
+    const EndingSignalsHeld held;
+    for (int* fd : {&m_fd, &m_targetFd}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
     }
+    // The target is changed only inside commitInPlace(), which puts it back itself.
+    for (std::string* path : {&m_temporary, &m_backup}) {
+        if (!path->empty())
+            ::unlink(path->c_str());
+        path->clear();
+    }
+    SetPendingCleanup(Undo::Nothing, std::string());
 }
 
 void OutputFile::flush()
@@ -469,7 +324,7 @@ bool OutputFile::setDirect(bool on)
 
 void OutputFile::bypassPageCache()
 {
-    if (m_kind == Kind::Replace && !m_direct && m_bufferStart == 0)
+    if (m_kind != Kind::Direct && !m_direct && m_bufferStart == 0)
         (void)setDirect(true); // where the file system refuses, the writes go the usual way
 }
 
@@ -500,7 +355,7 @@ void OutputFile::seek(std::uint64_t offset)
 void OutputFile::reserve(std::uint64_t size)
 {
 #if defined(__linux__)
-    if (m_kind != Kind::Replace || size == 0 || size > static_cast<std::uint64_t>(LLONG_MAX))
+    if (m_kind == Kind::Direct || size == 0 || size > static_cast<std::uint64_t>(LLONG_MAX))
         return;
     if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0)
         return;
@@ -545,23 +400,60 @@ char* OutputFile::room(std::size_t size)
     return m_buffer.get() + m_used;
 }
 
+void OutputFile::makeBackup()
+{
+    // Named after the inode, which every name of the file shares, so that the next write or open
+    // of any of them finds it when a kill or a power cut left it.
+    std::string backup = folderOf(m_target) + "/" + BackupPrefix(m_inode) + "XXXXXX";
+    int copy = -1;
+    {
+        const EndingSignalsHeld held;
+        copy = aboveStandardStreams(::mkostemp(backup.data(), O_CLOEXEC));
+        if (copy < 0)
+            fail(OutputFailure::Write, errno == EEXIST ? EACCES : errno);
+        m_backup = backup;
+        SetPendingCleanup(Undo::Remove, m_temporary, m_backup);
+    }
+    const int source = ::open(m_target.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const bool copied = source >= 0 && CopyBytes(source, copy) && ::fsync(copy) == 0;
+    const int code = errno;
+    if (source >= 0)
+        ::close(source);
+    ::close(copy);
+    if (!copied)
+        fail(OutputFailure::Write, code);
+}
+
 void OutputFile::commitInPlace()
 {
-    const SignalsHeld held;
     if (::fsync(m_fd) != 0)
         fail(OutputFailure::Write, errno);
-    holdForTest("commit", true);
-    if (SignalsHeld::interrupted()) {
-        discard(); // the old bytes go back; the signal is taken when `held` ends
+    makeBackup();
+    const EndingSignalsHeld held;
+    HoldForTest("commit", true);
+    if (EndingSignalsHeld::interrupted()) {
+        discard(); // the target was not touched; the signal is taken when `held` ends
         fail(OutputFailure::Write, EINTR);
     }
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0)
-        fail(OutputFailure::Write, errno);
-    ::unlink(m_temporary.c_str());
-    g_hasPending = kNothing;
-    m_temporary.clear();
+    // The whole new bytes over the old, with the ending signals held: no interruption that can be
+    // caught leaves the target between the two. A failure (a full disk) puts the old bytes back.
+    SetPendingCleanup(Undo::Restore, m_temporary, m_backup, m_target);
+    bool copied = ::lseek(m_fd, 0, SEEK_SET) == 0 && ::lseek(m_targetFd, 0, SEEK_SET) == 0 &&
+                  CopyBytes(m_fd, m_targetFd) && ::fsync(m_targetFd) == 0;
+    int code = errno;
+    const int target = m_targetFd;
+    m_targetFd = -1;
+    if (::close(target) != 0 && copied) {
+        copied = false;
+        code = errno;
+    }
+    if (!copied) {
+        RestoreFromBackup(m_backup.c_str(), m_target.c_str()); // the backup stays when it cannot
+        m_backup.clear();
+    }
+    discard();
+    if (!copied)
+        fail(OutputFailure::Write, code);
 }
 
 void OutputFile::commit()
@@ -575,11 +467,7 @@ void OutputFile::commit()
     }
     if (m_temporary.empty()) // a FIFO or a device: nothing to sync or rename
         return;
-    if (m_existed) {
-        // Kept where the process may keep them: root keeps both, an owner in the group the group.
-        if (::fchown(m_fd, m_uid, m_gid) != 0)
-            (void)::fchown(m_fd, static_cast<uid_t>(-1), m_gid);
-    } else {
+    if (!m_existed) {
         const mode_t mask = ::umask(0);
         ::umask(mask);
         m_mode = 0666 & ~mask;
@@ -587,21 +475,21 @@ void OutputFile::commit()
     {
         // An interruption up to the rename leaves the target as it was; once renamed, the file
         // is saved whatever comes.
-        const SignalsHeld held;
+        const EndingSignalsHeld held;
         if (::fchmod(m_fd, m_mode) != 0 || ::fsync(m_fd) != 0)
             fail(OutputFailure::Write, errno);
         const int fd = m_fd;
         m_fd = -1;
         if (::close(fd) != 0)
             fail(OutputFailure::Write, errno);
-        holdForTest("commit", true);
-        if (SignalsHeld::interrupted()) {
+        HoldForTest("commit", true);
+        if (EndingSignalsHeld::interrupted()) {
             discard(); // the signal is taken when `held` ends; a program that survives it is told
             fail(OutputFailure::Write, EINTR);
         }
         if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
             fail(OutputFailure::Write, errno);
-        g_hasPending = kNothing;
+        SetPendingCleanup(Undo::Nothing, std::string());
         m_temporary.clear();
     }
     const int folder = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -624,18 +512,48 @@ bool SameFile(const FileAt& a, const FileAt& b)
            first.st_ino == second.st_ino;
 }
 
-void RemoveTemporaryFileOnSignals()
+void KeepMessagesOutOf(const std::vector<FileAt>& files)
 {
-    for (const int signal : kEndingSignals) {
-        struct sigaction previous {};
-        ::sigaction(signal, nullptr, &previous);
-        if (previous.sa_handler == SIG_IGN)
-            continue; // ignored by whoever started us (nohup, a background job): it stays so
-        struct sigaction action {};
-        action.sa_handler = removePendingAndDie;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(signal, &action, nullptr);
+    for (const FileAt& file : files) {
+        if (file.fd != STDERR_FILENO && SameFile(FileAt(STDERR_FILENO), file)) {
+            const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (null >= 0) {
+                ::dup2(null, STDERR_FILENO);
+                ::close(null);
+            }
+            return;
+        }
     }
+}
+
+std::string BackupPrefix(std::uint64_t inode)
+{
+    return ".sonorak-sauvegarde-" + std::to_string(inode) + "-";
+}
+
+std::vector<std::string> LeftBackups(const std::string& path)
+{
+    std::vector<std::string> found;
+    std::string target;
+    try {
+        target = followLinks(path);
+    } catch (const OutputFailure&) {
+        return found;
+    }
+    struct stat info {};
+    if (namedDescriptor(target) >= 0 || ::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return found;
+    const std::string folder = folderOf(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return found;
+    const std::string prefix = BackupPrefix(static_cast<std::uint64_t>(info.st_ino));
+    while (const dirent* entry = ::readdir(dir))
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0)
+            found.push_back(folder + "/" + entry->d_name);
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 } // namespace sonorak::os

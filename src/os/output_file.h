@@ -3,10 +3,14 @@
 // beside it, flushed to the disk and renamed over it, so a failure never leaves half a file; a
 // FIFO or a character device is written into directly, as a shell redirect does. The owner, the
 // group, the mode, the ACL and the extended attributes of a replaced file are kept, and a symbolic
-// link stays a link to its target. A file with several hard links, or with attributes the new file
-// cannot be given, is not replaced but written in place after a backup copy beside it, which puts
-// the old bytes back when the write fails or is interrupted: every link, the inode and all it
-// carries stay.
+// link stays a link to its target. A file with several hard links, or with an owner, a group or
+// attributes the new file cannot be given, is not replaced but written in place: the new bytes
+// are made whole in a temporary file first, then copied over the old ones with the ending signals
+// held, after a backup copy beside it that puts the old bytes back when that copy fails. Every
+// link, the inode and all it carries stay. Only a kill that cannot be caught, or a power cut,
+// during that copy leaves the backup; LeftBackups() finds it.
+#include "ending_signals.h" // RemoveTemporaryFileOnSignals, for the programs that write
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -35,7 +39,7 @@ public:
     // Sets aside `size` bytes on the disk for a new file whose length the caller knows: a full
     // disk fails here (OutputFailure, ENOSPC), before a byte is written, and the writes then find
     // their room ready. The file's length still grows only with the writes. Does nothing for a
-    // file written in place, a FIFO or a device, or where the file system cannot.
+    // FIFO or a device, or where the file system cannot.
     void reserve(std::uint64_t size);
     // Appends bytes at the position (buffered); throws OutputFailure.
     void write(const void* data, std::size_t size);
@@ -63,7 +67,9 @@ public:
     // Whether the target is written in place after a backup copy rather than replaced.
     bool inPlace() const { return m_kind == Kind::InPlace; }
     // Flushes and syncs everything, then renames the temporary file over the target and syncs
-    // the folder; only then is the file saved. Throws OutputFailure.
+    // the folder (or copies it in, for a file written in place); only then is the file saved.
+    // Throws OutputFailure; an ending signal held up to then fails it with EINTR and leaves the
+    // target as it was.
     void commit();
 
 private:
@@ -73,16 +79,20 @@ private:
     void endDirect();
     void discard();
     void openInPlace();
+    void makeBackup();
     void commitInPlace();
 
     Kind m_kind = Kind::Direct;
     std::string m_target;    // the path with its symbolic links followed
-    std::string m_temporary; // the new file (Replace) or the backup copy (InPlace); empty when done
-    int m_fd = -1;
+    std::string m_temporary; // the new bytes, renamed or copied over the target; empty when done
+    std::string m_backup;    // the old bytes of a target written in place, while it is written
+    int m_fd = -1;           // the temporary file, or the FIFO, device or descriptor written into
+    int m_targetFd = -1;     // the target written in place
     std::uint64_t m_bufferStart = 0; // the offset of the buffer's first byte
     std::uint64_t m_end = 0;
     bool m_existed = false;
     unsigned m_uid = 0, m_gid = 0, m_mode = 0;
+    std::uint64_t m_inode = 0;
     struct AlignedDelete {
         void operator()(char* buffer) const;
     };
@@ -106,11 +116,16 @@ struct FileAt {
 // on the input. A terminal, a FIFO or a device keeps nothing a write could destroy.
 bool SameFile(const FileAt& a, const FileAt& b);
 
-// Makes every signal that would end the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, the
-// user and timer signals, the resource limits) remove the temporary file being written before the
-// process ends as the signal says; a signal ignored at start stays ignored. Call once at start-up
-// of a program that writes files. An ending signal that comes before the rename of commit()
-// leaves the target as it was.
-void RemoveTemporaryFileOnSignals();
+// Sends standard error to /dev/null when it is opened on one of `files`, a program's inputs
+// ("2<>song.mus"): no message may be written into what the user gave to be read. Call it once an
+// output named "/dev/stderr" has been compared with the inputs: it then names /dev/null.
+void KeepMessagesOutOf(const std::vector<FileAt>& files);
+
+// The backup copies that a write of `path` in place left beside it when a kill that cannot be
+// caught (SIGKILL) or a power cut came during its last step: the old bytes, kept until the user
+// removes them. Sorted; empty when there are none.
+std::vector<std::string> LeftBackups(const std::string& path);
+// The start of the name of such a backup of the file with inode `inode`.
+std::string BackupPrefix(std::uint64_t inode);
 
 } // namespace sonorak::os

@@ -3,6 +3,7 @@
 #include "audio/audio_render.h"
 #include "audio/decoder.h"
 #include "audio/vgm_check.h"
+#include "files/text_file.h"
 #include "model/errors.h"
 #include "os/output_file.h"
 
@@ -143,13 +144,16 @@ int play(Decoder& decoder)
     return 0;
 }
 
-int run(const std::string& input, const std::string& wavOut)
+int run(const std::string& input, const std::string& wavOut, bool outputIsInput)
 {
-    if (!wavOut.empty() && sonorak::os::SameFile(wavOut, input))
+    if (outputIsInput)
         throw Failure{"le fichier WAV " + quoted(wavOut) + " est le fichier lu " + quoted(input) + " : rien n'est écrit"};
     CheckedVgm vgm = readVgm(input);
-    if (!wavOut.empty())
+    if (!wavOut.empty()) {
+        for (const std::string& text : sonorak::LeftBackupTexts(wavOut))
+            std::fprintf(stderr, "VGMPLAY : %s\n", text.c_str());
         return writeWav(vgm, wavOut);
+    }
     Decoder decoder;
     const std::string error = decoder.open(std::move(vgm));
     if (!error.empty())
@@ -190,8 +194,10 @@ int main(int argc, char** argv)
     if (input.empty())
         return usageError("aucun fichier VGM donné");
     sonorak::os::RemoveTemporaryFileOnSignals();
+    const bool outputIsInput = !wavOut.empty() && sonorak::os::SameFile(wavOut, input);
+    sonorak::os::KeepMessagesOutOf({input});
     try {
-        return run(input, wavOut);
+        return run(input, wavOut, outputIsInput);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "VGMPLAY : %s\n", failure.text.c_str());
     } catch (const std::bad_alloc&) {
