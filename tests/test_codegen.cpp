@@ -247,6 +247,11 @@ TEST(SoundData, ExactTempo)
         // step count stops the period at 1 (LA 4, period 127, step -2: 63 changes at most), then
         // the note holds; the steps of a downward glide stop at 1023.
         {"a decay", {"O4:NO:DO  -3/PIAN", "*", "*", "*"}, {".db 0x42,0xD6,0x30,0x24,0x1D,0x33", ".db 0x50"}},
+        // A decay whose steps miss 15 ends where its next change would come, then holds silent
+        // on its period; a note shorter than its decay is cut as before.
+        {"a decay short of 15", {"O4:NO:DO  -4/PIZZ", "*", "*", "*"},
+         {".db 0x42,0xD6,0x40,0x06,0x26,0x11", ".db 0x40,0xD6,0xF0,0x1E", ".db 0x50"}},
+        {"a decay longer than its note", {"O4:DC:DO  -0/PIAN"}, {".db 0x42,0xD6,0x00,0x09,0x1F,0x33", ".db 0x50"}},
         {"a glissando up", {"O4:BL:LA  -0/GLMO", "*", "*", "*", "*", "*", "*", "*", "*", "*", "*", "*", "*", "*", "*", "*"},
          {".db 0x41,0x7F,0x00,0x40,0x11,0xFE", ".db 0x40,0x01,0x00,0x50", ".db 0x50"}},
         {"a glissando down", {"O1:NO:LA  -0/GLDE", "*", "*", "*"}, {".db 0x41,0xF9,0x03,0x04,0x11,0x02", ".db 0x40,0xFF,0x03,0x20", ".db 0x50"}},

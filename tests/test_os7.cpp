@@ -311,3 +311,63 @@ TEST(Console, ARepeatedSlotStillPlayingStartsAgain)
     EXPECT_NE(frames[119 + 15].period(0), doPeriod); // and goes on with the others
     EXPECT_EQ(frames[2 * 119 - 1].attenuation(0), 0);
 }
+
+TEST(Console, EveryDecayEndsSilent)
+{
+    // A whole note held far longer than any decay, then a loud note: for every decay, from every
+    // volume, on a tone voice and on the noise, the console and the editor both bring the channel
+    // down step by step, never louder, to 15 before the next note (Pizz from 4 used to hold 14).
+    for (const bool exact : {false, true}) {
+        for (const Instrument& instrument : kInstruments) {
+            if (instrument.step <= 0)
+                continue;
+            for (int volume = 0; volume < 16; ++volume) {
+                for (const int voice : {0, kNoiseVoice}) {
+                    SCOPED_TRACE(std::string(instrument.name) + " from " + std::to_string(volume) + " on voice " +
+                                 std::to_string(voice) + (exact ? ", exact" : ""));
+                    const std::string first = voice == kNoiseVoice ? BuildNoiseLine(true, 1, 0, volume)
+                                                                    : BuildNoteLine(1, 4, 0, volume);
+                    Texts lines{WithInstrument(first, instrument)};
+                    lines.insert(lines.end(), 31, "*");
+                    lines.push_back(voice == kNoiseVoice ? BuildNoiseLine(false, 2, 0, 0) : BuildNoteLine(3, 4, 0, 0));
+                    lines.insert(lines.end(), {"*", "-"});
+                    Document doc;
+                    doc.voiceList(voice).assign(lines);
+                    if (voice == kNoiseVoice) // voice 1's lines time the pattern
+                        doc.voices[0].assign(Texts(lines.size(), "*"));
+                    doc.tempo = Tempo{31, false, exact};
+                    // Where the decay is over: its silence, or its last change, which lands on 15.
+                    const AttenuationSweep sweep = SweepOf(instrument, volume);
+                    const std::size_t over = static_cast<std::size_t>(sweep.silentAt > 0 ? sweep.silentAt : sweep.changes * sweep.period);
+                    MemorySink console, editor;
+                    RenderConsolePattern(doc, console);
+                    RenderPattern(doc, editor);
+                    for (const Bytes* vgm : {&console.bytes, &editor.bytes}) {
+                        SCOPED_TRACE(vgm == &console.bytes ? "console" : "editor");
+                        const std::vector<chip::Registers> frames = FrameStates(*vgm);
+                        // The two notes told apart by their period, or the noise's by its control.
+                        const auto pitch = [&](const chip::Registers& state) {
+                            return voice == kNoiseVoice ? state.noise() : state.period(voice);
+                        };
+                        std::size_t f = 0;
+                        while (f < frames.size() && pitch(frames[f]) != (voice == kNoiseVoice ? 5 : 0xD6))
+                            ++f;
+                        ASSERT_LT(f, frames.size()) << "the note is never heard";
+                        const std::size_t start = f;
+                        EXPECT_EQ(frames[start].attenuation(voice), volume);
+                        for (++f; f < frames.size() && pitch(frames[f]) == pitch(frames[start]); ++f)
+                            ASSERT_GE(frames[f].attenuation(voice), frames[f - 1].attenuation(voice)) << "frame " << f;
+                        ASSERT_LT(f, frames.size()) << "the next note is never heard";
+                        // The note lasts 120 frames at least (the longest a line's code gives),
+                        // as long as the longest decay.
+                        ASSERT_GE(f - start, 120u);
+                        ASSERT_LE(over, 120u);
+                        if (start + over < f)
+                            EXPECT_EQ(frames[start + over].attenuation(voice), 15);
+                        EXPECT_EQ(frames[f - 1].attenuation(voice), start + over < f ? 15 : 14);
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1655,10 +1655,11 @@ TEST_F(Window, DrumsOnTheNoiseVoiceAndInstruments)
     Key(instrument, Qt::Key_Down); // "Pizz", for the selected note
     EXPECT_EQ(doc().voices[0].at(0), "O4:NO:DO  -0/PIZZ");
 
-    // The code view shows the noise's block; the module its slots, table entries and row.
+    // The code view shows the noise's block; the module its slots, table entries and row. The
+    // kick's "Pizz" from 0 stops at 14 after 7 frames: its note ends at the 8th, then it is silent.
     Press("ButtonGenerateCode");
     EXPECT_TRUE(W<CodeView>("MemoCode")->toPlainText().endsWith(
-        "bruit:\n.db 0x02,0x05,0x1E,0x1F,0x33\n.db 0x02,0x02,0x1E,0x28,0x11\n.db 0x10"));
+        "bruit:\n.db 0x02,0x05,0x1E,0x1F,0x33\n.db 0x02,0x02,0x08,0x28,0x11\n.db 0x00,0x00,0xF2,0x16\n.db 0x10"));
     Click(noise, 0, Qt::RightButton);
     Choose("AffecterlaPattern11");
     EXPECT_EQ(doc().noisePatterns[0].count(), 9);

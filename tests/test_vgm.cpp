@@ -258,8 +258,8 @@ TEST(VgmDecoded, TheNoiseChannelAndTheDecays)
         EXPECT_LT(loudest(offset + beat + beat / 4, offset + 2 * beat - beat / 8), 200);
         const short attack = loudest(offset + 2 * beat + 10, offset + 2 * beat + beat / 8);
         EXPECT_GT(attack, 2000);
-        // Decayed to attenuation 14 (the sweep stops short of wrapping): some 28 dB down.
-        EXPECT_LT(loudest(offset + 2 * beat + beat / 2, offset + 3 * beat - beat / 16), attack / 10);
+        // Pizz from 0 stops at 14 after 7 frames, and the note falls silent at the 8th.
+        EXPECT_LT(loudest(offset + 2 * beat + beat / 2, offset + 3 * beat - beat / 16), 20);
     }
 }
 

@@ -133,9 +133,13 @@ void appendNote(const SoundNote& note, std::uint64_t frames, TextLines& target)
         return;
     }
     const AttenuationSweep& sweep = note.sweep;
+    // A decay that stops short of 15 ends at its silence; the same period then holds it silent.
+    const std::uint64_t sounding =
+        sweep.silentAt > 0 ? std::min(frames, static_cast<std::uint64_t>(sweep.silentAt)) : frames;
     bool first = true;
-    do { // a note of 0 frames (a tempo too fast for its code) is still written, as its code says
-        const std::uint64_t part = std::min(frames, kLongestNote);
+    for (std::uint64_t left = sounding; first || left > 0; first = false) {
+        // A note of 0 frames (a tempo too fast for its code) is still written, as its code says.
+        const std::uint64_t part = std::min(left, kLongestNote);
         if (sweep.changes == 0) {
             target.push_back(plainNote(note, note.volume, part));
         } else if (!first) {
@@ -150,9 +154,13 @@ void appendNote(const SoundNote& note, std::uint64_t frames, TextLines& target)
                     hexByte((sweep.step & 0xF) << 4 | (sweep.changes + 1)) + "," + hexByte(sweep.period << 4 | sweep.period);
             target.push_back(std::move(line));
         }
-        frames -= part;
-        first = false;
-    } while (frames > 0);
+        left -= part;
+    }
+    for (std::uint64_t left = frames - sounding; left > 0;) {
+        const std::uint64_t part = std::min(left, kLongestNote);
+        target.push_back(plainNote(note, "F", part));
+        left -= part;
+    }
 }
 
 // The sound data of a list with an exact tempo. A note lasts the frames of its own lines, its

@@ -42,6 +42,8 @@ AttenuationSweep SweepOf(const Instrument& instrument, int volume)
     if (instrument.step > 0) {
         // Down to silence at most; ALEN, the changes plus one, is a nibble.
         sweep.changes = std::min(14, (15 - volume) / instrument.step);
+        if (volume + sweep.step * sweep.changes < 15)
+            sweep.silentAt = (sweep.changes + 1) * instrument.period;
     } else {
         sweep.start = std::min(15, volume + 8);
         sweep.changes = (sweep.start - volume) / -instrument.step;

@@ -38,12 +38,15 @@ std::string WithInstrument(std::string_view line, const Instrument& instrument);
 
 // An attenuation sweep as the BIOS plays it: the note starts at `start`, then `changes` times,
 // every `period` frames, `step` is added. Clamped so the attenuation never wraps: it stays
-// within 0 to 15, which the BIOS does not check.
+// within 0 to 15, which the BIOS does not check. A decay whose steps cannot land on 15 (Pizz's
+// 2 from an even volume, Piano's 1 from 0, past the 14 changes a nibble counts) goes silent where
+// its next change would come: the note ends there and a silent one holds its period.
 struct AttenuationSweep {
     int start = 0;
     int step = 0;
     int changes = 0; // 0: no sweep
     int period = 0;
+    int silentAt = 0; // frames from the note's start to its silence; 0: it lands on 15 or swells
 };
 AttenuationSweep SweepOf(const Instrument& instrument, int volume);
 

@@ -218,6 +218,8 @@ public:
             frame = LineStartFrame(m_track->steps, m_tempo);
         if (m_sweep.changes > 0)
             frame = std::min(frame, m_sweepFrame);
+        if (m_silentFrame > 0)
+            frame = std::min(frame, m_silentFrame);
         if (m_glide.changes > 0)
             frame = std::min(frame, m_glideFrame);
         return frame;
@@ -232,6 +234,7 @@ public:
                          LineStartFrame(m_track->steps, m_tempo) == frame;
         if (note || end) {
             m_sweep.changes = 0;
+            m_silentFrame = 0;
             m_glide.changes = 0;
         } else if (m_glide.changes > 0 && m_glideFrame == frame) {
             m_period += m_glide.step;
@@ -244,6 +247,11 @@ public:
             --m_sweep.changes;
             m_sweepFrame += static_cast<std::uint64_t>(m_sweep.period);
             put({kVgmPsgWrite, chip::AttenuationLatch(m_voice, m_attenuation)});
+            return;
+        } else if (m_silentFrame == frame) {
+            // A decay that stops short of 15: the note ends there, as its sound data ends it.
+            m_silentFrame = 0;
+            put({kVgmPsgWrite, chip::AttenuationLatch(m_voice, chip::kSilent)});
             return;
         }
         if (end) {
@@ -260,6 +268,7 @@ public:
             m_sweep = event.sweep;
             m_attenuation = event.sweep.start;
             m_sweepFrame = frame + static_cast<std::uint64_t>(m_sweep.period);
+            m_silentFrame = m_sweep.silentAt > 0 ? frame + static_cast<std::uint64_t>(m_sweep.silentAt) : 0;
             // A glissando lasts what the note lasts, up to the next note or the end.
             if (event.instrument) {
                 const std::uint64_t until = nextFrame();
@@ -282,6 +291,7 @@ private:
     AttenuationSweep m_sweep;
     int m_attenuation = 0;
     std::uint64_t m_sweepFrame = 0;
+    std::uint64_t m_silentFrame = 0; // where a decay that stops short of 15 ends; 0: none
     FrequencySweep m_glide;
     int m_period = 0;
     std::uint64_t m_glideFrame = 0;
