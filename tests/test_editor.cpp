@@ -747,3 +747,34 @@ TEST(VoiceSelection, ShowSelectedNoteShowsWithoutRewriting)
     ShowSelectedNote(doc, 0); // a continuation shows nothing
     EXPECT_EQ(doc.octave, 6);
 }
+
+// Only a note that sounds is shown: a rest's or a separator's volume 15 would silence the next
+// note, and the separator's octave 0 move it out of reach.
+TEST(VoiceSelection, ShowSelectedNoteLeavesTheGroupsOnSilentLines)
+{
+    struct Case {
+        const char* line;
+        int octave, volume; // what the groups show afterwards
+    };
+    const Case cases[] = {
+        {"O2:NO:##  -F", 3, 4},
+        {"O2:NO:##  -F/PIAN", 3, 4},
+        {"O0:__:#=  -F", 3, 4},
+        {" -", 3, 4},
+        {" *", 3, 4},
+        {"O6:CR:FA #-9", 6, 9},
+        {"O5:NO:LA  -2/PIAN", 5, 2},
+        {"B2:CR:BLAN-7", 2, 7}, // a drum hit sounds
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Document doc;
+        SetVoice(doc, 0, {c.line, "-"}, 0);
+        doc.octave = 3;
+        doc.volume = 4;
+        ShowSelectedNote(doc, 0);
+        EXPECT_EQ(doc.octave, c.octave);
+        EXPECT_EQ(doc.volume, c.volume);
+        EXPECT_EQ(doc.voices[0].at(0), c.line);
+    }
+}

@@ -300,3 +300,41 @@ TEST(History, ChangesOfOneStepAreUndoneLastFirst)
         EXPECT_EQ(SavedLists(doc), after);
     }
 }
+
+// A line rewritten to the text it had (a restyle from the groups that show its own octave and
+// volume) is no change: no step to undo, no modified mark; its check mark still goes.
+TEST(History, ARewriteToTheSameTextIsNoStep)
+{
+    Document doc;
+    doc.voices[0].assign({"O4:NO:DO  -0", "*", "*", "*", "-"});
+    History history(doc);
+    history.markSaved();
+    doc.voices[0].setMark(0, true);
+    history.begin("la mise en forme de la note");
+    doc.voices[0].replace(0, "O4:NO:DO  -0");
+    history.end();
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_FALSE(history.modified());
+    EXPECT_FALSE(doc.voices[0].mark(0));
+    // Rewritten and rewritten back within the step (after the volume, then after the octave).
+    history.begin("la mise en forme de la note");
+    doc.voices[0].replace(0, "O6:NO:DO  -0");
+    doc.voices[0].replace(0, "O4:NO:DO  -0");
+    history.end();
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_FALSE(history.modified());
+    // Back in one line, changed in another: a step.
+    history.begin("deux lignes");
+    doc.voices[0].replace(0, "O6:NO:DO  -0");
+    doc.voices[0].replace(4, "O4:DC:MI  -0");
+    doc.voices[0].replace(0, "O4:NO:DO  -0");
+    history.end();
+    ASSERT_TRUE(history.canUndo());
+    history.undo();
+    EXPECT_EQ(doc.voices[0].lines(), (Texts{"O4:NO:DO  -0", "*", "*", "*", "-"}));
+    history.begin("la mise en forme de la note");
+    doc.voices[0].replace(0, "O5:NO:DO  -0");
+    history.end();
+    EXPECT_TRUE(history.canUndo());
+    EXPECT_TRUE(history.modified());
+}

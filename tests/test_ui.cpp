@@ -2361,6 +2361,63 @@ TEST_F(Window, OpensFilesFromTheCommandLineAndDrops)
     EXPECT_FALSE(drop(dir.path() + "/notes.txt")); // not taken
 }
 
+// A click on a note whose octave and volume the groups do not show brings the groups to the
+// note; the restyle that follows gives the note its own text again: no change, no undo step.
+TEST_F(Window, AClickThatRewritesTheSameTextChangesNothing)
+{
+    LoadSong("VOIX1:\r\nO2:NO:RE  -5\r\n*\r\n*\r\n*\r\n-\r\n");
+    const QString loaded = Action("Annuler1")->text();
+    ClickBox(Voice(0), 0); // marked: the click's restyle still takes the mark off
+    ASSERT_EQ(Marks(0), (std::vector<bool>{true, true, true, true, false}));
+    Click(Voice(0), 4);
+    Press(Radio("Octave", 6)); // on "-": nothing is rewritten
+    Press(Radio("Volume", 9));
+    Click(Voice(0), 0);
+    EXPECT_EQ(Checked("Octave"), 2);
+    EXPECT_EQ(Checked("Volume"), 5);
+    EXPECT_EQ(doc().voices[0].at(0), "O2:NO:RE  -5");
+    EXPECT_FALSE(form->isWindowModified());
+    EXPECT_EQ(Action("Annuler1")->text(), loaded);
+    EXPECT_EQ(Marks(0), (std::vector<bool>{false, true, true, true, false}));
+    // A line from a file in another form is brought to the standard one: that is a change.
+    LoadSong("VOIX1:\r\nO2:NO:RE  -a\r\n-\r\n");
+    Click(Voice(0), 1);
+    Click(Voice(0), 0);
+    EXPECT_EQ(doc().voices[0].at(0), "O2:NO:RE  -A");
+    EXPECT_TRUE(form->isWindowModified());
+    EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler la mise en forme de la note"));
+}
+
+// After "Supprimer" or Delete the groups follow the line that comes up only when it is a note
+// that sounds, so the next note is not entered silent or in octave 0.
+TEST_F(Window, AfterADeleteTheGroupsFollowOnlyANoteThatSounds)
+{
+    LoadSong("VOIX1:\r\nO2:DC:DO  -3\r\nO4:DC:##  -F\r\nO0:__:#=  -F\r\nO6:DC:FA #-9\r\n-\r\n");
+    Click(Voice(0), 0);
+    ASSERT_EQ(Checked("Octave"), 2);
+    ASSERT_EQ(Checked("Volume"), 3);
+    Press("ButtonSup1"); // the rest comes up
+    EXPECT_EQ(doc().voices[0].selectedText(), "O4:DC:##  -F");
+    EXPECT_EQ(Checked("Octave"), 2);
+    EXPECT_EQ(Checked("Volume"), 3);
+    Press("Button5"); // entered in front of the rest, at the volume the groups kept
+    EXPECT_EQ(doc().voices[0].at(0), "O2:NO:MI  -3");
+    EXPECT_EQ(doc().voices[0].selectedText(), "O4:DC:##  -F");
+    Key(Voice(0), Qt::Key_Delete); // the separator comes up
+    EXPECT_EQ(doc().voices[0].selectedText(), "O0:__:#=  -F");
+    EXPECT_EQ(Checked("Octave"), 2);
+    EXPECT_EQ(Checked("Volume"), 3);
+    Key(Voice(0), Qt::Key_Delete); // a note: the groups show it
+    EXPECT_EQ(doc().voices[0].selectedText(), "O6:DC:FA #-9");
+    EXPECT_EQ(Checked("Octave"), 6);
+    EXPECT_EQ(Checked("Volume"), 9);
+    Press("ButtonSup1"); // the closing "-"
+    EXPECT_EQ(doc().voices[0].selectedText(), "-");
+    EXPECT_EQ(Checked("Octave"), 6);
+    EXPECT_EQ(Checked("Volume"), 9);
+    EXPECT_EQ(doc().voices[0].lines(), (Texts{"O2:NO:MI  -3", "*", "*", "*", "-"}));
+}
+
 int main(int argc, char** argv)
 {
     // The settings of these tests live in a folder of their own.

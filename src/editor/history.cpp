@@ -24,6 +24,23 @@ const std::string kNothing;
 
 } // namespace
 
+// Whether the step only rewrote lines in place, each ending with the text it began with: a
+// click's restyle after the volume, then after the octave, that gives the note its own text.
+bool History::rewritesNothing(const std::vector<Splice>& splices)
+{
+    for (std::size_t i = 0; i < splices.size(); ++i) {
+        const Splice& splice = splices[i];
+        if (splice.count != 1 || splice.lines.size() != 1)
+            return false;
+        bool first = true; // the first rewrite of its line holds the line's text before the step
+        for (std::size_t j = 0; j < i && first; ++j)
+            first = splices[j].list != splice.list || splices[j].first != splice.first;
+        if (first && splice.list->at(splice.first) != splice.lines.front())
+            return false;
+    }
+    return true;
+}
+
 History::History(Document& doc) : m_doc(doc)
 {
     forEachSavedList(m_doc, [this](LineList& list) { list.setRecorder(this); });
@@ -74,6 +91,8 @@ void History::end()
     m_recording = false;
     if (m_doc.fileName != m_openFile)
         m_open.rename = std::make_unique<Rename>(Rename{m_openFile, m_doc.fileName});
+    if (rewritesNothing(m_open.splices))
+        m_open.splices.clear();
     if (m_open.splices.empty() && !m_open.rename)
         return;
     const std::vector<int> after = selections();

@@ -22,7 +22,7 @@ public:
     History& operator=(const History&) = delete;
 
     // Changes between begin and end make one step named `name`; a step that changed nothing
-    // is dropped, and a new step drops what could be redone.
+    // (lines rewritten end as they began) is dropped, and a new step drops what could be redone.
     void begin(std::string name);
     void end();
 
@@ -68,6 +68,7 @@ private:
         std::unique_ptr<Rename> rename; // when the step changed the file name
     };
 
+    static bool rewritesNothing(const std::vector<Splice>& splices);
     void spliced(LineList& list, int first, int count, std::vector<std::string> replaced) override;
     static void swap(Splice& splice);
     std::vector<int> selections() const;

@@ -2,6 +2,7 @@
 
 #include "model/instrument.h"
 #include "model/note_line.h"
+#include "model/tone_table.h"
 #include "restyle.h"
 
 #include <algorithm>
@@ -55,6 +56,11 @@ void ShowSelectedNote(Document& doc, int voice)
     if (list.selected() < 0)
         return;
     const std::string line = list.selectedText();
+    // A rest's or a separator's volume 15 would make the next note silent, and the separator's
+    // octave 0 put it out of reach; the restyle leaves those lines alone anyway.
+    if (ReadsAsEmptyLine(line) || ReadsAsContinuationLine(line) ||
+        IsSilentNoteName(ParseNoteName(WithoutInstrument(line))))
+        return;
     ShowNoteVolume(doc, line, false);
     ShowNoteOctave(doc, line, false);
 }

@@ -19,7 +19,8 @@ void VoiceMouseDown(Document& doc, int voice, MouseButton button, int rowUnderPo
 void VoiceSelectionChanged(Document& doc, int voice, int row);
 
 // Shows the volume and octave of the selected line of voice list `voice` in the two groups,
-// without restyling: after a deletion the groups show the note that the next click rewrites.
+// without restyling, when it is a note that sounds: after a deletion the groups show the note
+// that the next click rewrites. A rest, a separator, "-" or "*" leaves the groups as they are.
 void ShowSelectedNote(Document& doc, int voice);
 
 // Puts the line's volume into the Volume group; restyles when the group changes.
