@@ -617,6 +617,58 @@ TEST(MelodyLists, RowCommandsOnTheActiveList)
     }
 }
 
+TEST(MelodyLists, TheLoopRowMovesWithItsLine)
+{
+    // The loop marks row 2 (counted from 0); each command edits melody list `list`, of `rows` rows,
+    // at `selected`. The row follows the line that was at it in the list edited.
+    enum Command { Add, Insert, Delete };
+    struct Case {
+        const char* what;
+        Command command;
+        int list;
+        int rows;
+        int selected;
+        int loopAfter;
+    };
+    const Case cases[] = {
+        {"a row added above it", Add, 0, 4, 0, 3},
+        {"a row added at it: its line moves down", Add, 0, 4, 2, 3},
+        {"a row added below it", Add, 0, 4, 3, 2},
+        {"a row appended", Add, 0, 4, -1, 2},
+        {"a blank row inserted above it in another voice", Insert, 1, 4, 1, 3},
+        {"a list too short to reach it", Insert, 1, 2, 1, 2},
+        {"a row deleted above it", Delete, 0, 4, 1, 1},
+        {"the row itself deleted: the next takes its place", Delete, 0, 4, 2, 2},
+        {"a row deleted below it", Delete, 0, 4, 3, 2},
+        {"a row deleted from a list too short to reach it", Delete, 2, 2, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        for (int v = 0; v < kVoices; ++v)
+            doc.melody[v].assign(Texts(static_cast<std::size_t>(c.list == v ? c.rows : 4), "-"));
+        SetLoopRow(doc, 2);
+        doc.melody[c.list].select(c.selected);
+        MelodyMouseDown(doc, c.list);
+        if (c.command == Add)
+            AddSlotToMelody(doc, SlotOf(c.list, 1));
+        else if (c.command == Insert)
+            InsertBlankMelodyRow(doc);
+        else
+            DeleteMelodyRow(doc);
+        EXPECT_EQ(doc.ending, MelodyEnding::loopAt(c.loopAfter));
+    }
+    // A tune that ends or restarts has no row to move.
+    for (const MelodyEnding ending : {MelodyEnding::stop(), MelodyEnding()}) {
+        Document doc;
+        doc.melody[0].assign({"V1P1", "V1P2"});
+        doc.ending = ending;
+        doc.melody[0].select(0);
+        AddSlotToMelody(doc, 0);
+        EXPECT_EQ(doc.ending, ending);
+    }
+}
+
 TEST(ClearDocument, BackToTheStartingLists)
 {
     Document doc;

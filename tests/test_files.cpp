@@ -134,6 +134,64 @@ TEST(SongFile, TheNoiseComesAfterEverythingElse)
     EXPECT_EQ(SongText(old), kStartingSong);
 }
 
+TEST(SongFile, TheMelodysEndingComesLastAndOnlyWhenSet)
+{
+    struct Case {
+        const char* what;
+        MelodyEnding ending;
+        bool noise;
+        const char* tail; // what follows the lists
+    };
+    const Case cases[] = {
+        {"a song that restarts: today's file", MelodyEnding(), false, ""},
+        {"a loop to the third row", MelodyEnding::loopAt(2), false, "BOUCLE:\r\n3\r\n"},
+        {"a loop to the first row", MelodyEnding::loopAt(0), false, "BOUCLE:\r\n1\r\n"},
+        {"a tune that ends", MelodyEnding::stop(), false, "BOUCLE:\r\n-\r\n"},
+        {"after the noise's sections", MelodyEnding::loopAt(11), true, "BOUCLE:\r\n12\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        doc.melody[0].assign({"V1P1", "V1P2", "V1P1"});
+        if (c.noise)
+            doc.noiseMelody.assign({"BP1"});
+        Document plain = doc;
+        doc.ending = c.ending;
+        const std::string text = SongText(doc);
+        EXPECT_EQ(text, SongText(plain) + c.tail);
+        Document loaded;
+        loaded.ending = MelodyEnding::loopAt(7);
+        LoadSongText(loaded, text);
+        EXPECT_EQ(loaded.ending, c.ending);
+        EXPECT_EQ(AllLists(loaded), AllLists(doc));
+    }
+    // Read back as a composer might have typed it: anywhere, blanks around it, the first line
+    // that reads as a row or "-" counting; nothing readable, or no section, restarts.
+    const struct {
+        const char* text;
+        MelodyEnding ending;
+    } reads[] = {
+        {"BOUCLE:\r\n  4 \r\nListMelodieV1:\r\nV1P1\r\n", MelodyEnding::loopAt(3)},
+        {"ListMelodieV1:\r\nV1P1\r\n BOUCLE: \nx\n0\n-\n2\n", MelodyEnding::stop()},
+        {"BOUCLE:\r\n0\r\n-1\r\n99999999999\r\n", MelodyEnding()},
+        {"BOUCLE:\r\n", MelodyEnding()},
+        {"ListMelodieV1:\r\nV1P1\r\n", MelodyEnding()},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.text);
+        Document doc;
+        doc.ending = MelodyEnding::stop();
+        LoadSongText(doc, r.text);
+        EXPECT_EQ(doc.ending, r.ending);
+        EXPECT_EQ(doc.melody[0].count(), std::string(r.text).find("V1P1") != std::string::npos ? 1 : 0);
+    }
+    // "Tout Effacer" takes the mark away with the lists.
+    Document doc;
+    doc.ending = MelodyEnding::loopAt(1);
+    ClearDocument(doc);
+    EXPECT_EQ(SongText(doc), kStartingSong);
+}
+
 TEST(SongFile, LoadingRules)
 {
     Document doc;

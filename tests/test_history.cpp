@@ -259,6 +259,47 @@ TEST(History, TheFileNameGoesAndComesBackWithItsStep)
     EXPECT_EQ(doc.fileName, "/songs/t4.mus");
 }
 
+TEST(History, TheMelodysEndingIsUndoneWithItsStep)
+{
+    Document doc;
+    FillSong(doc);
+    History history(doc);
+    // A step that only marks the loop row is a step of its own, and makes the song modified.
+    history.begin("Boucler ici");
+    SetLoopRow(doc, 1);
+    history.end();
+    ASSERT_TRUE(history.canUndo());
+    EXPECT_TRUE(history.modified());
+    // A row added above it moves it in the same step as the row.
+    history.begin("Ajouter a la Melodie");
+    doc.melody[0].select(0);
+    AddSlotToMelody(doc, 2);
+    history.end();
+    EXPECT_EQ(doc.ending, MelodyEnding::loopAt(2));
+    history.begin("Jouer une fois");
+    SetPlayOnce(doc);
+    history.end();
+    history.undo();
+    EXPECT_EQ(doc.ending, MelodyEnding::loopAt(2));
+    history.undo();
+    EXPECT_EQ(doc.ending, MelodyEnding::loopAt(1));
+    EXPECT_EQ(doc.melody[0].lines(), (Texts{"V1P1", "V1P1"}));
+    history.undo();
+    EXPECT_EQ(doc.ending, MelodyEnding());
+    EXPECT_FALSE(history.modified());
+    history.redo();
+    history.redo();
+    history.redo();
+    EXPECT_EQ(doc.ending, MelodyEnding::stop());
+    // Setting what is already set changes nothing and leaves no step.
+    history.begin("Jouer une fois");
+    SetPlayOnce(doc);
+    history.end();
+    EXPECT_EQ(history.undoName(), "Jouer une fois");
+    history.undo();
+    EXPECT_EQ(doc.ending, MelodyEnding::loopAt(2));
+}
+
 TEST(History, AChangeOutsideACommandAfterASaveIsAChange)
 {
     Document doc;

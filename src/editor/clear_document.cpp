@@ -16,6 +16,7 @@ void ClearDocument(Document& doc)
     for (LineList& slot : doc.noisePatterns)
         slot.clear();
     doc.noiseMelody.clear();
+    doc.ending = MelodyEnding();
 }
 
 } // namespace sonorak

@@ -30,6 +30,7 @@ Document ModuleParts(const Document& doc)
     parts.noisePatterns = doc.noisePatterns;
     parts.noiseMelody = doc.noiseMelody;
     parts.tempo = doc.tempo;
+    parts.ending = doc.ending;
     return parts;
 }
 

@@ -24,6 +24,22 @@ public:
     virtual void showMessage(const std::string& text) = 0;
 };
 
+// Where the tune goes after its last row: back to its first row (a song without a mark), back
+// to the row the composer marked, after an intro that plays once, or nowhere: it ends.
+struct MelodyEnding {
+    enum class Kind { Restart, Loop, Stop };
+    Kind kind = Kind::Restart;
+    int row = 0; // the row a Loop goes back to, counted from 0
+
+    static MelodyEnding loopAt(int row) { return {Kind::Loop, row}; }
+    static MelodyEnding stop() { return {Kind::Stop, 0}; }
+    bool operator==(const MelodyEnding& other) const
+    {
+        return kind == other.kind && (kind != Kind::Loop || row == other.row);
+    }
+    bool operator!=(const MelodyEnding& other) const { return !(*this == other); }
+};
+
 struct Document {
     Document();
 
@@ -55,6 +71,7 @@ struct Document {
     int voix = 0;    // Voix radio group, 0..2, 3 "Bruit"; follows the active voice list
     int instrument = 0; // the instrument of the notes entered: an index of kInstruments
     Tempo tempo;     // SpinBPM and the PAL check box
+    MelodyEnding ending; // saved with the song, after its lists; undo takes it back
 
     // The song's file as the system names it, empty before a first save or load. Undo takes it
     // back with the lines of the command that changed it.
@@ -77,7 +94,7 @@ int EqualiseLists(std::array<LineList, kVoices>& lists);
 // The same for the melody: the three tone lists, and the noise's when it has rows.
 int EqualiseMelody(Document& doc);
 
-// The slots, the melody lists and the tempo of `doc` in a document of their own: what the module
+// The slots, the melody lists, the tempo and the ending of `doc` in a document of their own: what the module
 // and the console's rendering are made of, padded and generated without touching `doc`.
 Document ModuleParts(const Document& doc);
 

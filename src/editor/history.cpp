@@ -57,6 +57,7 @@ void History::begin(std::string name)
     m_open.name = std::move(name);
     m_openSelections = selections();
     m_openFile = m_doc.fileName;
+    m_openEnding = m_doc.ending;
     m_recording = true;
 }
 
@@ -93,7 +94,9 @@ void History::end()
         m_open.rename = std::make_unique<Rename>(Rename{m_openFile, m_doc.fileName});
     if (rewritesNothing(m_open.splices))
         m_open.splices.clear();
-    if (m_open.splices.empty() && !m_open.rename)
+    if (m_doc.ending != m_openEnding)
+        m_open.ending = std::make_unique<Ending>(Ending{m_openEnding, m_doc.ending});
+    if (m_open.splices.empty() && !m_open.rename && !m_open.ending)
         return;
     const std::vector<int> after = selections();
     for (int i = 0; i < static_cast<int>(after.size()); ++i) {
@@ -152,6 +155,8 @@ void History::undo()
         savedList(selection.list).select(selection.before);
     if (step.rename)
         m_doc.fileName = step.rename->before;
+    if (step.ending)
+        m_doc.ending = step.ending->before;
 }
 
 void History::redo()
@@ -165,6 +170,8 @@ void History::redo()
         savedList(selection.list).select(selection.after);
     if (step.rename)
         m_doc.fileName = step.rename->after;
+    if (step.ending)
+        m_doc.ending = step.ending->after;
 }
 
 void History::clear()
@@ -183,6 +190,8 @@ std::size_t History::memoryBytes() const
                  step.selections.capacity() * sizeof(Reselect);
         if (step.rename)
             bytes += sizeof(Rename) + step.rename->before.capacity() + step.rename->after.capacity();
+        if (step.ending)
+            bytes += sizeof(Ending);
         for (const Splice& splice : step.splices) {
             bytes += splice.lines.capacity() * sizeof(std::string);
             for (const std::string& line : splice.lines)

@@ -4,10 +4,47 @@
 
 namespace sonorak {
 
+namespace {
+
+void insertRow(Document& doc, LineList& melody, std::string row)
+{
+    MoveLoopRowForInsert(doc.ending, melody.count(), melody.selected());
+    melody.insert(melody.selected(), std::move(row));
+}
+
+} // namespace
+
+void MoveLoopRowForInsert(MelodyEnding& ending, int rows, int index)
+{
+    if (ending.kind == MelodyEnding::Kind::Loop && index >= 0 && index <= ending.row && ending.row < rows)
+        ++ending.row;
+}
+
+void MoveLoopRowForRemove(MelodyEnding& ending, int rows, int index)
+{
+    if (ending.kind == MelodyEnding::Kind::Loop && index >= 0 && index < ending.row && ending.row < rows)
+        --ending.row;
+}
+
+void SetLoopRow(Document& doc, int row)
+{
+    if (row >= 0)
+        doc.ending = MelodyEnding::loopAt(row);
+}
+
+void SetPlayOnce(Document& doc)
+{
+    doc.ending = MelodyEnding::stop();
+}
+
+void ClearMelodyEnding(Document& doc)
+{
+    doc.ending = MelodyEnding();
+}
+
 void AddSlotToMelody(Document& doc, int slot)
 {
-    LineList& melody = doc.melodyList(SlotVoice(slot));
-    melody.insert(melody.selected(), SlotName(slot));
+    insertRow(doc, doc.melodyList(SlotVoice(slot)), SlotName(slot));
 }
 
 void MelodyMouseDown(Document& doc, int melody)
@@ -21,8 +58,7 @@ void InsertBlankMelodyRow(Document& doc)
     const int active = ActiveMelody(doc);
     if (active < 0)
         return;
-    LineList& melody = doc.melodyList(active);
-    melody.insert(melody.selected(), std::string(kEmptyLine));
+    insertRow(doc, doc.melodyList(active), std::string(kEmptyLine));
 }
 
 void DeleteMelodyRow(Document& doc)
@@ -31,8 +67,10 @@ void DeleteMelodyRow(Document& doc)
     if (active < 0)
         return;
     LineList& melody = doc.melodyList(active);
-    if (melody.selected() >= 0)
+    if (melody.selected() >= 0) {
+        MoveLoopRowForRemove(doc.ending, melody.count(), melody.selected());
         melody.remove(melody.selected());
+    }
 }
 
 } // namespace sonorak

@@ -14,4 +14,17 @@ void InsertBlankMelodyRow(Document& doc);
 // "Supprimer": removes the selected row of the active melody list.
 void DeleteMelodyRow(Document& doc);
 
+// The loop row stays with the line it marks in a melody list of `rows` rows that a command edits:
+// a row inserted before `index` (-1 appends) at or above it pushes it down, a row removed at
+// `index` above it pulls it up. A list shorter than the loop row moves nothing.
+void MoveLoopRowForInsert(MelodyEnding& ending, int rows, int index);
+void MoveLoopRowForRemove(MelodyEnding& ending, int rows, int index);
+
+// "Boucler ici": the tune plays its rows up to the end, then goes back to `row` (0 and up).
+void SetLoopRow(Document& doc, int row);
+// "Jouer une fois": the tune ends after its last row.
+void SetPlayOnce(Document& doc);
+// "Reprendre au début": the tune goes back to its first row, as a song without a mark.
+void ClearMelodyEnding(Document& doc);
+
 } // namespace sonorak

@@ -14,6 +14,10 @@ namespace {
 // The sections of a song without noise; a song with noise has the noise's sections after them.
 constexpr int kToneSections = 21;
 constexpr int kSections = kToneSections + 2 + kSlotsPerVoice;
+// The melody's ending, after every list, in a song that has one: "BOUCLE:" and the row the tune
+// goes back to, counted from 1, or "-" when it ends.
+constexpr int kEndingSection = kSections;
+constexpr std::string_view kEndingHeader = "BOUCLE:";
 
 // Section order of the file: the voices, the fifteen slots, the melody lists; then the noise's
 // voice list, its five slots and its melody list.
@@ -67,7 +71,27 @@ int sectionOf(std::string_view line)
     for (int i = 0; i < kSections; ++i)
         if (trimmed == headers[i])
             return i;
-    return -1;
+    return trimmed == kEndingHeader ? kEndingSection : -1;
+}
+
+std::string endingLine(const MelodyEnding& ending)
+{
+    return ending.kind == MelodyEnding::Kind::Stop ? std::string(kEmptyLine) : std::to_string(ending.row + 1);
+}
+
+// The first line of the ending's section that reads as one; anything else leaves the start.
+MelodyEnding parseEnding(const std::vector<std::string>& lines)
+{
+    for (const std::string& raw : lines) {
+        const std::string_view line = TrimControl(raw);
+        if (line == kEmptyLine)
+            return MelodyEnding::stop();
+        if (line.empty() || line.size() > 9 || line.find_first_not_of("0123456789") != std::string_view::npos)
+            continue;
+        if (const int row = std::stoi(std::string(line)); row >= 1)
+            return MelodyEnding::loopAt(row - 1);
+    }
+    return {};
 }
 
 } // namespace
@@ -87,6 +111,10 @@ std::string SongText(const Document& doc)
         for (const std::string& line : lists[i]->lines())
             AppendLine(text, line);
     }
+    if (doc.ending.kind != MelodyEnding::Kind::Restart) {
+        AppendLine(text, kEndingHeader);
+        AppendLine(text, endingLine(doc.ending));
+    }
     return text;
 }
 
@@ -98,9 +126,9 @@ SongReport LoadSongText(Document& doc, std::string_view text, const std::string&
     // Counted first, so each list is allocated once at its size: a long song takes about the
     // memory of its lines and no more.
     text = SkipByteOrderMark(text);
-    std::array<std::size_t, kSections> counts{};
+    std::array<std::size_t, kSections + 1> counts{};
     std::size_t lines = 0, loaded = 0;
-    std::array<bool, kSections> found{};
+    std::array<bool, kSections + 1> found{};
     int current = -1;
     ForEachLine(text, [&](std::string_view line) {
         ++lineNumber;
@@ -126,8 +154,8 @@ SongReport LoadSongText(Document& doc, std::string_view text, const std::string&
         }
     });
     CheckLoadedSize(loaded, lines, text.size(), name);
-    std::array<std::vector<std::string>, kSections> sections;
-    for (int i = 0; i < kSections; ++i)
+    std::array<std::vector<std::string>, kSections + 1> sections;
+    for (int i = 0; i <= kSections; ++i)
         sections[static_cast<std::size_t>(i)].reserve(LineList::capacityFor(counts[static_cast<std::size_t>(i)]));
     current = -1;
     ForEachLine(text, [&](std::string_view line) {
@@ -143,6 +171,7 @@ SongReport LoadSongText(Document& doc, std::string_view text, const std::string&
     // A song without noise still gets the noise list a new song has.
     if (!found[kToneSections])
         doc.noise.assign({std::string(kEmptyLine)});
+    doc.ending = parseEnding(sections[kEndingSection]);
     return report;
 }
 

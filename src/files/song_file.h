@@ -8,7 +8,9 @@
 
 namespace sonorak {
 
-// The file text: "VOIX1:" .. "ListMelodieV3:" and the lines of each list, CR LF after each.
+// The file text: "VOIX1:" .. "ListMelodieV3:" and the lines of each list, CR LF after each; a
+// song with noise adds its sections, a song whose melody loops to a row or ends adds "BOUCLE:"
+// and the row counted from 1 or "-", last.
 std::string SongText(const Document& doc);
 
 // What a load found besides the lists, for a program to warn of: a text that is no song.
@@ -21,7 +23,9 @@ struct SongReport {
     std::size_t firstMarked = 0;     // the first of them, counted from 1
 };
 
-// Replaces the 21 lists with the sections of `text`; lines before the first header are ignored.
+// Replaces the 21 lists with the sections of `text`, and the melody's ending with its "BOUCLE:"
+// (the first line of it that is a row number or "-"; none: the tune restarts); lines before the
+// first header are ignored.
 // A UTF-8 byte order mark is skipped at the very start of the text only. No line is selected
 // afterwards; colours, settings and the clipboard stay. A text whose lines would take more than
 // 16 times its size is refused (TooManyLinesError, naming `name`) before any list changes.
