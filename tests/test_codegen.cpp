@@ -223,6 +223,31 @@ TEST(Module, EverySlotEndsWithItsEndByte)
     ASSERT_NE(block, memo.end());
     EXPECT_EQ(Texts(block, block + 7),
               (Texts{"V2P1:", ".db 0x80,0xD6,0x00,0x1E", ".db 0x90", "V2P2:", ".db 0x80,0xD6,0x00,0x1E", ".db 0x90", "vide:"}));
+
+    // Once: lines after the last "-" that write nothing add no second end byte; a "-" inside the
+    // slot still ends its sound there, and the data after it gets its own.
+    struct Case {
+        const char* name;
+        Texts lines;
+        Texts block; // after the label
+    };
+    const Case cases[] = {
+        {"a dash, then a continuation line", {"-", "*"}, {".db 0x90"}},
+        {"a note, a dash, continuation lines", {"O4:DC:DO  -0", "-", "*", "*"}, {".db 0x80,0xD6,0x00,0x07", ".db 0x90"}},
+        {"continuation lines only", {"*", "*"}, {".db 0x90"}},
+        {"a dash inside", {"O4:DC:DO  -0", "-", "O4:DC:RE  -0"},
+         {".db 0x80,0xD6,0x00,0x07", ".db 0x90", ".db 0x80,0xBE,0x00,0x07", ".db 0x90"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document one;
+        one.patterns[5].assign(c.lines);
+        GenerateModule(one, memo);
+        const auto label = std::find(memo.begin(), memo.end(), "V2P1:");
+        const auto vide = std::find(memo.begin(), memo.end(), "vide:");
+        ASSERT_LT(label, vide);
+        EXPECT_EQ(Texts(label + 1, vide), c.block);
+    }
 }
 
 TEST(SoundData, ExactTempo)

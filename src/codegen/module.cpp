@@ -122,9 +122,11 @@ void generateModule(Document& doc, TextLines& memo)
         const std::string name = SlotName(slot);
         table.push_back(".dw #" + name + "," + kSoundArea[SlotVoice(slot)]);
         AppendSlotSoundData(name, list, SlotVoice(slot) + 1, doc.tempo, memo);
-        // Every sound ends: without its end byte the BIOS would play on into the next slot.
-        if (!ReadsAsEmptyLine(list.lines().back()) && !doc.tempo.exact)
-            memo.emplace_back(EndByteLine(SlotVoice(slot) + 1));
+        // Every sound ends, once: without its end byte the BIOS would play on into the next
+        // slot. A "-" followed only by continuation lines has ended it already.
+        const char* end = EndByteLine(SlotVoice(slot) + 1);
+        if (memo.back() != end)
+            memo.emplace_back(end);
     }
     memo.emplace_back("vide:");
     memo.emplace_back(".db 0x50");
