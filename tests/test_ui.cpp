@@ -17,6 +17,8 @@
 #include "playback/renderings.h"
 #include "ui/time_ruler.h"
 #include "ui/piano_keys.h"
+#include "ui/piano_roll_view.h"
+#include "editor/piano_roll.h"
 #include "ui/preferences.h"
 #include "ui/recent_files.h"
 
@@ -265,7 +267,7 @@ TEST_F(Window, StartingState)
     std::vector<QString> tabTexts;
     for (int i = 0; i < tabs->count(); ++i)
         tabTexts.push_back(tabs->tabText(i));
-    EXPECT_EQ(tabTexts, (std::vector<QString>{"Editeur de pattern", "Composeur de Melodie", "Code Melodie"}));
+    EXPECT_EQ(tabTexts, (std::vector<QString>{"Editeur de pattern", "Composeur de Melodie", "Code Melodie", "Rouleau de piano"}));
     EXPECT_FALSE(W("TabSheetVGM")->isVisible());
     for (int v = 0; v < 3; ++v) {
         EXPECT_EQ(Voice(v)->model()->rowCount(), 1);
@@ -2428,4 +2430,263 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Sonorak");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// ---- The piano roll ----
+
+namespace {
+
+constexpr int kRollTab = 3;
+
+// A song of two tone voices and drums, shown in the roll.
+class Roll : public Window {
+public:
+    void SetUp() override
+    {
+        Window::SetUp();
+        LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\nO4:CR:RE  -2/PIAN\r\n*\r\n-\r\n"
+                 "VOIX2:\r\nO3:BL:MI  -5\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n-\r\n"
+                 "BRUIT:\r\nB2:CR:PERI-0/PIZZ\r\n*\r\n-\r\n");
+        ShowTab(kRollTab);
+        roll = W<PianoRollView>("PianoRoll");
+        ASSERT_NE(roll, nullptr);
+    }
+    QPoint Bar(int voice, int line)
+    {
+        const auto rect = roll->noteRect(voice, line);
+        if (!rect)
+            ADD_FAILURE() << "no bar for line " << line << " of voice " << voice;
+        return rect ? rect->center() : QPoint();
+    }
+    void ClickRoll(const QPoint& at)
+    {
+        QTest::mouseClick(roll->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+    }
+    void Drag(const QPoint& from, const QPoint& to)
+    {
+        QTest::mousePress(roll->viewport(), Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, roll->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(roll->viewport(), &move);
+        QTest::mouseRelease(roll->viewport(), Qt::LeftButton, {}, to);
+        QApplication::processEvents();
+    }
+    QString Shown(int voice, int row)
+    {
+        return Voice(voice)->model()->index(row, 0).data().toString();
+    }
+    QColor Pixel(const QPoint& at) { return roll->viewport()->grab().toImage().pixelColor(at); }
+    void Wheel(const QPoint& at, int delta, Qt::KeyboardModifiers modifiers)
+    {
+        QWheelEvent wheel(at, roll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(roll->viewport(), &wheel);
+        QApplication::processEvents();
+    }
+
+    PianoRollView* roll = nullptr;
+};
+
+} // namespace
+
+TEST_F(Roll, APressOnABarSelectsItsLineAsAPressOnItsListDoes)
+{
+    ClickRoll(Bar(1, 0)); // voice 2's MI, a ghost while voice 1 is the one drawn in front
+    EXPECT_EQ(ActiveVoice(doc()), 1);
+    EXPECT_EQ(Checked("Voix"), 1);
+    EXPECT_EQ(Base(Voice(1)), kYellow);
+    EXPECT_EQ(Base(Voice(0)), kWhite);
+    EXPECT_EQ(PaintedSelection(Voice(1)), std::vector<int>{0});
+    EXPECT_EQ(Checked("Volume"), 5);
+    EXPECT_EQ(Checked("Octave"), 3);
+    // The lists align on the row, as for a click on the list.
+    EXPECT_EQ(doc().voices[0].selected(), 0);
+
+    ClickRoll(Bar(0, 4)); // a press on the second half of a bar picks its note line
+    EXPECT_EQ(ActiveVoice(doc()), 0);
+    EXPECT_EQ(doc().voices[0].selected(), 4);
+    EXPECT_EQ(W<QComboBox>("ComboInstrument")->currentText(), "Piano");
+
+    ClickRoll(Bar(kNoiseVoice, 0));
+    EXPECT_EQ(ActiveVoice(doc()), kNoiseVoice);
+    EXPECT_EQ(Checked("Voix"), 3);
+
+    // Between the notes and before the end, a press selects nothing and enters nothing.
+    ClickRoll(roll->cellCentre(2, 70, false));
+    EXPECT_EQ(ActiveVoice(doc()), kNoiseVoice);
+    EXPECT_EQ(doc().voices[0].count(), 7);
+
+    // The selection shows in the roll: the selected note has a black frame, the others none.
+    ClickRoll(Bar(0, 0));
+    const QRect selected = *roll->noteRect(0, 0), other = *roll->noteRect(0, 4);
+    const QColor frame = Pixel(selected.topLeft() + QPoint(0, 1)), plain = Pixel(other.topLeft() + QPoint(0, 1));
+    EXPECT_LT(frame.lightness(), 40);
+    EXPECT_GT(plain.lightness(), 40);
+}
+
+TEST_F(Roll, ADraggedNoteIsRewrittenInItsListAsOneUndoStep)
+{
+    ClickRoll(Bar(0, 4));
+    const QString before = W<QAction>("Annuler1")->text();
+    // RE of octave 4 dragged up to SOL of octave 5: length, volume and instrument kept.
+    Drag(Bar(0, 4), roll->cellCentre(4, 5 * 12 + 7, false));
+    EXPECT_EQ(doc().voices[0].at(4), "O5:CR:SOL -2/PIAN");
+    EXPECT_EQ(Shown(0, 4), "O5:CR:SOL -2/PIAN");
+    EXPECT_EQ(doc().voices[0].count(), 7);
+    EXPECT_EQ(Checked("Octave"), 5);
+    EXPECT_EQ(Checked("Volume"), 2);
+    EXPECT_EQ(doc().voices[0].selected(), 4);
+    EXPECT_EQ(W<QAction>("Annuler1")->text(), "Annuler le déplacement d'une note");
+    ASSERT_TRUE(roll->noteRect(0, 4)); // drawn at its new place
+    EXPECT_TRUE(roll->noteRect(0, 4)->contains(roll->cellCentre(4, 5 * 12 + 7, false)));
+    Choose("Annuler1");
+    EXPECT_EQ(doc().voices[0].at(4), "O4:CR:RE  -2/PIAN");
+    EXPECT_EQ(W<QAction>("Annuler1")->text(), before);
+
+    // Let go on its own row: nothing is rewritten and no step is made.
+    Drag(Bar(0, 4), Bar(0, 4) + QPoint(3, 1));
+    EXPECT_EQ(doc().voices[0].at(4), "O4:CR:RE  -2/PIAN");
+    EXPECT_EQ(W<QAction>("Annuler1")->text(), before);
+
+    // A drum dragged to the lane's row of "Caisse claire".
+    Drag(Bar(kNoiseVoice, 0), roll->cellCentre(0, 2, true));
+    EXPECT_EQ(doc().noise.at(0), "B1:CR:BLAN-0/PIAN");
+    EXPECT_EQ(List("ListBruit")->model()->index(0, 0).data().toString(), "B1:CR:BLAN-0/PIAN");
+}
+
+TEST_F(Roll, DeleteRemovesTheSelectedNoteAndAClickPastTheEndEntersOne)
+{
+    ClickRoll(Bar(0, 0));
+    Key(roll, Qt::Key_Delete);
+    EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:CR:RE  -2/PIAN", "*", "-"}));
+    EXPECT_EQ(W<QAction>("Annuler1")->text(), "Annuler la suppression d'une note");
+
+    // Past the end of voice 1, with "Croche" and volume 3 chosen: LA of octave 5, where clicked.
+    Radio("Note", 2)->click();
+    ClickRoll(Bar(0, 0)); // voice 1 active again; its volume 2 now in the group
+    Radio("Volume", 3)->click(); // restyles RE: the group is the one the click showed
+    ClickRoll(roll->cellCentre(6, 5 * 12 + 9, false));
+    // The instrument chosen goes with it, as with note entry: the click on RE showed its "Piano".
+    EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:CR:RE  -3/PIAN", "*", "O5:CR:LA  -3/PIAN", "*", "-"}));
+    EXPECT_EQ(W<QAction>("Annuler1")->text(), "Annuler la saisie d'une note");
+    EXPECT_EQ(Shown(0, 2), "O5:CR:LA  -3/PIAN");
+    EXPECT_EQ(Checked("Octave"), 4); // the group stays the keyboard's
+    // On the closing line itself too: it is past the notes.
+    ClickRoll(roll->cellCentre(4, 5 * 12, false));
+    EXPECT_EQ(doc().voices[0].at(4), "O5:CR:DO  -3/PIAN");
+    // In the lane, the noise's voice takes the drum of the row.
+    ClickRoll(roll->cellCentre(20, 0, true));
+    EXPECT_EQ(doc().noise.lines(), (Texts{"B2:CR:PERI-0/PIZZ", "*", "B2:CR:PERI-3/PIZZ", "*", "-"}));
+    EXPECT_EQ(ActiveVoice(doc()), kNoiseVoice);
+}
+
+TEST_F(Roll, TheWheelScrollsTimeAndZoomsEitherAxisAboutThePointer)
+{
+    // A long voice, so there is time to scroll through.
+    std::string song = "VOIX1:\r\n";
+    for (int i = 0; i < 400; ++i)
+        song += "O4:DC:DO  -0\r\n";
+    LoadSong(song + "-\r\n");
+    roll->centreOn(200, 48);
+    const QPoint at = roll->cellCentre(200, 48, false);
+    const double width = roll->stepWidth();
+    Wheel(at, 120, Qt::ControlModifier);
+    EXPECT_GT(roll->stepWidth(), width);
+    // The step under the pointer stays there, to the rounding of a pixel.
+    const auto under = [&] { return std::abs(roll->noteRect(0, 200)->center().x() - at.x()) <= roll->stepWidth() / 2 + 1; };
+    EXPECT_TRUE(under());
+    Wheel(at, -240, Qt::ControlModifier);
+    EXPECT_LT(roll->stepWidth(), width);
+    EXPECT_TRUE(under());
+
+    const int height = roll->rowHeight();
+    Wheel(at, 120, Qt::ShiftModifier);
+    EXPECT_EQ(roll->rowHeight(), height + 1);
+    EXPECT_TRUE(under());
+    EXPECT_TRUE(roll->noteRect(0, 200)->contains(QPoint(roll->noteRect(0, 200)->center().x(), at.y()))); // and the pitch
+
+    const long first = roll->firstStep();
+    Wheel(at, -120, {});
+    EXPECT_GT(roll->firstStep(), first);
+    EXPECT_EQ(roll->rowHeight(), height + 1);
+    Wheel(at, 120, {});
+    EXPECT_EQ(roll->firstStep(), first);
+}
+
+TEST_F(Roll, ThePlayheadRunsAcrossTheRollWhichFollowsItUnlessScrolledAway)
+{
+    record.audio = true;
+    Open();
+    std::string song = "VOIX1:\r\n";
+    for (int i = 0; i < 300; ++i)
+        song += "O4:DC:DO  -0\r\n";
+    LoadSong(song + "-\r\n");
+    ShowTab(kRollTab);
+    roll = W<PianoRollView>("PianoRoll");
+    QApplication::setActiveWindow(form.get());
+    Key(form.get(), Qt::Key_F5);
+    ASSERT_NE(record.engine, nullptr);
+    PullSound(5 * 5145 + kOnsetSamples);
+    WaitShown();
+    EXPECT_EQ(roll->playhead(), 4);
+    EXPECT_EQ(roll->firstStep(), 0);
+    // Drawn in green across the grid.
+    const QPoint column(roll->cellCentre(4, 48, false).x() - static_cast<int>(roll->stepWidth() / 2), roll->cellCentre(4, 30, false).y());
+    const QColor green = Pixel(column);
+    EXPECT_GT(green.green(), green.red() + 60);
+
+    PullSound(200 * 5145);
+    WaitShown();
+    EXPECT_EQ(roll->playhead(), 204);
+    EXPECT_GT(roll->firstStep(), 100); // it went along
+    EXPECT_LE(roll->firstStep(), 204);
+
+    // The user scrolls back: the roll stays there while the tune goes on.
+    for (int turn = 0; turn < 100; ++turn)
+        Wheel(QPoint(200, 100), 120, {});
+    ASSERT_EQ(roll->firstStep(), 0);
+    PullSound(20 * 5145);
+    WaitShown();
+    EXPECT_EQ(roll->playhead(), 224);
+    EXPECT_EQ(roll->firstStep(), 0);
+    Key(form.get(), Qt::Key_F5); // played again, followed again
+    PullSound(150 * 5145 + kOnsetSamples);
+    WaitShown();
+    EXPECT_EQ(roll->playhead(), 149);
+    EXPECT_GT(roll->firstStep(), 0);
+    Choose("Arreter1");
+    EXPECT_EQ(roll->playhead(), -1);
+}
+
+TEST_F(Roll, TheArrangedMelodyIsLaidOutRowAfterRowAndReadOnly)
+{
+    LoadSong("V1P1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\n-\r\nV1P2:\r\nO4:CR:MI  -0\r\n*\r\n-\r\n"
+             "V2P1:\r\nO3:BL:SOL -0\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n-\r\n"
+             "ListMelodieV1:\r\nV1P1\r\nV1P2\r\nListMelodieV2:\r\nV2P1\r\n-\r\n");
+    ShowTab(kRollTab);
+    QTest::mouseClick(W<QRadioButton>("RollMelodie"), Qt::LeftButton, {}, QPoint(6, 6));
+    QApplication::processEvents();
+    ASSERT_EQ(roll->source(), PianoRollView::Source::Melody);
+    // Row 0 lasts its longest slot, V2P1's eight steps: V1P2's MI starts at step 8.
+    const auto blue = [&](long step, int row) {
+        const QColor c = Pixel(roll->cellCentre(step, row, false));
+        return c.blue() > c.red() + 60;
+    };
+    EXPECT_TRUE(blue(0, 48));
+    EXPECT_TRUE(blue(3, 48));
+    EXPECT_FALSE(blue(4, 48));
+    EXPECT_FALSE(blue(7, 52));
+    EXPECT_TRUE(blue(8, 52));
+    EXPECT_TRUE(blue(9, 52));
+    EXPECT_FALSE(blue(10, 52));
+    const QColor ghost = Pixel(roll->cellCentre(7, 43, false)); // voice 2's SOL, behind
+    EXPECT_GT(ghost.green(), ghost.blue());
+
+    // Read only: a press or a drag changes nothing and makes no undo step.
+    const QString undo = W<QAction>("Annuler1")->text();
+    Drag(roll->cellCentre(1, 48, false), roll->cellCentre(1, 60, false));
+    ClickRoll(roll->cellCentre(30, 60, false));
+    EXPECT_EQ(doc().slotList(0).at(0), "O4:NO:DO  -0");
+    EXPECT_EQ(W<QAction>("Annuler1")->text(), undo);
+    EXPECT_EQ(ActiveVoice(doc()), -1);
 }

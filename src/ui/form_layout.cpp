@@ -6,6 +6,7 @@
 #include "glyphs.h"
 #include "code_view.h"
 #include "line_list_view.h"
+#include "piano_roll_view.h"
 #include "time_ruler.h"
 
 #include <QButtonGroup>
@@ -266,6 +267,9 @@ void TForm1::setupUi(QMainWindow* window)
     (new QVBoxLayout(TabSheet2))->setContentsMargins(0, 0, 0, 0);
     PageControl1->addTab(TabSheet2, "Composeur de Melodie");
     PageControl1->addTab(buildCodeTab(PageControl1), "Code Melodie");
+    TabSheetRoll = named(new QWidget(PageControl1), "TabSheetRoll");
+    (new QVBoxLayout(TabSheetRoll))->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    PageControl1->addTab(TabSheetRoll, "Rouleau de piano");
     PageControl1->setCurrentIndex(0);
     layout->addWidget(PageControl1, 1);
     central->setLayout(layout);
@@ -639,6 +643,23 @@ QWidget* TForm1::buildVgmPage(QWidget* parent)
     ButtonTransfetMelodie = makeButton(page, "Transfert Melodie", "ButtonTransfetMelodie");
     ButtonTransfetMelodie->setGeometry(400, 8, 140, 25);
     return page;
+}
+
+void TForm1::buildPianoRoll(const sonorak::Document& doc)
+{
+    if (PianoRoll)
+        return;
+    auto* layout = static_cast<QVBoxLayout*>(TabSheetRoll->layout());
+    auto* choice = row(12);
+    RollPattern = named(new QRadioButton("Voix de la pattern", TabSheetRoll), "RollPattern");
+    RollMelodie = named(new QRadioButton("Mélodie arrangée (lecture seule)", TabSheetRoll), "RollMelodie");
+    RollPattern->setChecked(true);
+    choice->addWidget(RollPattern);
+    choice->addWidget(RollMelodie);
+    choice->addStretch(1);
+    layout->addLayout(choice);
+    PianoRoll = new PianoRollView(doc, TabSheetRoll);
+    layout->addWidget(PianoRoll, 1);
 }
 
 QWidget* TForm1::buildCodeTab(QWidget* parent)

@@ -17,6 +17,11 @@ class QMainWindow;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
+class PianoRollView;
+namespace sonorak {
+struct Document;
+}
 class QSpinBox;
 class QTabWidget;
 class QToolButton;
@@ -33,6 +38,8 @@ struct TForm1 {
     // first shown. Its twenty-four lists would otherwise cost a third of the start-up.
     void buildMelodyComposer();
     bool composerBuilt() const { return ListSlots[0] != nullptr; }
+    // Builds the piano roll of `doc` into its page, once, when the page is first shown.
+    void buildPianoRoll(const sonorak::Document& doc);
     // "Ajouter à la Melodie" under slot `slot`: Button14..Button28, then Button33..Button37.
     static QString addButtonName(int slot);
 
@@ -70,6 +77,11 @@ struct TForm1 {
     QToolButton* SpeedButton3 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet2 = nullptr;     // the melody composer's page
+    QWidget* TabSheetRoll = nullptr;  // the piano roll's page
+    // The piano roll and what it shows, null until its page is first shown.
+    PianoRollView* PianoRoll = nullptr;
+    QRadioButton* RollPattern = nullptr;
+    QRadioButton* RollMelodie = nullptr;
     QMenu* Fichier1 = nullptr;
     QAction* Ouvrir1 = nullptr;
     QAction* Sauvegarder1 = nullptr;

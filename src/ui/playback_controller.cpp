@@ -323,6 +323,7 @@ void PlaybackController::clearMarks()
     for (VoiceStrip* strip : m_strips)
         strip->meter()->setLevel(0);
     m_position->clear();
+    emit cleared();
 }
 
 void PlaybackController::tick()

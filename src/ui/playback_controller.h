@@ -50,6 +50,8 @@ public:
     // Stops what plays, engine or player program; false when nothing played.
     bool stop();
     bool playing() const;
+    // What plays, or played last.
+    Source source() const { return m_source; }
 
     // The status bar after a play command that ran: what plays (`what`, "la pattern"), as the
     // console plays it or not, for how long, with the warnings of its rendering of `scope`; or
@@ -76,6 +78,8 @@ signals:
     void ended();
     // The playhead, the levels and the position were drawn for sample `sample`.
     void shown(quint64 sample);
+    // Nothing plays any more: the playhead, the levels and the position were taken away.
+    void cleared();
     // "Jouer à partir d'ici" was chosen: the window runs it as a command.
     void playFromHereAsked();
 

@@ -7,6 +7,7 @@
 #include "line_list_view.h"
 #include "midi_import_dialog.h"
 #include "piano_keys.h"
+#include "piano_roll_view.h"
 #include "slot_menu.h"
 #include "playback_controller.h"
 #include "player_process.h"
@@ -20,6 +21,7 @@
 #include "editor/marked_edits.h"
 #include "editor/melody_lists.h"
 #include "editor/note_entry.h"
+#include "editor/piano_roll.h"
 #include "editor/restyle.h"
 #include "editor/unplayable_notes.h"
 #include "editor/voice_selection.h"
@@ -42,6 +44,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSet>
 #include <QSpinBox>
@@ -284,6 +287,8 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
     connect(m_ui->PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_ui->PageControl1->widget(index) == m_ui->TabSheet2)
             buildComposer();
+        if (m_ui->PageControl1->widget(index) == m_ui->TabSheetRoll)
+            buildPianoRoll();
     });
     connectSettings();
     setAcceptDrops(true);
@@ -476,6 +481,8 @@ void TForm1::refreshControls()
     m_ui->Volume->button(m_doc.volume)->setChecked(true);
     m_ui->Voix->button(m_doc.voix)->setChecked(true);
     m_ui->ComboInstrument->setCurrentIndex(m_doc.instrument);
+    if (m_ui->PianoRoll)
+        m_ui->PianoRoll->documentChanged();
 }
 
 void TForm1::refreshTitleAndEdition()
@@ -927,4 +934,73 @@ void TForm1::EditMarked(const QString& undoName, const std::function<MarkedEditC
     else if (count.kept > 1)
         status += QStringLiteral(" ; %1 notes hors des octaves 0 à 7 laissées telles quelles").arg(count.kept);
     showStatus(status);
+}
+
+// ---- The piano roll ----
+
+// Built when its page is first shown; from then on it draws the document after every command.
+void TForm1::buildPianoRoll()
+{
+    if (m_ui->PianoRoll)
+        return;
+    m_ui->buildPianoRoll(m_doc);
+    PianoRollView* roll = m_ui->PianoRoll;
+    connect(roll, &PianoRollView::notePressed, this, &TForm1::PianoRollMouseDown);
+    connect(roll, &PianoRollView::noteDragged, this, &TForm1::PianoRollDragDrop);
+    connect(roll, &PianoRollView::entryAsked, this, &TForm1::PianoRollEndClick);
+    connect(roll, &PianoRollView::deleteAsked, this, &TForm1::PianoRollKeyDown);
+    connect(m_ui->RollMelodie, &QRadioButton::toggled, roll, [roll](bool melody) {
+        roll->setSource(melody ? PianoRollView::Source::Melody : PianoRollView::Source::Pattern);
+    });
+    connect(m_playback, &PlaybackController::shown, this, &TForm1::showPlayheadInRoll);
+    connect(m_playback, &PlaybackController::cleared, roll, [roll] { roll->setPlayhead(-1); });
+    if (m_playback->playing())
+        showPlayheadInRoll(m_playback->engine().position());
+}
+
+// A press on a bar is a press on its line in its list: the list becomes the active voice and
+// the line is selected, with what a click on it does.
+void TForm1::PianoRollMouseDown(int voice, int line)
+{
+    VoicePress(voice, Qt::LeftButton, line, false);
+}
+
+void TForm1::PianoRollDragDrop(int voice, int line, int row)
+{
+    command(QStringLiteral("le déplacement d'une note"), [&] { MoveNote(m_doc, voice, line, row); });
+}
+
+void TForm1::PianoRollEndClick(int voice, int row)
+{
+    const int before = m_doc.voiceList(voice).count();
+    if (command(QStringLiteral("la saisie d'une note"), [&] { EnterNoteAtEnd(m_doc, voice, row, *m_messages); }))
+        m_playback->previewNote(voice, m_doc.voiceList(voice).count() - before);
+}
+
+// Delete in the roll removes the selected note of the active voice, as its "Supprimer" does.
+void TForm1::PianoRollKeyDown()
+{
+    const int voice = ActiveVoice(m_doc);
+    DeleteNote(voice >= 0 ? voice : m_doc.voix);
+}
+
+void TForm1::showPlayheadInRoll(quint64 sample)
+{
+    PianoRollView* roll = m_ui->PianoRoll;
+    const auto source = m_playback->source();
+    const TimelineStep* step = m_playback->engine().playing() ? m_playback->engine().playable()->timeline.at(sample) : nullptr;
+    long at = -1;
+    const bool pattern = roll->source() == PianoRollView::Source::Pattern;
+    if (step && (pattern ? source == PlaybackController::Source::Pattern : source == PlaybackController::Source::Melody)) {
+        for (int v = 0; v < kVoiceLists && at < 0; ++v) {
+            const ListLine place = step->voices[static_cast<std::size_t>(v)];
+            if (pattern && place.list == v)
+                at = place.line;
+            else if (!pattern && place.list >= kVoiceLists)
+                at = roll->melody().stepOf(v, step->row, place.line);
+        }
+    }
+    if (roll->playhead() < 0 && at >= 0)
+        roll->follow(); // a new tune: the roll follows it again
+    roll->setPlayhead(at);
 }

@@ -152,6 +152,12 @@ public:
     void OctaveUp1Click();
     void Rest1Click();
     void Separator1Click();
+    // The piano roll: a press on a note's bar, a note dragged to row `row`, a click past the
+    // end of a voice at row `row`, the Delete key.
+    void PianoRollMouseDown(int voice, int line);
+    void PianoRollDragDrop(int voice, int line, int row);
+    void PianoRollEndClick(int voice, int row);
+    void PianoRollKeyDown();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -167,6 +173,9 @@ private:
     void connectEntryMenus();
     void connectLists();
     void buildComposer();
+    void buildPianoRoll();
+    // The playhead of what plays at `sample`, in the roll when it shows that.
+    void showPlayheadInRoll(quint64 sample);
     void connectSettings();
     void buildMenus();
     void connectPickingList(LineListView* view, sonorak::LineList& list);
