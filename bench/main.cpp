@@ -2,6 +2,7 @@
 // Each figure is the median of repeated runs, in milliseconds; loading and rendering also give
 // the peak memory one run adds.
 #include "audio/audio_render.h"
+#include "codegen/console_drift.h"
 #include "codegen/module.h"
 #include "editor/check_marks.h"
 #include "editor/clear_document.h"
@@ -161,6 +162,33 @@ struct Figures {
         std::fflush(stdout);
     }
 };
+
+// "Generer le code" and `sonorak-export module` on songs whose melody grows with them: a song of
+// N lines holds fifteen slots of N/30 lines (at most 1,000, so that a row's length fits its
+// 16-bit word) and, in the rest, melody rows naming a slot of each voice. The generator and the
+// console drift warning the exporter adds, without and with "Tempo précis".
+void ModuleFigures(Figures& f)
+{
+    for (const int lines : {10000, 100000, 1000000}) {
+        Document doc;
+        const int slotLines = std::min(lines / 30, 1000);
+        for (int s = 0; s < kSlots; ++s)
+            doc.patterns[s].assign(RealisticVoice(slotLines, 10 + s));
+        for (int row = 0; row < (lines - kSlots * slotLines) / kVoices; ++row)
+            for (int v = 0; v < kVoices; ++v)
+                doc.melody[v].append(SlotName(v * kSlotsPerVoice + (row * 7 + v) % kSlotsPerVoice));
+        const int runs = lines >= 1000000 ? 3 : lines >= 100000 ? 7 : 21;
+        for (const bool exact : {false, true}) {
+            doc.tempo.exact = exact;
+            f.put(exact ? "module: generator, exact tempo" : "module: generator and drift warning", lines,
+                  Median(runs, [&] {
+                      TextLines out;
+                      GenerateModule(doc, out);
+                      static_cast<void>(ConsoleDriftWarning(doc, NoteScope::Slots));
+                  }));
+        }
+    }
+}
 
 void CoreFigures(Figures& f, int lines, const std::string& dir)
 {
@@ -698,11 +726,12 @@ const char* const kUsage =
     "  --lines N      songs of N lines a voice, at least 1000 (repeatable; replaces the default\n"
     "                 sizes)\n"
     "  --only GROUP   runs only GROUP (repeatable): core, window, history, keys, playback,\n"
-    "                 import, export, startup\n"
+    "                 import, export, startup, module (the module generator at 10,000, 100,000\n"
+    "                 and 1,000,000 lines, whatever the sizes)\n"
     "  --playback     the same as --only keys --only playback at 100,000 lines\n"
     "  --help         prints this help\n";
 
-const std::vector<std::string> kGroups{"core", "window", "history", "keys", "playback", "import", "export", "startup"};
+const std::vector<std::string> kGroups{"core", "window", "history", "keys", "playback", "import", "export", "startup", "module"};
 
 struct Options {
     std::vector<int> sizes{1000, 10000, 100000};
@@ -788,6 +817,10 @@ int main(int argc, char** argv)
     }
     if (options.runs("playback"))
         PlaybackFigures(dir);
+    if (options.runs("module")) {
+        std::printf("\n");
+        ModuleFigures(f);
+    }
     if (options.runs("import")) {
         std::printf("\n");
         for (int notes : sizes)
@@ -820,6 +853,10 @@ int main(int argc, char** argv)
             Ratio((name + "median").c_str(), MedianOf(over->cpu), MedianOf(under->cpu));
         }
     }
+    // The module generator at its largest song against the one ten times smaller.
+    for (const char* name : {"module: generator and drift warning", "module: generator, exact tempo"})
+        if (f.values[name].count(1000000) && f.values[name].count(100000))
+            Ratio((std::string(name) + " 1000k / 100k").c_str(), f.values[name][1000000], f.values[name][100000]);
     // Each figure at the largest size against 10,000 lines, when both were measured.
     if (big > 10000)
         for (const auto& [name, bySize] : f.values)

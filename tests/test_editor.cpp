@@ -4,6 +4,7 @@
 #include "editor/delete_note.h"
 #include "editor/marked_edits.h"
 #include "editor/melody_lists.h"
+#include "editor/melody_rows.h"
 #include "editor/note_entry.h"
 #include "editor/restyle.h"
 #include "editor/unplayable_notes.h"
@@ -565,6 +566,62 @@ TEST(MelodyLists, AddSlotGoesToItsVoiceBeforeTheSelectedRow)
                 EXPECT_TRUE(doc.melody[v].empty()) << v;
             }
     }
+}
+
+TEST(MelodyLists, AMelodyLineNamesASlotOfItsOwnVoiceExactly)
+{
+    for (int voice = 0; voice < kVoiceLists; ++voice)
+        for (int slot = 0; slot < kAllSlots; ++slot)
+            EXPECT_EQ(MelodySlot(SlotName(slot), voice), SlotVoice(slot) == voice ? slot : -1) << SlotName(slot) << " " << voice;
+    for (const char* name : {"", "-", "V1P0", "V1P6", "v1p1", "V1P1 ", " V1P1", "V1P", "VP1", "V0P1", "V4P1", "V1P11",
+                             "BP", "BP0", "BP6", "BP15", "bp1", "BP1 "})
+        for (int voice = 0; voice < kVoiceLists; ++voice)
+            EXPECT_EQ(MelodySlot(name, voice), -1) << '"' << name << "\" " << voice;
+}
+
+// The rows read the lists as they stand, a shorter list as "-" rows past its end, and leave the
+// document as it is.
+TEST(MelodyRows, ReadTheListsAsThePaddingWouldMakeThem)
+{
+    Document doc;
+    doc.slotList(0).assign({"O4:NO:DO  -0", "*", "-"});
+    doc.slotList(10).assign({"O4:CR:RE  -0", "*", "*", "*", "*"});
+    doc.slotList(14).assign({"O4:NO:MI  -0"});
+    doc.slotList(15).assign({"O2:NO:N1  -0", "*"});
+    doc.melodyList(0).assign({"V1P1", "-", "V1P5"});
+    doc.melodyList(1).assign({"xx"});
+    doc.melodyList(2).assign({"V3P5", "V3P1"});
+    doc.melodyList(kNoiseVoice).assign({"-", "BP1"});
+    struct Cell {
+        int row, voice, slot;
+        bool counts, countsExact;
+        int sound;
+    };
+    const Cell cells[] = {
+        {0, 0, 0, true, true, 0},       {0, 1, -1, true, false, -1},  // a name of no slot counts, as the
+        {0, 2, 14, true, false, -1},    {0, 3, -1, false, false, -1}, // line holds text; V3P5 has no sound
+        {1, 0, -1, false, false, -1},   {1, 1, -1, false, false, -1}, // "-", and past the list's end
+        {1, 2, 10, true, true, 10},     {1, 3, 15, true, true, 15},
+        {2, 0, 4, true, true, 4},       {2, 2, -1, false, false, -1}, {2, 3, -1, false, false, -1},
+    };
+    for (const bool exact : {false, true}) {
+        doc.tempo.exact = exact;
+        const MelodyRows rows(doc);
+        EXPECT_EQ(rows.count(), 3);
+        for (const Cell& cell : cells) {
+            SCOPED_TRACE("row " + std::to_string(cell.row) + " voice " + std::to_string(cell.voice) + (exact ? " exact" : ""));
+            EXPECT_EQ(rows.slot(cell.row, cell.voice), cell.slot);
+            EXPECT_EQ(rows.counts(cell.row, cell.voice), exact ? cell.countsExact : cell.counts);
+            EXPECT_EQ(rows.sound(cell.row, cell.voice), cell.sound);
+        }
+        // A row lasts its longest sound: V1P1's three lines, or with an exact tempo its two that
+        // take time; V3P1's five lines against BP1's two.
+        EXPECT_EQ(rows.frames(0, 7), exact ? static_cast<long>(LineStartFrame(2, doc.tempo)) : 3 * 7);
+        EXPECT_EQ(rows.frames(1, 7), exact ? static_cast<long>(LineStartFrame(5, doc.tempo)) : 5 * 7);
+        EXPECT_EQ(rows.frames(2, 7), 0); // V1P5 is empty
+    }
+    EXPECT_EQ(doc.melodyList(1).count(), 1);
+    EXPECT_EQ(doc.melodyList(kNoiseVoice).count(), 2);
 }
 
 TEST(MelodyLists, PressMakesTheListActive)

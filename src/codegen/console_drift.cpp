@@ -1,9 +1,12 @@
 #include "console_drift.h"
 
+#include "editor/melody_rows.h"
 #include "model/errors.h"
 #include "model/note_line.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,10 +45,9 @@ ConsoleDrift worstDrift(const Document& doc, NoteScope scope)
 {
     ConsoleDrift worst;
     const long step = StepFrames(doc.tempo);
-    auto consider = [&](const std::vector<const LineList*>& voices, int row) {
+    auto consider = [&](const std::vector<long>& drifts, int row) {
         long high = 0, low = 0;
-        for (const LineList* list : voices) {
-            const long drift = voiceDrift(*list, doc.tempo, step);
+        for (const long drift : drifts) {
             high = std::max(high, drift);
             low = std::min(low, drift);
         }
@@ -54,25 +56,29 @@ ConsoleDrift worstDrift(const Document& doc, NoteScope scope)
     };
     // The noise's voice drifts as the others do, when the song has one.
     const int voiceLists = UsesNoise(doc) ? kVoiceLists : kVoices;
+    std::vector<long> drifts;
     if (scope == NoteScope::Voices) {
-        std::vector<const LineList*> voices;
         for (int v = 0; v < voiceLists; ++v)
-            voices.push_back(&doc.voiceList(v));
-        consider(voices, -1);
+            drifts.push_back(voiceDrift(doc.voiceList(v), doc.tempo, step));
+        consider(drifts, -1);
         return worst;
     }
-    int rows = 0;
-    for (int v = 0; v < voiceLists; ++v)
-        rows = std::max(rows, doc.melodyList(v).count());
-    for (int row = 0; row < rows; ++row) {
-        std::vector<const LineList*> voices;
+    // A slot drifts the same in every row that plays it: each one's drift is worked out once,
+    // when a row first plays it, so a slot that cannot be rendered fails where it always did.
+    std::array<std::optional<long>, kAllSlots> slotDrift;
+    const MelodyRows rows(doc);
+    for (int row = 0; row < rows.count(); ++row) {
+        drifts.clear();
         for (int v = 0; v < voiceLists; ++v) {
-            const LineList& melody = doc.melodyList(v);
-            const int slot = row < melody.count() ? MelodySlot(melody.at(row), v) : -1;
-            if (slot >= 0 && slot != kSlots - 1) // "V3P5" has no sound number in a row
-                voices.push_back(&doc.slotList(slot));
+            const int slot = rows.sound(row, v);
+            if (slot < 0)
+                continue;
+            std::optional<long>& drift = slotDrift[static_cast<std::size_t>(slot)];
+            if (!drift)
+                drift = voiceDrift(doc.slotList(slot), doc.tempo, step);
+            drifts.push_back(*drift);
         }
-        consider(voices, row);
+        consider(drifts, row);
     }
     return worst;
 }

@@ -1,5 +1,6 @@
 #include "module.h"
 
+#include "editor/melody_rows.h"
 #include "model/errors.h"
 #include "model/note_line.h"
 
@@ -13,23 +14,12 @@ MelodyRowTooLongError::MelodyRowTooLongError(long row, long frames)
 
 namespace {
 
-// OS7 sound areas in console RAM: 10 bytes a voice, after the one used by "vide".
-const char* const kSoundArea[] = {"0x702b+10", "0x702b+20", "0x702b+30", "0x702b+40"};
-constexpr const char* kSilentEntry = ".dw #vide,0x702b";
+const std::string kSilentEntry = std::string(".dw #vide,") + kFirstSoundArea;
 
 // Sound number of a slot in _snd_table: 1 is "vide", then V1P1 .. V3P5 as 2 .. 16.
 int soundNumber(int slot)
 {
     return slot + 2;
-}
-
-// A row's frames for one slot: its lines times the step, or with an exact tempo the frames of
-// the lines that take time.
-long SlotFrames(const LineList& slot, const Tempo& tempo, long stepFrames)
-{
-    if (tempo.exact)
-        return static_cast<long>(LineStartFrame(TimedLineCount(slot), tempo));
-    return slot.count() * stepFrames;
 }
 
 std::string lowerHexDigit(int value)
@@ -44,41 +34,18 @@ std::string lowerHexByte(int value)
 
 } // namespace
 
-bool MelodyRowCounts(const Document& doc, int row, int voice)
+std::string SoundArea(int area)
 {
-    const LineList& melody = doc.melodyList(voice);
-    if (row >= melody.count())
-        return false;
-    const int slot = MelodySlot(melody.at(row), voice);
-    if (voice == kNoiseVoice || doc.tempo.exact)
-        return slot >= 0 && slot != kSlots - 1;
-    return !IsEmptyLine(melody.at(row));
-}
-
-int MelodyRowSound(const Document& doc, int row, int voice)
-{
-    if (!MelodyRowCounts(doc, row, voice))
-        return -1;
-    const int slot = MelodySlot(doc.melodyList(voice).at(row), voice);
-    return slot >= 0 && slot != kSlots - 1 ? slot : -1;
-}
-
-long MelodyRowFrames(const Document& doc, int row, long stepFrames)
-{
-    long longest = 0;
-    for (int v = 0; v < kVoiceLists; ++v)
-        if (const int slot = MelodyRowSound(doc, row, v); slot >= 0)
-            longest = std::max(longest, SlotFrames(doc.slotList(slot), doc.tempo, stepFrames));
-    return longest;
+    return area == 0 ? kFirstSoundArea : kFirstSoundArea + ("+" + std::to_string(kSoundAreaBytes * area));
 }
 
 namespace {
 
 // Appends the two lines of melody row `row`; a row without any voice is left out, since a
 // length of 0 ends the tune for the program that reads the table.
-void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& memo)
+void appendMelodyRow(const MelodyRows& rows, int row, long stepFrames, TextLines& memo)
 {
-    const auto counts = [&](int v) { return MelodyRowCounts(doc, row, v); };
+    const auto counts = [&](int v) { return rows.counts(row, v); };
     int present = 0;
     for (int v = 0; v < kVoiceLists; ++v)
         present += counts(v);
@@ -93,13 +60,13 @@ void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& m
         if (!counts(v))
             continue;
         // The fifth slot of voice 3 has no form in the table: sound 16 does not fit four bits.
-        if (const int slot = MelodyRowSound(doc, row, v); slot >= 0) {
+        if (const int slot = rows.sound(row, v); slot >= 0) {
             const int sound = soundNumber(slot);
             bytes += first ? lowerHexDigit(sound) : sound < 16 ? ",0x0" + lowerHexDigit(sound) : ",0x" + lowerHexByte(sound);
         }
         first = false;
     }
-    const long longest = MelodyRowFrames(doc, row, stepFrames);
+    const long longest = rows.frames(row, stepFrames);
     // The console reads the length as a 16-bit word: a longer row would play a wrong length.
     if (longest > kLongestMelodyRowFrames)
         throw MelodyRowTooLongError(row, longest);
@@ -107,7 +74,8 @@ void appendMelodyRow(const Document& doc, int row, long stepFrames, TextLines& m
     memo.push_back(std::move(bytes));
 }
 
-void generateModule(Document& doc, TextLines& memo)
+// The slots' sound data and the sound table.
+void appendSlots(const Document& doc, TextLines& memo)
 {
     memo = {".module sounds", ".globl  _snd_table", ".globl  _Melodie", ".area _CODE"};
     TextLines table = {"_snd_table:", kSilentEntry};
@@ -120,7 +88,7 @@ void generateModule(Document& doc, TextLines& memo)
             continue;
         }
         const std::string name = SlotName(slot);
-        table.push_back(".dw #" + name + "," + kSoundArea[SlotVoice(slot)]);
+        table.push_back(".dw #" + name + "," + SoundArea(SlotVoice(slot) + 1)); // area 0 is "vide"'s
         AppendSlotSoundData(name, list, SlotVoice(slot) + 1, doc.tempo, memo);
         // Every sound ends, once: without its end byte the BIOS would play on into the next
         // slot. A "-" followed only by continuation lines has ended it already.
@@ -131,12 +99,16 @@ void generateModule(Document& doc, TextLines& memo)
     memo.emplace_back("vide:");
     memo.emplace_back(".db 0x50");
     memo.insert(memo.end(), table.begin(), table.end());
+}
 
-    const int rows = EqualiseMelody(doc);
+// The _Melodie table.
+void appendMelody(const Document& doc, TextLines& memo)
+{
+    const MelodyRows rows(doc);
     const long stepFrames = doc.tempo.exact ? 0 : StepFrames(doc.tempo);
     memo.emplace_back("_Melodie:");
-    for (int row = 0; row < rows; ++row)
-        appendMelodyRow(doc, row, stepFrames, memo);
+    for (int row = 0; row < rows.count(); ++row)
+        appendMelodyRow(rows, row, stepFrames, memo);
     memo.emplace_back(".dw _Melodie");
 }
 
@@ -153,7 +125,19 @@ void GeneratePatternCode(const Document& doc, TextLines& memo)
 
 void GenerateModule(Document& doc, TextLines& memo)
 {
-    GuardMemory([&] { generateModule(doc, memo); });
+    GuardMemory([&] {
+        appendSlots(doc, memo);
+        EqualiseMelody(doc);
+        appendMelody(doc, memo);
+    });
+}
+
+void WriteModule(const Document& doc, TextLines& memo)
+{
+    GuardMemory([&] {
+        appendSlots(doc, memo);
+        appendMelody(doc, memo);
+    });
 }
 
 } // namespace sonorak

@@ -15,16 +15,12 @@ public:
     MelodyRowTooLongError(long row, long frames);
 };
 
-// The melody rows as the module's _Melodie table gives them. A tone voice counts in a row when
-// its line is not "-"; with an exact tempo only the voices the row names a sound for count, so
-// that the console routine, which trusts the count, never reads the next row as a sound ("V3P5"
-// and lines naming no slot of their voice have none). The noise counts when it names one of its
-// slots. MelodyRowSound gives the slot a voice plays in the row, -1 for none; MelodyRowFrames the
-// frames the row lasts (its .dw) at `stepFrames` frames a line (0 with an exact tempo), 0 for a
-// row the table leaves out since no voice counts.
-bool MelodyRowCounts(const Document& doc, int row, int voice);
-int MelodyRowSound(const Document& doc, int row, int voice);
-long MelodyRowFrames(const Document& doc, int row, long stepFrames);
+// The console RAM of the BIOS's sound areas: 10 bytes each from 0x702b, as the sound table
+// names them. SoundArea gives the address of area `area` (from 0) as the table writes it:
+// "0x702b", "0x702b+10", ...
+inline constexpr const char* kFirstSoundArea = "0x702b";
+inline constexpr int kSoundAreaBytes = 10;
+std::string SoundArea(int area);
 
 // "Generer Code": replaces `memo` with the blocks voix1:, voix2:, voix3:.
 // On an error `memo` keeps the lines written before it.
@@ -34,5 +30,8 @@ void GeneratePatternCode(const Document& doc, TextLines& memo);
 // Pads the melody lists to equal length (the one change to the document).
 // On an error `memo` keeps the lines written before it.
 void GenerateModule(Document& doc, TextLines& memo);
+// The same module from `doc` as it stands, its melody read as the padding would make it: what
+// the size count and the console's rendering are made of.
+void WriteModule(const Document& doc, TextLines& memo);
 
 } // namespace sonorak

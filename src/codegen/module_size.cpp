@@ -7,9 +7,8 @@ namespace sonorak {
 
 std::size_t ModuleBytes(const Document& doc)
 {
-    Document copy = ModuleParts(doc);
     TextLines module;
-    GenerateModule(copy, module);
+    WriteModule(doc, module);
     return os7::AssembleModule(module, 0).bytes.size();
 }
 

@@ -243,14 +243,6 @@ const char* EndByteLine(int voice)
     return kEndLine[voice - 1];
 }
 
-std::uint64_t TimedLineCount(const LineList& list)
-{
-    std::uint64_t count = 0;
-    for (const std::string& line : list.lines())
-        count += !ReadsAsEmptyLine(line);
-    return count;
-}
-
 void AppendVoiceSoundData(const LineList& voice, int number, const Tempo& tempo, TextLines& target)
 {
     if (number == kNoise) {

@@ -21,8 +21,6 @@ void LineToSoundData(std::string_view line, int voice, const Tempo& tempo, TextL
 // The end byte line of voice 1..3 or 4 (the noise): ".db 0x50", ".db 0x90", ".db 0xD0", ".db 0x10".
 const char* EndByteLine(int voice);
 
-// Lines of a list that take time with an exact tempo: every line but those that read as "-".
-std::uint64_t TimedLineCount(const LineList& list);
 
 // "voix1:" .. "voix3:" (number 1..3), or "bruit:" (number 4, the noise), and the sound data of every line of the voice list.
 void AppendVoiceSoundData(const LineList& voice, int number, const Tempo& tempo, TextLines& target);

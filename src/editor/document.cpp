@@ -22,18 +22,6 @@ std::string SlotName(int slot)
     return "V" + std::to_string(SlotVoice(slot) + 1) + "P" + std::to_string(slot % kSlotsPerVoice + 1);
 }
 
-Document ModuleParts(const Document& doc)
-{
-    Document parts;
-    parts.patterns = doc.patterns;
-    parts.melody = doc.melody;
-    parts.noisePatterns = doc.noisePatterns;
-    parts.noiseMelody = doc.noiseMelody;
-    parts.tempo = doc.tempo;
-    parts.ending = doc.ending;
-    return parts;
-}
-
 bool UsesNoise(const Document& doc)
 {
     if (doc.noise.count() > 1 || (doc.noise.count() == 1 && !IsEmptyLine(doc.noise.at(0))) || !doc.noiseMelody.empty())
@@ -60,10 +48,14 @@ int EqualiseMelody(Document& doc)
 
 int MelodySlot(const std::string& name, int voice)
 {
-    for (int pattern = 1; pattern <= kSlotsPerVoice; ++pattern)
-        if (name == SlotName(SlotOf(voice, pattern)))
-            return SlotOf(voice, pattern);
-    return -1;
+    // "V1P1" .. "V3P5", "BP1" .. "BP5": read in place, since every melody row asks.
+    const bool noise = voice == kNoiseVoice;
+    if (name.size() != (noise ? 3u : 4u))
+        return -1;
+    const bool prefix = noise ? name[0] == 'B' && name[1] == 'P'
+                              : name[0] == 'V' && name[1] == static_cast<char>('1' + voice) && name[2] == 'P';
+    const char pattern = name.back();
+    return prefix && pattern >= '1' && pattern <= '0' + kSlotsPerVoice ? SlotOf(voice, pattern - '0') : -1;
 }
 
 int EqualiseLists(std::array<LineList, kVoices>& lists)

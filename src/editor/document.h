@@ -94,9 +94,6 @@ int EqualiseLists(std::array<LineList, kVoices>& lists);
 // The same for the melody: the three tone lists, and the noise's when it has rows.
 int EqualiseMelody(Document& doc);
 
-// The slots, the melody lists, the tempo and the ending of `doc` in a document of their own: what the module
-// and the console's rendering are made of, padded and generated without touching `doc`.
-Document ModuleParts(const Document& doc);
 
 // Whether the song has anything on the noise channel: a line in its voice list beside "-", a
 // slot with lines, a melody row. A song without is written and rendered as one without noise.

@@ -121,9 +121,8 @@ std::uint64_t Console::melodyFrames() const
 std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out)
 {
     return GuardMemory([&] {
-        Document copy = ModuleParts(doc);
         TextLines module;
-        GenerateModule(copy, module);
+        WriteModule(doc, module);
         return renderFrames(doc.tempo, out, [&](auto emit) {
             Console console(module, kSongAreas);
             emit(console.initBytes(), false);
@@ -147,7 +146,7 @@ std::uint64_t RenderConsolePattern(const Document& doc, ByteSink& out)
         const int voices = UsesNoise(doc) ? kVoiceLists : kVoices;
         for (int v = 0; v < voices; ++v)
             module.push_back(".dw #" + (v == kNoiseVoice ? std::string("bruit") : "voix" + std::to_string(v + 1)) +
-                             ",0x702b" + (v ? "+" + std::to_string(10 * v) : ""));
+                             "," + SoundArea(v));
         return renderFrames(doc.tempo, out, [&](auto emit) {
             Console console(module, voices);
             emit(console.initBytes(), false);

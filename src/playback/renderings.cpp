@@ -2,6 +2,7 @@
 
 #include "audio/audio_render.h"
 #include "codegen/module.h"
+#include "editor/melody_rows.h"
 #include "model/errors.h"
 #include "model/note_line.h"
 #include "model/tempo.h"
@@ -117,18 +118,16 @@ Timeline ConsoleMelodyTimeline(const Document& doc)
     // The rows follow one another as the module's table times them; in a row each voice plays its
     // slot on its own times, cut where the next row starts.
     const long stepFrames = StepFrames(doc.tempo);
-    int rows = 0;
-    for (int v = 0; v < kVoiceLists; ++v)
-        rows = std::max(rows, doc.melodyList(v).count());
+    const MelodyRows rows(doc);
     Timeline timeline;
     std::uint64_t start = 0;
-    for (int row = 0; row < rows; ++row) {
-        const long length = MelodyRowFrames(doc, row, stepFrames);
+    for (int row = 0; row < rows.count(); ++row) {
+        const long length = rows.frames(row, stepFrames);
         if (length <= 0)
             continue; // left out of the table: never heard
         std::vector<Changes> changes(kVoiceLists);
         for (int v = 0; v < kVoiceLists; ++v)
-            if (const int slot = MelodyRowSound(doc, row, v); slot >= 0)
+            if (const int slot = rows.sound(row, v); slot >= 0)
                 consoleLines(doc.slotList(slot).lines(), kVoiceLists + slot, doc.tempo, start, changes[static_cast<std::size_t>(v)]);
         appendSteps(changes, start, start + static_cast<std::uint64_t>(length), row, doc.tempo, timeline);
         start += static_cast<std::uint64_t>(length);

@@ -1,6 +1,7 @@
 #include "score.h"
 
 #include "editor/melody_lists.h"
+#include "editor/melody_rows.h"
 #include "model/note_line.h"
 
 #include <algorithm>
@@ -64,23 +65,16 @@ Score::Score(const LineList& voice1, const LineList& voice2, const LineList& voi
 
 Score::Score(const Document& doc, bool exact)
 {
-    int rows = 0;
-    for (int v = 0; v < kVoiceLists; ++v)
-        rows = std::max(rows, doc.melodyList(v).count());
-    addRows(doc, rows, exact);
-}
-
-void Score::addRows(const Document& doc, int rows, bool exact)
-{
     std::array<int, kAllSlots> trackOfSlot;
     trackOfSlot.fill(-1);
-    for (int row = 0; row < rows; ++row) {
+    const MelodyRows rows(doc);
+    for (int row = 0; row < rows.count(); ++row) {
         Segment segment;
         segment.row = row;
         for (int v = 0; v < kVoiceLists; ++v) {
-            const LineList& melody = doc.melodyList(v);
-            const int slot = row < melody.count() ? MelodySlot(melody.at(row), v) : -1;
-            if (slot < 0 || (exact && slot == kSlots - 1))
+            // With an exact tempo the rows play as the console plays them, "V3P5" left out.
+            const int slot = exact ? rows.sound(row, v) : rows.slot(row, v);
+            if (slot < 0)
                 continue;
             int& track = trackOfSlot[static_cast<std::size_t>(slot)];
             if (track < 0)

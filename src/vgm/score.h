@@ -47,7 +47,6 @@ public:
 private:
     enum class Dashes { Keep, SkipExact, SkipReadAs };
     int addTrack(const std::vector<std::string>& lines, int list, std::uint32_t steps, Dashes dashes);
-    void addRows(const Document& doc, int rows, bool exact);
 
     std::vector<Track> m_tracks;
     std::vector<Segment> m_segments;
