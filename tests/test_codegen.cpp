@@ -1,3 +1,4 @@
+#include "codegen/console_drift.h"
 #include "codegen/module.h"
 #include "codegen/sound_data.h"
 #include "files/song_file.h"
@@ -384,5 +385,87 @@ TEST(SoundData, ErrorsNameTheListAndLine)
         FAIL();
     } catch (const Error& e) {
         EXPECT_EQ(e.place(), "V3P5, ligne 2");
+    }
+}
+
+namespace {
+
+// `count` notes of duration `code` ("NO" is four lines), then `closing` "-" lines.
+Texts Notes(int count, const std::string& code, int closing = 1)
+{
+    const int continuations = code == "BL" ? 7 : code == "NO" ? 3 : code == "CR" ? 1 : 0;
+    Texts lines;
+    for (int i = 0; i < count; ++i) {
+        lines.push_back("O4:" + code + ":DO  -0");
+        lines.insert(lines.end(), static_cast<std::size_t>(continuations), "*");
+    }
+    lines.insert(lines.end(), static_cast<std::size_t>(closing), "-");
+    return lines;
+}
+
+} // namespace
+
+// At 120 BPM a line lasts 7 frames and a "NO" note 30 on the console, 2 more than its four lines;
+// a melody row lasts its longest slot's lines, its "-" included, and the console then starts the
+// next row whatever still plays.
+TEST(ConsoleDrift, SaysWhetherTheVoicesDriftApartOrTheRowCutsThem)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Texts>> rows; // per row, the slot of each tone voice ({} for none)
+        std::string warning;
+    };
+    const std::string keeps = " ; « Tempo précis » les garde entières";
+    const std::string apart = " ; « Tempo précis » supprime ce décalage";
+    const std::vector<Case> cases = {
+        {"16 bars in three voices of equal length: 1,920 frames in a row of 1,799",
+         {{Notes(64, "NO"), Notes(64, "NO"), Notes(64, "NO")}},
+         "Sur la console, la ligne 1 de la mélodie coupe ses notes 121 images avant leur fin" + keeps},
+        {"drift apart, the row long enough", {{Notes(4, "NO", 2), Notes(16, "DC")}},
+         "Sur la console, les voix de la ligne 1 de la mélodie se décalent de 8 images" + apart},
+        {"drift apart and cut", {{Notes(4, "NO"), Notes(16, "DC")}},
+         "Sur la console, les voix de la ligne 1 de la mélodie se décalent de 8 images et la ligne coupe leurs "
+         "notes 1 image avant leur fin ; « Tempo précis » supprime ce décalage et les garde entières"},
+        {"the worst row is told", {{Notes(1, "NO", 2), Notes(4, "DC", 2)}, {Notes(8, "BL"), Notes(8, "BL")}},
+         "Sur la console, la ligne 2 de la mélodie coupe ses notes 25 images avant leur fin" + keeps},
+        {"one voice, late but not cut, drifts from nothing", {{Notes(1, "NO", 2), {}, {}}}, ""},
+        {"notes that keep the step", {{Notes(16, "DC"), Notes(16, "DC"), Notes(16, "DC")}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        doc.tempo = k120;
+        for (std::size_t row = 0; row < c.rows.size(); ++row)
+            for (std::size_t v = 0; v < c.rows[row].size(); ++v) {
+                const int slot = SlotOf(static_cast<int>(v), static_cast<int>(row) + 1);
+                doc.patterns[static_cast<std::size_t>(slot)].assign(c.rows[row][v]);
+                doc.melody[v].append(c.rows[row][v].empty() ? "-" : SlotName(slot));
+            }
+        EXPECT_EQ(ConsoleDriftWarning(doc, NoteScope::Slots), c.warning);
+        doc.tempo.exact = true;
+        EXPECT_EQ(ConsoleDriftWarning(doc, NoteScope::Slots), "");
+    }
+}
+
+// The voice lists play to their ends on the console: nothing cuts them, only drift tells.
+TEST(ConsoleDrift, ThePatternsVoicesOnlyDriftApart)
+{
+    struct Case {
+        Texts voices[3];
+        std::string warning;
+    };
+    const Case cases[] = {
+        {{Notes(64, "NO"), Notes(64, "NO"), Notes(64, "NO")}, ""},
+        {{Notes(4, "NO"), Notes(16, "DC"), Notes(8, "CR")},
+         "Sur la console, les voix de la pattern se décalent de 8 images ; « Tempo précis » supprime ce décalage"},
+        {{Notes(4, "NO"), {"-"}, {"-"}}, ""},
+    };
+    for (const Case& c : cases) {
+        Document doc;
+        doc.tempo = k120;
+        for (int v = 0; v < 3; ++v)
+            doc.voices[static_cast<std::size_t>(v)].assign(c.voices[v]);
+        SCOPED_TRACE(c.warning);
+        EXPECT_EQ(ConsoleDriftWarning(doc, NoteScope::Voices), c.warning);
     }
 }

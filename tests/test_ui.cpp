@@ -1179,9 +1179,8 @@ TEST_F(Window, NotesAndTunesPlayInsideTheEditor)
     EXPECT_EQ(test::ReadFile(dir.path() + "/tmp.vgm").size(), 64u + 9 * 7 + 2 * 6);
     EXPECT_TRUE(record.engine->playing());
     EXPECT_FALSE(Player()->playing());
-    // Without "Tempo précis" the status bar also tells how far the console's voices drift apart.
-    EXPECT_EQ(Status(), QStringLiteral("Lecture de la pattern (0:01) — Sur la console, les voix de la pattern se "
-                                       "décalent de 4 images ; « Tempo précis » supprime ce décalage"));
+    // A voice alone, 4 frames longer on the console than here, drifts apart from no other.
+    EXPECT_EQ(Status(), QStringLiteral("Lecture de la pattern (0:01)"));
 
     // The playhead marks the line heard, in the voices that have one, and never selects it.
     PullSound(6 * 5145 + 10); // line 5's writes took effect at 6 steps
@@ -1365,8 +1364,8 @@ TEST_F(Window, TheComposerShowsTheMelodyRowAndTheSlotLineHeard)
     EXPECT_EQ(Playhead("ListMelodieV2"), 1);
     EXPECT_EQ(Playhead("ListV2P1"), -1);
     EXPECT_EQ(Playhead("ListVoix1"), -1); // the pattern's lists are not what plays
-    EXPECT_EQ(Status(), QStringLiteral("Lecture de la mélodie (0:01) — Sur la console, les voix de la ligne 1 de la "
-                                       "mélodie se décalent de 16 images ; « Tempo précis » supprime ce décalage"));
+    // One voice a row, its note ended by the row's "-" before the row ends: nothing drifts or is cut.
+    EXPECT_EQ(Status(), QStringLiteral("Lecture de la mélodie (0:01)"));
 }
 
 // F6 plays the melody before the composer was ever shown; shown while it plays, the composer's
@@ -1603,7 +1602,7 @@ TEST_F(Window, TempoPrecisAndHearingTheConsole)
     ShowTab(2);
     Press("Button31");
     EXPECT_TRUE(memo->toPlainText().endsWith("_Melodie:\n.dw 0x003F\n.db 0x42,0x07\n.dw 0x0023\n.db 0x02\n.dw _Melodie"));
-    EXPECT_EQ(Status(), QStringLiteral("Sur la console, les voix de la ligne 1 de la mélodie se décalent de 4 images ; "
+    EXPECT_EQ(Status(), QStringLiteral("Sur la console, les voix de la ligne 1 de la mélodie se décalent de 2 images ; "
                                        "« Tempo précis » supprime ce décalage"));
 
     ShowTab(0);
@@ -2418,6 +2417,30 @@ TEST_F(Window, AfterADeleteTheGroupsFollowOnlyANoteThatSounds)
     EXPECT_EQ(Checked("Octave"), 6);
     EXPECT_EQ(Checked("Volume"), 9);
     EXPECT_EQ(doc().voices[0].lines(), (Texts{"O2:NO:MI  -3", "*", "*", "*", "-"}));
+}
+
+// Sixteen bars in three voices of equal length: on the console every voice lasts 1,920 frames and
+// the row 1,799; the status bar says the row cuts them, not that they drift apart.
+TEST_F(Window, TheDriftWarningSaysTheRowCutsItsNotes)
+{
+    std::string song;
+    for (int v = 1; v <= 3; ++v) {
+        song += "V" + std::to_string(v) + "P1:\r\n";
+        for (int note = 0; note < 64; ++note)
+            song += "O4:NO:DO  -0\r\n*\r\n*\r\n*\r\n";
+        song += "-\r\nListMelodieV" + std::to_string(v) + ":\r\nV" + std::to_string(v) + "P1\r\n";
+    }
+    LoadSong(song);
+    ShowTab(2);
+    Press("Button31");
+    EXPECT_TRUE(W<QPlainTextEdit>("MemoCode2")->toPlainText().contains(".dw 0x0707"));
+    EXPECT_EQ(Status(), QStringLiteral("Sur la console, la ligne 1 de la mélodie coupe ses notes 121 images avant leur "
+                                       "fin ; « Tempo précis » les garde entières"));
+    ShowTab(0);
+    Press("CheckBoxTempoPrecis");
+    ShowTab(2);
+    Press("Button31");
+    EXPECT_EQ(Status(), QString());
 }
 
 int main(int argc, char** argv)
