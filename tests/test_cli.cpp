@@ -218,7 +218,8 @@ TEST(Exporter, WarnsOfNotesTheChipCannotPlayAndKeepsItsOutputs)
     const std::string song = dir + "/range.mus";
     test::WriteFile(song, kRangeSong);
     const std::string voices =
-        "Attention, VOIX1 : 2 notes trop graves pour la puce (période au-delà de 1023), la première à la ligne 5\n"
+        "Attention, VOIX1 : 2 notes trop graves pour la puce (période au-delà de 1023), la première à la ligne 5 ; "
+        "sur la console, 1 note de DO à SOL# de l'octave 0 dérègle la voix 3, à la ligne 9\n"
         "Attention, VOIX3 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 3\n";
     const std::string slots =
         "Attention, V1P2 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 1\n"

@@ -763,7 +763,8 @@ TEST(UnplayableNotes, StatusAndWarningsCoverTheListsOfTheirScope)
               "Attention : 1 note trop grave pour la puce (période au-delà de 1023), dans V2P3 à la ligne 1");
     EXPECT_EQ(UnplayableNotesWarnings(doc, NoteScope::Voices),
               (Texts{"Attention, VOIX2 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 3",
-                     "Attention, VOIX3 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 1"}));
+                     "Attention, VOIX3 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 1 ; sur "
+                     "la console, 1 note de DO à SOL# de l'octave 0 dérègle la voix 2, à la ligne 1"}));
     const std::vector<NamedList> slots = ScopeLists(doc, NoteScope::Slots);
     ASSERT_EQ(slots.size(), 15u);
     EXPECT_EQ(slots[7].name, "V2P3");

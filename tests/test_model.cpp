@@ -166,9 +166,49 @@ TEST(NoteRange, TipTellsThePeriodThatPlays)
 {
     EXPECT_EQ(UnplayableNoteTip("O1:CR:SOL#-2"), "Période 1077, au-delà de 1023 : la puce joue la période 53, 20 fois trop haut");
     EXPECT_EQ(UnplayableNoteTip("O0:BL:LA  -0"), "Période 2034, au-delà de 1023 : la puce joue la période 1010, 2 fois trop haut");
-    EXPECT_EQ(UnplayableNoteTip("O0:DC:DO  -0"), "Période 3420, au-delà de 1023 : la puce joue la période 348, 10 fois trop haut");
     EXPECT_EQ(UnplayableNoteTip("O1:CR:LA  -2"), "");
     EXPECT_EQ(UnplayableNoteTip("O0:CR:##  -F"), "");
+    // Above 2047 the console's data byte has bit 7 set: period bits 8-11 and 4-7 read as a latch
+    // of another register (0xD5C sends 0xD5: tone 3's attenuation 5; 0xA9B sends 0xA9: tone 2's
+    // period, low bits 9; 0x972 sends 0x97: tone 1's attenuation 7).
+    EXPECT_EQ(UnplayableNoteTip("O0:DC:DO  -0"),
+              "Période 3420, au-delà de 1023 : l'éditeur joue la période 348, 10 fois trop haut ; sur la console, "
+              "l'octet haut de la période est lu comme une commande : le volume de la voix 3 passe à 5, et la note "
+              "garde le haut de la période d'avant");
+    EXPECT_EQ(UnplayableNoteTip("O0:NO:MI  -4"),
+              "Période 2715, au-delà de 1023 : l'éditeur joue la période 667, 4 fois trop haut ; sur la console, "
+              "l'octet haut de la période est lu comme une commande : la période de la voix 2 prend 9 dans ses 4 "
+              "bits bas, et la note garde le haut de la période d'avant");
+    EXPECT_EQ(UnplayableNoteTip("O0:NO:FA #-4"),
+              "Période 2418, au-delà de 1023 : l'éditeur joue la période 370, 7 fois trop haut ; sur la console, "
+              "l'octet haut de la période est lu comme une commande : le volume de la voix 1 passe à 7, et la note "
+              "garde le haut de la période d'avant");
+}
+
+TEST(NoteRange, StrayLatchOfEveryPeriodAboveTheDataByte)
+{
+    // DO to SOL# of octave 0, and the register their data byte latches: DO and DO# tone 3, RE to
+    // FA tone 2, FA# to SOL# tone 1; LA of octave 0 (2034) still sends a data byte.
+    struct Case {
+        const char* name;
+        int channel;
+        bool attenuation;
+        int value;
+    };
+    const Case cases[] = {{"DO", 2, true, 5},  {"DO #", 2, false, 9}, {"RE", 1, true, 14},
+                          {"RE #", 1, true, 3}, {"MI", 1, false, 9},   {"FA", 1, false, 0},
+                          {"FA #", 0, true, 7}, {"SOL", 0, false, 14}, {"SOL#", 0, false, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<StrayLatch> stray = StrayLatchOf(TonePeriod(c.name, 0));
+        ASSERT_TRUE(stray.has_value());
+        EXPECT_EQ(stray->channel, c.channel);
+        EXPECT_EQ(stray->attenuation, c.attenuation);
+        EXPECT_EQ(stray->value, c.value);
+    }
+    EXPECT_FALSE(StrayLatchOf(TonePeriod("LA", 0)).has_value());
+    EXPECT_FALSE(StrayLatchOf(kMaxDataBytePeriod).has_value());
+    EXPECT_TRUE(StrayLatchOf(kMaxDataBytePeriod + 1).has_value());
 }
 
 TEST(NoteRange, CountFirstLineAndWarning)
@@ -183,9 +223,16 @@ TEST(NoteRange, CountFirstLineAndWarning)
     EXPECT_EQ(notes.first, 6);
     EXPECT_EQ(UnplayableNotesWarning("V1P2", notes),
               "Attention, V1P2 : 2 notes trop graves pour la puce (période au-delà de 1023), "
-              "la première à la ligne 7");
+              "la première à la ligne 7 ; sur la console, 1 note de DO à SOL# de l'octave 0 dérègle la voix 3, "
+              "à la ligne 9");
     EXPECT_EQ(UnplayableNotesWarning("VOIX3", {1, 0}),
               "Attention, VOIX3 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 1");
+    // Every voice they disturb, in order, once.
+    list.assign({"O0:NO:SOL -0", "O1:CR:LA  -0", "O0:NO:DO  -0", "O0:NO:FA #-0", "O0:NO:DO #-0", "-"});
+    EXPECT_EQ(UnplayableNotesWarning("VOIX2", UnplayableNotes(list)),
+              "Attention, VOIX2 : 4 notes trop graves pour la puce (période au-delà de 1023), la première à la "
+              "ligne 1 ; sur la console, 4 notes de DO à SOL# de l'octave 0 dérèglent les voix 1 et 3, la "
+              "première à la ligne 1");
     EXPECT_EQ(UnplayableNotesWarning("VOIX1", UnplayableNotes(LineList())), "");
 }
 

@@ -2,9 +2,12 @@
 // the editor's modules: with the exact tempo, the console plays what the editor plays, frame for
 // frame.
 #include "codegen/module.h"
+#include "codegen/sound_data.h"
 #include "model/instrument.h"
 #include "model/noise_line.h"
 #include "model/note_line.h"
+#include "model/note_range.h"
+#include "model/tone_table.h"
 #include "chip/sn76489.h"
 #include "os7/console_render.h"
 #include "os7/module_image.h"
@@ -368,6 +371,42 @@ TEST(Console, EveryDecayEndsSilent)
                     }
                 }
             }
+        }
+    }
+}
+
+TEST(Console, OctaveZerosHighNotesLatchTheRegisterTheirTipNames)
+{
+    // DO to SOL# of octave 0 in each tone voice, played by the BIOS: right after the note's three
+    // bytes, the chip holds the stray latch's value in the register StrayLatchOf names, and the
+    // note's own period register got only its low four bits.
+    const char* const names[] = {"DO", "DO #", "RE", "RE #", "MI", "FA", "FA #", "SOL", "SOL#"};
+    for (int voice = 0; voice < chip::kToneChannels; ++voice) {
+        for (int entry = 1; entry <= 9; ++entry) {
+            SCOPED_TRACE(std::string(names[entry - 1]) + " in voice " + std::to_string(voice + 1));
+            Texts module{"s1:"};
+            LineToSoundData(BuildNoteLine(entry, 0, 0, 0), voice + 1, Tempo{}, module);
+            module.emplace_back(EndByteLine(voice + 1));
+            module = Join(module, Table({"#s1,0x702b"}));
+            Console console(module, 1);
+            console.playIt(1);
+            std::vector<std::uint8_t> sent;
+            console.frame(sent);
+            // Each idle voice before it sends one byte, its "off" latch.
+            const std::size_t end = static_cast<std::size_t>(voice) + 3;
+            ASSERT_GE(sent.size(), end);
+            chip::Registers chip;
+            for (std::size_t i = 0; i < end; ++i)
+                chip.write(sent[i]);
+            const int period = TonePeriod(names[entry - 1], 0);
+            const std::optional<StrayLatch> stray = StrayLatchOf(period);
+            ASSERT_TRUE(stray.has_value());
+            const int got = stray->attenuation ? chip.attenuation(stray->channel) : chip.period(stray->channel) & 0x0F;
+            EXPECT_EQ(got, stray->value);
+            EXPECT_EQ(chip.latched(), stray->attenuation ? chip::AttenuationRegister(stray->channel)
+                                                         : chip::PeriodRegister(stray->channel));
+            if (stray->channel != voice || stray->attenuation)
+                EXPECT_EQ(chip.period(voice), period & 0x0F); // the high bits stayed as they were: 0
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "note_line.h"
 #include "tone_table.h"
+#include "chip/sn76489.h"
 
 namespace sonorak {
 
@@ -29,6 +30,16 @@ int unplayablePeriod(const std::string& line)
 
 } // namespace
 
+std::optional<StrayLatch> StrayLatchOf(int period)
+{
+    if (period <= kMaxDataBytePeriod)
+        return std::nullopt;
+    // The data byte the BIOS sends: period bits 8-11, then bits 4-7.
+    const auto byte = static_cast<std::uint8_t>((period >> 8 & 0x0F) << 4 | (period >> 4 & 0x0F));
+    const int reg = chip::LatchedRegister(byte);
+    return StrayLatch{chip::ChannelOf(reg), chip::IsAttenuationRegister(reg), byte & 0x0F};
+}
+
 bool IsUnplayableNote(const std::string& line)
 {
     return unplayablePeriod(line) != 0;
@@ -40,9 +51,18 @@ std::string UnplayableNoteTip(const std::string& line)
     if (period == 0)
         return std::string();
     const int played = period & kMaxTonePeriod; // no period of the table is a multiple of 1024
-    return "Période " + std::to_string(period) + ", au-delà de " + std::to_string(kMaxTonePeriod) +
-           " : la puce joue la période " + std::to_string(played) + ", " +
-           std::to_string((period + played / 2) / played) + " fois trop haut";
+    const std::string wrapped = "la période " + std::to_string(played) + ", " +
+                                std::to_string((period + played / 2) / played) + " fois trop haut";
+    const std::string head = "Période " + std::to_string(period) + ", au-delà de " + std::to_string(kMaxTonePeriod) + " : ";
+    const std::optional<StrayLatch> stray = StrayLatchOf(period);
+    if (!stray)
+        return head + "la puce joue " + wrapped;
+    const std::string voice = "la voix " + std::to_string(stray->channel + 1);
+    return head + "l'éditeur joue " + wrapped +
+           " ; sur la console, l'octet haut de la période est lu comme une commande : " +
+           (stray->attenuation ? "le volume de " + voice + " passe à " + std::to_string(stray->value)
+                               : "la période de " + voice + " prend " + std::to_string(stray->value) + " dans ses 4 bits bas") +
+           ", et la note garde le haut de la période d'avant";
 }
 
 UnplayableNoteCount UnplayableNotes(const LineList& list)
@@ -54,6 +74,11 @@ UnplayableNoteCount UnplayableNotes(const LineList& list)
             continue;
         if (notes.count++ == 0)
             notes.first = static_cast<int>(i);
+        if (const std::optional<StrayLatch> stray = StrayLatchOf(unplayablePeriod(lines[i]))) {
+            if (notes.latching++ == 0)
+                notes.firstLatching = static_cast<int>(i);
+            notes.disturbed |= 1u << stray->channel;
+        }
     }
     return notes;
 }
@@ -68,8 +93,25 @@ std::string UnplayableNotesWarning(const std::string& listName, const Unplayable
 {
     if (notes.count == 0)
         return std::string();
-    return "Attention, " + listName + " : " + TooLowNotes(notes.count) +
-           (notes.count == 1 ? ", à la ligne " : ", la première à la ligne ") + std::to_string(notes.first + 1);
+    std::string warning = "Attention, " + listName + " : " + TooLowNotes(notes.count) +
+                          (notes.count == 1 ? ", à la ligne " : ", la première à la ligne ") + std::to_string(notes.first + 1);
+    if (notes.latching == 0)
+        return warning;
+    std::vector<std::string> voices;
+    for (int v = 0; v < chip::kToneChannels; ++v)
+        if (notes.disturbed >> v & 1)
+            voices.push_back(std::to_string(v + 1));
+    const bool one = notes.latching == 1;
+    warning += " ; sur la console, " + std::to_string(notes.latching) + (one ? " note" : " notes") +
+               " de DO à SOL# de l'octave 0 " + (one ? "dérègle" : "dérèglent");
+    if (voices.size() == 1) {
+        warning += " la voix " + voices[0];
+    } else {
+        warning += " les voix " + voices[0];
+        for (std::size_t i = 1; i < voices.size(); ++i)
+            warning += (i + 1 == voices.size() ? " et " : ", ") + voices[i];
+    }
+    return warning + (one ? ", à la ligne " : ", la première à la ligne ") + std::to_string(notes.firstLatching + 1);
 }
 
 } // namespace sonorak
