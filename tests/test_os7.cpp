@@ -9,8 +9,8 @@
 #include "model/note_range.h"
 #include "model/tone_table.h"
 #include "chip/sn76489.h"
-#include "os7/console_render.h"
-#include "os7/module_image.h"
+#include "render/console_render.h"
+#include "codegen/module_image.h"
 #include "test_support.h"
 #include "vgm/vgm_writer.h"
 

@@ -13,7 +13,7 @@
 #include "ui/form_services.h"
 #include "ui/glyphs.h"
 #include "ui/tform1.h"
-#include "os7/console_render.h"
+#include "render/console_render.h"
 #include "playback/renderings.h"
 #include "ui/time_ruler.h"
 #include "ui/piano_keys.h"

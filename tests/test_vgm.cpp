@@ -1,7 +1,7 @@
 #include "model/errors.h"
 #include "test_support.h"
 #include "vgm/flatten.h"
-#include "vgm/player_lookup.h"
+#include "render/play_commands.h"
 #include "vgm/vgm_writer.h"
 
 #include <gme/gme.h>

@@ -1,7 +1,7 @@
 #include "audio_export.h"
 
 #include "model/errors.h"
-#include "vgm/tune_render.h"
+#include "render/tune_render.h"
 
 namespace sonorak {
 

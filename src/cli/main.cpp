@@ -10,7 +10,7 @@
 #include "model/errors.h"
 #include "model/tempo.h"
 #include "os/output_file.h"
-#include "vgm/tune_render.h"
+#include "render/tune_render.h"
 #include "vgm/vgm_writer.h"
 
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "module_size.h"
 
 #include "module.h"
-#include "os7/module_image.h"
+#include "module_image.h"
 
 namespace sonorak {
 
@@ -9,7 +9,7 @@ std::size_t ModuleBytes(const Document& doc)
 {
     TextLines module;
     WriteModule(doc, module);
-    return os7::AssembleModule(module, 0).bytes.size();
+    return AssembleModule(module, 0).bytes.size();
 }
 
 } // namespace sonorak

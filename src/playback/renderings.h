@@ -4,7 +4,7 @@
 #include "engine.h"
 
 #include "editor/document.h"
-#include "vgm/tune_render.h"
+#include "render/tune_render.h"
 #include "vgm/vgm_writer.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 // line heard in each list, the voices' levels and the position in the status bar. Without a sound
 // output the play commands fall back to the player program, and the status bar says so once.
 #include "playback/sdl_output.h"
-#include "vgm/player_lookup.h"
+#include "render/play_commands.h"
 
 #include <QObject>
 #include <QTimer>

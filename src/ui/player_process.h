@@ -1,7 +1,7 @@
 #pragma once
 // The outside player, VGMPLAY, run as a child the editor keeps: a new tune stops the one still
 // playing, the user can stop it, and it never outlives the editor. Nothing goes through a shell.
-#include "vgm/player_lookup.h"
+#include "render/play_commands.h"
 
 #include <QObject>
 #include <QProcess>

@@ -28,7 +28,7 @@
 #include "model/errors.h"
 #include "model/note_line.h"
 #include "vgm/flatten.h"
-#include "vgm/player_lookup.h"
+#include "render/play_commands.h"
 
 #include <QAbstractButton>
 #include <QAction>

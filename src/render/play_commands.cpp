@@ -1,4 +1,4 @@
-#include "player_lookup.h"
+#include "play_commands.h"
 
 #include "tune_render.h"
 

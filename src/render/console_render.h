@@ -5,7 +5,7 @@
 #include "editor/document.h"
 #include "model/errors.h"
 #include "model/text_lines.h"
-#include "os7_sound.h"
+#include "os7/os7_sound.h"
 #include "vgm/vgm_writer.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 // with "Écouter comme la console", as the console plays their sound data. The play commands,
 // the engine, the audio export and the exporter all render through it.
 #include "editor/document.h"
-#include "vgm_writer.h"
+#include "vgm/vgm_writer.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "tune_render.h"
 
-#include "os7/console_render.h"
+#include "console_render.h"
 
 namespace sonorak {
 

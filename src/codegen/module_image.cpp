@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-namespace sonorak::os7 {
+namespace sonorak {
 namespace {
 
 std::vector<std::string> splitOperands(std::string_view text)
@@ -89,4 +89,4 @@ ModuleImage AssembleModule(const TextLines& lines, std::uint16_t origin)
     return image;
 }
 
-} // namespace sonorak::os7
+} // namespace sonorak

@@ -1,9 +1,9 @@
 #include "console_render.h"
 
 #include "codegen/module.h"
-#include "melody_routine.h"
+#include "codegen/module_image.h"
 #include "model/errors.h"
-#include "module_image.h"
+#include "os7/melody_routine.h"
 
 #include <cstring>
 

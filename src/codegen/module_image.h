@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace sonorak::os7 {
+namespace sonorak {
 
 struct ModuleImage {
     std::uint16_t origin = 0;
@@ -22,4 +22,4 @@ struct ModuleImage {
 // and ".area" lines are passed over. Throws InvalidLineError on anything else.
 ModuleImage AssembleModule(const TextLines& lines, std::uint16_t origin);
 
-} // namespace sonorak::os7
+} // namespace sonorak
