@@ -16,10 +16,6 @@ struct CheckedVgm {
     std::vector<std::uint8_t> file;  // a clean VGM 1.50 file: fixed header, the checked stream, end
 };
 
-// The lowest and highest SN76489 clocks accepted: the chip runs near 3.58 MHz in every machine.
-inline constexpr std::uint32_t kLowestClock = 500000;
-inline constexpr std::uint32_t kHighestClock = 8000000;
-
 // Checks `data`: version 1.00 to 1.71, an end-of-file offset past the header (a file cut short
 // ends its stream at its own end), a data offset inside the stream,
 // a clock in range, and a stream of SN76489 writes (0x50), waits (0x61, 0x62, 0x63, 0x70-0x7F)

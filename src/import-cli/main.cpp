@@ -1,11 +1,14 @@
-// sonorak-import: a Standard MIDI File brought into the three voice lists of a song file.
+// sonorak-import: a Standard MIDI File, or a VGM file of one SN76489, brought into a song file.
 #include "editor/document.h"
 #include "files/song_file.h"
 #include "files/text_file.h"
 #include "import/midi_import.h"
+#include "import/vgm_import.h"
+#include "vgm/vgm_reader.h"
 #include "model/errors.h"
 #include "os/output_file.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,9 +23,12 @@ namespace {
 
 constexpr const char* kUsage =
     "usage : sonorak-import FICHIER.mid -o CHANSON.mus [--reduce | --channels A,B,C] [--volume N] [--no-drums]\n"
+    "        sonorak-import FICHIER.vgm|.vgz -o CHANSON.mus\n"
     "\n"
     "Importe un fichier MIDI standard dans un fichier de chanson : les trois voix réduites du\n"
     "fichier, rangées en patterns et en mélodie, au tempo du fichier en « Tempo précis ».\n"
+    "Importe de même un fichier VGM (ou VGZ, compressé) d'un seul SN76489 : ses trois voix et\n"
+    "son bruit, ses enveloppes en instruments, une ligne par rang du fichier.\n"
     "\n"
     "  -o FICHIER       le fichier de chanson écrit ; « - » pour la sortie standard\n"
     "  --reduce         réduit tous les canaux sauf le 10 (percussions) à trois voix\n"
@@ -32,10 +38,11 @@ constexpr const char* kUsage =
     "  --volume N       un même volume (0 à 15) pour toutes les notes, au lieu de la vélocité\n"
     "  --no-drums       laisse de côté les percussions du canal 10, que l'import met sinon\n"
     "                   sur la voix de bruit en pads de batterie\n"
+    "                   (ces quatre options ne valent que pour un fichier MIDI)\n"
     "  --help           affiche cette aide\n"
     "\n"
-    "« - » comme FICHIER.mid lit l'entrée standard ; un FICHIER.mid nommé doit être un fichier\n"
-    "ordinaire. Le tempo à donner à l'éditeur, avec « Tempo précis », et le compte rendu de\n"
+    "« - » comme FICHIER lit l'entrée standard ; un FICHIER nommé doit être un fichier\n"
+    "ordinaire. Un fichier VGM se reconnaît à son nom (.vgm, .vgz) ou à son contenu. Le tempo à donner à l'éditeur, avec « Tempo précis », et le compte rendu de\n"
     "l'import sont écrits sur la sortie standard, ou sur la sortie d'erreur quand la chanson\n"
     "y va.\n";
 
@@ -45,6 +52,7 @@ struct Options {
     ImportOptions import;
     bool channelsGiven = false;
     bool reduceGiven = false;
+    bool midiOptionGiven = false; // --reduce, --channels, --volume or --no-drums
 };
 
 int usageError(const std::string& why)
@@ -90,6 +98,8 @@ int parseArguments(int argc, char** argv, Options& options)
             std::fputs(kUsage, stdout);
             return -1;
         }
+        options.midiOptionGiven = options.midiOptionGiven || arg == "--reduce" || arg == "--no-drums" ||
+                                  arg == "--channels" || arg == "--volume";
         if (arg == "--reduce") {
             options.reduceGiven = true;
         } else if (arg == "--no-drums") {
@@ -117,7 +127,7 @@ int parseArguments(int argc, char** argv, Options& options)
         }
     }
     if (options.input.empty())
-        return usageError("aucun fichier MIDI donné");
+        return usageError("aucun fichier MIDI ou VGM donné");
     if (options.output.empty())
         return usageError("aucun fichier de sortie : donnez -o CHANSON.mus, ou -o - pour la "
                           "sortie standard");
@@ -125,6 +135,15 @@ int parseArguments(int argc, char** argv, Options& options)
         return usageError("--reduce et --channels s'excluent");
     options.import.reduce = !options.channelsGiven;
     return 0;
+}
+
+// A name that ends as a VGM file's, in any case.
+bool namedVgm(const std::string& path)
+{
+    std::string end = path.substr(path.size() >= 4 ? path.size() - 4 : 0);
+    for (char& c : end)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".vgm" || end == ".vgz";
 }
 
 std::string readInput(const std::string& path)
@@ -165,13 +184,24 @@ int main(int argc, char** argv)
     try {
         if (outputIsInput)
             throw FileCreateError((options.output == "-" ? std::string("la sortie standard") : options.output) +
-                                  " : c'est le fichier MIDI lu");
-        const ImportResult result = ImportMidi(readInput(options.input), options.import);
+                                  (namedVgm(options.input) ? " : c'est le fichier VGM lu" : " : c'est le fichier MIDI lu"));
+        const std::string input = readInput(options.input);
         Document doc;
-        ApplyMidiImport(doc, result, false);
+        std::vector<std::string> lines;
+        if (LooksLikeVgm(input) || namedVgm(options.input)) {
+            if (options.midiOptionGiven)
+                return usageError("--reduce, --channels, --volume et --no-drums ne valent que pour un fichier MIDI");
+            const VgmImportResult result = ImportVgm(input);
+            ApplyVgmImport(doc, result);
+            lines = VgmImportReportLines(result.report);
+        } else {
+            const ImportResult result = ImportMidi(input, options.import);
+            ApplyMidiImport(doc, result, false);
+            lines = ImportReportLines(result.report);
+        }
         const std::string song = SongText(doc);
         std::string report;
-        for (const std::string& line : ImportReportLines(result.report))
+        for (const std::string& line : lines)
             report += line + "\n";
         if (options.output == "-") {
             writeAll(stdout, song);

@@ -1,6 +1,6 @@
 #include "midi_import.h"
 
-#include "codegen/module_size.h"
+#include "import_report.h"
 #include "model/errors.h"
 #include "model/noise_line.h"
 #include "model/note_line.h"
@@ -107,12 +107,7 @@ void chooseGrid(const std::vector<const MidiNote*>& notes, int ticksPerQuarter, 
 // Writes `lines` lines of one note or rest, longest lengths first.
 void writeLength(std::vector<std::string>& out, int entryCode, int octave, int volume, std::int64_t lines)
 {
-    for (int duration = 0; duration <= 3 && lines > 0; ++duration) {
-        const std::vector<std::string> note = NoteLines(entryCode, octave, duration, volume);
-        const auto length = static_cast<std::int64_t>(note.size());
-        for (; lines >= length; lines -= length)
-            out.insert(out.end(), note.begin(), note.end());
-    }
+    AppendLength(out, lines, [&](int duration, std::int64_t) { return BuildNoteLine(entryCode, octave, duration, volume); });
 }
 
 std::vector<GridNote> gridNotes(const MidiNotes& all, int channel, const Grid& grid);
@@ -272,35 +267,7 @@ MidiNotes readNotes(std::string_view bytes)
     return notes;
 }
 
-// A number with a comma for decimals and `digits` of them.
-std::string decimal(double value, int digits)
-{
-    // A value that rounds to zero is written without a sign.
-    if (std::fabs(value) < 0.5 * std::pow(10.0, -digits))
-        value = 0;
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", digits, value);
-    std::string out = text;
-    std::replace(out.begin(), out.end(), '.', ',');
-    return out;
-}
-
-// A whole number with a narrow no-break space between thousands: "32 768".
-std::string grouped(long long value)
-{
-    std::string digits = std::to_string(value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > (digits[0] == '-' ? 1 : 0); at -= 3)
-        digits.insert(static_cast<std::size_t>(at), "\u202F");
-    return digits;
-}
-
-// "1 ligne", "3 lignes": French counts 0 and 1 in the singular.
-std::string counted(long long value, const char* one, const char* many)
-{
-    return grouped(value) + " " + (value <= 1 ? one : many);
-}
-
-std::string percent(double share) { return decimal(share * 100, 1) + " %"; }
+std::string percent(double share) { return DecimalText(share * 100, 1) + " %"; }
 
 const char* gridName(int perQuarter)
 {
@@ -446,20 +413,20 @@ std::vector<std::string> ImportReportLines(const ImportReport& report)
 {
     std::vector<std::string> lines;
     lines.push_back("Tempo : " + std::to_string(report.bpm) + " BPM (« Tempo précis », une ligne par " +
-                    gridName(report.linesPerQuarter) + ") ; fichier à " + decimal(report.fileBpm, 1) +
-                    " BPM, écart de vitesse " + decimal(report.speedError * 100, 2) + " %");
+                    gridName(report.linesPerQuarter) + ") ; fichier à " + DecimalText(report.fileBpm, 1) +
+                    " BPM, écart de vitesse " + DecimalText(report.speedError * 100, 2) + " %");
     if (!report.otherTempos.empty()) {
         std::string line = "Autres tempos du fichier, non suivis :";
         for (std::size_t i = 0; i < report.otherTempos.size() && i < kTemposNamed; ++i)
-            line += std::string(i ? "," : "") + " " + decimal(report.otherTempos[i].bpm, 1) +
-                    " BPM dès la ligne " + grouped(report.otherTempos[i].line + 1);
+            line += std::string(i ? "," : "") + " " + DecimalText(report.otherTempos[i].bpm, 1) +
+                    " BPM dès la ligne " + GroupedText(report.otherTempos[i].line + 1);
         if (report.otherTempos.size() > kTemposNamed)
-            line += " et " + grouped(static_cast<long long>(report.otherTempos.size() - kTemposNamed)) + " autres";
+            line += " et " + GroupedText(static_cast<long long>(report.otherTempos.size() - kTemposNamed)) + " autres";
         lines.push_back(line);
     }
     const auto droppedText = [](const DroppedNotes& d) {
-        return grouped(d.inChords + d.ornaments + d.tooShort) + " (accords " + grouped(d.inChords) + ", ornements " +
-               grouped(d.ornaments) + ", trop courtes " + grouped(d.tooShort) + ")";
+        return GroupedText(d.inChords + d.ornaments + d.tooShort) + " (accords " + GroupedText(d.inChords) + ", ornements " +
+               GroupedText(d.ornaments) + ", trop courtes " + GroupedText(d.tooShort) + ")";
     };
     for (std::size_t v = 0; v < report.voices.size(); ++v) {
         const VoiceReport& r = report.voices[v];
@@ -470,11 +437,11 @@ std::vector<std::string> ImportReportLines(const ImportReport& report)
                            (r.channels.empty()       ? std::string("aucun canal")
                             : r.channels.size() == 1 ? "canal " + channels
                                                      : "canaux " + channels) +
-                           ") : notes placées " + grouped(r.placed) + ", hors de la grille " + grouped(r.offGrid) +
-                           ", déplacées d'octave " + grouped(r.movedByOctaves) + " (phrases " +
-                           grouped(r.phrasesMoved) + "), répétées séparées " + grouped(r.separated);
+                           ") : notes placées " + GroupedText(r.placed) + ", hors de la grille " + GroupedText(r.offGrid) +
+                           ", déplacées d'octave " + GroupedText(r.movedByOctaves) + " (phrases " +
+                           GroupedText(r.phrasesMoved) + "), répétées séparées " + GroupedText(r.separated);
         if (r.unseparated > 0)
-            line += ", répétées liées (notes d'une ligne) " + grouped(r.unseparated);
+            line += ", répétées liées (notes d'une ligne) " + GroupedText(r.unseparated);
         if (!report.reduced)
             line += ", abandonnées " + droppedText(report.dropped[v]);
         lines.push_back(line);
@@ -482,27 +449,18 @@ std::vector<std::string> ImportReportLines(const ImportReport& report)
     if (report.reduced)
         lines.push_back("Notes abandonnées : " + droppedText(report.dropped[0]));
     if (report.drums.placed > 0) {
-        std::string line = "Bruit (canal 10) : coups de batterie placés " + grouped(report.drums.placed);
+        std::string line = "Bruit (canal 10) : coups de batterie placés " + GroupedText(report.drums.placed);
         if (report.drums.unknown > 0)
-            line += ", dont " + grouped(report.drums.unknown) + " sans pad à eux, joués en charleston fermée";
-        line += ", abandonnés sur une ligne déjà prise " + grouped(report.drums.merged);
+            line += ", dont " + GroupedText(report.drums.unknown) + " sans pad à eux, joués en charleston fermée";
+        line += ", abandonnés sur une ligne déjà prise " + GroupedText(report.drums.merged);
         lines.push_back(line);
     }
     lines.push_back("Note la plus haute : en voix 1 sur " + percent(report.topInVoice1) + " des lignes, dans une voix sur " +
                     percent(report.topInAnyVoice));
-    const ArrangementReport& a = report.arrangement;
-    lines.push_back("Module : " + counted(a.rows, "ligne", "lignes") + " de mélodie de " +
-                    counted(a.sectionLines, "ligne", "lignes") + ", patterns par voix " + std::to_string(a.slotsUsed[0]) + ", " +
-                    std::to_string(a.slotsUsed[1]) + ", " + std::to_string(a.slotsUsed[2]) +
-                    (report.drums.placed > 0 ? ", bruit " + std::to_string(a.slotsUsed[kNoiseVoice]) : std::string()) + ", " +
-                    grouped(static_cast<long long>(a.moduleBytes)) + " octets" +
-                    (a.moduleBytes > kCartridgeBytes ? ", plus que n'en tient une cartouche de 32 Kio" : ""));
-    if (a.stopLine >= 0)
-        lines.push_back("Le module s'arrête à la ligne " + grouped(a.stopLine + 1) + " sur " + grouped(a.tuneLines) +
-                        " : le reste demanderait plus de cinq patterns différentes par voix (quatre pour la "
-                        "voix 3)");
+    for (std::string& line : ArrangementReportLines(report.arrangement, report.drums.placed > 0))
+        lines.push_back(std::move(line));
     if (report.pitchBends > 0)
-        lines.push_back("Variations de hauteur (pitch bend) ignorées : " + grouped(report.pitchBends));
+        lines.push_back("Variations de hauteur (pitch bend) ignorées : " + GroupedText(report.pitchBends));
     return lines;
 }
 
@@ -511,8 +469,8 @@ std::string ImportSummary(const ImportReport& report)
     int placed = 0;
     for (const VoiceReport& v : report.voices)
         placed += v.placed;
-    std::string line = counted(placed, "note placée", "notes placées") + ", " + std::to_string(report.bpm) +
-                       " BPM, module de " + counted(static_cast<long long>(report.arrangement.moduleBytes), "octet", "octets");
+    std::string line = CountedText(placed, "note placée", "notes placées") + ", " + std::to_string(report.bpm) +
+                       " BPM, module de " + CountedText(static_cast<long long>(report.arrangement.moduleBytes), "octet", "octets");
     if (report.arrangement.stopLine >= 0)
         line += ", incomplet";
     return line;

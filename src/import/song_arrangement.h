@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,12 @@ std::int64_t LongestRowLines(const Tempo& tempo);
 // holds the rows that do, and the report says where it stops.
 Arrangement ArrangeSong(const TuneVoices& voices, const Tempo& tempo, std::int64_t barLines,
                         ArrangementReport& report);
+
+// Writes a sound of `lines` lines as notes of the longest lengths first ("BL", "NO", "CR", "DC"),
+// each the note line `noteLine` gives for its duration index and the lines written before it
+// (0 for the first), and its continuation lines.
+void AppendLength(std::vector<std::string>& out, std::int64_t lines,
+                  const std::function<std::string(int duration, std::int64_t offset)>& noteLine);
 
 // Puts an arrangement into the document: the slots, the melody lists and the voice lists replaced
 // whole, and the tempo, exact.

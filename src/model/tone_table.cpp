@@ -2,6 +2,9 @@
 
 #include "note_line.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace sonorak {
 namespace {
 
@@ -53,6 +56,26 @@ std::string TonePeriodHex(std::string_view name, int octave)
 {
     const int period = TonePeriod(name, octave);
     return period < 0 ? std::string() : UpperHex(static_cast<unsigned long>(period), 2);
+}
+
+NearestNote NearestTone(int period)
+{
+    NearestNote best;
+    double distance = 1e9;
+    period = std::max(period, 1);
+    for (int octave = 1; octave <= 7; ++octave)
+        for (int row = 0; row < 12; ++row) {
+            const int p = kTones[row].period[octave];
+            if (p > 1023)
+                continue;
+            // The frequency goes as 1 / period: a ratio of periods is the interval.
+            const double cents = 1200.0 * std::log2(static_cast<double>(p) / period);
+            if (std::fabs(cents) < distance) {
+                distance = std::fabs(cents);
+                best = {row + 1, octave, p, cents};
+            }
+        }
+    return best;
 }
 
 } // namespace sonorak

@@ -33,6 +33,10 @@ inline constexpr std::uint16_t kVgmFeedback = 0x0003;
 inline constexpr std::uint8_t kVgmShiftWidth = 15;
 inline constexpr std::uint32_t kVgmDataOffset = kVgmHeaderSize - kVgmDataOffsetField;
 
+// The lowest and highest SN76489 clocks accepted: the chip runs near 3.58 MHz in every machine.
+inline constexpr std::uint32_t kLowestClock = 500000;
+inline constexpr std::uint32_t kHighestClock = 8000000;
+
 // The format counts its time in samples at this rate: one sample is one stereo frame of sound.
 inline constexpr int kVgmSampleRate = 44100;
 

@@ -1,0 +1,385 @@
+#include "vgm_import.h"
+
+#include "import_report.h"
+#include "midi_import.h"
+#include "model/noise_line.h"
+#include "model/note_line.h"
+#include "model/tone_table.h"
+#include "vgm/vgm_format.h"
+#include "vgm_notes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace sonorak {
+namespace {
+
+constexpr int kSilent = 15;
+// The share of note starts a grid must hold exactly: the rest are moved to its nearest line.
+constexpr double kOnGrid = 0.98;
+// The tempos the grid is refined to, when the notes would allow a coarser one: four lines a beat
+// of 60 BPM or more.
+constexpr double kSlowestChosen = 60;
+// How much shorter a row of whole frames may be than the longest row that fits, to be taken.
+constexpr double kNearlyAsLong = 0.97;
+// The largest row a tracker's file is looked at with, in whole frames.
+constexpr std::int64_t kLongestRow = 255;
+// The noise's fixed rates as tone periods: N/512, N/1024, N/2048.
+constexpr int kFixedRatePeriods[3] = {16, 32, 64};
+
+// A line of `num` / `den` frames of the file.
+struct Rows {
+    std::int64_t num = 1;
+    std::int64_t den = 1;
+
+    // The frame at which line `line` starts: halves rounded up, as the exact tempo places them.
+    std::int64_t lineStart(std::int64_t line) const { return (2 * line * num + den) / (2 * den); }
+    std::int64_t nearestLine(std::int64_t frame) const { return (2 * frame * den + num) / (2 * num); }
+    bool onGrid(std::int64_t frame) const { return lineStart(nearestLine(frame)) == frame; }
+    double frames() const { return static_cast<double>(num) / static_cast<double>(den); }
+};
+
+// The line grid: of the rows that hold nearly every note start and end on a line, the longest, halved
+// while its tempo stays slower than kSlowestChosen. The rows looked at are those of every exact
+// tempo (as the editor writes its files) and every whole number of frames (a tracker's rows).
+Rows chooseRows(std::vector<std::int64_t> starts, int frameRate, long fastest)
+{
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    const std::int64_t beat = 15 * frameRate; // frames of four lines at 1 BPM... of one line
+    std::vector<Rows> candidates;
+    for (std::int64_t bpm = 1; bpm <= fastest; ++bpm) {
+        const std::int64_t g = std::gcd(beat, bpm);
+        candidates.push_back({beat / g, bpm / g});
+    }
+    for (std::int64_t frames = 1; frames <= kLongestRow; ++frames)
+        candidates.push_back({frames, 1});
+    std::sort(candidates.begin(), candidates.end(), [](const Rows& a, const Rows& b) {
+        return a.num * b.den > b.num * a.den; // the longest first
+    });
+    const auto needed = static_cast<std::size_t>(std::ceil(kOnGrid * static_cast<double>(starts.size())));
+    const auto fits = [&](const Rows& rows) {
+        std::size_t on = 0;
+        for (const std::int64_t frame : starts)
+            on += rows.onGrid(frame);
+        return on >= needed;
+    };
+    // A few notes fit many rows of nearly one length: a whole number of frames, a tracker's row,
+    // is taken before a row a little longer.
+    Rows chosen = {1, 1};
+    for (const Rows& rows : candidates)
+        if (fits(rows)) {
+            chosen = rows;
+            break;
+        }
+    for (const Rows& rows : candidates)
+        if (rows.den == 1 && rows.frames() >= kNearlyAsLong * chosen.frames() && rows.frames() <= chosen.frames() && fits(rows)) {
+            chosen = rows;
+            break;
+        }
+    while (static_cast<double>(beat) / chosen.frames() < kSlowestChosen &&
+           static_cast<double>(beat) * 2 / chosen.frames() <= static_cast<double>(fastest))
+        chosen.den *= 2;
+    return chosen;
+}
+
+const char* instrumentSuffix(const Instrument* instrument)
+{
+    return instrument && *instrument->code ? instrument->code : "";
+}
+
+std::string withInstrument(std::string line, const Instrument* instrument)
+{
+    if (const char* code = instrumentSuffix(instrument); *code)
+        line.append("/").append(code);
+    return line;
+}
+
+// The noise rate nearest tone 3's period, for a noise that follows a silent tone 3.
+int nearestFixedRate(int period)
+{
+    int best = 0;
+    for (int rate = 1; rate < 3; ++rate)
+        if (std::fabs(std::log2(static_cast<double>(period) / kFixedRatePeriods[rate])) <
+            std::fabs(std::log2(static_cast<double>(period) / kFixedRatePeriods[best])))
+            best = rate;
+    return best;
+}
+
+// Writes one voice of the tune, up to line `end` with rests.
+class VoiceWriter {
+public:
+    VoiceWriter(const Rows& rows, bool noise, VgmVoiceReport& report, int& voice3Mapped)
+        : m_rows(rows), m_noise(noise), m_report(report), m_voice3Mapped(voice3Mapped)
+    {
+    }
+
+    // The note's lines, from its first line to `until` at most.
+    void write(const VgmNote& note, std::int64_t first, std::int64_t last)
+    {
+        rest(first - m_at);
+        ++m_report.placed;
+        m_report.offGrid += !m_rows.onGrid(note.start) || !m_rows.onGrid(note.end);
+        if (note.instrument && note.instrument->periodStep != 0)
+            ++m_report.glides;
+        else if (note.instrument && note.instrument->step != 0)
+            ++(note.approximate ? m_report.approximateSweeps : m_report.sweeps);
+        if (m_noise) {
+            m_white = note.control & 4;
+            ++(m_white ? m_report.white : m_report.periodic);
+            m_rate = note.control & 3;
+            if (m_rate == kVoice3Rate && !note.voice3Sounds) {
+                m_rate = nearestFixedRate(note.voice3Period);
+                ++m_voice3Mapped;
+            }
+        } else {
+            const NearestNote tone = NearestTone(note.period);
+            m_entry = tone.entryCode;
+            m_octave = tone.octave;
+            if (std::fabs(tone.cents) > kFarCents) {
+                ++m_report.farNotes;
+                m_report.farthestCents = std::max(m_report.farthestCents, std::fabs(tone.cents));
+            }
+        }
+        if (!note.instrument) {
+            ++m_report.envelopesByLine;
+            // A note a volume change, each on the lines it holds.
+            for (std::int64_t line = first; line < last;) {
+                const int volume = attenuationAt(note.curve, m_rows.lineStart(line));
+                std::int64_t next = line + 1;
+                while (next < last && attenuationAt(note.curve, m_rows.lineStart(next)) == volume)
+                    ++next;
+                sound(next - line, volume, nullptr);
+                line = next;
+            }
+        } else if (note.instrument->periodStep != 0) {
+            // A glissando written again would start again: the lines after its first part hold
+            // the pitch it has reached, flat.
+            AppendLength(m_lines, last - first, [&](int duration, std::int64_t offset) {
+                if (offset == 0)
+                    return noteLine(duration, note.volume, note.instrument);
+                const std::int64_t frames = m_rows.lineStart(first + offset) - note.start;
+                const FrequencySweep glide = GlideOf(*note.instrument, note.period,
+                                                     static_cast<std::uint64_t>(note.end - note.start));
+                const int period = note.period + glide.step * static_cast<int>(std::min<std::int64_t>(glide.changes, frames));
+                const NearestNote tone = NearestTone(period);
+                return BuildNoteLine(tone.entryCode, tone.octave, duration, note.volume);
+            });
+            m_at = last;
+        } else {
+            // A sweep written again would start again: the parts after the first start where the
+            // sweep has gone, a decay going on at its slope, a swell held at where it reached.
+            const AttenuationSweep sweep = SweepOf(*note.instrument, note.volume);
+            AppendLength(m_lines, last - first, [&](int duration, std::int64_t offset) {
+                if (offset == 0)
+                    return noteLine(duration, note.volume, note.instrument);
+                const std::int64_t frames = m_rows.lineStart(first + offset) - note.start;
+                const int reached = sweep.changes == 0 ? sweep.start
+                                                       : sweep.start + sweep.step * static_cast<int>(std::min<std::int64_t>(
+                                                                           sweep.changes, frames / sweep.period));
+                if (reached >= kSilent)
+                    return BuildNoteLine(EntryRest, m_octave, duration, kSilent);
+                return noteLine(duration, reached, note.instrument->step > 0 ? note.instrument : nullptr);
+            });
+            m_at = last;
+        }
+    }
+
+    // The voice's lines up to `end`, closed with "-".
+    std::vector<std::string> finish(std::int64_t end)
+    {
+        if (m_report.placed == 0)
+            return {std::string(kEmptyLine)};
+        rest(end - m_at);
+        m_lines.emplace_back(kEmptyLine);
+        return std::move(m_lines);
+    }
+
+private:
+    static int attenuationAt(const std::vector<AttenuationStep>& curve, std::int64_t frame)
+    {
+        int value = kSilent;
+        for (const AttenuationStep& step : curve) {
+            if (step.first > frame)
+                break;
+            value = step.second;
+        }
+        return value;
+    }
+
+    std::string noteLine(int duration, int volume, const Instrument* instrument) const
+    {
+        if (m_noise)
+            return withInstrument(BuildNoiseLine(m_white, m_rate, duration, volume), instrument);
+        return withInstrument(BuildNoteLine(m_entry, m_octave, duration, volume), instrument);
+    }
+
+    void sound(std::int64_t lines, int volume, const Instrument* instrument)
+    {
+        if (volume >= kSilent) {
+            rest(lines);
+            return;
+        }
+        AppendLength(m_lines, lines, [&](int duration, std::int64_t) { return noteLine(duration, volume, instrument); });
+        m_at += lines;
+    }
+
+    void rest(std::int64_t lines)
+    {
+        AppendLength(m_lines, lines,
+                     [&](int duration, std::int64_t) { return BuildNoteLine(EntryRest, m_octave, duration, kSilent); });
+        m_at += std::max<std::int64_t>(lines, 0);
+    }
+
+    const Rows& m_rows;
+    bool m_noise;
+    VgmVoiceReport& m_report;
+    int& m_voice3Mapped;
+    std::vector<std::string> m_lines;
+    std::int64_t m_at = 0;
+    int m_entry = 1, m_octave = 4, m_rate = 0;
+    bool m_white = true;
+};
+
+} // namespace
+
+VgmImportResult ImportVgm(std::string_view bytes)
+{
+    return GuardMemory([&] {
+        const VgmLog log = ReadVgmLog(bytes);
+        const VgmChannels channels = CollectVgmNotes(log);
+        VgmImportResult result;
+        VgmImportReport& report = result.report;
+        report.clock = log.clock;
+        report.frameRate = log.frameRate;
+        report.sixteenBitNoise = log.sixteenBitNoise;
+        const bool pal = log.frameRate == 50;
+
+        std::vector<std::int64_t> starts;
+        for (const std::vector<VgmNote>& notes : channels.notes)
+            for (std::size_t i = 0; i < notes.size(); ++i) {
+                // Where a sound's volume jumps tells little of the rows: its writes do.
+                if (!notes[i].split)
+                    starts.push_back(notes[i].start);
+                if (i + 1 == notes.size() || !notes[i + 1].split)
+                    starts.push_back(notes[i].end);
+            }
+        if (starts.empty())
+            throw VgmFileError("Le fichier VGM ne joue aucune note");
+        const Rows rows = chooseRows(starts, log.frameRate, ExactTempoMax(pal));
+        const double fileBpm = 15.0 * log.frameRate / rows.frames();
+        result.tempo = Tempo{std::clamp<long>(std::lround(fileBpm), kExactTempoMin, ExactTempoMax(pal)), pal, true};
+        report.rowFrames = rows.frames();
+        report.bpm = static_cast<int>(result.tempo.bpm);
+        report.fileBpm = fileBpm;
+        report.speedError = (static_cast<double>(result.tempo.bpm) - fileBpm) / fileBpm;
+
+        // The song lasts what the file lasts, its silence at the end kept.
+        std::int64_t end = rows.nearestLine(channels.frames);
+        for (const std::vector<VgmNote>& notes : channels.notes)
+            if (!notes.empty())
+                end = std::max(end, rows.nearestLine(notes.back().end));
+        if (end > kMaxImportLines)
+            throw VgmFileError("Le morceau importé serait trop long : plus de " + std::to_string(kMaxImportLines) +
+                               " lignes par voix");
+
+        std::int64_t tuneEnd = end;
+        std::array<VoiceWriter, 4> writers = {
+            VoiceWriter(rows, false, report.voices[0], report.voice3RateMapped),
+            VoiceWriter(rows, false, report.voices[1], report.voice3RateMapped),
+            VoiceWriter(rows, false, report.voices[2], report.voice3RateMapped),
+            VoiceWriter(rows, true, report.voices[3], report.voice3RateMapped)};
+        for (std::size_t v = 0; v < 4; ++v) {
+            const std::vector<VgmNote>& notes = channels.notes[v];
+            report.voices[v].refreshed = channels.refreshed[v];
+            std::int64_t at = 0;
+            for (std::size_t i = 0; i < notes.size(); ++i) {
+                const std::int64_t first = std::max(at, rows.nearestLine(notes[i].start));
+                std::int64_t last = rows.nearestLine(notes[i].end);
+                const std::int64_t next = i + 1 < notes.size() ? rows.nearestLine(notes[i + 1].start) : INT64_MAX;
+                if (last <= first) {
+                    if (next <= first) {
+                        ++report.voices[v].tooShort;
+                        continue;
+                    }
+                    last = first + 1;
+                }
+                writers[v].write(notes[i], first, last);
+                at = last;
+            }
+            tuneEnd = std::max(tuneEnd, at);
+        }
+        for (std::size_t v = 0; v < 4; ++v)
+            result.voices[v] = writers[v].finish(tuneEnd);
+        if (log.loopSample >= 0)
+            report.loopLine = rows.nearestLine(FrameOfSample(static_cast<std::uint64_t>(log.loopSample), log.frameRate));
+        result.arrangement = ArrangeSong(result.voices, result.tempo, 16, report.arrangement);
+        return result;
+    });
+}
+
+void ApplyVgmImport(Document& doc, const VgmImportResult& result)
+{
+    ApplyArrangement(doc, result.arrangement, result.tempo);
+}
+
+std::vector<std::string> VgmImportReportLines(const VgmImportReport& report)
+{
+    std::vector<std::string> lines;
+    const bool whole = std::fabs(report.rowFrames - std::round(report.rowFrames)) < 1e-9;
+    lines.push_back("Tempo : " + std::to_string(report.bpm) + " BPM (« Tempo précis », une ligne par rang de " +
+                    DecimalText(report.rowFrames, whole ? 0 : 2) + " trames à " + std::to_string(report.frameRate) +
+                    " Hz) ; fichier à " + DecimalText(report.fileBpm, 1) + " BPM, écart de vitesse " +
+                    DecimalText(report.speedError * 100, 2) + " %");
+    if (report.clock != kSn76489Clock)
+        lines.push_back("Horloge du fichier : " + GroupedText(report.clock) +
+                        " Hz ; les périodes sont ramenées aux 3\u202F579\u202F545 Hz de la ColecoVision");
+    for (std::size_t v = 0; v < report.voices.size(); ++v) {
+        const VgmVoiceReport& r = report.voices[v];
+        std::string line = (v < 3 ? "Voix " + std::to_string(v + 1) : std::string("Bruit")) + " : notes placées " +
+                           GroupedText(r.placed);
+        if (v == 3)
+            line += " (blanc " + GroupedText(r.white) + ", périodique " + GroupedText(r.periodic) + ")";
+        line += ", hors de la grille " + GroupedText(r.offGrid) + ", trop courtes " + GroupedText(r.tooShort) +
+                " ; volumes : balayages " + GroupedText(r.sweeps) + ", balayages approchés " +
+                GroupedText(r.approximateSweeps) + ", écrits ligne à ligne " + GroupedText(r.envelopesByLine);
+        if (v < 3)
+            line += " ; glissandos " + GroupedText(r.glides);
+        if (r.farNotes > 0)
+            line += " ; à plus de " + DecimalText(kFarCents, 0) + " cents de la note la plus proche " +
+                    GroupedText(r.farNotes) + " (jusqu'à " + DecimalText(r.farthestCents, 0) + " cents)";
+        lines.push_back(line);
+        if (r.refreshed)
+            lines.push_back((v < 3 ? "Voix " + std::to_string(v + 1) : std::string("Bruit")) +
+                            " : le fichier réécrit son volume à chaque trame ; ses notes ne se séparent qu'à leurs "
+                            "changements de hauteur et à leurs silences");
+    }
+    if (report.voice3RateMapped > 0)
+        lines.push_back("Bruit au débit de la voix 3 alors qu'elle se tait : " + GroupedText(report.voice3RateMapped) +
+                        " notes au débit fixe le plus proche");
+    if (report.sixteenBitNoise && report.voices[3].periodic > 0)
+        lines.push_back("Bruit périodique écrit pour le registre de 16 bits des consoles Sega : il sonne 15/16 plus "
+                        "bas sur la ColecoVision");
+    if (report.loopLine >= 0)
+        lines.push_back("Boucle du fichier à la ligne " + GroupedText(report.loopLine + 1) +
+                        " : la chanson ne la reprend pas");
+    for (std::string& line : ArrangementReportLines(report.arrangement, report.voices[3].placed > 0))
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+std::string VgmImportSummary(const VgmImportReport& report)
+{
+    int placed = 0;
+    for (const VgmVoiceReport& v : report.voices)
+        placed += v.placed;
+    std::string line = CountedText(placed, "note placée", "notes placées") + ", " + std::to_string(report.bpm) +
+                       " BPM, module de " +
+                       CountedText(static_cast<long long>(report.arrangement.moduleBytes), "octet", "octets");
+    if (report.arrangement.stopLine >= 0)
+        line += ", incomplet";
+    return line;
+}
+
+} // namespace sonorak

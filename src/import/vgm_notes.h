@@ -1,0 +1,52 @@
+#pragma once
+// The notes a VGM log plays on the SN76489, channel by channel, in frames: where a sound
+// starts (a rise from silence, a new period, a re-attack), how long it lasts, and the
+// attenuation sweep or glissando of the editor's instruments that it follows.
+#include "model/instrument.h"
+#include "vgm/vgm_reader.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace sonorak {
+
+// The attenuation from a frame on: a curve is a list of these, by frame.
+using AttenuationStep = std::pair<std::int64_t, int>;
+
+struct VgmNote {
+    std::int64_t start = 0; // frames from the stream's start
+    std::int64_t end = 0;   // the frame after its last
+    int period = 0;         // the tone period at its start, at the console's clock
+    int control = 0;        // noise: bit 2 white, bits 1-0 the rate
+    int voice3Period = 0;   // noise at the rate of tone 3: that period at its start, console clock
+    bool voice3Sounds = false; // ... and whether tone 3 is heard then
+    int volume = 0;         // the attenuation the note line holds
+    // The instrument whose sweep it follows; nullptr when none does and `curve` is to be
+    // written line by line.
+    const Instrument* instrument = nullptr;
+    bool approximate = false; // the nearest sweep, not an exact one
+    bool split = false;       // starts where the sound before it jumps off its sweep
+    std::vector<AttenuationStep> curve; // only for a note no instrument fits
+};
+
+struct VgmChannels {
+    std::array<std::vector<VgmNote>, 4> notes; // tone 1..3, noise; each by start
+    std::int64_t frames = 0;                   // the stream's length in frames
+    std::array<bool, 4> refreshed{};           // a driver that writes its registers every frame
+};
+
+// The frame of a sample: the nearest frame of 1/rate s, so a write a few samples early or late
+// still falls on its frame and remainders never add up.
+std::int64_t FrameOfSample(std::uint64_t sample, int frameRate);
+
+// Every channel's notes. Throws VgmFileError when a data byte comes before any latch byte
+// (it names no register).
+VgmChannels CollectVgmNotes(const VgmLog& log);
+
+// The tone period at the console's clock of `period` on a chip clocked at `clock`: the same
+// pitch. Period 0 plays as 1024.
+int ConsolePeriod(int period, std::uint32_t clock);
+
+} // namespace sonorak

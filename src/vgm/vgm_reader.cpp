@@ -1,0 +1,183 @@
+#include "vgm_reader.h"
+
+#include "vgm_format.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <zlib.h>
+
+namespace sonorak {
+namespace {
+
+constexpr std::size_t kLoopOffsetField = 0x1C;
+constexpr std::uint32_t kDualChipBit = 0x40000000; // in the SN76489's clock: a second chip
+constexpr std::uint32_t kT6w28Bit = 0x80000000;    // the NeoGeo Pocket's pair of chips
+constexpr std::uint32_t kClockMask = 0x3FFFFFFF;
+constexpr std::uint8_t kGameGearStereo = 0x4F;     // dd: the Game Gear's stereo: the sound heard alike
+constexpr std::uint8_t kSecondPsgWrite = 0x30;
+constexpr std::uint8_t kSecondGameGearStereo = 0x3F;
+
+// The clocks of the other chips in the header (VGM 1.71): a non-zero clock says the file plays
+// that chip. `since` is the version that has the field.
+struct OtherChip {
+    std::size_t field;
+    std::uint32_t since;
+    const char* name;
+};
+constexpr OtherChip kOtherChips[] = {
+    {0x10, 0x100, "YM2413"},   {0x2C, 0x110, "YM2612"},  {0x30, 0x110, "YM2151"},   {0x38, 0x151, "SegaPCM"},
+    {0x40, 0x151, "RF5C68"},   {0x44, 0x151, "YM2203"},  {0x48, 0x151, "YM2608"},   {0x4C, 0x151, "YM2610"},
+    {0x50, 0x151, "YM3812"},   {0x54, 0x151, "YM3526"},  {0x58, 0x151, "Y8950"},    {0x5C, 0x151, "YMF262"},
+    {0x60, 0x151, "YMF278B"},  {0x64, 0x151, "YMF271"},  {0x68, 0x151, "YMZ280B"},  {0x6C, 0x151, "RF5C164"},
+    {0x70, 0x151, "PWM"},      {0x74, 0x151, "AY8910"},  {0x80, 0x161, "Game Boy"}, {0x84, 0x161, "NES APU"},
+    {0x88, 0x161, "MultiPCM"}, {0x8C, 0x161, "uPD7759"}, {0x90, 0x161, "OKIM6258"}, {0x98, 0x161, "OKIM6295"},
+    {0x9C, 0x161, "K051649"},  {0xA0, 0x161, "K054539"}, {0xA4, 0x161, "HuC6280"},  {0xA8, 0x161, "C140"},
+    {0xAC, 0x161, "K053260"},  {0xB0, 0x161, "Pokey"},   {0xB4, 0x161, "QSound"},   {0xB8, 0x171, "SCSP"},
+    {0xC0, 0x171, "WonderSwan"}, {0xC4, 0x171, "VSU"},   {0xC8, 0x171, "SAA1099"},  {0xCC, 0x171, "ES5503"},
+    {0xD0, 0x171, "ES5506"},   {0xD8, 0x171, "X1-010"},  {0xDC, 0x171, "C352"},     {0xE0, 0x171, "GA20"},
+};
+
+std::string hex(std::uint64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+const std::uint8_t* bytesOf(std::string_view text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
+
+// The stream of a gzip file, unpacked.
+std::string unpack(std::string_view packed)
+{
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+        throw OutOfMemoryError();
+    std::string out;
+    char block[1 << 16];
+    z.next_in = const_cast<Bytef*>(bytesOf(packed));
+    z.avail_in = static_cast<uInt>(packed.size());
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(block);
+        z.avail_out = sizeof block;
+        status = inflate(&z, Z_NO_FLUSH);
+        out.append(block, sizeof block - z.avail_out);
+        if (out.size() > kMaxVgmBytes) {
+            inflateEnd(&z);
+            throw VgmFileError("Le fichier VGZ dépasse " + std::to_string(kMaxVgmBytes >> 20) +
+                               " Mio une fois décompressé");
+        }
+        if (status == Z_BUF_ERROR && z.avail_in == 0)
+            break; // the packed data ends before its end mark
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END)
+        throw VgmFileError("Le fichier VGZ est endommagé ou coupé : il ne se décompresse pas");
+    return out;
+}
+
+VgmLog readLog(std::string_view file)
+{
+    if (file.size() > kMaxVgmBytes)
+        throw VgmFileError("Le fichier VGM dépasse " + std::to_string(kMaxVgmBytes >> 20) + " Mio");
+    if (file.size() < 4 || std::memcmp(file.data(), "Vgm ", 4) != 0)
+        throw VgmFileError("Ce n'est pas un fichier VGM : il ne commence pas par « Vgm »");
+    if (file.size() < kVgmHeaderSize)
+        throw VgmFileError("Le fichier VGM est coupé dans son en-tête : " + std::to_string(file.size()) +
+                           " octets sur " + std::to_string(kVgmHeaderSize));
+    const std::uint8_t* data = bytesOf(file);
+    const auto field = [&](std::size_t at) { return VgmRead32(data + at); };
+    const std::uint32_t version = field(kVgmVersionField);
+    if (version < 0x100 || version > 0x171)
+        throw VgmFileError("Version VGM " + hex(version) + " non prise en charge (de 0x100 à 0x171)");
+    const std::uint64_t end = static_cast<std::uint64_t>(field(kVgmEndOffsetField)) + 4;
+    if (end > file.size())
+        throw VgmFileError("Le fichier VGM est coupé : l'en-tête annonce " + std::to_string(end) +
+                           " octets, le fichier en a " + std::to_string(file.size()));
+    const std::uint32_t relative = field(kVgmDataOffsetField);
+    const std::uint64_t start =
+        version >= 0x150 && relative != 0 ? kVgmDataOffsetField + static_cast<std::uint64_t>(relative) : kVgmHeaderSize;
+    if (start < kVgmHeaderSize || start > end)
+        throw VgmFileError("Le début des données du fichier VGM (" + hex(start) + ") est hors du fichier");
+
+    const std::uint32_t clock = field(kVgmClockField);
+    if ((clock & kClockMask) == 0)
+        throw VgmFileError("Ce fichier VGM ne joue pas de SN76489");
+    if (clock & kT6w28Bit)
+        throw VgmFileError("Ce fichier VGM joue un T6W28 (deux SN76489 de la NeoGeo Pocket) : Sonorak n'en lit qu'un");
+    if (clock & kDualChipBit)
+        throw VgmFileError("Ce fichier VGM joue deux SN76489 : Sonorak n'en lit qu'un, celui de la ColecoVision");
+    if (clock < kLowestClock || clock > kHighestClock)
+        throw VgmFileError("Horloge du SN76489 hors limites : " + std::to_string(clock) + " Hz (de " +
+                           std::to_string(kLowestClock) + " à " + std::to_string(kHighestClock) + ")");
+    for (const OtherChip& chip : kOtherChips)
+        if (version >= chip.since && chip.field + 4 <= start && (field(chip.field) & kClockMask) != 0)
+            throw VgmFileError(std::string("Ce fichier VGM joue aussi un ") + chip.name +
+                               " : Sonorak ne lit que le SN76489");
+
+    VgmLog log;
+    log.clock = clock;
+    const bool palRate = version >= 0x101 && field(kVgmRateField) == 50;
+    log.sixteenBitNoise = version >= 0x110 && data[kVgmShiftWidthField] == 16;
+    const std::uint32_t loop = field(kLoopOffsetField);
+    const std::uint64_t loopAt = loop ? kLoopOffsetField + static_cast<std::uint64_t>(loop) : 0;
+    // Two bytes a write in the file: the writes take at most half its size.
+    log.writes.reserve(static_cast<std::size_t>((end - start) / 2));
+
+    std::uint64_t at = start;
+    std::uint64_t ntscFrames = 0, palFrames = 0;
+    while (at < end && data[at] != kVgmEnd) {
+        const std::uint8_t command = data[at];
+        if (at == loopAt)
+            log.loopSample = static_cast<std::int64_t>(log.samples);
+        std::size_t length = VgmCommandLength(command);
+        if (command == kGameGearStereo)
+            length = 2;
+        if (command == kSecondPsgWrite || command == kSecondGameGearStereo)
+            throw VgmFileError("Ce fichier VGM écrit dans un second SN76489 (commande " + hex(command) +
+                               " à l'octet " + hex(at) + ") : Sonorak n'en lit qu'un");
+        if (length == 0)
+            throw VgmFileError("Commande VGM " + hex(command) + " à l'octet " + hex(at) +
+                               (command >= 0x51 || command == 0x67 ? " : elle est pour un autre circuit que le SN76489"
+                                                                   : " inconnue"));
+        if (end - at < length)
+            throw VgmFileError("Le fichier VGM est coupé au milieu d'une commande, à l'octet " + hex(at));
+        if (command == kVgmPsgWrite)
+            log.writes.push_back({log.samples, data[at + 1]});
+        ntscFrames += command == kVgmWaitNtsc;
+        palFrames += command == kVgmWaitPal;
+        log.samples += VgmWait(data + at);
+        if (log.samples > kVgmLargest)
+            throw VgmFileError("Les attentes du fichier VGM dépassent ce que le format compte : plus de " +
+                               std::to_string(kVgmLargest) + " échantillons");
+        at += length;
+    }
+    if (at == loopAt && log.loopSample < 0 && at < end)
+        log.loopSample = static_cast<std::int64_t>(log.samples);
+    log.writes.shrink_to_fit();
+    // Files whose header leaves the rate at 60 (or unset) while they wait in PAL frames are
+    // timed by their waits.
+    log.frameRate = palRate || palFrames > ntscFrames ? 50 : 60;
+    return log;
+}
+
+} // namespace
+
+bool LooksLikeVgm(std::string_view bytes)
+{
+    return (bytes.size() >= 4 && std::memcmp(bytes.data(), "Vgm ", 4) == 0) ||
+           (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F && static_cast<unsigned char>(bytes[1]) == 0x8B);
+}
+
+VgmLog ReadVgmLog(std::string_view bytes)
+{
+    return GuardMemory([&] {
+        if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F && static_cast<unsigned char>(bytes[1]) == 0x8B)
+            return readLog(unpack(bytes));
+        return readLog(bytes);
+    });
+}
+
+} // namespace sonorak

@@ -1,0 +1,492 @@
+// VGM import: songs rendered here and read back, files written byte by byte as a tracker writes
+// them, and hostile files.
+#include "editor/document.h"
+#include "files/song_file.h"
+#include "import/vgm_import.h"
+#include "model/instrument.h"
+#include "model/noise_line.h"
+#include "model/note_line.h"
+#include "test_support.h"
+#include "vgm/vgm_reader.h"
+#include "vgm/vgm_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <zlib.h>
+
+using namespace sonorak;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// ---- A VGM file written by hand ----
+
+std::string Le32(std::uint32_t value)
+{
+    std::string out;
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>(value >> (8 * i) & 0xFF);
+    return out;
+}
+
+struct HandVgm {
+    std::string stream;
+    std::uint32_t samples = 0;
+    std::uint32_t clock = kSn76489Clock;
+    std::uint32_t rate = 60;
+    std::size_t loopAt = 0; // offset in the stream + 1; 0 for none
+    std::string extraHeader; // put at 0x10 onwards when given (other chips' clocks)
+
+    void write(int byte) { stream += {'\x50', static_cast<char>(byte)}; }
+    void tone(int channel, int period)
+    {
+        write(0x80 | channel << 5 | (period & 0x0F));
+        write(period >> 4 & 0x3F);
+    }
+    void volume(int channel, int attenuation) { write(0x90 | channel << 5 | attenuation); }
+    void noise(int control) { write(0xE0 | control); }
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            stream += '\x62';
+            samples += kVgmNtscFrameSamples;
+        }
+    }
+    void markLoop() { loopAt = stream.size() + 1; }
+    std::string file() const
+    {
+        std::string header(kVgmHeaderSize, '\0');
+        const std::string body = stream + '\x66';
+        const auto put = [&](std::size_t at, std::uint32_t v) { header.replace(at, 4, Le32(v)); };
+        header.replace(0, 4, "Vgm ");
+        put(0x04, static_cast<std::uint32_t>(kVgmHeaderSize + body.size() - 4));
+        put(0x08, 0x150);
+        put(0x0C, clock);
+        put(0x18, samples);
+        if (loopAt)
+            put(0x1C, static_cast<std::uint32_t>(kVgmHeaderSize + loopAt - 1 - 0x1C));
+        put(0x24, rate);
+        header[0x28] = 3;
+        header[0x2A] = 15;
+        put(0x34, 0x0C);
+        if (!extraHeader.empty())
+            header.replace(0x10, extraHeader.size(), extraHeader);
+        return header + body;
+    }
+};
+
+std::string Gzip(const std::string& bytes)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(bytes.size() + 1024, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// The lines of a voice up to its "-", every line of a rest as "rest", the rests at the end left
+// out: what the voice plays, line by line.
+Lines Heard(const Lines& voice)
+{
+    Lines out;
+    bool resting = false;
+    for (const std::string& line : voice) {
+        if (line == "-")
+            break;
+        if (line == "*") {
+            out.push_back(resting ? "rest" : line);
+            continue;
+        }
+        resting = ParseNoteName(WithoutInstrument(line)) == "##";
+        out.push_back(resting ? "rest" : line);
+    }
+    while (!out.empty() && out.back() == "rest")
+        out.pop_back();
+    return out;
+}
+
+std::string RenderedPattern(const Document& doc)
+{
+    MemorySink sink;
+    RenderPattern(doc, sink);
+    return {sink.bytes.begin(), sink.bytes.end()};
+}
+
+// ---- Songs rendered here and read back ----
+
+// A random voice whose every instrument is heard: long enough notes for each sweep to make a
+// step, volumes where the sweep has room, periods a glissando can move.
+Lines RandomVoice(std::mt19937& random, bool noise, int lines)
+{
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    Lines out;
+    while (static_cast<int>(out.size()) < lines) {
+        const int duration = pick(0, 3);
+        if (pick(0, 4) == 0) {
+            const Lines rest = NoteLines(EntryRest, 4, duration, 15);
+            out.insert(out.end(), rest.begin(), rest.end());
+            continue;
+        }
+        const Instrument* instrument = &kInstruments[pick(0, noise ? 4 : kInstrumentCount - 1)];
+        int volume = pick(0, 14);
+        if (std::string(instrument->code) == "CLOC" && duration == 3)
+            instrument = &kInstruments[0]; // a line is shorter than its first step
+        if (std::string(instrument->code) == "PIZZ")
+            volume = std::min(volume, 13); // two steps from 14 would pass silence: no sweep
+        if (std::string(instrument->code) == "CRES" && volume >= 7 && duration != 0)
+            volume = pick(0, 6); // from silence, only a whole swell says where it goes
+        Lines note = noise ? Lines{BuildNoiseLine(pick(0, 1), pick(0, 2), duration, volume)}
+                           : NoteLines(pick(1, 12), pick(2, 6), duration, volume);
+        note.resize(static_cast<std::size_t>(kDurations[duration].continuations) + 1, "*");
+        note.front() = WithInstrument(note.front(), *instrument);
+        out.insert(out.end(), note.begin(), note.end());
+    }
+    out.emplace_back("-");
+    return out;
+}
+
+struct RoundTrip {
+    long bpm;
+    bool pal;
+    unsigned seed;
+};
+
+class VgmRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
+
+TEST_P(VgmRoundTrip, ASongRenderedHereComesBackWithItsNotesLengthsVolumesAndNoise)
+{
+    const RoundTrip c = GetParam();
+    std::mt19937 random(c.seed);
+    Document doc;
+    doc.tempo = Tempo{c.bpm, c.pal, true};
+    for (int v = 0; v < kVoiceLists; ++v)
+        doc.voiceList(v).assign(RandomVoice(random, v == kNoiseVoice, 96));
+    const VgmImportResult result = ImportVgm(RenderedPattern(doc));
+    EXPECT_EQ(result.tempo.bpm, c.bpm);
+    EXPECT_EQ(result.tempo.pal, c.pal);
+    EXPECT_TRUE(result.tempo.exact);
+    for (int v = 0; v < kVoiceLists; ++v) {
+        SCOPED_TRACE("voice " + std::to_string(v + 1));
+        const Lines got = Heard(result.voices[static_cast<std::size_t>(v)]);
+        const Lines want = Heard(doc.voiceList(v).lines());
+        std::size_t same = 0;
+        while (same < got.size() && same < want.size() && got[same] == want[same])
+            ++same;
+        EXPECT_EQ(same, std::max(got.size(), want.size()))
+            << "first difference at line " << same + 1 << ": " << (same < got.size() ? got[same] : "(none)")
+            << " for " << (same < want.size() ? want[same] : "(none)");
+    }
+    for (const VgmVoiceReport& voice : result.report.voices) {
+        EXPECT_EQ(voice.approximateSweeps, 0);
+        EXPECT_EQ(voice.envelopesByLine, 0);
+        EXPECT_EQ(voice.offGrid, 0);
+        EXPECT_EQ(voice.farNotes, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomSongs, VgmRoundTrip,
+                         ::testing::Values(RoundTrip{120, false, 1}, RoundTrip{90, false, 2}, RoundTrip{150, false, 3},
+                                           RoundTrip{75, false, 4}, RoundTrip{120, true, 5}, RoundTrip{100, true, 6},
+                                           RoundTrip{60, true, 7}, RoundTrip{133, false, 8}));
+
+// ---- A file written the way a tracker writes one ----
+
+// One latch and data per change, rows of 6 frames, a volume envelope per note.
+HandVgm TrackerFile()
+{
+    HandVgm f;
+    // Row 0: voice 1 LA 3 with the piano's decay (a step every 3 frames), voice 2 SOL 3 with a
+    // small vibrato, a white noise hit with the pizz's (two steps a frame).
+    f.tone(0, 254);
+    f.volume(0, 0);
+    f.tone(1, 285);
+    f.volume(1, 4);
+    f.noise(4);
+    f.volume(3, 2);
+    for (int frame = 1; frame < 24; ++frame) {
+        f.frames(1);
+        if (frame == 6) { // row 1: voice 3 RE 4 for a row
+            f.tone(2, 190);
+            f.volume(2, 6);
+        }
+        if (frame == 12)
+            f.volume(2, 15);
+        if (frame % 3 == 0)
+            f.volume(0, frame / 3);
+        f.tone(1, 285 + frame % 2);
+        if (frame <= 6)
+            f.volume(3, 2 + 2 * frame);
+        if (frame == 12) { // row 2: periodic noise, flat
+            f.noise(1);
+            f.volume(3, 5);
+        }
+    }
+    f.frames(1);
+    // Row 4: DO 4, flat, voice 2 and the noise end.
+    f.tone(0, 214);
+    f.volume(0, 2);
+    f.volume(1, 15);
+    f.volume(3, 15);
+    f.frames(12);
+    f.volume(0, 15); // row 6: a note off
+    f.frames(12);
+    // Row 8: DO 4 again at its period already there, a tremolo no sweep fits, a frame up and a
+    // frame down; two steps quieter from row 10.
+    f.markLoop();
+    for (int frame = 0; frame < 18; ++frame) {
+        f.volume(0, (frame < 12 ? 3 : 9) + 2 * (frame % 2));
+        f.frames(1);
+    }
+    f.volume(0, 15);
+    f.frames(6);
+    return f;
+}
+
+TEST(VgmImport, ATrackersFileBecomesTheLinesItsRowsSay)
+{
+    const VgmImportResult result = ImportVgm(TrackerFile().file());
+    EXPECT_EQ(result.tempo.bpm, 150);
+    EXPECT_DOUBLE_EQ(result.report.rowFrames, 6);
+    EXPECT_EQ(result.voices[0], (Lines{"O3:NO:LA  -0/PIAN", "*", "*", "*", "O4:CR:DO  -2", "*", "O4:CR:##  -F", "*",
+                                       "O4:CR:DO  -3", "*", "O4:DC:DO  -9", "O4:DC:##  -F", "-"}));
+    EXPECT_EQ(result.voices[1], (Lines{"O3:NO:SOL -4", "*", "*", "*", "O3:BL:##  -F", "*", "*", "*", "*", "*", "*", "*",
+                                       "-"}));
+    EXPECT_EQ(result.voices[3], (Lines{"B0:CR:BLAN-2/PIZZ", "*", "B1:CR:PERI-5", "*", "O4:BL:##  -F", "*", "*", "*",
+                                       "*", "*", "*", "*", "-"}));
+    EXPECT_EQ(result.voices[2], (Lines{"O4:DC:##  -F", "O4:DC:RE  -6", "O4:BL:##  -F", "*", "*", "*", "*", "*", "*", "*",
+                                       "O4:CR:##  -F", "*", "-"}));
+    EXPECT_EQ(result.report.voices[0].sweeps, 1);
+    EXPECT_EQ(result.report.voices[0].envelopesByLine, 1);
+    EXPECT_EQ(result.report.loopLine, 8);
+    // The arrangement is the one the MIDI import makes: slots the melody names, the lines whole.
+    Document doc;
+    ApplyVgmImport(doc, result);
+    EXPECT_TRUE(doc.tempo.exact);
+    EXPECT_EQ(doc.tempo.bpm, 150);
+    EXPECT_EQ(doc.melodyList(0).lines().front(), "V1P1");
+}
+
+TEST(VgmImport, ACompressedFileReadsAsTheFileItself)
+{
+    const std::string file = TrackerFile().file();
+    EXPECT_EQ(ImportVgm(Gzip(file)).voices, ImportVgm(file).voices);
+}
+
+// What the file's timing and clock make of the same notes.
+TEST(VgmImport, RowsRatesAndClocksGiveTheTempoAndThePitch)
+{
+    struct Case {
+        const char* name;
+        int rowFrames;
+        std::uint32_t rate;
+        std::uint32_t clock;
+        int period; // at `clock`
+        long bpm;
+        bool pal;
+        double speedError;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"rows of 6 frames", 6, 60, kSn76489Clock, 254, 150, false, 0, "O3:DC:LA  -0"},
+        // 128.57 BPM played at 129: the error said.
+        {"rows of 7 frames", 7, 60, kSn76489Clock, 254, 129, false, (129 - 900.0 / 7) / (900.0 / 7), "O3:DC:LA  -0"},
+        {"a PAL recording", 6, 50, kSn76489Clock, 254, 125, true, 0, "O3:DC:LA  -0"},
+        // A 4 MHz chip plays period 284 as the console plays 254.
+        {"another clock", 6, 60, 4000000, 284, 150, false, 0, "O3:DC:LA  -0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandVgm f;
+        f.clock = c.clock;
+        f.rate = c.rate;
+        for (int row = 0; row < 8; ++row) {
+            f.tone(0, c.period);
+            f.volume(0, row % 2 ? 15 : 0);
+            for (int i = 0; i < c.rowFrames; ++i) {
+                f.stream += c.rate == 50 ? '\x63' : '\x62';
+                f.samples += c.rate == 50 ? kVgmPalFrameSamples : kVgmNtscFrameSamples;
+            }
+        }
+        const VgmImportResult result = ImportVgm(f.file());
+        EXPECT_EQ(result.tempo.bpm, c.bpm);
+        EXPECT_EQ(result.tempo.pal, c.pal);
+        EXPECT_NEAR(result.report.speedError, c.speedError, 1e-9);
+        EXPECT_EQ(Heard(result.voices[0]), (Lines{c.note, "rest", c.note, "rest", c.note, "rest", c.note}));
+    }
+}
+
+TEST(VgmImport, NoiseAtTheRateOfASilentVoice3TakesTheNearestFixedRate)
+{
+    HandVgm f;
+    f.tone(2, 60);   // near N/1024 (a period of 32 is N/1024, 64 N/2048): rate 2
+    f.noise(4 | 3);  // white at tone 3's rate
+    f.volume(3, 0);
+    f.frames(6);
+    f.volume(3, 15);
+    f.tone(2, 254);
+    f.volume(2, 3);  // tone 3 heard: the noise follows it, as on the chip
+    f.noise(4 | 3);
+    f.volume(3, 1);
+    f.frames(6);
+    const VgmImportResult result = ImportVgm(f.file());
+    EXPECT_EQ(Heard(result.voices[3]), (Lines{"B2:DC:BLAN-0", "B3:DC:BLAN-1"}));
+    EXPECT_EQ(result.report.voice3RateMapped, 1);
+}
+
+TEST(VgmImport, APeriodBetweenTwoNotesGoesToTheNearestAndIsReported)
+{
+    HandVgm f;
+    f.tone(0, 247); // between LA 3 (254) and LA # 3 (240): 48 cents above LA 3
+    f.volume(0, 0);
+    f.frames(6);
+    const VgmImportResult result = ImportVgm(f.file());
+    EXPECT_EQ(Heard(result.voices[0]), Lines{"O3:DC:LA  -0"});
+    EXPECT_EQ(result.report.voices[0].farNotes, 1);
+    EXPECT_NEAR(result.report.voices[0].farthestCents, 1200 * std::log2(254.0 / 247), 1e-9);
+}
+
+// ---- Hostile files ----
+
+struct Hostile {
+    const char* name;
+    std::function<std::string()> file;
+    const char* reason; // a piece of the message
+};
+
+std::string Cut(std::string file, std::size_t size)
+{
+    file.resize(size);
+    return file;
+}
+
+const Hostile kHostile[] = {
+    {"not a VGM file", [] { return std::string("MThd\0\0\0\6", 8); }, "Ce n'est pas un fichier VGM"},
+    {"cut in its header", [] { return Cut(TrackerFile().file(), 40); }, "coupé dans son en-tête"},
+    {"cut in its stream", [] { return Cut(TrackerFile().file(), 100); }, "Le fichier VGM est coupé"},
+    {"cut in a command",
+     [] {
+         HandVgm f;
+         f.volume(0, 0);
+         std::string file = f.file();
+         file.pop_back(); // the end
+         file.pop_back(); // the write's byte
+         file.replace(4, 4, Le32(static_cast<std::uint32_t>(file.size() - 4)));
+         return file;
+     },
+     "au milieu d'une commande"},
+    {"a data byte before any latch",
+     [] {
+         HandVgm f;
+         f.write(0x0F);
+         f.volume(0, 0);
+         return f.file();
+     },
+     "avant d'avoir choisi un registre"},
+    {"waits past what the format counts",
+     [] {
+         HandVgm f;
+         for (int i = 0; i < 65538; ++i)
+             f.stream += "\x61\xFF\xFF";
+         return f.file();
+     },
+     "dépassent ce que le format compte"},
+    {"huge waits between two notes",
+     [] {
+         HandVgm f;
+         f.tone(0, 254);
+         f.volume(0, 0);
+         f.frames(1);
+         f.volume(0, 15);
+         for (int i = 0; i < 40000; ++i)
+             f.stream += "\x61\xFF\xFF";
+         f.volume(0, 0);
+         f.frames(1);
+         return f.file();
+     },
+     "trop long"},
+    {"no note", [] { return HandVgm().file(); }, "aucune note"},
+    {"a YM2413 beside it",
+     [] {
+         HandVgm f;
+         f.extraHeader = Le32(3579545);
+         return f.file();
+     },
+     "YM2413"},
+    {"two SN76489",
+     [] {
+         HandVgm f;
+         f.clock = kSn76489Clock | 0x40000000;
+         return f.file();
+     },
+     "deux SN76489"},
+    {"no SN76489",
+     [] {
+         HandVgm f;
+         f.clock = 0;
+         return f.file();
+     },
+     "ne joue pas de SN76489"},
+    {"a YM2612 write",
+     [] {
+         HandVgm f;
+         f.stream += "\x52\x28\x00";
+         return f.file();
+     },
+     "pour un autre circuit"},
+    {"a write to a second SN76489",
+     [] {
+         HandVgm f;
+         f.stream += "\x30\x9F";
+         return f.file();
+     },
+     "second SN76489"},
+    {"a damaged VGZ", [] { return Cut(Gzip(TrackerFile().file()), 30); }, "VGZ est endommagé"},
+};
+
+TEST(VgmImport, HostileFilesAreRefusedWithTheirReason)
+{
+    for (const Hostile& h : kHostile) {
+        SCOPED_TRACE(h.name);
+        try {
+            ImportVgm(h.file());
+            ADD_FAILURE() << "accepted";
+        } catch (const VgmFileError& error) {
+            EXPECT_NE(std::string(error.what()).find(h.reason), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(VgmImportProgram, WritesTheSongAndItsReportOrNothingWithTheReason)
+{
+    const test::TempDir tmp;
+    const std::string dir = tmp.path();
+    const std::string program = std::string(SONORAK_BIN_DIR) + "/sonorak-import";
+    test::WriteFile(dir + "/tune.vgz", Gzip(TrackerFile().file()));
+    ASSERT_EQ(test::Run({program, dir + "/tune.vgz", "-o", dir + "/tune.mus"}, dir + "/out", dir + "/err"), 0)
+        << test::ReadFile(dir + "/err");
+    EXPECT_EQ(test::ReadFile(dir + "/out").rfind("Tempo : 150 BPM (« Tempo précis »", 0), 0u) << test::ReadFile(dir + "/out");
+    Document doc;
+    LoadSongText(doc, test::ReadFile(dir + "/tune.mus"));
+    EXPECT_EQ(doc.voiceList(0).lines().front(), "O3:NO:LA  -0/PIAN");
+
+    for (const Hostile& h : kHostile) {
+        SCOPED_TRACE(h.name);
+        test::WriteFile(dir + "/bad.vgm", h.file());
+        EXPECT_EQ(test::Run({program, dir + "/bad.vgm", "-o", dir + "/bad.mus"}, dir + "/out", dir + "/err"), 1);
+        EXPECT_NE(test::ReadFile(dir + "/err").find(h.reason), std::string::npos) << test::ReadFile(dir + "/err");
+        EXPECT_NE(::access((dir + "/bad.mus").c_str(), F_OK), 0);
+    }
+    // The MIDI import's options do not apply to a VGM file.
+    EXPECT_EQ(test::Run({program, dir + "/tune.vgz", "-o", dir + "/other.mus", "--no-drums"}, dir + "/out", dir + "/err"), 2);
+    EXPECT_NE(::access((dir + "/other.mus").c_str(), F_OK), 0);
+}
+
+} // namespace
