@@ -1,4 +1,5 @@
 // The real window, offscreen, driven with mouse and key events at the places a user clicks.
+#include "files/song_file.h"
 #include "test_support.h"
 #include "ui/code_view.h"
 #include "ui/deferred_icons.h"
@@ -160,6 +161,21 @@ public:
         auto* bar = W<QTabWidget>("PageControl1")->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
         QApplication::processEvents();
+    }
+    // Drops `url` on voice 2, as a file manager does; false when the window does not take it.
+    bool Drop(const QUrl& url)
+    {
+        QMimeData data;
+        data.setUrls({url});
+        const QPoint at = Voice(1)->mapTo(form.get(), QPoint(10, 10));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &dropped);
+        QApplication::processEvents();
+        return true;
     }
     void Choose(const QString& action)
     {
@@ -1756,7 +1772,8 @@ TEST_F(Window, FilesThroughMenusAndSpeedButtons)
 
     record.nextFile = QString::fromStdString(dir.path() + "/missing.mus");
     Choose("Ouvrir1");
-    EXPECT_EQ(record.errors.back().toStdString(), "Ne peut ouvrir le fichier " + dir.path() + "/missing.mus");
+    EXPECT_EQ(record.errors.back().toStdString(), "Ne peut ouvrir le fichier " + dir.path() +
+                                                      "/missing.mus\nLe fichier ou un dossier du chemin n'existe pas");
     EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:DC:DO  -0", "-"}));
 
     record.nextFile.clear(); // cancelled
@@ -2239,11 +2256,11 @@ TEST(RecentFilesMenu, KeepsTheLatestEightOnceEach)
 {
     QSettings().clear();
     QMenu menu;
-    QStringList opened;
-    RecentFiles recent(menu, [&](const QString& path) { opened << path; });
+    std::vector<std::string> opened;
+    RecentFiles recent(menu, [&](const std::string& path) { opened.push_back(path); });
     EXPECT_FALSE(menu.isEnabled());
     for (int i = 1; i <= 9; ++i)
-        recent.remember(QStringLiteral("/songs/%1.mus").arg(i));
+        recent.remember("/songs/" + std::to_string(i) + ".mus");
     recent.remember("/songs/5.mus");
     const auto names = [&menu] {
         QStringList texts;
@@ -2255,9 +2272,9 @@ TEST(RecentFilesMenu, KeepsTheLatestEightOnceEach)
     EXPECT_EQ(names(), (QStringList{"5.mus", "9.mus", "8.mus", "7.mus", "6.mus", "4.mus", "3.mus", "2.mus"}));
     EXPECT_EQ(Preferences::recentFiles().front(), "/songs/5.mus");
     menu.actions()[1]->trigger();
-    EXPECT_EQ(opened, QStringList{"/songs/9.mus"});
+    EXPECT_EQ(opened, std::vector<std::string>{"/songs/9.mus"});
 
-    RecentFiles again(menu, [](const QString&) {}); // a new run shows what the last one kept
+    RecentFiles again(menu, [](const std::string&) {}); // a new run shows what the last one kept
     EXPECT_EQ(names().size(), 8);
     EXPECT_EQ(names().front(), "5.mus");
     QSettings().clear();
@@ -2328,28 +2345,16 @@ TEST_F(Window, OpensFilesFromTheCommandLineAndDrops)
     // Each kind of file opens as its menu item would.
     test::WriteFile(dir.path() + "/a.mus", "VOIX1:\r\nO1:DC:MI  -2\r\n-\r\n");
     test::WriteFile(dir.path() + "/b.VOI", "O2:DC:FA  -1\r\n-\r\n");
-    form->OpenFile(QString::fromStdString(dir.path() + "/a.mus"));
+    form->OpenFile(dir.path() + "/a.mus");
     EXPECT_EQ(form->windowTitle(), "Sonorak - a.mus[*]");
-    form->OpenFile(QString::fromStdString(dir.path() + "/b.VOI")); // no active voice: into voice 1
+    form->OpenFile(dir.path() + "/b.VOI"); // no active voice: into voice 1
     EXPECT_EQ(doc().voices[0].lines(), (Texts{"O2:DC:FA  -1", "-"}));
     EXPECT_EQ(Base(Voice(0)), kYellow);
-    form->OpenFile(QString::fromStdString(dir.path() + "/notes.txt"));
+    form->OpenFile(dir.path() + "/notes.txt");
     EXPECT_EQ(Status(), QStringLiteral("« notes.txt » n'est ni une mélodie (.mus), ni une voix (.voi), ni un fichier MIDI (.mid)"));
 
     // Dropped on the window: the question about unsaved work first.
-    const auto drop = [this](const std::string& path) {
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-        const QPoint at = Voice(1)->mapTo(form.get(), QPoint(10, 10));
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form.get(), &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form.get(), &dropped);
-        QApplication::processEvents();
-        return true;
-    };
+    const auto drop = [this](const std::string& path) { return Drop(QUrl::fromLocalFile(QString::fromStdString(path))); };
     test::WriteFile(dir.path() + "/c.mus", "VOIX2:\r\nO6:NO:SI  -F\r\n-\r\n");
     record.saveChoice = FormServices::SaveChoice::Cancel;
     ASSERT_TRUE(drop(dir.path() + "/c.mus"));
@@ -2441,6 +2446,139 @@ TEST_F(Window, TheDriftWarningSaysTheRowCutsItsNotes)
     ShowTab(2);
     Press("Button31");
     EXPECT_EQ(Status(), QString());
+}
+
+// What is not a regular file, named by every way the window opens one (the command line, a drop,
+// "Ouvrir..", "Charger la voix", the recent files), is refused at once: the box keeps its text
+// and says why on a second line, the document stays as it was. A FIFO would hold the window in
+// open() for a writer that never comes.
+TEST_F(Window, OpensOnlyRegularFilesByEveryWay)
+{
+    const std::string& d = dir.path();
+    ASSERT_EQ(::mkfifo((d + "/fifo.mus").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((d + "/fifo.voi").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((d + "/folder.mus").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("nowhere", (d + "/dangling.mus").c_str()), 0);
+    ASSERT_EQ(::symlink("loop.mus", (d + "/loop.mus").c_str()), 0);
+    struct Target {
+        const char* name;
+        const char* reason;
+    } const targets[] = {
+        {"fifo.mus", "Ce n'est pas un fichier ordinaire"},
+        {"fifo.voi", "Ce n'est pas un fichier ordinaire"},
+        {"folder.mus", "C'est un dossier"},
+        {"missing.mus", "Le fichier ou un dossier du chemin n'existe pas"},
+        {"dangling.mus", "Le lien symbolique mène à un fichier qui n'existe pas"},
+        {"loop.mus", "Trop de liens symboliques (une boucle ?)"},
+    };
+    struct Way {
+        const char* name;
+        std::function<void(const std::string&)> open;
+        bool recent; // the menu is filled by a new run, before the song is loaded
+    } const ways[] = {
+        {"command line", [this](const std::string& path) { form->OpenFile(path); }, false},
+        {"drop", [this](const std::string& path) { EXPECT_TRUE(Drop(QUrl::fromLocalFile(QString::fromStdString(path)))); },
+         false},
+        {"Ouvrir..",
+         [this](const std::string& path) {
+             record.nextFile = QString::fromStdString(path);
+             Choose("Ouvrir1");
+         },
+         false},
+        {"Charger la voix",
+         [this](const std::string& path) {
+             Click(Voice(0), 0, Qt::RightButton);
+             record.nextFile = QString::fromStdString(path);
+             Choose("Chargerlavoix1");
+         },
+         false},
+        {"Fichiers récents",
+         [this](const std::string&) {
+             auto* recent = W<QMenu>("RecentFiles");
+             ASSERT_GE(recent->actions().size(), 2); // the target, then the song loaded
+             recent->actions()[1]->trigger();
+             QApplication::processEvents();
+         },
+         true},
+    };
+    for (const Way& way : ways) {
+        for (const Target& target : targets) {
+            SCOPED_TRACE(std::string(way.name) + " " + target.name);
+            const std::string path = d + "/" + target.name;
+            if (way.recent) {
+                Preferences::setRecentFiles({QString::fromStdString(path)});
+                Open();
+            }
+            LoadSong("VOIX1:\r\nO4:DC:DO  -0\r\n-\r\n");
+            const std::size_t errors = record.errors.size();
+            way.open(path);
+            ASSERT_EQ(record.errors.size(), errors + 1);
+            EXPECT_EQ(record.errors.back().toStdString(), "Ne peut ouvrir le fichier " + path + "\n" + target.reason);
+            EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:DC:DO  -0", "-"}));
+            EXPECT_EQ(doc().fileName, d + "/song.mus");
+        }
+    }
+}
+
+// A file whose name is not UTF-8 (Latin-1 "été.mus") opens from the command line, a drop and the
+// recent files under its own bytes, and is saved back under them: nothing decodes the name on
+// the way.
+TEST_F(Window, AFileNameIsTheSystemsBytes)
+{
+    const std::string path = dir.path() + "/\xE9t\xE9.mus";
+    const std::string song = "VOIX1:\r\nO4:DC:DO  -0\r\n-\r\n";
+    test::WriteFile(path, song);
+    form->OpenFile(path);
+    EXPECT_TRUE(record.errors.empty()) << record.errors.front().toStdString();
+    EXPECT_EQ(doc().fileName, path);
+    EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:DC:DO  -0", "-"}));
+
+    Choose("Nouveau1");
+    const QByteArray encoded = "file://" + QByteArray::fromStdString(path).toPercentEncoding("/");
+    ASSERT_TRUE(Drop(QUrl::fromEncoded(encoded)));
+    EXPECT_TRUE(record.errors.empty());
+    EXPECT_EQ(doc().fileName, path);
+
+    Click(Voice(0), 1);
+    Press("Button3");
+    Choose("Enregistrer1");
+    EXPECT_TRUE(record.errors.empty());
+    EXPECT_NE(test::ReadFile(path), song);
+    EXPECT_EQ(test::ReadFile(path), SongText(doc()));
+
+    // A new run's recent files hold it, and open it again.
+    Open();
+    auto* recent = W<QMenu>("RecentFiles");
+    ASSERT_FALSE(recent->actions().isEmpty());
+    recent->actions()[0]->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(record.errors.empty());
+    EXPECT_EQ(doc().fileName, path);
+    EXPECT_EQ(SongText(doc()), test::ReadFile(path));
+}
+
+// A backup that a killed save left beside the song (named after its inode, as the careful
+// writer names it) is told when the song is opened and when it is saved again; it stays.
+TEST_F(Window, TellsOfTheBackupAKilledSaveLeft)
+{
+    const std::string path = dir.path() + "/song.mus";
+    test::WriteFile(path, "VOIX1:\r\nO4:DC:DO  -0\r\n-\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    const std::string backup = dir.path() + "/.sonorak-sauvegarde-" + std::to_string(info.st_ino) + "-Ab12Cd";
+    test::WriteFile(backup, "old bytes");
+    test::WriteFile(dir.path() + "/.sonorak-sauvegarde-1" + std::to_string(info.st_ino) + "-Ab12Cd", "another file's");
+    const std::string told = "Attention : une écriture interrompue de " + path +
+                             " a laissé l'ancien contenu du fichier dans " + backup +
+                             " ; effacez cette copie quand vous n'en avez plus besoin";
+    form->OpenFile(path);
+    EXPECT_EQ(doc().fileName, path);
+    ASSERT_EQ(record.messages.size(), 1u);
+    EXPECT_EQ(record.messages.back().toStdString(), told);
+    Choose("Enregistrer1");
+    ASSERT_EQ(record.messages.size(), 2u);
+    EXPECT_EQ(record.messages.back().toStdString(), told);
+    EXPECT_EQ(test::ReadFile(backup), "old bytes");
 }
 
 int main(int argc, char** argv)

@@ -180,10 +180,10 @@ void SaveSong(const Document& doc, const std::string& path)
     GuardMemory([&] { WriteFileReplacing(path, SongText(doc), WriteFailure::Create); });
 }
 
-SongReport LoadSong(Document& doc, const std::string& path)
+SongReport LoadSong(Document& doc, const std::string& path, FileKinds kinds)
 {
     SongReport report;
-    GuardMemory([&] { report = LoadSongText(doc, ReadFileBytes(path), path); });
+    GuardMemory([&] { report = LoadSongText(doc, ReadFileBytes(path, kinds), path); });
     return report;
 }
 

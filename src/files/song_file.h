@@ -1,6 +1,7 @@
 #pragma once
 // The song file: the 21 lists of the document, each after its section header line.
 #include "editor/document.h"
+#include "files/text_file.h"
 
 #include <cstddef>
 #include <string>
@@ -34,6 +35,6 @@ SongReport LoadSongText(Document& doc, std::string_view text, const std::string&
 // Saves to `path` (FileCreateError when it cannot be written; the old file stays whole).
 void SaveSong(const Document& doc, const std::string& path);
 // Loads `path`, reading it whole before any list changes (FileOpenError leaves the document).
-SongReport LoadSong(Document& doc, const std::string& path);
+SongReport LoadSong(Document& doc, const std::string& path, FileKinds kinds = FileKinds::Any);
 
 } // namespace sonorak

@@ -50,14 +50,23 @@ std::string JoinLines(const std::vector<std::string>& lines)
     return text;
 }
 
-std::string ReadFileBytes(const std::string& path)
+std::string ReadFileBytes(const std::string& path, FileKinds kinds)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw FileOpenError(path, errno);
+    // Opened without waiting when only a regular file will do: a FIFO opens at once and is
+    // refused; a regular file then reads as ever.
+    const bool regularOnly = kinds == FileKinds::RegularOnly;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (regularOnly ? O_NONBLOCK : 0));
+    if (fd < 0) {
+        FileOpenError error(path, errno);
+        struct stat link {};
+        if (errno == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            error.setReason("le lien symbolique mène à un fichier qui n'existe pas");
+        throw error;
+    }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || (regularOnly && !S_ISREG(info.st_mode)) ||
+        (regularOnly && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)) {
+        const int code = S_ISDIR(info.st_mode) ? EISDIR : regularOnly && !S_ISREG(info.st_mode) ? EINVAL : errno;
         ::close(fd);
         throw FileOpenError(path, code);
     }

@@ -68,9 +68,15 @@ public:
 // 17 times its size in memory once loaded.
 inline constexpr std::size_t kLargestTextFile = std::size_t{16} << 20;
 
-// The whole file; throws FileOpenError when it cannot be opened or read, FileTooLargeError
-// (before reading it all) when it holds more than kLargestTextFile bytes.
-std::string ReadFileBytes(const std::string& path);
+// Which files a reader takes: any it can read (a FIFO, a device, as a command line may name), or
+// regular files only, refused at once otherwise, as the window opens them: it never waits in
+// open() for a FIFO's writer.
+enum class FileKinds { Any, RegularOnly };
+
+// The whole file; throws FileOpenError when it cannot be opened or read (or is not a regular
+// file, with RegularOnly), FileTooLargeError (before reading it all) when it holds more than
+// kLargestTextFile bytes.
+std::string ReadFileBytes(const std::string& path, FileKinds kinds = FileKinds::Any);
 
 // What holding a line of this text costs once loaded, in bytes: the string, its own storage when
 // it is too long to sit inside the string, and a check mark.

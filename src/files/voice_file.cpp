@@ -11,11 +11,11 @@ void SaveActiveVoice(const Document& doc, const std::string& path)
         GuardMemory([&] { WriteFileReplacing(path, JoinLines(voice->lines()), WriteFailure::Create); });
 }
 
-void LoadActiveVoice(Document& doc, const std::string& path)
+void LoadActiveVoice(Document& doc, const std::string& path, FileKinds kinds)
 {
     if (LineList* voice = ActiveVoiceList(doc))
         GuardMemory([&] {
-            const std::string bytes = ReadFileBytes(path);
+            const std::string bytes = ReadFileBytes(path, kinds);
             const std::string_view text = SkipByteOrderMark(bytes);
             std::size_t lines = 0, loaded = 0;
             ForEachLine(text, [&](std::string_view line) {

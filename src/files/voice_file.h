@@ -1,6 +1,7 @@
 #pragma once
 // The voice file: the lines of one voice list, CR LF after each, nothing else.
 #include "editor/document.h"
+#include "files/text_file.h"
 
 #include <string>
 
@@ -9,6 +10,6 @@ namespace sonorak {
 // Saves the active voice list; does nothing when none is active.
 void SaveActiveVoice(const Document& doc, const std::string& path);
 // Loads the file into the active voice list, reading it whole first; nothing when none is active.
-void LoadActiveVoice(Document& doc, const std::string& path);
+void LoadActiveVoice(Document& doc, const std::string& path, FileKinds kinds = FileKinds::Any);
 
 } // namespace sonorak

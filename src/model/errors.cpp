@@ -130,12 +130,29 @@ InvalidLineError::InvalidLineError(const std::string& line)
 PathError::PathError(const std::string& lead, const std::string& path, int code)
     : Error(lead + " " + path), m_lead(lead), m_path(path), m_code(code) {}
 
+std::string PathError::reason() const
+{
+    if (!m_reason.empty())
+        return m_reason;
+    return m_code != 0 ? SystemReason(m_code) : std::string();
+}
+
 std::string PathError::terminalText() const
 {
     std::string text = m_lead + " " + QuotePath(m_path);
-    if (m_code != 0)
-        text += " : " + SystemReason(m_code);
+    if (const std::string why = reason(); !why.empty())
+        text += " : " + why;
     return text;
+}
+
+std::string PathError::windowText() const
+{
+    std::string why = reason();
+    if (why.empty())
+        return what();
+    if (why[0] >= 'a' && why[0] <= 'z') // every reason starts with a plain letter
+        why[0] = static_cast<char>(why[0] - 'a' + 'A');
+    return std::string(what()) + "\n" + why;
 }
 
 FileCreateError::FileCreateError(const std::string& path, int code)

@@ -83,15 +83,20 @@ public:
     PathError(const std::string& text, const std::string& path, int code);
     const std::string& path() const { return m_path; }
     int code() const { return m_code; }
+    // Why, in the system's words (SystemReason), or as set; empty when nothing is known.
+    std::string reason() const;
+    // Says why in other words than the code's, where the code alone misleads (a dangling link).
+    void setReason(std::string reason) { m_reason = std::move(reason); }
+    // "<lead> <path quoted short> : <reason>".
+    std::string terminalText() const;
+    // The text as it stands, and the reason on a second line, for the window's error box.
+    std::string windowText() const;
 
 private:
     std::string m_lead;
     std::string m_path;
     int m_code;
-
-public:
-    // "<lead> <path quoted short> : <reason>".
-    std::string terminalText() const;
+    std::string m_reason;
 };
 
 // "Ne peut créer le fichier %s".

@@ -1,6 +1,7 @@
 // sonorak: the editor. Its start-up, shared with the start-up benchmark.
 #include "editor_main.h"
 #include "deferred_icons.h"
+#include "file_actions.h"
 #include "first_paint.h"
 #include "form_services.h"
 #include "glyphs.h"
@@ -117,9 +118,8 @@ int RunEditor(int argc, char** argv, bool quitOnceShown)
     // Started from the desktop menu, the current folder is the user's home: the work file goes
     // to the cache instead, so no file of the user's is replaced.
     const QString startFolder = fromMenu ? QDir::homePath() : QDir::currentPath();
-    const QString file = rest.file.empty()
-                             ? QString()
-                             : QFileInfo(QFile::decodeName(QByteArray::fromStdString(rest.file))).absoluteFilePath();
+    const std::string file = AbsolutePath(rest.file); // the name's bytes as given, not decoded
+
     sonorak::os::WorkFolder work;
     if (fromMenu) {
         const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/sonorak";
@@ -130,7 +130,7 @@ int RunEditor(int argc, char** argv, bool quitOnceShown)
     }
     TForm1 form(std::make_unique<QtFormServices>(QApplication::applicationDirPath(), startFolder, std::move(work)));
     form.show();
-    if (!file.isEmpty())
+    if (!file.empty())
         form.OpenFile(file);
     if (quitOnceShown)
         new QuitOnFirstPaint(&form); // owned by the window

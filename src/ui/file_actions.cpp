@@ -1,27 +1,63 @@
 #include "file_actions.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QMimeData>
 #include <QUrl>
 
-OpenedKind KindOfFile(const QString& path)
+#include <filesystem>
+#include <system_error>
+
+OpenedKind KindOfFile(const std::string& path)
 {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix == QLatin1String("mus"))
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return OpenedKind::None;
+    std::string suffix = path.substr(dot + 1);
+    for (char& c : suffix)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (suffix == "mus")
         return OpenedKind::Song;
-    if (suffix == QLatin1String("voi"))
+    if (suffix == "voi")
         return OpenedKind::Voice;
-    if (suffix == QLatin1String("mid") || suffix == QLatin1String("midi"))
+    if (suffix == "mid" || suffix == "midi")
         return OpenedKind::Midi;
     return OpenedKind::None;
 }
 
-QString DroppedFile(const QMimeData* data)
+std::string DroppedFile(const QMimeData* data)
 {
     if (!data || !data->hasUrls())
         return {};
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && KindOfFile(url.toLocalFile()) != OpenedKind::None)
-            return url.toLocalFile();
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        // The encoded path holds the name's own bytes (%E9 for a Latin-1 "é"); toLocalFile()
+        // would read them as UTF-8 and lose those that are not.
+        const std::string path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+        if (KindOfFile(path) != OpenedKind::None)
+            return path;
+    }
     return {};
+}
+
+QString ShownPath(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString ShownFileName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return ShownPath(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    if (path.empty() || path.front() == '/')
+        return path;
+    std::error_code failed;
+    const std::string folder = std::filesystem::current_path(failed).string();
+    return failed ? path : folder + "/" + path;
 }

@@ -1,14 +1,27 @@
 #pragma once
-// The files the window opens without a dialog: named on the command line or dropped on it.
-// A song, a voice or a MIDI file, known by its extension in any case.
+// The files the window opens without a dialog: named on the command line, dropped on it, or
+// chosen among the recent files. A song, a voice or a MIDI file, known by its extension in any
+// case. A path is the system's bytes, kept as they are from where it comes to the system call:
+// a name that is not UTF-8 still opens.
 #include <QString>
+
+#include <string>
 
 class QMimeData;
 
 enum class OpenedKind { None, Song, Voice, Midi };
 
 // What the window does with `path`: ".mus" a song, ".voi" a voice, ".mid" a MIDI file.
-OpenedKind KindOfFile(const QString& path);
+OpenedKind KindOfFile(const std::string& path);
 
-// The dropped file the window opens: the first local file of a kind it knows; empty otherwise.
-QString DroppedFile(const QMimeData* data);
+// The dropped file the window opens: the first local file of a kind it knows, its name's bytes
+// as the URL carries them; empty otherwise.
+std::string DroppedFile(const QMimeData* data);
+
+// A path for the eye: its bytes as the system's locale reads them.
+QString ShownPath(const std::string& path);
+// The file name at the end of `path`, for the eye.
+QString ShownFileName(const std::string& path);
+
+// `path` from the current folder, when it is relative.
+std::string AbsolutePath(const std::string& path);

@@ -44,7 +44,7 @@ std::string chosenPath(const QString& path, const QString& filter)
 FileController::FileController(QMainWindow& window, QMenu& recentMenu, Document& doc, History& history,
                                FormServices& services, Command command)
     : m_window(window), m_doc(doc), m_history(history), m_services(services),
-      m_command(std::move(command)), m_recent(recentMenu, [this](const QString& path) {
+      m_command(std::move(command)), m_recent(recentMenu, [this](const std::string& path) {
           if (maybeSave())
               openSong(path);
       })
@@ -53,12 +53,12 @@ FileController::FileController(QMainWindow& window, QMenu& recentMenu, Document&
 
 QString FileController::fileName() const
 {
-    return QFile::decodeName(QByteArray::fromStdString(m_doc.fileName));
+    return ShownPath(m_doc.fileName);
 }
 
 QString FileController::documentName() const
 {
-    return m_doc.fileName.empty() ? QStringLiteral("Sans titre") : QFileInfo(fileName()).fileName();
+    return m_doc.fileName.empty() ? QStringLiteral("Sans titre") : ShownFileName(m_doc.fileName);
 }
 
 void FileController::proposeName() const
@@ -79,23 +79,30 @@ void FileController::open()
         return;
     const QString path = m_services.openFileName(&m_window, kSongFilter);
     if (!path.isEmpty())
-        openSong(QString::fromLocal8Bit(chosenPath(path, kSongFilter).c_str()));
+        openSong(chosenPath(path, kSongFilter));
 }
 
-void FileController::openSong(const QString& path)
+void FileController::openSong(const std::string& path)
 {
-    const std::string file = QFile::encodeName(path).toStdString();
-    if (!m_command(QStringLiteral("l'ouverture de %1").arg(QFileInfo(path).fileName()), [&] {
-            LoadSong(m_doc, file);
-            m_doc.fileName = file;
+    if (!m_command(QStringLiteral("l'ouverture de %1").arg(ShownFileName(path)), [&] {
+            LoadSong(m_doc, path, FileKinds::RegularOnly);
+            m_doc.fileName = path;
         }))
         return;
     savedAs(path);
     emit opened();
+    tellLeftBackups(path);
+}
+
+// Says where the old bytes are when an earlier save of `path` was killed while it wrote them.
+void FileController::tellLeftBackups(const std::string& path)
+{
+    for (const std::string& text : LeftBackupTexts(path))
+        m_services.showMessage(&m_window, QString::fromUtf8(text.c_str()));
 }
 
 // The lines as they are now are the song's file, which goes first in the recent files.
-void FileController::savedAs(const QString& path)
+void FileController::savedAs(const std::string& path)
 {
     m_history.markSaved();
     m_recent.remember(path);
@@ -119,10 +126,11 @@ bool FileController::saveQuickly()
 // The song into `file`, which becomes its file.
 bool FileController::saveTo(std::string file)
 {
+    tellLeftBackups(file);
     if (!m_command({}, [&] { SaveSong(m_doc, file); }))
         return false;
     m_doc.fileName = std::move(file);
-    savedAs(fileName());
+    savedAs(m_doc.fileName);
     showStatus(QStringLiteral("Enregistré dans %1").arg(fileName()));
     return true;
 }
@@ -156,17 +164,17 @@ void FileController::loadVoice()
     const QString path = m_services.openFileName(&m_window, kVoiceFilter);
     if (!path.isEmpty())
         m_command(QStringLiteral("le chargement de la voix"),
-                  [&] { LoadActiveVoice(m_doc, chosenPath(path, kVoiceFilter)); });
+                  [&] { LoadActiveVoice(m_doc, chosenPath(path, kVoiceFilter), FileKinds::RegularOnly); });
 }
 
 // A voice file goes into the active voice list, as "Charger la voix" does; into "Voix 1",
 // made the active one, when none is.
-void FileController::loadVoiceFile(const QString& path)
+void FileController::loadVoiceFile(const std::string& path)
 {
     m_command(QStringLiteral("le chargement de la voix"), [&] {
         if (ActiveVoice(m_doc) < 0)
             VoiceMouseDown(m_doc, 0, MouseButton::Left, -1);
-        LoadActiveVoice(m_doc, QFile::encodeName(path).toStdString());
+        LoadActiveVoice(m_doc, path, FileKinds::RegularOnly);
     });
 }
 
@@ -179,15 +187,15 @@ void FileController::importMidi()
 {
     const QString path = m_services.openFileName(&m_window, kMidiFilter);
     if (!path.isEmpty())
-        importMidiFile(QFile::decodeName(QByteArray::fromStdString(chosenPath(path, kMidiFilter))));
+        importMidiFile(chosenPath(path, kMidiFilter));
 }
 
-void FileController::importMidiFile(const QString& path)
+void FileController::importMidiFile(const std::string& path)
 {
     std::string bytes;
     std::vector<ChannelSummary> channels;
     if (!m_command({}, [&] {
-            bytes = ReadMidiBytes(QFile::encodeName(path).toStdString());
+            bytes = ReadMidiBytes(path);
             channels = SummariseMidi(bytes);
         }))
         return;
@@ -196,7 +204,7 @@ void FileController::importMidiFile(const QString& path)
         return;
     options.pal = m_doc.tempo.pal;
     ImportResult result;
-    if (!m_command(QStringLiteral("l'import de %1").arg(QFileInfo(path).fileName()), [&] {
+    if (!m_command(QStringLiteral("l'import de %1").arg(ShownFileName(path)), [&] {
             result = ImportMidi(bytes, options);
             ApplyMidiImport(m_doc, result, options.pal);
             m_doc.fileName.clear(); // a new song, never saved over the one it replaces
@@ -206,7 +214,7 @@ void FileController::importMidiFile(const QString& path)
     for (const std::string& line : ImportReportLines(result.report))
         report << QString::fromUtf8(line.c_str());
     emit midiImported(QStringLiteral("Import de %1 : %2")
-                          .arg(QFileInfo(path).fileName(), QString::fromUtf8(ImportSummary(result.report).c_str())),
+                          .arg(ShownFileName(path), QString::fromUtf8(ImportSummary(result.report).c_str())),
                       report);
 }
 
@@ -248,14 +256,14 @@ void FileController::exportAudio(bool pattern)
     const bool cancelled = progress.wasCanceled(); // reset() forgets it
     progress.reset();
     if (written)
-        showStatus(QStringLiteral("Son écrit dans %1").arg(QString::fromLocal8Bit(path.c_str())));
+        showStatus(QStringLiteral("Son écrit dans %1").arg(ShownPath(path)));
     else if (cancelled)
         showStatus(QStringLiteral("Exportation annulée"));
 }
 
 // ---- Files from the command line and the desktop ----
 
-void FileController::openFile(const QString& path)
+void FileController::openFile(const std::string& path)
 {
     switch (KindOfFile(path)) {
     case OpenedKind::Song:
@@ -270,21 +278,21 @@ void FileController::openFile(const QString& path)
         break;
     case OpenedKind::None:
         showStatus(QStringLiteral("« %1 » n'est ni une mélodie (.mus), ni une voix (.voi), ni un fichier MIDI (.mid)")
-                       .arg(QFileInfo(path).fileName()));
+                       .arg(ShownFileName(path)));
         break;
     }
 }
 
 void FileController::dragEnter(QDragEnterEvent* event)
 {
-    if (!DroppedFile(event->mimeData()).isEmpty())
+    if (!DroppedFile(event->mimeData()).empty())
         event->acceptProposedAction();
 }
 
 void FileController::drop(QDropEvent* event)
 {
-    const QString path = DroppedFile(event->mimeData());
-    if (path.isEmpty())
+    const std::string path = DroppedFile(event->mimeData());
+    if (path.empty())
         return;
     event->acceptProposedAction();
     // Opened once the drop is over, so the question about unsaved work never holds the

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
 
 class FormServices;
 class QDragEnterEvent;
@@ -57,7 +58,7 @@ public:
     void exportAudio(bool pattern);
     // A song, voice or MIDI file named on the command line or dropped on the window, opened as
     // its menu item would open it; a song asks first about unsaved work.
-    void openFile(const QString& path);
+    void openFile(const std::string& path);
     void dragEnter(QDragEnterEvent* event);
     void drop(QDropEvent* event);
 
@@ -70,11 +71,12 @@ signals:
     void midiImported(const QString& summary, const QStringList& report);
 
 private:
-    void openSong(const QString& path);
+    void openSong(const std::string& path);
     bool saveTo(std::string file);
-    void loadVoiceFile(const QString& path);
-    void importMidiFile(const QString& path);
-    void savedAs(const QString& path);
+    void loadVoiceFile(const std::string& path);
+    void importMidiFile(const std::string& path);
+    void savedAs(const std::string& path);
+    void tellLeftBackups(const std::string& path);
     void showStatus(const QString& text);
 
     QMainWindow& m_window;

@@ -459,6 +459,11 @@ bool TForm1::command(const QString& undoName, const std::function<void()>& run)
         refreshControls();
         m_services->showError(this, QString::fromUtf8(OutOfMemoryError().what()));
         done = false;
+    } catch (const PathError& error) {
+        m_history.end();
+        refreshControls();
+        m_services->showError(this, QString::fromUtf8(error.windowText().c_str()));
+        done = false;
     } catch (const std::exception& error) {
         m_history.end();
         refreshControls();
@@ -504,7 +509,7 @@ QString TForm1::fileName() const
     return m_files->fileName();
 }
 
-void TForm1::OpenFile(const QString& path)
+void TForm1::OpenFile(const std::string& path)
 {
     m_files->openFile(path);
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
 #include <memory>
 
 class FileController;
@@ -41,7 +42,7 @@ public:
     QString fileName() const;
     // A song, voice or MIDI file named on the command line or dropped on the window, opened as
     // its menu item would open it; a song asks first about unsaved work.
-    void OpenFile(const QString& path);
+    void OpenFile(const std::string& path);
 
     // The commands of the controls, each named after its control and event. The table of the
     // wiring connects them; the benchmark and the screenshot tool run some of them directly.
