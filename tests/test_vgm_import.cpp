@@ -6,6 +6,7 @@
 #include "model/instrument.h"
 #include "model/noise_line.h"
 #include "model/note_line.h"
+#include "chip/sn76489.h"
 #include "test_support.h"
 #include "vgm/vgm_reader.h"
 #include "vgm/vgm_writer.h"
@@ -34,7 +35,7 @@ std::string Le32(std::uint32_t value)
 struct HandVgm {
     std::string stream;
     std::uint32_t samples = 0;
-    std::uint32_t clock = kSn76489Clock;
+    std::uint32_t clock = chip::kClock;
     std::uint32_t rate = 60;
     std::size_t loopAt = 0; // offset in the stream + 1; 0 for none
     std::string extraHeader; // put at 0x10 onwards when given (other chips' clocks)
@@ -139,8 +140,6 @@ Lines RandomVoice(std::mt19937& random, bool noise, int lines)
         int volume = pick(0, 14);
         if (std::string(instrument->code) == "CLOC" && duration == 3)
             instrument = &kInstruments[0]; // a line is shorter than its first step
-        if (std::string(instrument->code) == "PIZZ")
-            volume = std::min(volume, 13); // two steps from 14 would pass silence: no sweep
         if (std::string(instrument->code) == "CRES" && volume >= 7 && duration != 0)
             volume = pick(0, 6); // from silence, only a whole swell says where it goes
         Lines note = noise ? Lines{BuildNoiseLine(pick(0, 1), pick(0, 2), duration, volume)}
@@ -295,10 +294,10 @@ TEST(VgmImport, RowsRatesAndClocksGiveTheTempoAndThePitch)
         const char* note;
     };
     const Case cases[] = {
-        {"rows of 6 frames", 6, 60, kSn76489Clock, 254, 150, false, 0, "O3:DC:LA  -0"},
+        {"rows of 6 frames", 6, 60, chip::kClock, 254, 150, false, 0, "O3:DC:LA  -0"},
         // 128.57 BPM played at 129: the error said.
-        {"rows of 7 frames", 7, 60, kSn76489Clock, 254, 129, false, (129 - 900.0 / 7) / (900.0 / 7), "O3:DC:LA  -0"},
-        {"a PAL recording", 6, 50, kSn76489Clock, 254, 125, true, 0, "O3:DC:LA  -0"},
+        {"rows of 7 frames", 7, 60, chip::kClock, 254, 129, false, (129 - 900.0 / 7) / (900.0 / 7), "O3:DC:LA  -0"},
+        {"a PAL recording", 6, 50, chip::kClock, 254, 125, true, 0, "O3:DC:LA  -0"},
         // A 4 MHz chip plays period 284 as the console plays 254.
         {"another clock", 6, 60, 4000000, 284, 150, false, 0, "O3:DC:LA  -0"},
     };
@@ -423,7 +422,7 @@ const Hostile kHostile[] = {
     {"two SN76489",
      [] {
          HandVgm f;
-         f.clock = kSn76489Clock | 0x40000000;
+         f.clock = chip::kClock | 0x40000000;
          return f.file();
      },
      "deux SN76489"},

@@ -7,6 +7,7 @@
 #include "model/tone_table.h"
 #include "vgm/vgm_format.h"
 #include "vgm_notes.h"
+#include "chip/sn76489.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,9 +176,7 @@ public:
                 if (offset == 0)
                     return noteLine(duration, note.volume, note.instrument);
                 const std::int64_t frames = m_rows.lineStart(first + offset) - note.start;
-                const int reached = sweep.changes == 0 ? sweep.start
-                                                       : sweep.start + sweep.step * static_cast<int>(std::min<std::int64_t>(
-                                                                           sweep.changes, frames / sweep.period));
+                const int reached = SweepAttenuationAt(sweep, frames);
                 if (reached >= kSilent)
                     return BuildNoteLine(EntryRest, m_octave, duration, kSilent);
                 return noteLine(duration, reached, note.instrument->step > 0 ? note.instrument : nullptr);
@@ -332,7 +331,7 @@ std::vector<std::string> VgmImportReportLines(const VgmImportReport& report)
                     DecimalText(report.rowFrames, whole ? 0 : 2) + " trames à " + std::to_string(report.frameRate) +
                     " Hz) ; fichier à " + DecimalText(report.fileBpm, 1) + " BPM, écart de vitesse " +
                     DecimalText(report.speedError * 100, 2) + " %");
-    if (report.clock != kSn76489Clock)
+    if (report.clock != chip::kClock)
         lines.push_back("Horloge du fichier : " + GroupedText(report.clock) +
                         " Hz ; les périodes sont ramenées aux 3\u202F579\u202F545 Hz de la ColecoVision");
     for (std::size_t v = 0; v < report.voices.size(); ++v) {

@@ -1,7 +1,7 @@
 #include "vgm_notes.h"
 
 #include "model/tone_table.h"
-#include "os7/chip_state.h"
+#include "chip/sn76489.h"
 #include "vgm/vgm_format.h"
 
 #include <algorithm>
@@ -38,17 +38,17 @@ using Events = std::array<std::vector<Event>, 4>;
 Events channelEvents(const VgmLog& log)
 {
     Events events;
-    os7::ChipState chip;
+    chip::Registers chip;
     bool latched = false;
     for (const ChipWrite& write : log.writes) {
-        if (!(write.byte & 0x80) && !latched)
+        if (!chip::IsLatch(write.byte) && !latched)
             throw VgmFileError("Le fichier VGM écrit un octet de données (" + std::to_string(write.byte) +
                                ") avant d'avoir choisi un registre du SN76489");
         latched = true;
         const std::int64_t frame = FrameOfSample(write.sample, log.frameRate);
         chip.write(write.byte);
-        const auto channel = static_cast<std::size_t>(chip.latched >> 1);
-        const bool volume = chip.latched & 1;
+        const auto channel = static_cast<std::size_t>(chip::ChannelOf(chip.latched()));
+        const bool volume = chip::IsAttenuationRegister(chip.latched());
         std::vector<Event>& list = events[channel];
         if (list.empty() || list.back().frame != frame) {
             Event next = list.empty() ? Event{} : list.back();
@@ -58,12 +58,12 @@ Events channelEvents(const VgmLog& log)
             list.push_back(next);
         }
         Event& e = list.back();
-        e.attenuation = chip.attenuation[channel];
+        e.attenuation = chip.attenuation(static_cast<int>(channel));
         if (channel < 3)
-            e.period = chip.period[channel];
-        e.control = chip.noise;
+            e.period = chip.period(static_cast<int>(channel));
+        e.control = chip.noise();
         e.attenuationWritten |= volume;
-        e.toneLatched |= !volume && channel < 3 && (write.byte & 0x80);
+        e.toneLatched |= !volume && channel < 3 && chip::IsLatch(write.byte);
         e.controlWritten |= !volume && channel == kNoiseChannel;
     }
     return events;
@@ -98,14 +98,6 @@ int valueAt(const std::vector<AttenuationStep>& curve, std::int64_t frame)
     return value;
 }
 
-// The attenuation a sweep gives `frames` frames into its note.
-int sweepAt(const AttenuationSweep& sweep, std::int64_t frames)
-{
-    if (sweep.changes == 0)
-        return sweep.start;
-    return sweep.start + sweep.step * static_cast<int>(std::min<std::int64_t>(sweep.changes, frames / sweep.period));
-}
-
 // How a curve compares with a sweep from `start` up to `until`: the first frame where they
 // differ (`until` when never), and the mean distance.
 struct Comparison {
@@ -126,6 +118,8 @@ Comparison compare(const std::vector<AttenuationStep>& curve, const AttenuationS
         if (at < until)
             breaks.push_back(at);
     }
+    if (sweep.silentAt > 0 && start + sweep.silentAt < until)
+        breaks.push_back(start + sweep.silentAt);
     breaks.push_back(start);
     std::sort(breaks.begin(), breaks.end());
     breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
@@ -134,7 +128,7 @@ Comparison compare(const std::vector<AttenuationStep>& curve, const AttenuationS
     for (std::size_t i = 0; i < breaks.size(); ++i) {
         const std::int64_t from = breaks[i];
         const std::int64_t to = i + 1 < breaks.size() ? breaks[i + 1] : until;
-        const int difference = std::abs(valueAt(curve, from) - sweepAt(sweep, from - start));
+        const int difference = std::abs(valueAt(curve, from) - SweepAttenuationAt(sweep, from - start));
         if (difference != 0 && result.firstDifference == until)
             result.firstDifference = from;
         distance += static_cast<double>(difference) * static_cast<double>(to - from);
@@ -211,8 +205,8 @@ void fitInstrument(VgmNote& note, const std::vector<AttenuationStep>& curve, Pre
             prefix->note.end = c.firstDifference;
         }
         if (c.firstDifference == silence) {
-            const bool diesAway = sweep.changes > 0 && sweepAt(sweep, silence - note.start) == kSilent &&
-                                  sweepAt(sweep, silence - note.start - 1) < kSilent;
+            const bool diesAway = SweepAttenuationAt(sweep, silence - note.start) == kSilent &&
+                                  SweepAttenuationAt(sweep, silence - note.start - 1) < kSilent;
             if (diesAway && silence < note.end) {
                 note.instrument = &instrument;
                 note.volume = volume;
@@ -395,9 +389,9 @@ std::int64_t FrameOfSample(std::uint64_t sample, int frameRate)
 int ConsolePeriod(int period, std::uint32_t clock)
 {
     const long long p = period == 0 ? 1024 : period;
-    if (clock == kSn76489Clock)
+    if (clock == chip::kClock)
         return static_cast<int>(p);
-    return static_cast<int>(std::llround(static_cast<double>(p) * kSn76489Clock / clock));
+    return static_cast<int>(std::llround(static_cast<double>(p) * chip::kClock / clock));
 }
 
 VgmChannels CollectVgmNotes(const VgmLog& log)

@@ -53,6 +53,15 @@ AttenuationSweep SweepOf(const Instrument& instrument, int volume)
     return sweep;
 }
 
+int SweepAttenuationAt(const AttenuationSweep& sweep, std::int64_t frames)
+{
+    if (sweep.silentAt > 0 && frames >= sweep.silentAt)
+        return 15;
+    if (sweep.changes == 0)
+        return sweep.start;
+    return sweep.start + sweep.step * static_cast<int>(std::min<std::int64_t>(sweep.changes, frames / sweep.period));
+}
+
 FrequencySweep GlideOf(const Instrument& instrument, int period, std::uint64_t frames)
 {
     FrequencySweep glide;

@@ -49,6 +49,8 @@ struct AttenuationSweep {
     int silentAt = 0; // frames from the note's start to its silence; 0: it lands on 15 or swells
 };
 AttenuationSweep SweepOf(const Instrument& instrument, int volume);
+// The attenuation a sweep gives `frames` frames into its note (0 at its start).
+int SweepAttenuationAt(const AttenuationSweep& sweep, std::int64_t frames);
 
 // A frequency sweep as the BIOS plays it, on a tone note of `frames` frames that starts at
 // `period`: `changes` times, every `every` frames, `step` is added to the period. Clamped so the
