@@ -22,6 +22,8 @@
 #include "ui/code_view.h"
 #include "ui/stand_in_services.h"
 #include "ui/line_list_view.h"
+#include "model/note_pitch.h"
+#include "ui/piano_roll_view.h"
 #include "ui/tform1.h"
 #include "vgm/flatten.h"
 #include "vgm/vgm_writer.h"
@@ -34,6 +36,8 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <gme/gme.h>
@@ -353,7 +357,7 @@ void WindowFigures(Figures& f, int lines, const std::string& workFolder)
         memo->viewport()->repaint();
     }));
     auto* memo2 = form.findChild<QPlainTextEdit*>("MemoCode2");
-    tabs->setCurrentWidget(tabs->widget(tabs->count() - 1));
+    tabs->setCurrentWidget(form.findChild<QWidget*>("TabSheet4"));
     settle();
     f.put("window: Generer le code (shown)", lines, Median(runs, [&] {
         form.Button31Click();
@@ -419,6 +423,92 @@ void WindowFigures(Figures& f, int lines, const std::string& workFolder)
     });
     undoRedo("copy to a slot", [&] { press("AffecterlaPattern11"); });
     undoRedo("Tout Effacer", [&] { press("Nouveau1"); });
+    for (const QString& error : record.errors)
+        std::fprintf(stderr, "error: %s\n", qPrintable(error));
+}
+
+// The piano roll on a song of `lines` lines a voice, its view in the middle of the song: a
+// repaint and a scroll step at the zoom it opens with and zoomed out to its widest, a step of a
+// note's drag (the bar drawn on its new row) and the drop (the line rewritten, the roll drawn).
+void RollFigures(Figures& f, int lines, const std::string& workFolder)
+{
+    StandInRecord record;
+    record.work = os::WorkFolder(workFolder);
+    TForm1 form(std::make_unique<StandInServices>(record));
+    Document& doc = form.document();
+    FillDocument(doc, lines);
+    form.show();
+    auto* tabs = form.findChild<QTabWidget*>("PageControl1");
+    tabs->setCurrentWidget(form.findChild<QWidget*>("TabSheetRoll"));
+    const auto settle = [] { QApplication::processEvents(); };
+    settle();
+    auto* roll = form.findChild<PianoRollView*>("PianoRoll");
+    QWidget* viewport = roll->viewport();
+    const int runs = lines >= 100000 ? 7 : 21;
+    const auto scrollAndPaint = [&](const char* zoom) {
+        roll->centreOn(lines / 2, 48);
+        settle();
+        f.put(std::string("roll: repaint") + zoom, lines, Median(runs, [&] { viewport->repaint(); }));
+        QScrollBar* bar = roll->horizontalScrollBar();
+        bool forth = true;
+        f.put(std::string("roll: scroll a step") + zoom, lines, Median(runs, [&] {
+            bar->triggerAction(forth ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
+            forth = !forth;
+            viewport->repaint();
+        }));
+    };
+    scrollAndPaint("");
+
+    // A note of voice 1 in sight, dragged a row up and back.
+    std::vector<RollNote> notes;
+    PatternNotes(doc.voices[0], 0, roll->firstStep(), roll->firstStep() + 64, 0, notes);
+    const auto note = std::find_if(notes.begin(), notes.end(), [](const RollNote& n) { return n.row < kPitches - 1; });
+    if (note == notes.end()) {
+        std::fprintf(stderr, "error: no note of voice 1 in sight of the roll\n");
+        return;
+    }
+    const QPoint from = roll->noteRect(0, note->line)->center();
+    const QPoint up = roll->cellCentre(note->start, note->row + 1, false);
+    const auto move = [&](const QPoint& to) {
+        QMouseEvent event(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &event);
+    };
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    settle();
+    bool upward = true;
+    f.put("roll: drag a step", lines, Median(runs, [&] {
+        move(upward ? up : from);
+        upward = !upward;
+        viewport->repaint();
+    }));
+    move(from);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from);
+    settle();
+    QAction* undo = form.findChild<QAction*>("Annuler1");
+    const std::string before = doc.voices[0].at(note->line);
+    const auto drop = [&] {
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        move(up);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, up);
+        settle();
+        viewport->repaint();
+    };
+    drop();
+    if (doc.voices[0].at(note->line) == before) {
+        std::fprintf(stderr, "error: the roll's drop left line %d as it was\n", note->line);
+        return;
+    }
+    undo->trigger();
+    f.put("roll: drop a dragged note", lines, Median(runs, drop, [&] { undo->trigger(); settle(); }));
+
+    // Zoomed out as far as the wheel goes: the most steps in sight.
+    for (int turn = 0; turn < 40; ++turn) {
+        const QPointF at(viewport->width() / 2, viewport->height() / 2);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    scrollAndPaint(", widest");
     for (const QString& error : record.errors)
         std::fprintf(stderr, "error: %s\n", qPrintable(error));
 }
@@ -806,6 +896,8 @@ int main(int argc, char** argv)
             CoreFigures(f, lines, dir);
         if (options.runs("window"))
             WindowFigures(f, lines, dir);
+        if (options.runs("window"))
+            RollFigures(f, lines, dir);
         if (options.runs("history"))
             HistoryMemory(lines);
     }
