@@ -2607,6 +2607,7 @@ public:
         Window::SetUp();
         LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\nO4:CR:RE  -2/PIAN\r\n*\r\n-\r\n"
                  "VOIX2:\r\nO3:BL:MI  -5\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n-\r\n"
+                 "VOIX3:\r\nO4:CR:DO  -7\r\n*\r\n-\r\n" // under voice 1's DO
                  "BRUIT:\r\nB2:CR:PERI-0/PIZZ\r\n*\r\n-\r\n");
         ShowTab(kRollTab);
         roll = W<PianoRollView>("PianoRoll");
@@ -2667,6 +2668,15 @@ TEST_F(Roll, APressOnABarSelectsItsLineAsAPressOnItsListDoes)
     EXPECT_EQ(ActiveVoice(doc()), 0);
     EXPECT_EQ(doc().voices[0].selected(), 4);
     EXPECT_EQ(W<QComboBox>("ComboInstrument")->currentText(), "Piano");
+
+    // Where two voices' notes meet, the press takes the active voice's, drawn in front.
+    ClickRoll(Bar(2, 0));
+    EXPECT_EQ(ActiveVoice(doc()), 0);
+    EXPECT_EQ(doc().voices[0].selected(), 0);
+    Click(Voice(2), 1); // voice 3 made active from its list
+    ClickRoll(Bar(0, 0));
+    EXPECT_EQ(ActiveVoice(doc()), 2);
+    EXPECT_EQ(doc().voices[2].selected(), 0);
 
     ClickRoll(Bar(kNoiseVoice, 0));
     EXPECT_EQ(ActiveVoice(doc()), kNoiseVoice);
@@ -2779,7 +2789,7 @@ TEST_F(Roll, ThePlayheadRunsAcrossTheRollWhichFollowsItUnlessScrolledAway)
     record.audio = true;
     Open();
     std::string song = "VOIX1:\r\n";
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 500; ++i)
         song += "O4:DC:DO  -0\r\n";
     LoadSong(song + "-\r\n");
     ShowTab(kRollTab);
@@ -2814,7 +2824,17 @@ TEST_F(Roll, ThePlayheadRunsAcrossTheRollWhichFollowsItUnlessScrolledAway)
     PullSound(150 * 5145 + kOnsetSamples);
     WaitShown();
     EXPECT_EQ(roll->playhead(), 149);
-    EXPECT_GT(roll->firstStep(), 0);
+    const long followed = roll->firstStep();
+    EXPECT_GT(followed, 0);
+    // A click on the scroll bar takes the roll away too.
+    QScrollBar* bar = roll->horizontalScrollBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 30, bar->height() / 2));
+    const long scrolled = roll->firstStep();
+    EXPECT_GT(scrolled, followed);
+    PullSound(250 * 5145); // far past what the roll shows
+    WaitShown();
+    EXPECT_EQ(roll->playhead(), 399);
+    EXPECT_EQ(roll->firstStep(), scrolled);
     Choose("Arreter1");
     EXPECT_EQ(roll->playhead(), -1);
 }
