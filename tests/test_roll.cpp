@@ -285,6 +285,10 @@ TEST(MelodyRoll, RowsFollowOneAnotherAndSlotsStandSideBySide)
     EXPECT_EQ(MelodyNotes(roll, 0, 5, 7), (std::vector<Seen>{{2, 5, 1, 52}, {0, 6, 4, 48}}));
     EXPECT_EQ(MelodyNotes(roll, 1, 2, 4), std::vector<Seen>{});
     EXPECT_TRUE(MelodyNotes(roll, kNoiseVoice, 0, 100).empty());
+    std::vector<RollNote> notes;
+    roll.notes(1, 0, 1, notes);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].slot, SlotOf(1, 1));
 
     const struct {
         int voice, row, line;

@@ -20,6 +20,7 @@
 #include "ui/piano_keys.h"
 #include "ui/piano_roll_view.h"
 #include "editor/piano_roll.h"
+#include "editor/unplayable_notes.h"
 #include "ui/preferences.h"
 #include "ui/recent_files.h"
 
@@ -29,6 +30,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QTimer>
+#include <QToolTip>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -2870,4 +2872,45 @@ TEST_F(Roll, TheArrangedMelodyIsLaidOutRowAfterRowAndReadOnly)
     EXPECT_EQ(doc().slotList(0).at(0), "O4:NO:DO  -0");
     EXPECT_EQ(W<QAction>("Annuler1")->text(), undo);
     EXPECT_EQ(ActiveVoice(doc()), -1);
+}
+
+TEST_F(Roll, ALineSelectedElsewhereIsBroughtIntoSightAndANoteTellsItsLine)
+{
+    std::string song = "VOIX1:\r\n";
+    for (int i = 0; i < 599; ++i)
+        song += "O4:DC:DO  -0\r\n";
+    LoadSong(song + "O7:DC:SI  -0\r\n-\r\n");
+    ShowTab(0);
+    Key(Voice(0), Qt::Key_End);
+    Key(Voice(0), Qt::Key_Up);
+    ASSERT_EQ(doc().voices[0].selected(), 599);
+    ShowTab(kRollTab);
+    const auto inSight = [&](int line) {
+        const auto bar = roll->noteRect(0, line);
+        return bar && roll->viewport()->rect().contains(*bar);
+    };
+    EXPECT_TRUE(inSight(599));
+    EXPECT_FALSE(inSight(0));
+    // The user's own scrolling is left alone while the selection stays.
+    for (int turn = 0; turn < 100; ++turn)
+        Wheel(QPoint(200, 100), 120, {});
+    const long first = roll->firstStep();
+    EXPECT_FALSE(inSight(599));
+    Radio("Volume", 3)->click(); // a command, on the same line
+    EXPECT_EQ(doc().voices[0].at(599), "O7:DC:SI  -3");
+    EXPECT_EQ(roll->firstStep(), first);
+
+    // The pointer on a note tells its line, on the lane its drum's name too, and why the chip
+    // cannot play one.
+    LoadSong("VOIX1:\r\nO0:NO:DO  -0\r\n*\r\n*\r\n*\r\n-\r\nBRUIT:\r\nB1:CR:BLAN-2/PIAN\r\n*\r\n-\r\n");
+    ShowTab(kRollTab);
+    const auto tip = [&](int voice, int line) {
+        const QPoint at = Bar(voice, line);
+        QHelpEvent help(QEvent::ToolTip, at, roll->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(roll->viewport(), &help);
+        return QToolTip::text();
+    };
+    roll->centreOn(0, 0);
+    EXPECT_EQ(tip(0, 0), QStringLiteral("O0:NO:DO  -0\n") + QString::fromStdString(UnplayableNoteTip("O0:NO:DO  -0")));
+    EXPECT_EQ(tip(kNoiseVoice, 0), QStringLiteral("B1:CR:BLAN-2/PIAN — Caisse claire"));
 }

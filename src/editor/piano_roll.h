@@ -26,6 +26,7 @@ enum class RollShape : std::uint8_t { Flat, Decay, Swell, Glide };
 struct RollNote {
     int voice = 0;        // 0..2 the tone voices, kNoiseVoice the noise
     int line = 0;         // its note line in its list
+    int slot = -1;        // in the melody, the slot that list is (0..19); -1 for a voice list
     long start = 0;       // its first step
     long length = 1;      // its steps
     int row = 0;          // the pitch (0..95, note_pitch.h), or the lane row of the noise

@@ -6,6 +6,7 @@
 #include "model/note_line.h"
 #include "model/note_pitch.h"
 #include "model/tempo.h"
+#include "editor/unplayable_notes.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -48,6 +50,11 @@ QColor shaded(const QColor& colour, int volume)
     return QColor(mix(colour.red()), mix(colour.green()), mix(colour.blue()));
 }
 
+// What the roll's pointer does, shown where no note is under it.
+const QString kHelp = QStringLiteral("Molette : défiler dans le temps ; Ctrl+molette : zoom du temps ; "
+                                     "Maj+molette : zoom des hauteurs ; glisser une note : changer sa hauteur ; "
+                                     "clic après la fin de la voix active : y saisir une note");
+
 bool isBlackKey(int semitone)
 {
     return semitone == 1 || semitone == 3 || semitone == 6 || semitone == 8 || semitone == 10;
@@ -67,9 +74,6 @@ PianoRollView::PianoRollView(const Document& doc, QWidget* parent) : QAbstractSc
     // The user taking the view elsewhere stops it following the playhead, as the lists do.
     for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
         connect(bar, &QScrollBar::actionTriggered, this, [this] { userScrolled(); });
-    setToolTip(QStringLiteral("Molette : défiler dans le temps ; Ctrl+molette : zoom du temps ; "
-                              "Maj+molette : zoom des hauteurs ; glisser une note : changer sa hauteur ; "
-                              "clic après la fin d'une voix : y saisir une note"));
     updateScrollBars();
 }
 
@@ -89,6 +93,25 @@ void PianoRollView::documentChanged()
     m_melodyStale = true;
     updateScrollBars();
     viewport()->update();
+    // A line selected elsewhere (in its list, by a command) is brought into sight once.
+    const int active = activeVoice();
+    const int selected = m_source == Source::Pattern ? m_doc.voiceList(active).selected() : -1;
+    if (selected == m_shownSelection && active == m_shownVoice)
+        return;
+    m_shownSelection = selected;
+    m_shownVoice = active;
+    if (selected < 0)
+        return;
+    const QRect grid = gridArea();
+    if (xOf(selected) < grid.left() || xOf(selected + 1) > grid.right())
+        horizontalScrollBar()->setValue(static_cast<int>(selected * m_stepWidth) - grid.width() / 4);
+    std::vector<RollNote> notes;
+    notesOf(active, selected, selected + 1, notes);
+    if (!notes.empty() && active != kNoiseVoice) {
+        const int y = yOfRow(notes.front().row);
+        if (y < grid.top() || y + m_rowHeight > grid.bottom())
+            verticalScrollBar()->setValue((kPitches - 1 - notes.front().row) * m_rowHeight - grid.height() / 2);
+    }
 }
 
 const MelodyRoll& PianoRollView::melody()
@@ -503,6 +526,11 @@ void PianoRollView::mousePressEvent(QMouseEvent* event)
 
 void PianoRollView::mouseMoveEvent(QMouseEvent* event)
 {
+    if (m_drag && !(event->buttons() & Qt::LeftButton)) {
+        // The button went up elsewhere (an error box took the release): no drag goes on.
+        m_drag.reset();
+        viewport()->update();
+    }
     if (!m_drag)
         return;
     const int y = event->position().toPoint().y();
@@ -532,6 +560,32 @@ void PianoRollView::mouseReleaseEvent(QMouseEvent* event)
     viewport()->update();
     if (row != note.row)
         emit noteDragged(note.voice, note.line, row);
+}
+
+bool PianoRollView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const auto note = noteAt(help->pos()))
+            QToolTip::showText(help->globalPos(), noteTip(*note), viewport());
+        else
+            QToolTip::showText(help->globalPos(), kHelp, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+// A note's line as its list shows it; the drum's name in the lane; why the chip cannot play it.
+QString PianoRollView::noteTip(const RollNote& note) const
+{
+    const LineList& list = m_source == Source::Pattern ? m_doc.voiceList(note.voice) : m_doc.slotList(note.slot);
+    const std::string& line = list.at(note.line);
+    QString tip = QString::fromLatin1(line.data(), static_cast<int>(line.size()));
+    if (note.voice == kNoiseVoice)
+        tip += QStringLiteral(" — ") + QString::fromUtf8(kDrumPads[DrumPadOf(line)].name);
+    if (note.unplayable)
+        tip += QStringLiteral("\n") + QString::fromStdString(UnplayableNoteTip(line));
+    return tip;
 }
 
 void PianoRollView::keyPressEvent(QKeyEvent* event)
@@ -599,8 +653,9 @@ void PianoRollView::scrollContentsBy(int, int)
 void PianoRollView::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    const bool first = verticalScrollBar()->maximum() == 0;
     updateScrollBars();
-    if (first) // octaves 3 and 4 in sight at first, where tunes mostly lie
+    if (!m_placed && gridArea().height() > 0) { // octaves 3 and 4 in sight at first, where tunes mostly lie
+        m_placed = true;
         verticalScrollBar()->setValue((kPitches - 1 - 48) * m_rowHeight - gridArea().height() / 2);
+    }
 }

@@ -59,6 +59,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -83,6 +84,7 @@ private:
     void zoomTime(double factor, int anchorX);
     void zoomPitch(int step, int anchorY);
     void userScrolled() { m_following = false; }
+    QString noteTip(const sonorak::RollNote& note) const;
 
     const sonorak::Document& m_doc;
     Source m_source = Source::Pattern;
@@ -92,8 +94,10 @@ private:
     int m_rowHeight = 8;
     long m_playhead = -1;
     bool m_following = true;
+    bool m_placed = false; // the pitches first brought into sight
     // A drag under way: the note pressed and the row it would go to.
     std::optional<sonorak::RollNote> m_drag;
     int m_dragRow = -1;
     std::vector<sonorak::RollNote> m_notes; // reused by every paint
+    int m_shownSelection = -1, m_shownVoice = -1; // the selection last brought into sight
 };

@@ -959,6 +959,7 @@ void TForm1::buildPianoRoll()
     });
     connect(m_playback, &PlaybackController::shown, this, &TForm1::showPlayheadInRoll);
     connect(m_playback, &PlaybackController::cleared, roll, [roll] { roll->setPlayhead(-1); });
+    roll->documentChanged(); // the selected line in sight from the start
     if (m_playback->playing())
         showPlayheadInRoll(m_playback->engine().position());
 }

@@ -36,6 +36,7 @@ MelodyRoll::MelodyRoll(const Document& doc)
                 const long to = e + 1 < events ? track.eventSteps[e + 1] : track.steps;
                 if (auto note = RollNoteOf((*track.lines)[track.eventLines[e]], v, to - from, stepFrames)) {
                     note->line = static_cast<int>(track.eventLines[e]);
+                    note->slot = slot;
                     note->start = start + from;
                     m_notes[v].push_back(*note);
                 }
