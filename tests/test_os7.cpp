@@ -284,12 +284,20 @@ TEST(ConsoleRoutine, CompilesAndLinksWithAGeneratedModule)
         {"sdasz80", "-o", dir + "/module.rel", dir + "/module.s"},
         {"sdcc", "-mz80", "--no-std-crt0", "--code-loc", "0x8030", "--data-loc", "0x7060", "-o", dir + "/game.ihx",
          dir + "/crt0.rel", dir + "/main.rel", dir + "/sonorak_melody.rel", dir + "/module.rel"},
+        // The image of the 32 KiB from 0x8000: makebin's buffer holds the whole address space.
+        {"makebin", "-s", "65536", "-o", "32768", dir + "/game.ihx", dir + "/game.rom"},
     };
     for (const auto& step : steps)
         ASSERT_EQ(test::Run(step, dir + "/log"), 0) << step.back() << "\n" << test::ReadFile(dir + "/log");
     const std::string map = test::ReadFile(dir + "/game.map");
     for (const char* symbol : {"_melody_nmi", "_melody_start", "_Melodie", "_snd_table", "_nmi"})
         EXPECT_NE(map.find(symbol), std::string::npos) << symbol;
+    const std::string rom = test::ReadFile(dir + "/game.rom");
+    ASSERT_EQ(rom.size(), 32768u);
+    EXPECT_EQ(rom.substr(0, 2), "\x55\xAA");
+    // The BIOS jumps to 0x8021 on the NMI: a "jp" must stand there, after RST 38h's three bytes.
+    EXPECT_EQ(static_cast<unsigned char>(rom[0x1E]), 0xEDu); // reti
+    EXPECT_EQ(static_cast<unsigned char>(rom[0x21]), 0xC3u); // jp nmi
 }
 
 TEST(Console, ARepeatedSlotStillPlayingStartsAgain)

@@ -21,8 +21,7 @@
         jp      0
         jp      0
         reti                    ; RST 38h, the maskable interrupt: unused
-        nop
-        nop
+        nop                     ; fills RST 38h's three bytes
         jp      nmi             ; 0x8021: the NMI, once a frame when the VDP asks for it
 
         .area   _HOME
