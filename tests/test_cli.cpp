@@ -942,3 +942,70 @@ TEST(Player, ReadsRegularFilesInOnePass)
         EXPECT_NE(run.err.find("\nusage : VGMPLAY FICHIER.vgm"), std::string::npos);
     }
 }
+
+TEST(Exporter, SoundBank)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    test::WriteFile(dir + "/shot.voi", "O5:DC:DO  -0\r\nO5:DC:MI  -2\r\n-\r\n");
+    test::WriteFile(dir + "/boom.voi", "B0:CR:BLAN-0\r\n*\r\n-\r\n");
+    std::filesystem::copy_file(kSong, dir + "/title.mus");
+    // The parts on the command line and the same bank in a file, with paths from its folder.
+    const Outcome parts = Exec({"sonorak-export", "bank", "--song", "titre=" + dir + "/title.mus", "--song", "niveau=" + kSong,
+                                "--effect", "tir=" + dir + "/shot.voi:1", "--effect", "boum=" + dir + "/boom.voi:bruit",
+                                "--bpm", "150", "-o", dir + "/parts.s", "--header", dir + "/parts.h"});
+    ASSERT_EQ(parts.status, 0) << parts.err;
+    EXPECT_EQ(parts.out, "");
+    EXPECT_NE(parts.err.find("son  4  tir                      9 octets\n"), std::string::npos) << parts.err;
+    EXPECT_NE(parts.err.find("module : "), std::string::npos);
+    test::WriteFile(dir + "/game.snb", "BANQUE SONORAK 1\r\nCHANSON=titre\r\nTEMPO=150\r\nFICHIER=title.mus\r\n"
+                                       "CHANSON=niveau\r\nTEMPO=150\r\nFICHIER=" + kSong + "\r\n"
+                                       "EFFET=tir\r\nCANAL=1\r\nTEMPO=150\r\nLIGNES=3\r\nO5:DC:DO  -0\r\nO5:DC:MI  -2\r\n-\r\n"
+                                       "EFFET=boum\r\nCANAL=bruit\r\nTEMPO=150\r\nLIGNES=3\r\nB0:CR:BLAN-0\r\n*\r\n-\r\n");
+    const Outcome file = Exec({"sonorak-export", "bank", dir + "/game.snb", "--header", dir + "/file.h"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(file.out, test::ReadFile(dir + "/parts.s"));
+    // The include guard follows the header's name; the rest is the same.
+    std::string header = test::ReadFile(dir + "/file.h");
+    EXPECT_NE(header.find("#ifndef FILE_H\r\n"), std::string::npos);
+    EXPECT_NE(header.find("#define SOUND_boum 5\r\n"), std::string::npos);
+    EXPECT_NE(test::ReadFile(dir + "/parts.s").find("_Melodie_niveau:\r\n"), std::string::npos);
+
+    // A bank of one song is the song's module.
+    const Outcome one = Exec({"sonorak-export", "bank", "--song", "titre=" + kSong});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.out, test::ReadFile(test::DataPath("worked_example.s")));
+
+    struct Case {
+        Args arguments;
+        int status;
+        std::string message; // the start of standard error
+    };
+    const Case cases[] = {
+        {{"bank"}, 2, "sonorak-export : aucune banque donnée (un fichier, ou --song et --effect)\n"},
+        {{"bank", dir + "/game.snb", "--song", "a=" + kSong}, 2,
+         "sonorak-export : donnez une banque ou ses parties (--song, --effect), pas les deux\n"},
+        {{"bank", dir + "/game.snb", "--bpm", "90"}, 2,
+         "sonorak-export : le tempo de chaque son est dans la banque : --bpm, --pal et --exact-tempo vont avec --song et --effect\n"},
+        {{"module", kSong, "--song", "a=" + kSong}, 2, "sonorak-export : --song, --effect, --header et --ram vont avec bank\n"},
+        {{"bank", "--song", "a=" + kSong, "--header", "-"}, 2, "sonorak-export : --header demande un fichier"},
+        {{"bank", "--effect", "tir=" + dir + "/shot.voi:4"}, 1,
+         "--effect tir=" + dir + "/shot.voi:4 : donnez NOM=VOIX.voi:CANAL, CANAL 1, 2, 3 ou bruit\n"},
+        {{"bank", "--song", "2a=" + kSong}, 1, "« 2a » ne peut pas nommer un son"},
+        {{"bank", "--song", "a=" + kSong, "--ram", "7000"}, 1, "--ram 7000 : une adresse hexadécimale"},
+        {{"bank", "--song", "a=" + dir + "/title.mus", "-o", dir + "/title.mus"}, 1, "Le fichier de sortie "},
+        {{"bank", dir + "/game.snb", "-o", dir + "/same", "--header", dir + "/same"}, 1,
+         "Le module et l'en-tête iraient dans le même fichier "},
+    };
+    for (const Case& c : cases) {
+        Args args = {"sonorak-export"};
+        args.insert(args.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(args.back());
+        const Outcome outcome = Exec(args);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/same"));
+    EXPECT_EQ(test::ReadFile(dir + "/title.mus"), test::ReadFile(kSong));
+}

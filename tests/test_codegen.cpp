@@ -1,4 +1,5 @@
 #include "codegen/console_drift.h"
+#include "codegen/bank.h"
 #include "codegen/module.h"
 #include "codegen/sound_data.h"
 #include "files/song_file.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 
 using namespace sonorak;
@@ -403,6 +405,38 @@ Texts Notes(int count, const std::string& code, int closing = 1)
     return lines;
 }
 
+Texts Section(const Texts& module, const std::string& label)
+{
+    const auto first = std::find(module.begin(), module.end(), label + ":");
+    if (first == module.end())
+        return {};
+    auto last = std::find_if(first + 1, module.end(), [](const std::string& l) { return !l.empty() && l.back() == ':'; });
+    return Texts(first + 1, last);
+}
+
+// Two songs: the worked example and a song of its own, plus a copy of one of the worked
+// example's slots under another name (its notes stored once).
+Bank TwoSongsTwoEffects()
+{
+    Bank bank;
+    BankSong title{"titre", {}};
+    LoadSong(title.doc, test::DataPath("worked_example.mus"));
+    BankSong level{"niveau", {}};
+    level.doc.patterns[2].assign({"O4:NO:DO  -0", "*", "*", "*", "-"}); // V1P3 = titre's V1P1
+    level.doc.patterns[12].assign({"O5:CR:SOL -1", "*", "-"});          // V3P3
+    level.doc.noisePatterns[0].assign({"B1:CR:BLAN-2", "*", "-"});       // BP1
+    level.doc.melody[0].assign({"V1P3", "-"});
+    level.doc.melody[2].assign({"V3P3", "V3P3"});
+    level.doc.noiseMelody.assign({"-", "BP1"});
+    bank.songs = {title, level};
+    BankEffect shot{"tir", 0, {}, {}};
+    shot.lines.assign({"O5:DC:DO  -0", "O5:DC:MI  -2", "-"});
+    BankEffect boom{"boum", kNoiseVoice, {}, {}};
+    boom.lines.assign({"B0:CR:BLAN-0", "*", "-"});
+    bank.effects = {shot, boom};
+    return bank;
+}
+
 } // namespace
 
 // At 120 BPM a line lasts 7 frames and a "NO" note 30 on the console, 2 more than its four lines;
@@ -468,4 +502,147 @@ TEST(ConsoleDrift, ThePatternsVoicesOnlyDriftApart)
         SCOPED_TRACE(c.warning);
         EXPECT_EQ(ConsoleDriftWarning(doc, NoteScope::Voices), c.warning);
     }
+}
+
+TEST(Bank, OneSongIsTheSongsOwnModule)
+{
+    Bank bank;
+    bank.songs.push_back({"titre", {}});
+    LoadSong(bank.songs[0].doc, test::DataPath("worked_example.mus"));
+    const BankModule made = GenerateBank(bank, "SOUNDS_H");
+    EXPECT_EQ(JoinLines(made.module), test::ReadFile(test::DataPath("worked_example.s")));
+    EXPECT_EQ(made.areas, 4);
+    EXPECT_NE(std::find(made.header.begin(), made.header.end(), "extern const unsigned char Melodie[];"), made.header.end());
+    EXPECT_NE(std::find(made.header.begin(), made.header.end(), "#define SONG_titre 1"), made.header.end());
+    // The sizes: vide's byte, V1P1's 5, V2P1's 5; the empty slots play vide's and count nothing.
+    ASSERT_EQ(made.sounds.size(), 16u);
+    EXPECT_EQ(made.sounds[0].bytes, 1u);
+    EXPECT_EQ(made.sounds[1].bytes, 5u);
+    EXPECT_EQ(made.sounds[2].bytes, 0u);
+    EXPECT_EQ(made.sounds[6].bytes, 5u);
+    EXPECT_EQ(made.bytes, 5u + 5 + 1 + 16 * 4 + (2 + 2) + (2 + 1) + 2);
+}
+
+TEST(Bank, SongsAndEffectsInOneTable)
+{
+    const BankModule made = GenerateBank(TwoSongsTwoEffects(), "SOUNDS_H");
+    const Texts& m = made.module;
+    EXPECT_EQ(Assemble(JoinLines(m), "bank"), 0);
+    // Areas: vide, voices 1, 2, 3 and the noise (some song plays each), then one per effect.
+    EXPECT_EQ(made.areas, 7);
+    EXPECT_EQ(m[1], "; 7 zones de son de 10 octets et l'octet de fin : 71 octets de RAM, de 0x702b à 0x7071");
+    EXPECT_EQ(Section(m, "_snd_table"), (Texts{".dw #vide,0x702b", ".dw #titre_V1P1,0x702b+10", ".dw #titre_V2P1,0x702b+20",
+                                               ".dw #niveau_V3P3,0x702b+30", ".dw #niveau_BP1,0x702b+40",
+                                               ".dw #tir_fx,0x702b+50", ".dw #boum_fx,0x702b+60"}));
+    // niveau's V1P3 holds titre's V1P1 on the same voice: the same sound, stored once.
+    EXPECT_TRUE(Section(m, "niveau_V1P3").empty());
+    EXPECT_EQ(Section(m, "_Melodie_titre"), (Texts{".dw 0x003F", ".db 0x42,0x03", ".dw 0x0023", ".db 0x02", ".dw _Melodie_titre"}));
+    // Row 2 plays only the noise: its sound opens the row, in six bits.
+    EXPECT_EQ(Section(m, "_Melodie_niveau"),
+              (Texts{".dw 0x0023", ".db 0x42,0x04", ".dw 0x0015", ".db 0x44,0x05", ".dw _Melodie_niveau"}));
+    for (const char* line : {"#define SND_AREAS 7", "#define SONG_titre 1", "#define SONG_niveau 2", "#define SOUND_tir 6",
+                             "#define SOUND_boum 7", "extern const unsigned char Melodie_titre[];",
+                             "extern const unsigned char Melodie_niveau[];", "#ifndef SOUNDS_H"})
+        EXPECT_NE(std::find(made.header.begin(), made.header.end(), line), made.header.end()) << line;
+    EXPECT_EQ(made.sounds[5].owner, "tir");
+    EXPECT_EQ(made.sounds[5].bytes, 9u);
+}
+
+TEST(Bank, RamBaseAndAreas)
+{
+    Bank bank = TwoSongsTwoEffects();
+    bank.ramBase = 0x7100;
+    const BankModule made = GenerateBank(bank, "S");
+    EXPECT_EQ(Section(made.module, "_snd_table")[6], ".dw #boum_fx,0x7100+60");
+    EXPECT_EQ(made.module[1], "; 7 zones de son de 10 octets et l'octet de fin : 71 octets de RAM, de 0x7100 à 0x7146");
+    // A song that plays only voice 2 needs vide's area and one more; its effect comes after.
+    Bank small;
+    small.songs.push_back({"a", {}});
+    small.songs[0].doc.patterns[5].assign({"O4:NO:DO  -0", "*", "*", "*", "-"});
+    small.songs[0].doc.melody[1].assign({"V2P1"});
+    small.effects.push_back({"b", 2, {}, {}});
+    small.effects[0].lines.assign({"O4:DC:DO  -0", "-"});
+    EXPECT_EQ(Section(GenerateBank(small, "S").module, "_snd_table"),
+              (Texts{".dw #vide,0x702b", ".dw #a_V2P1,0x702b+10", ".dw #b_fx,0x702b+20"}));
+}
+
+TEST(Bank, SoundNumbersPastFifteenAndTheBiosLimit)
+{
+    // Effects of one note each: sound 1 is vide, the effects 2 on, every one on its own area.
+    auto bankOf = [](int effects, unsigned base) {
+        Bank bank;
+        bank.ramBase = base;
+        bank.songs.push_back({"s", {}});
+        bank.songs[0].doc.patterns[0].assign({"O4:NO:DO  -0", "-"});
+        bank.songs[0].doc.patterns[5].assign({"O4:NO:RE  -0", "-"});
+        bank.songs[0].doc.melody[0].assign({"V1P1"});
+        bank.songs[0].doc.melody[1].assign({"V2P1"});
+        for (int e = 0; e < effects; ++e) {
+            bank.effects.push_back({"e" + std::to_string(e), e % 4, {}, {}});
+            const std::string volume(1, "0123456789ABCDEF"[e % 16]);
+            bank.effects.back().lines.assign(
+                {e % 4 == kNoiseVoice ? "B0:DC:BLAN-" + volume : "O" + std::to_string(1 + e % 7) + ":DC:DO  -" + volume, "-"});
+        }
+        return bank;
+    };
+    // Ten songs of two sounds: the last one's row names sounds 20 and 21, in six bits.
+    Bank songs;
+    for (int k = 0; k < 10; ++k) {
+        Bank one = bankOf(0, 0x702b);
+        one.songs[0].name = "s" + std::to_string(k);
+        const std::string volume(1, "0123456789"[k]);
+        one.songs[0].doc.patterns[0].assign({"O4:NO:DO  -" + volume, "-"});
+        one.songs[0].doc.patterns[5].assign({"O4:NO:RE  -" + volume, "-"});
+        songs.songs.push_back(one.songs[0]);
+    }
+    const BankModule ten = GenerateBank(songs, "S");
+    EXPECT_EQ(Section(ten.module, "_Melodie_s9"), (Texts{".dw 0x000E", ".db 0x54,0x15", ".dw _Melodie_s9"}));
+    EXPECT_EQ(Section(ten.module, "_Melodie_s1"), (Texts{".dw 0x000E", ".db 0x44,0x05", ".dw _Melodie_s1"}));
+
+    const BankModule most = GenerateBank(bankOf(58, 0x7000), "S"); // 1 + 2 + 58 = 61 sounds
+    EXPECT_EQ(most.sounds.size(), 61u);
+    EXPECT_EQ(Assemble(JoinLines(most.module), "most"), 0);
+    try {
+        GenerateBank(bankOf(59, 0x7000), "S");
+        FAIL() << "62 sounds";
+    } catch (const BankError& error) {
+        EXPECT_STREQ(error.what(), "La banque compte plus de 61 sons, le plus que le BIOS sache jouer (la table s'arrête à « e58 »)");
+    }
+    // 61 areas from 0x702b end past the 1 KiB of RAM.
+    EXPECT_THROW(GenerateBank(bankOf(58, 0x7200), "S"), BankError);
+}
+
+TEST(Bank, RefusedBanks)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Bank&)> change;
+        const char* message;
+    } cases[] = {
+        {"empty", [](Bank& b) { b = Bank{}; }, "La banque ne contient ni chanson ni effet"},
+        {"name", [](Bank& b) { b.effects[0].name = "2x"; },
+         "« 2x » ne peut pas nommer un son : une lettre, puis des lettres, des chiffres ou « _ », 40 caractères au plus"},
+        {"underscore first", [](Bank& b) { b.songs[0].name = "_a"; }, nullptr},
+        {"not ASCII", [](Bank& b) { b.songs[0].name = "t\xC3\xA9"; }, nullptr},
+        {"twice", [](Bank& b) { b.effects[1].name = "titre"; }, "Le nom « titre » est donné à deux sons de la banque"},
+        {"no lines", [](Bank& b) { b.effects[0].lines.assign({}); }, "L'effet « tir » n'a aucune ligne"},
+        {"RAM", [](Bank& b) { b.ramBase = 0x6fff; },
+         "L'adresse de RAM 0x6fff n'est pas dans la RAM de la console (0x7000 à 0x73ff)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bank bank = TwoSongsTwoEffects();
+        c.change(bank);
+        try {
+            GenerateBank(bank, "S");
+            ADD_FAILURE() << "accepted";
+        } catch (const BankError& error) {
+            if (c.message)
+                EXPECT_STREQ(error.what(), c.message);
+        }
+    }
+    EXPECT_TRUE(IsSoundName("a_1"));
+    EXPECT_FALSE(IsSoundName(std::string(41, 'a')));
+    EXPECT_EQ(HeaderGuard("out/sounds.h"), "SOUNDS_H");
+    EXPECT_EQ(HeaderGuard("1.h"), "SOUNDS_1_H");
 }

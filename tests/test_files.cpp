@@ -1,3 +1,4 @@
+#include "files/bank_file.h"
 #include "editor/clear_document.h"
 #include "editor/voice_selection.h"
 #include "files/song_file.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <sys/stat.h>
@@ -623,4 +625,86 @@ TEST(ReadFile, LinesThatWouldTakeMoreThanSixteenTimesTheFile)
             EXPECT_EQ(doc.voices[0].count(), static_cast<int>(lines));
         }
     }
+}
+
+TEST(BankFile, SavedAndReadBack)
+{
+    BankFile bank;
+    bank.ramBase = 0x7100;
+    bank.songs = {{"titre", "songs/title song.mus", Tempo{120, false, false}}, {"niveau", "/abs/level.mus", Tempo{140, true, true}}};
+    BankEffect shot{"tir", 0, {}, Tempo{90, false, true}};
+    // Lines are kept as they stand, even one that reads as a key of the file.
+    shot.lines.assign({"O5:DC:DO  -0", "EFFET=x", "", "-"});
+    BankEffect boom{"boum", kNoiseVoice, {}, Tempo{200, true, false}};
+    boom.lines.assign({"B0:CR:BLAN-0", "*", "-"});
+    bank.effects = {shot, boom};
+    const std::string text = BankText(bank);
+    EXPECT_EQ(text.substr(0, 57), "BANQUE SONORAK 1\r\nRAM=0x7100\r\nCHANSON=titre\r\nTEMPO=120\r\nF");
+    const BankFile back = ParseBankText(text, "b.snb");
+    EXPECT_EQ(back.ramBase, 0x7100u);
+    ASSERT_EQ(back.songs.size(), 2u);
+    EXPECT_EQ(back.songs[0].path, "songs/title song.mus");
+    EXPECT_EQ(back.songs[1].tempo.bpm, 140);
+    EXPECT_TRUE(back.songs[1].tempo.pal && back.songs[1].tempo.exact);
+    EXPECT_FALSE(back.songs[0].tempo.pal || back.songs[0].tempo.exact);
+    ASSERT_EQ(back.effects.size(), 2u);
+    EXPECT_EQ(test::Lines(back.effects[0].lines), (std::vector<std::string>{"O5:DC:DO  -0", "EFFET=x", "", "-"}));
+    EXPECT_EQ(back.effects[1].voice, kNoiseVoice);
+    EXPECT_TRUE(back.effects[1].tempo.pal && !back.effects[1].tempo.exact);
+    EXPECT_EQ(BankText(back), text);
+}
+
+TEST(BankFile, RefusedTexts)
+{
+    const std::string head = "BANQUE SONORAK 1\nCHANSON=a\nTEMPO=120\nFICHIER=a.mus\n";
+    const struct {
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"", "b, ligne 1 : ce n'est pas un fichier de banque (il commence par « BANQUE SONORAK 1 »)"},
+        {"VOIX1:\n", "b, ligne 1 : ce n'est pas un fichier de banque (il commence par « BANQUE SONORAK 1 »)"},
+        {head + "TEMPO=130\n", "b, ligne 5 : TEMPO= est donné deux fois"},
+        {head + "CANAL=1\n", "b, ligne 5 : ligne incomprise : « CANAL=1 »"},
+        {head + "RAM=0x7000\n", "b, ligne 5 : RAM= vient une fois, avant les chansons et les effets"},
+        {"BANQUE SONORAK 1\nRAM=702b\n", "b, ligne 2 : adresse de RAM incorrecte : « 702b »"},
+        {"BANQUE SONORAK 1\nCHANSON=a\nFICHIER=a.mus\nCHANSON=b\n", "b, ligne 4 : la chanson « a » n'a pas de TEMPO= ou de FICHIER="},
+        {"BANQUE SONORAK 1\nCHANSON=a\nTEMPO=fast\n", "b, ligne 3 : tempo incorrect : « fast » (BPM, puis PAL, puis PRECIS)"},
+        {"BANQUE SONORAK 1\nCHANSON=a\nTEMPO=120 PRECIS PAL\n", "b, ligne 3 : tempo incorrect : « 120 PRECIS PAL » (BPM, puis PAL, puis PRECIS)"},
+        {head + "EFFET=x\nCANAL=4\n", "b, ligne 6 : canal incorrect : « 4 » (1, 2, 3 ou bruit)"},
+        {head + "EFFET=x\nCANAL=1\nTEMPO=120\nLIGNES=3\n-\n", "b, ligne 8 : nombre de lignes incorrect : « 3 »"},
+        {head + "EFFET=x\nCANAL=1\nLIGNES=1\n-\n", "b, ligne 8 : l'effet « x » n'a pas de CANAL=, de TEMPO= ou de LIGNES="},
+        {head + "EFFET=x\nCANAL=1\nTEMPO=120\nLIGNES=0\nCHANSON=c\n", "b, ligne 9 : les chansons viennent avant les effets"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            ParseBankText(c.text, "b");
+            ADD_FAILURE() << "accepted";
+        } catch (const BankFileError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+    }
+}
+
+TEST(BankFile, ReopenedBankReadsTheSongsAsTheyAreNow)
+{
+    const test::TempDir tmp;
+    const std::string dir = tmp.path();
+    std::filesystem::create_directory(dir + "/songs");
+    Document song;
+    song.patterns[0].assign({"O4:NO:DO  -0", "-"});
+    song.melody[0].assign({"V1P1"});
+    SaveSong(song, dir + "/songs/a.mus");
+    BankFile file;
+    file.songs = {{"a", "songs/a.mus", Tempo{150, false, false}}};
+    SaveBankFile(file, dir + "/game.snb");
+    song.patterns[0].assign({"O5:NO:MI  -3", "-"});
+    SaveSong(song, dir + "/songs/a.mus");
+    const Bank bank = LoadBank(LoadBankFile(dir + "/game.snb"), dir + "/game.snb");
+    ASSERT_EQ(bank.songs.size(), 1u);
+    EXPECT_EQ(test::Lines(bank.songs[0].doc.patterns[0]), (std::vector<std::string>{"O5:NO:MI  -3", "-"}));
+    EXPECT_EQ(bank.songs[0].doc.tempo.bpm, 150);
+    EXPECT_EQ(BankSongPath("game.snb", "a.mus"), "a.mus");
+    EXPECT_EQ(BankSongPath("/x/game.snb", "/y/a.mus"), "/y/a.mus");
+    EXPECT_THROW(LoadBank(file, dir + "/elsewhere/game.snb"), FileOpenError);
 }

@@ -1,11 +1,14 @@
 // sonorak-export: the module, the code view, the VGM renderings and the sound of a song, without
 // a window.
 #include "audio/audio_export.h"
+#include "codegen/bank.h"
 #include "codegen/console_drift.h"
 #include "codegen/module.h"
 #include "editor/unplayable_notes.h"
+#include "files/bank_file.h"
 #include "files/song_file.h"
 #include "files/text_file.h"
+#include "files/voice_file.h"
 #include "model/duration.h"
 #include "model/errors.h"
 #include "model/tempo.h"
@@ -34,11 +37,16 @@ constexpr const char* kUsage =
     "        sonorak-export pattern CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [--console] -o FICHIER.vgm\n"
     "        sonorak-export melody  CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [--console] -o FICHIER.vgm\n"
     "        sonorak-export pattern|melody CHANSON.mus [...] --audio FICHIER.wav|.flac|.ogg\n"
+    "        sonorak-export bank    BANQUE [--ram ADRESSE] [-o FICHIER.s] [--header FICHIER.h]\n"
+    "        sonorak-export bank    --song NOM=CHANSON.mus ... --effect NOM=VOIX.voi:CANAL ...\n"
+    "                               [--bpm N] [--pal] [--exact-tempo] [--ram ADRESSE] [-o FICHIER.s] [--header FICHIER.h]\n"
     "\n"
     "  module   le module assembleur de la chanson (_snd_table, _Melodie)\n"
     "  code     les données sonores des trois listes de voix\n"
     "  pattern  les listes de voix rendues en fichier VGM\n"
     "  melody   la mélodie arrangée rendue en fichier VGM\n"
+    "  bank     le module d'une banque de sons : ses chansons et ses effets dans une _snd_table,\n"
+    "           une table de mélodie par chanson ; la taille de chaque son sur la sortie d'erreur\n"
     "\n"
     "  --bpm N  le tempo en battements par minute (120 par défaut, au moins 31 ; de 1 à 900 avec\n"
     "           --exact-tempo, 750 avec --pal)\n"
@@ -50,6 +58,11 @@ constexpr const char* kUsage =
     "           « - » pour la sortie standard\n"
     "  --audio FICHIER  le rendu en son, 44,1 kHz 16 bits stéréo : WAV, FLAC ou Ogg Vorbis\n"
     "           selon l'extension de FICHIER (.wav, .flac, .ogg)\n"
+    "  --song NOM=CHANSON.mus  avec bank : une chanson de la banque, sa table _Melodie_NOM\n"
+    "  --effect NOM=VOIX.voi:CANAL  avec bank : un effet sonore, les lignes d'un fichier de voix\n"
+    "           jouées sur le canal CANAL (1, 2, 3 ou bruit)\n"
+    "  --ram ADRESSE  avec bank : la première zone de son en RAM (0x702b par défaut)\n"
+    "  --header FICHIER.h  avec bank : l'en-tête C des numéros des sons et des tables de mélodie\n"
     "  --help   affiche cette aide\n";
 
 struct Options {
@@ -58,7 +71,12 @@ struct Options {
     std::string output;
     std::string audio;
     Tempo tempo;
+    bool tempoGiven = false;
     bool console = false;
+    // bank
+    std::vector<std::string> songs, effects; // "NAME=path", "NAME=path:CHANNEL"
+    std::string header;
+    std::string ram;
 };
 
 int usageError(const std::string& why)
@@ -107,14 +125,28 @@ int parseArguments(int argc, char** argv, Options& options)
         }
         if (arg == "--pal") {
             options.tempo.pal = true;
+            options.tempoGiven = true;
         } else if (arg == "--exact-tempo") {
             options.tempo.exact = true;
+            options.tempoGiven = true;
         } else if (arg == "--console") {
             options.console = true;
-        } else if (arg == "--bpm" || arg == "-o" || arg == "--audio") {
+        } else if (arg == "--bpm" || arg == "-o" || arg == "--audio" || arg == "--song" || arg == "--effect" ||
+                   arg == "--header" || arg == "--ram") {
             if (i + 1 >= argc)
                 return usageError(arg + " demande une valeur");
             const char* value = argv[++i];
+            if (arg == "--song" || arg == "--effect") {
+                (arg == "--song" ? options.songs : options.effects).push_back(value);
+                continue;
+            }
+            if (arg == "--header" || arg == "--ram") {
+                if (*value == '\0')
+                    return usageError(arg + " demande une valeur");
+                (arg == "--header" ? options.header : options.ram) = value;
+                continue;
+            }
+            options.tempoGiven |= arg == "--bpm";
             if (arg == "-o" && *value == '\0')
                 return usageError("-o demande un nom de fichier (« - » pour la sortie standard)");
             if (arg == "--audio" && *value == '\0')
@@ -136,8 +168,26 @@ int parseArguments(int argc, char** argv, Options& options)
         }
     }
     const std::string& c = options.command;
-    if (c != "module" && c != "code" && c != "pattern" && c != "melody")
+    if (c != "module" && c != "code" && c != "pattern" && c != "melody" && c != "bank")
         return usageError(c.empty() ? "aucune commande donnée" : "commande inconnue " + QuoteText(c));
+    const bool parts = !options.songs.empty() || !options.effects.empty();
+    if (c != "bank" && (parts || !options.header.empty() || !options.ram.empty()))
+        return usageError("--song, --effect, --header et --ram vont avec bank");
+    if (c == "bank") {
+        if (options.song.empty() == !parts)
+            return usageError(parts ? "donnez une banque ou ses parties (--song, --effect), pas les deux"
+                                    : "aucune banque donnée (un fichier, ou --song et --effect)");
+        if (options.header == "-")
+            return usageError("--header demande un fichier : le module seul va sur la sortie standard");
+        if (!parts && options.tempoGiven)
+            return usageError("le tempo de chaque son est dans la banque : --bpm, --pal et --exact-tempo vont avec --song et --effect");
+        if (!options.audio.empty() || options.console)
+            return usageError("bank écrit un module : ni --audio ni --console");
+        if (parts)
+            if (const std::string why = tempoRefusal(options.tempo); !why.empty())
+                return usageError(why);
+        return 0;
+    }
     if (options.song.empty())
         return usageError("aucun fichier de chanson donné");
     const bool rendering = c == "pattern" || c == "melody";
@@ -337,6 +387,115 @@ void run(const Options& options)
     }
 }
 
+// "NAME=rest": false when there is no "=".
+bool splitPart(const std::string& part, std::string& name, std::string& rest)
+{
+    const std::size_t equals = part.find('=');
+    if (equals == std::string::npos)
+        return false;
+    name = part.substr(0, equals);
+    rest = part.substr(equals + 1);
+    return true;
+}
+
+// The bank the command line gives: a bank file, or its parts.
+Bank bankOf(const Options& options, std::vector<std::string>& inputs)
+{
+    if (!options.song.empty()) {
+        inputs.push_back(options.song);
+        const BankFile file = LoadBankFile(options.song);
+        for (const BankFileSong& song : file.songs) {
+            if (const std::string why = tempoRefusal(song.tempo); !why.empty())
+                throw Error(QuotePath(options.song) + " : chanson « " + song.name + " » : " + why);
+            inputs.push_back(BankSongPath(options.song, song.path));
+        }
+        for (const BankEffect& effect : file.effects)
+            if (const std::string why = tempoRefusal(effect.tempo); !why.empty())
+                throw Error(QuotePath(options.song) + " : effet « " + effect.name + " » : " + why);
+        return LoadBank(file, options.song);
+    }
+    Bank bank;
+    for (const std::string& part : options.songs) {
+        BankSong song;
+        std::string path;
+        if (!splitPart(part, song.name, path) || path.empty())
+            throw Error("--song " + QuoteText(part) + " : donnez NOM=CHANSON.mus");
+        inputs.push_back(path);
+        warnSongShape(LoadSong(song.doc, path), path);
+        song.doc.tempo = options.tempo;
+        bank.songs.push_back(std::move(song));
+    }
+    for (const std::string& part : options.effects) {
+        BankEffect effect;
+        std::string rest;
+        const std::size_t colon = part.rfind(':');
+        if (!splitPart(part, effect.name, rest) || colon == std::string::npos || colon < part.find('=') ||
+            (effect.voice = ParseChannel(std::string_view(part).substr(colon + 1))) < 0)
+            throw Error("--effect " + QuoteText(part) + " : donnez NOM=VOIX.voi:CANAL, CANAL 1, 2, 3 ou bruit");
+        const std::string path = rest.substr(0, rest.size() - (part.size() - colon));
+        inputs.push_back(path);
+        effect.lines.assign(ReadVoiceFile(path));
+        effect.tempo = options.tempo;
+        bank.effects.push_back(std::move(effect));
+    }
+    return bank;
+}
+
+// The sizes of the sounds and of the module, on standard error.
+void reportBankSizes(const BankModule& bank)
+{
+    for (const BankSound& sound : bank.sounds) {
+        if (sound.bytes > 0)
+            std::fprintf(stderr, "son %2d  %-24s %zu %s\n", sound.number, sound.owner.c_str(), sound.bytes,
+                         sound.bytes == 1 ? "octet" : "octets");
+        else
+            std::fprintf(stderr, "son %2d  %-24s les notes de %s\n", sound.number, sound.owner.c_str(), sound.label.c_str());
+    }
+    std::fprintf(stderr, "module : %zu octets, %d zones de son\n", bank.bytes, bank.areas);
+}
+
+// "sonorak-export bank": the module and its header, written once both are made.
+void runBank(const Options& options)
+{
+    std::vector<std::string> inputs;
+    Bank bank = bankOf(options, inputs);
+    if (!options.ram.empty()) {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long base = std::strtoul(options.ram.c_str(), &end, 16);
+        if (options.ram.rfind("0x", 0) != 0 || errno != 0 || *end != '\0' || base > 0xFFFF)
+            throw Error("--ram " + QuoteText(options.ram) + " : une adresse hexadécimale, 0x702b par exemple");
+        bank.ramBase = static_cast<unsigned>(base);
+    }
+    const std::string headerName = options.header.empty() ? std::string("sounds.h") : options.header;
+    std::vector<std::string> outputs = {options.output};
+    if (!options.header.empty())
+        outputs.push_back(options.header);
+    for (const std::string& output : outputs) {
+        const bool toStandardOutput = output.empty() || output == "-";
+        for (const std::string& input : inputs)
+            if (os::SameFile(toStandardOutput ? os::FileAt(STDOUT_FILENO) : os::FileAt(output), input))
+                throw Error((toStandardOutput ? std::string("La sortie standard") : "Le fichier de sortie " + QuotePath(output)) +
+                            " est le fichier d'entrée " + QuotePath(input) + " : rien n'est écrit");
+    }
+    if (!options.header.empty() && options.header == options.output)
+        throw Error("Le module et l'en-tête iraient dans le même fichier " + QuotePath(options.header));
+    const BankModule module = GenerateBank(bank, HeaderGuard(headerName));
+    const std::string text = JoinLines(module.module);
+    Output output(options.output);
+    try {
+        if (!options.header.empty()) {
+            const std::string header = JoinLines(module.header);
+            WriteFileReplacing(options.header, header, WriteFailure::Create);
+        }
+        output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        output.commit();
+    } catch (const IoError& error) {
+        rethrowOutput(error, options.output);
+    }
+    reportBankSizes(module);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -354,6 +513,10 @@ int main(int argc, char** argv)
     try {
         if (!options.audio.empty())
             AudioFormatOf(options.audio); // before any work, so a wrong name costs nothing
+        if (options.command == "bank") {
+            runBank(options);
+            return 0;
+        }
         if (outputIsInput)
             throw Error((toStandardOutput ? std::string("La sortie standard") : "Le fichier de sortie " + QuotePath(target)) +
                         " est le fichier d'entrée " + QuotePath(options.song) + " : rien n'est écrit");

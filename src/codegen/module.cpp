@@ -27,16 +27,44 @@ std::string lowerHexDigit(int value)
     return std::string(1, "0123456789abcdef"[value & 0xF]);
 }
 
-std::string lowerHexByte(int value)
+} // namespace
+
+std::string LowerHexByte(int value)
 {
     return lowerHexDigit(value >> 4) + lowerHexDigit(value);
 }
 
-} // namespace
-
 std::string SoundArea(int area)
 {
     return area == 0 ? kFirstSoundArea : kFirstSoundArea + ("+" + std::to_string(kSoundAreaBytes * area));
+}
+
+std::string SoundArea(int area, unsigned ramBase)
+{
+    const std::string base = "0x" + LowerHexByte(static_cast<int>(ramBase >> 8)) + LowerHexByte(static_cast<int>(ramBase));
+    return area == 0 ? base : base + "+" + std::to_string(kSoundAreaBytes * area);
+}
+
+void AppendSoundBlock(const std::string& name, const LineList& list, int voice, const Tempo& tempo, TextLines& memo)
+{
+    AppendSlotSoundData(name, list, voice, tempo, memo);
+    // Every sound ends, once: without its end byte the BIOS would play on into the next
+    // slot. A "-" followed only by continuation lines has ended it already.
+    const char* end = EndByteLine(voice);
+    if (memo.back() != end)
+        memo.emplace_back(end);
+}
+
+void AppendMelodyTableEnd(const std::string& label, TextLines& memo)
+{
+    memo.push_back(".dw " + label);
+}
+
+void CheckMelodyRowFrames(int row, long frames)
+{
+    // The console reads the length as a 16-bit word: a longer row would play a wrong length.
+    if (frames > kLongestMelodyRowFrames)
+        throw MelodyRowTooLongError(row, frames);
 }
 
 namespace {
@@ -62,14 +90,12 @@ void appendMelodyRow(const MelodyRows& rows, int row, long stepFrames, TextLines
         // The fifth slot of voice 3 has no form in the table: sound 16 does not fit four bits.
         if (const int slot = rows.sound(row, v); slot >= 0) {
             const int sound = soundNumber(slot);
-            bytes += first ? lowerHexDigit(sound) : sound < 16 ? ",0x0" + lowerHexDigit(sound) : ",0x" + lowerHexByte(sound);
+            bytes += first ? lowerHexDigit(sound) : ",0x" + LowerHexByte(sound);
         }
         first = false;
     }
     const long longest = rows.frames(row, stepFrames);
-    // The console reads the length as a 16-bit word: a longer row would play a wrong length.
-    if (longest > kLongestMelodyRowFrames)
-        throw MelodyRowTooLongError(row, longest);
+    CheckMelodyRowFrames(row, longest);
     memo.push_back(".dw 0x" + UpperHex(static_cast<unsigned long>(longest), 4));
     memo.push_back(std::move(bytes));
 }
@@ -89,12 +115,7 @@ void appendSlots(const Document& doc, TextLines& memo)
         }
         const std::string name = SlotName(slot);
         table.push_back(".dw #" + name + "," + SoundArea(SlotVoice(slot) + 1)); // area 0 is "vide"'s
-        AppendSlotSoundData(name, list, SlotVoice(slot) + 1, doc.tempo, memo);
-        // Every sound ends, once: without its end byte the BIOS would play on into the next
-        // slot. A "-" followed only by continuation lines has ended it already.
-        const char* end = EndByteLine(SlotVoice(slot) + 1);
-        if (memo.back() != end)
-            memo.emplace_back(end);
+        AppendSoundBlock(name, list, SlotVoice(slot) + 1, doc.tempo, memo);
     }
     memo.emplace_back("vide:");
     memo.emplace_back(".db 0x50");
@@ -109,7 +130,7 @@ void appendMelody(const Document& doc, TextLines& memo)
     memo.emplace_back("_Melodie:");
     for (int row = 0; row < rows.count(); ++row)
         appendMelodyRow(rows, row, stepFrames, memo);
-    memo.emplace_back(".dw _Melodie");
+    AppendMelodyTableEnd("_Melodie", memo);
 }
 
 } // namespace

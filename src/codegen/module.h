@@ -19,8 +19,11 @@ public:
 // names them. SoundArea gives the address of area `area` (from 0) as the table writes it:
 // "0x702b", "0x702b+10", ...
 inline constexpr const char* kFirstSoundArea = "0x702b";
+inline constexpr unsigned kDefaultRamBase = 0x702b;
 inline constexpr int kSoundAreaBytes = 10;
 std::string SoundArea(int area);
+// The same for areas from `ramBase` on: "0x7100+20".
+std::string SoundArea(int area, unsigned ramBase);
 
 // "Generer Code": replaces `memo` with the blocks voix1:, voix2:, voix3:.
 // On an error `memo` keeps the lines written before it.
@@ -33,5 +36,17 @@ void GenerateModule(Document& doc, TextLines& memo);
 // The same module from `doc` as it stands, its melody read as the padding would make it: what
 // the size count and the console's rendering are made of.
 void WriteModule(const Document& doc, TextLines& memo);
+
+// The pieces a module and a sound bank share.
+
+// A slot's or an effect's block: "name:", the sound data of its lines for voice 1..4, and its
+// end byte once.
+void AppendSoundBlock(const std::string& name, const LineList& list, int voice, const Tempo& tempo, TextLines& memo);
+// The last line of the melody table `label`: the word that sends the routine back to its first row.
+void AppendMelodyTableEnd(const std::string& label, TextLines& memo);
+// Throws MelodyRowTooLongError for a row (from 0) longer than its .dw holds.
+void CheckMelodyRowFrames(int row, long frames);
+// Two lower-case hexadecimal digits.
+std::string LowerHexByte(int value);
 
 } // namespace sonorak

@@ -47,15 +47,16 @@ long MelodyRows::frames(int row, long stepFrames) const
 {
     long longest = 0;
     for (int v = 0; v < kVoiceLists; ++v) {
-        const int s = sound(row, v);
-        if (s < 0)
-            continue;
-        const long frames = m_doc.tempo.exact
-                                ? static_cast<long>(LineStartFrame(m_timedLines[static_cast<std::size_t>(s)], m_doc.tempo))
-                                : m_doc.slotList(s).count() * stepFrames;
-        longest = std::max(longest, frames);
+        if (const int s = sound(row, v); s >= 0)
+            longest = std::max(longest, slotFrames(s, stepFrames));
     }
     return longest;
+}
+
+long MelodyRows::slotFrames(int slot, long stepFrames) const
+{
+    return m_doc.tempo.exact ? static_cast<long>(LineStartFrame(m_timedLines[static_cast<std::size_t>(slot)], m_doc.tempo))
+                             : m_doc.slotList(slot).count() * stepFrames;
 }
 
 } // namespace sonorak

@@ -32,6 +32,9 @@ public:
     // `stepFrames` frames a line, or with an exact tempo the frames of the slot's lines that take
     // time. 0 for a row the table leaves out, since no voice counts.
     long frames(int row, long stepFrames) const;
+    // The frames slot `slot` lasts in a row: its lines at `stepFrames` frames a line, or with an
+    // exact tempo the frames of its lines that take time.
+    long slotFrames(int slot, long stepFrames) const;
 
 private:
     const Document& m_doc;
