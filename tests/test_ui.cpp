@@ -1,6 +1,7 @@
 // The real window, offscreen, driven with mouse and key events at the places a user clicks.
 #include "files/song_file.h"
 #include "test_support.h"
+#include "audio/audio_export.h"
 #include "ui/code_view.h"
 #include "ui/deferred_icons.h"
 #include "ui/line_list_model.h"
@@ -1575,7 +1576,7 @@ TEST_F(Window, ExportsTheTuneAsSound)
     // From the pattern editor: the pattern; a name typed without extension gets ".wav".
     record.nextFile = QString::fromStdString(dir.path() + "/pattern");
     Choose("ExporterAudio1");
-    EXPECT_EQ(record.filters.back(), "Son (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg");
+    EXPECT_EQ(record.filters.back(), QStringLiteral("Son de l'éditeur (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg"));
     const std::string wav = test::ReadFile(dir.path() + "/pattern.wav");
     ASSERT_GT(wav.size(), 44u);
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
@@ -1596,6 +1597,20 @@ TEST_F(Window, ExportsTheTuneAsSound)
     EXPECT_EQ(Action("Annuler1")->text(), undo);
     EXPECT_EQ(Action("Annuler1")->isEnabled(), undoable);
     EXPECT_FALSE(form->isWindowModified());
+
+    // "Écouter comme la console": the export writes what "Jouer" then plays, the console's
+    // rendering and not the editor's, and its dialog says so.
+    ShowTab(0);
+    Choose("EcouterConsole1");
+    ASSERT_TRUE(Action("EcouterConsole1")->isChecked());
+    record.nextFile = QString::fromStdString(dir.path() + "/console.wav");
+    Choose("ExporterAudio1");
+    EXPECT_EQ(record.filters.back(), QStringLiteral("Son de la console (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg"));
+    const std::string console = test::ReadFile(dir.path() + "/console.wav");
+    ASSERT_TRUE(ExportAudio(doc(), AudioSource::ConsolePattern, dir.path() + "/reference.wav"));
+    EXPECT_EQ(console, test::ReadFile(dir.path() + "/reference.wav"));
+    EXPECT_NE(console, wav);
+    Choose("EcouterConsole1");
 
     // An extension no format has: the error box, and no file.
     record.nextFile = QString::fromStdString(dir.path() + "/tune.mp3");
@@ -2581,6 +2596,43 @@ TEST_F(Window, TellsOfTheBackupAKilledSaveLeft)
     ASSERT_EQ(record.messages.size(), 2u);
     EXPECT_EQ(record.messages.back().toStdString(), told);
     EXPECT_EQ(test::ReadFile(backup), "old bytes");
+}
+
+// Escape stops what plays wherever the keys go: a list, the tempo box, the instrument box, the
+// text of the module, and the menu bar a menu closed with Escape leaves the keys on.
+TEST_F(Window, EscapeStopsPlaybackWhateverHasTheFocus)
+{
+    Open({"/usr/bin/tail", {"-f"}});
+    QApplication::setActiveWindow(form.get());
+    // `focus` gives the keys to a control and returns it.
+    const auto escapeStops = [&](const char* where, const std::function<QWidget*()>& focus) {
+        SCOPED_TRACE(where);
+        Click(Voice(0), 0);
+        Press("ButtonPlayPAttern");
+        ASSERT_TRUE(Player()->playing());
+        QWidget* keys = focus();
+        ASSERT_NE(keys, nullptr);
+        Key(keys, Qt::Key_Escape);
+        EXPECT_FALSE(Player()->playing());
+        EXPECT_EQ(Status(), QStringLiteral("Lecture arrêtée"));
+    };
+    const auto clicked = [&](QWidget* control) {
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(4, control->height() / 2));
+        return QApplication::focusWidget();
+    };
+    escapeStops("a list", [&] { return clicked(Voice(1)->viewport()); });
+    escapeStops("the tempo box", [&] { return clicked(W("SpinBPM")); });
+    escapeStops("the menu bar after Escape closed a menu", [&]() -> QWidget* {
+        QMenuBar* bar = form->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().constFirst()).center());
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return nullptr;
+        Key(menu, Qt::Key_Escape);
+        // The menu bar keeps the keys, as after Alt: it would take an Escape only to leave.
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        return bar;
+    });
 }
 
 int main(int argc, char** argv)

@@ -30,7 +30,10 @@ const QString kSongFilter = "Melodie (*.mus)|*.MUS";
 const QString kVoiceFilter = "Voix (*.voi)|*.VOI";
 const QString kCodeFilter = "Code (*.s)|*.s";
 const QString kMidiFilter = "Fichier MIDI (*.mid)|*.MID";
-const QString kAudioFilter = "Son (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg";
+// The label says which rendering is written: the editor's, or the console's ("Écouter comme la
+// console"), as "Jouer" plays it.
+const QString kAudioFilter = "Son de l'éditeur (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg";
+const QString kConsoleAudioFilter = "Son de la console (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg";
 
 // The chosen file as the system names it, with the filter's extension added to a name typed
 // without one (a module saved as "tune" must not later open as a song).
@@ -234,21 +237,25 @@ void FileController::saveCode(const QByteArray& text)
 // The melody, or the pattern when the pattern editor is shown, as a WAV, FLAC or Ogg file by
 // the name's extension; a long rendering shows its progress and can be cancelled, and a
 // cancelled or failed export leaves no file.
-void FileController::exportAudio(bool pattern)
+void FileController::exportAudio(bool pattern, bool console)
 {
-    const QString chosen = m_services.saveFileName(&m_window, kAudioFilter);
+    const QString& filter = console ? kConsoleAudioFilter : kAudioFilter;
+    const QString chosen = m_services.saveFileName(&m_window, filter);
     if (chosen.isEmpty())
         return;
-    const std::string path = chosenPath(chosen, kAudioFilter);
-    QProgressDialog progress(QStringLiteral("Exportation de %1 vers %2…")
+    const std::string path = chosenPath(chosen, filter);
+    QProgressDialog progress(QStringLiteral("Exportation de %1 (%2) vers %3…")
                                  .arg(pattern ? QStringLiteral("la pattern") : QStringLiteral("la mélodie"),
+                                      console ? QStringLiteral("son de la console") : QStringLiteral("son de l'éditeur"),
                                       QFileInfo(chosen).fileName()),
                              QStringLiteral("Annuler"), 0, 1000, &m_window);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     bool written = false;
     m_command({}, [&] {
-        written = ExportAudio(m_doc, pattern ? AudioSource::Pattern : AudioSource::Melody, path, [&](double done) {
+        const AudioSource source = console ? (pattern ? AudioSource::ConsolePattern : AudioSource::ConsoleMelody)
+                                           : (pattern ? AudioSource::Pattern : AudioSource::Melody);
+        written = ExportAudio(m_doc, source, path, [&](double done) {
             progress.setValue(static_cast<int>(done * 1000));
             return !progress.wasCanceled();
         });

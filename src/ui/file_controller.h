@@ -54,8 +54,8 @@ public:
     void importMidi();
     // "Sauvegarder le code": the module's text, in Latin-1.
     void saveCode(const QByteArray& text);
-    // "Exporter l'audio...": the pattern or the melody.
-    void exportAudio(bool pattern);
+    // "Exporter l'audio...": the pattern or the melody, as the editor or as the console plays it.
+    void exportAudio(bool pattern, bool console);
     // A song, voice or MIDI file named on the command line or dropped on the window, opened as
     // its menu item would open it; a song asks first about unsaved work.
     void openFile(const std::string& path);

@@ -17,10 +17,12 @@
 #include <QAction>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QToolButton>
 
@@ -83,6 +85,7 @@ PlaybackController::PlaybackController(QMainWindow* window, Ui::TForm1& ui, Docu
 {
     setObjectName("Lecture");
     m_timer.setInterval(kRefreshMilliseconds);
+    window->menuBar()->installEventFilter(this);
     connect(&m_timer, &QTimer::timeout, this, &PlaybackController::tick);
     connect(&m_process, &PlayerProcess::ended, this, &PlaybackController::playerEnded);
     connect(this, &PlaybackController::ended, this, [this] { playerEnded({}); });
@@ -421,6 +424,19 @@ void PlaybackController::playerEnded(const QString& problem)
         showStatus(problem);
     else
         showStatus(m_userStopped ? QStringLiteral("Lecture arrêtée") : QStringLiteral("Lecture terminée"));
+}
+
+// A menu closed with Escape leaves the keys on the menu bar, its title lit, and the menu bar
+// takes the next Escape for itself before any shortcut sees it (it only leaves the bar): that
+// Escape stops the tune too. Elsewhere the shortcut of "Arrêter" does.
+bool PlaybackController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
+            stopByUser();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void PlaybackController::stopByUser()

@@ -83,6 +83,10 @@ signals:
     // "Jouer à partir d'ici" was chosen: the window runs it as a command.
     void playFromHereAsked();
 
+protected:
+    // Escape on the menu bar stops the tune, as it does everywhere else.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class Starter;
 

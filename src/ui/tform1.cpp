@@ -824,7 +824,10 @@ void TForm1::Sauvegarder1Click() { m_files->save(); }
 void TForm1::SpeedButton2Click() { Sauvegarder1Click(); }
 void TForm1::Enregistrer1Click() { m_files->saveQuickly(); }
 void TForm1::ImporterMidi1Click() { m_files->importMidi(); }
-void TForm1::ExporterAudio1Click() { m_files->exportAudio(m_ui->PageControl1->currentIndex() == 0); }
+void TForm1::ExporterAudio1Click()
+{
+    m_files->exportAudio(m_ui->PageControl1->currentIndex() == 0, m_ui->EcouterConsole1->isChecked());
+}
 void TForm1::BoutonDetailsImportClick() { ShowImportReport(this, m_importReport); }
 // The cleared document is no longer the song of its file: nothing will be saved over it without
 // a dialog. Undo brings the name back with the lines.
