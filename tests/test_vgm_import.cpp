@@ -271,6 +271,37 @@ TEST(VgmImport, ATrackersFileBecomesTheLinesItsRowsSay)
     EXPECT_TRUE(doc.tempo.exact);
     EXPECT_EQ(doc.tempo.bpm, 150);
     EXPECT_EQ(doc.melodyList(0).lines().front(), "V1P1");
+    // The rows are cut so that one starts at the loop's line 8.
+    EXPECT_EQ(result.report.arrangement.sectionLines, 8);
+    EXPECT_EQ(LoopRow(result.report), 1);
+    EXPECT_EQ(doc.ending, MelodyEnding::loopAt(1));
+}
+
+TEST(VgmImport, TheFilesLoopBecomesTheMelodysLoopRowOrItsEnd)
+{
+    // A bar of LA 3, a bar of DO 4, rows of 6 frames; the loop at the second bar.
+    for (const bool looped : {true, false}) {
+        SCOPED_TRACE(looped ? "looped" : "played once");
+        HandVgm f;
+        for (int bar = 0; bar < 2; ++bar) {
+            if (bar == 1 && looped)
+                f.markLoop();
+            for (int line = 0; line < 16; ++line) {
+                f.tone(0, bar ? 214 : 254);
+                f.volume(0, line % 2 ? 15 : 0);
+                f.frames(6);
+            }
+        }
+        const VgmImportResult result = ImportVgm(f.file());
+        Document doc;
+        ApplyVgmImport(doc, result);
+        if (looped) { // the row the melody goes back to starts at the loop's line
+            EXPECT_EQ(LoopRow(result.report) * result.report.arrangement.sectionLines, 16);
+            EXPECT_EQ(doc.ending, MelodyEnding::loopAt(static_cast<int>(LoopRow(result.report))));
+        } else {
+            EXPECT_EQ(doc.ending, MelodyEnding::stop());
+        }
+    }
 }
 
 TEST(VgmImport, ACompressedFileReadsAsTheFileItself)

@@ -24,15 +24,11 @@ void appendNote(std::vector<std::string>& out, const std::string& note, std::int
         return;
     }
     // The lengths of the Note radio group, longest first, as the import writes them.
-    for (int d = 0; d < kNoteDurations; ++d) {
-        const Duration& piece = kDurations[d];
-        for (; lines > piece.continuations; lines -= piece.continuations + 1) {
-            std::string line = note;
-            line.replace(3, 2, piece.code);
-            out.push_back(std::move(line));
-            out.insert(out.end(), static_cast<std::size_t>(piece.continuations), std::string(kContinuationLine));
-        }
-    }
+    AppendLength(out, lines, [&](int duration, std::int64_t) {
+        std::string line = note;
+        line.replace(3, 2, kDurations[duration].code);
+        return line;
+    });
 }
 
 // Lines `first` .. `end` of a voice, a note crossing either end written again on this side.
@@ -203,7 +199,7 @@ std::int64_t LongestRowLines(const Tempo& tempo)
 }
 
 Arrangement ArrangeSong(const TuneVoices& voices, const Tempo& tempo, std::int64_t barLines,
-                        ArrangementReport& report)
+                        ArrangementReport& report, std::int64_t rowStart)
 {
     TuneVoices bodies;
     std::int64_t tuneLines = 0;
@@ -243,14 +239,27 @@ Arrangement ArrangeSong(const TuneVoices& voices, const Tempo& tempo, std::int64
     }
     for (std::int64_t parts = 1; parts <= 5; ++parts)
         consider((bars + parts - 1) / parts * bar);
+    // A row that must start at `rowStart` (where a loop goes back to): the lengths that divide it.
+    if (rowStart > 0 && rowStart < tuneLines) {
+        for (std::int64_t parts = 1; parts <= 16; ++parts)
+            if (rowStart % parts == 0)
+                consider(rowStart / parts);
+    }
 
     Plan best;
     bool found = false;
-    for (const std::int64_t length : lengths) {
-        Plan plan;
-        if (makePlan(bodies, tuneLines, length, false, plan) && (!found || plan.bytes < best.bytes)) {
-            best = std::move(plan);
-            found = true;
+    const bool rowStarts = rowStart > 0 && rowStart < tuneLines;
+    for (const bool dividing : {true, false}) {
+        if (found || (dividing && !rowStarts))
+            continue;
+        for (const std::int64_t length : lengths) {
+            if (dividing && rowStart % length != 0)
+                continue;
+            Plan plan;
+            if (makePlan(bodies, tuneLines, length, false, plan) && (!found || plan.bytes < best.bytes)) {
+                best = std::move(plan);
+                found = true;
+            }
         }
     }
     if (!found) // the longest rows, as many as the slots can play

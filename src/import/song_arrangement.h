@@ -40,9 +40,10 @@ std::int64_t LongestRowLines(const Tempo& tempo);
 // of `barLines` lines: of the lengths whose sections fit the slots of every voice, the one that
 // gives the smallest module. A note that crosses a section's end is written again as the same
 // pitch on both sides, so every slot starts with a note line. When no length fits, the module
-// holds the rows that do, and the report says where it stops.
+// holds the rows that do, and the report says where it stops. With `rowStart` (a line past the
+// first), only the lengths that start a row there are looked at, when any fits.
 Arrangement ArrangeSong(const TuneVoices& voices, const Tempo& tempo, std::int64_t barLines,
-                        ArrangementReport& report);
+                        ArrangementReport& report, std::int64_t rowStart = -1);
 
 // Writes a sound of `lines` lines as notes of the longest lengths first ("BL", "NO", "CR", "DC"),
 // each the note line `noteLine` gives for its duration index and the lines written before it

@@ -313,14 +313,29 @@ VgmImportResult ImportVgm(std::string_view bytes)
             result.voices[v] = writers[v].finish(tuneEnd);
         if (log.loopSample >= 0)
             report.loopLine = rows.nearestLine(FrameOfSample(static_cast<std::uint64_t>(log.loopSample), log.frameRate));
-        result.arrangement = ArrangeSong(result.voices, result.tempo, 16, report.arrangement);
+        result.arrangement = ArrangeSong(result.voices, result.tempo, 16, report.arrangement, report.loopLine);
         return result;
     });
+}
+
+std::int64_t LoopRow(const VgmImportReport& report)
+{
+    const ArrangementReport& a = report.arrangement;
+    if (report.loopLine < 0 || a.sectionLines <= 0 || report.loopLine % a.sectionLines != 0)
+        return -1;
+    const std::int64_t row = report.loopLine / a.sectionLines;
+    return row < a.rows && (a.stopLine < 0 || report.loopLine < a.stopLine) ? row : -1;
 }
 
 void ApplyVgmImport(Document& doc, const VgmImportResult& result)
 {
     ApplyArrangement(doc, result.arrangement, result.tempo);
+    // A file without a loop plays once; with one, the melody goes back to the row it starts.
+    const std::int64_t row = LoopRow(result.report);
+    if (result.report.loopLine < 0)
+        doc.ending = MelodyEnding::stop();
+    else if (row >= 0)
+        doc.ending = MelodyEnding::loopAt(static_cast<int>(row));
 }
 
 std::vector<std::string> VgmImportReportLines(const VgmImportReport& report)
@@ -360,9 +375,13 @@ std::vector<std::string> VgmImportReportLines(const VgmImportReport& report)
     if (report.sixteenBitNoise && report.voices[3].periodic > 0)
         lines.push_back("Bruit périodique écrit pour le registre de 16 bits des consoles Sega : il sonne 15/16 plus "
                         "bas sur la ColecoVision");
-    if (report.loopLine >= 0)
+    if (report.loopLine >= 0) {
+        const std::int64_t row = LoopRow(report);
         lines.push_back("Boucle du fichier à la ligne " + GroupedText(report.loopLine + 1) +
-                        " : la chanson ne la reprend pas");
+                        (row >= 0 ? " : la mélodie boucle sur sa ligne " + GroupedText(row + 1)
+                                  : std::string(" : elle ne tombe pas au début d'une ligne de mélodie, la mélodie "
+                                                "reprend au début")));
+    }
     for (std::string& line : ArrangementReportLines(report.arrangement, report.voices[3].placed > 0))
         lines.push_back(std::move(line));
     return lines;

@@ -54,8 +54,12 @@ inline constexpr double kFarCents = 20;
 // read (see ReadVgmLog), that plays no note, or that would make a voice too long.
 VgmImportResult ImportVgm(std::string_view bytes);
 
+// The melody row the file's loop goes back to: -1 when it has none, or its line starts no row.
+std::int64_t LoopRow(const VgmImportReport& report);
+
 // Puts an import into the document: the voice lists, the slots and the melody lists replaced by
-// the arrangement, the tempo exact at the file's speed, PAL for a file at 50 Hz.
+// the arrangement, the tempo exact at the file's speed, PAL for a file at 50 Hz; the melody's
+// ending a loop on LoopRow, or played once for a file without a loop.
 void ApplyVgmImport(Document& doc, const VgmImportResult& result);
 
 // The report as French lines: the tempo, one line per voice, the module.
