@@ -5,6 +5,7 @@
 #include "files/song_file.h"
 #include "files/text_file.h"
 #include "model/errors.h"
+#include "model/noise_line.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,29 @@ TEST(Module, EverySlotEndsWithItsEndByte)
         const auto vide = std::find(memo.begin(), memo.end(), "vide:");
         ASSERT_LT(label, vide);
         EXPECT_EQ(Texts(label + 1, vide), c.block);
+    }
+}
+
+// With "Tempo précis" the sound data of a slot closes itself: the module adds no second end byte,
+// whether the slot ends with "-" or not, and each slot's block has its end byte once, last.
+TEST(Module, WithTheExactTempoEachSlotEndsOnce)
+{
+    Document doc;
+    doc.tempo = Tempo{100, false, true};
+    doc.patterns[0].assign({"O4:NO:DO  -0", "*"});
+    doc.patterns[5].assign({"O4:NO:DO  -0", "*", "-"});
+    doc.patterns[10].assign({"-", "O4:DC:RE  -0", "-", "*"});
+    doc.noisePatterns[0].assign({BuildNoiseLine(true, 1, 1, 0), "*"});
+    Texts memo;
+    GenerateModule(doc, memo);
+    for (const int slot : {0, 5, 10, 15}) {
+        SCOPED_TRACE(SlotName(slot));
+        const auto label = std::find(memo.begin(), memo.end(), SlotName(slot) + ":");
+        ASSERT_NE(label, memo.end());
+        const auto next = std::find_if(label + 1, memo.end(), [](const std::string& line) { return line.back() == ':'; });
+        const std::string end = EndByteLine(SlotVoice(slot) + 1);
+        EXPECT_EQ(std::count(label + 1, next, end), 1);
+        EXPECT_EQ(*(next - 1), end);
     }
 }
 
