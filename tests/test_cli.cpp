@@ -1009,3 +1009,28 @@ TEST(Exporter, SoundBank)
     EXPECT_FALSE(std::filesystem::exists(dir + "/same"));
     EXPECT_EQ(test::ReadFile(dir + "/title.mus"), test::ReadFile(kSong));
 }
+
+TEST(Exporter, WarnsOfTheRowsTheConsoleMisreads)
+{
+    // A row of V1P1 and V3P5: the table counts V3P5, which has no sound byte. module and melody
+    // say so after the drift; with --exact-tempo the row is written right and nothing is said.
+    const test::TempDir folder;
+    const std::string song = folder.path() + "/rows.mus";
+    test::WriteFile(song, sonorak::JoinLines({"V1P1:", "O4:CR:DO  -0", "*", "-", "V3P5:", "O4:CR:MI  -0", "*", "-",
+                                              "ListMelodieV1:", "V1P1", "V1P1", "ListMelodieV2:", "ListMelodieV3:", "-",
+                                              "V3P5"}));
+    const std::string misread = "Sur la console, la ligne 2 de la mélodie est mal lue (« V3P5 » de la voix 3 n'y a pas "
+                                "de numéro de son) ; « Tempo précis » l'écrit juste\n";
+    for (const std::string command : {"module", "melody"}) {
+        SCOPED_TRACE(command);
+        const std::string out = command == "melody" ? " -o " + folder.path() + "/rows.vgm" : "";
+        const Outcome plain = ExecLine("sonorak-export " + command + " " + song + out);
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_EQ(plain.err, misread);
+        const Outcome exact = ExecLine("sonorak-export " + command + " --exact-tempo " + song + out);
+        EXPECT_EQ(exact.status, 0);
+        EXPECT_EQ(exact.err, "");
+    }
+    const Outcome code = ExecLine("sonorak-export code " + song);
+    EXPECT_EQ(code.err, "");
+}

@@ -1,5 +1,8 @@
 #include "codegen/console_drift.h"
 #include "codegen/bank.h"
+#include "codegen/misread_rows.h"
+#include "codegen/module_image.h"
+#include "editor/melody_rows.h"
 #include "codegen/module.h"
 #include "codegen/sound_data.h"
 #include "files/song_file.h"
@@ -13,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <cstdlib>
+#include <random>
 
 using namespace sonorak;
 using Texts = std::vector<std::string>;
@@ -669,4 +673,99 @@ TEST(Bank, RefusedBanks)
     EXPECT_FALSE(IsSoundName(std::string(41, 'a')));
     EXPECT_EQ(HeaderGuard("out/sounds.h"), "SOUNDS_H");
     EXPECT_EQ(HeaderGuard("1.h"), "SOUNDS_1_H");
+}
+
+TEST(MisreadRows, RowsCountingAVoiceWithoutASoundByte)
+{
+    // Without the exact tempo the table counts every voice that is not "-": a row that counts two
+    // voices or more, one of them without a sound byte ("V3P5", a name that is no slot), is
+    // misread; a voice alone without one reads as sound 0, which the routine passes over.
+    struct Case {
+        const char* name;
+        std::array<Texts, kVoices> melody;
+        bool exact;
+        std::string warning;
+    };
+    const std::string right = " ; « Tempo précis » l'écrit juste";
+    const Case cases[] = {
+        {"V3P5 after another voice", {Texts{"V1P1"}, Texts{"-"}, Texts{"V3P5"}}, false,
+         "Sur la console, la ligne 1 de la mélodie est mal lue (« V3P5 » de la voix 3 n'y a pas de numéro de son)" + right},
+        {"a first voice naming no slot", {Texts{"-", "xx"}, Texts{"-", "V2P1"}, Texts{"-", "-"}}, false,
+         "Sur la console, la ligne 2 de la mélodie est mal lue (« xx » de la voix 1 n'est pas une de ses patterns)" + right},
+        {"another voice's slot", {Texts{"V2P1"}, Texts{"V2P1"}, Texts{}}, false,
+         "Sur la console, la ligne 1 de la mélodie est mal lue (« V2P1 » de la voix 1 n'est pas une de ses patterns)" + right},
+        {"several rows, the first named", {Texts{"V1P1", "V1P1", "V1P1"}, Texts{"-", "zz\x01", "-"}, Texts{"V3P5", "-", "V3P5"}}, false,
+         "Sur la console, 3 lignes de la mélodie sont mal lues, la première la ligne 1 (« V3P5 » de la voix 3 n'y a "
+         "pas de numéro de son) ; « Tempo précis » les écrit justes"},
+        {"V3P5 alone", {Texts{"-"}, Texts{"-"}, Texts{"V3P5"}}, false, ""},
+        {"a name alone", {Texts{"xx"}, Texts{}, Texts{}}, false, ""},
+        {"slots only", {Texts{"V1P1"}, Texts{"V2P1"}, Texts{"V3P4"}}, false, ""},
+        {"the exact tempo writes them right", {Texts{"V1P1"}, Texts{"xx"}, Texts{"V3P5"}}, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        for (int slot = 0; slot < kSlots; ++slot)
+            doc.patterns[static_cast<std::size_t>(slot)].assign(Notes(1, "NO"));
+        for (int v = 0; v < kVoices; ++v)
+            doc.melody[static_cast<std::size_t>(v)].assign(c.melody[static_cast<std::size_t>(v)]);
+        doc.tempo.exact = c.exact;
+        EXPECT_EQ(MisreadRowsWarning(doc), c.warning);
+    }
+}
+
+TEST(MisreadRows, AreTheRowsWhoseBytesTheRoutineReadsOtherwise)
+{
+    // The module's _Melodie read as the console routine reads it (a length, the count in bits 7-6
+    // of the first byte and the first sound in bits 3-0, a byte for each further sound), against
+    // the sounds the rows mean: the first row read otherwise is the first row told misread.
+    std::mt19937 random(40);
+    const char* const names[] = {"-", "-", "xx", "V1P1", "V1P5", "V2P2", "V2P5", "V3P1", "V3P4", "V3P5"};
+    int misread = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        SCOPED_TRACE(trial);
+        Document doc;
+        for (int slot = 0; slot < kSlots; ++slot)
+            doc.patterns[static_cast<std::size_t>(slot)].assign(Notes(1 + static_cast<int>(random() % 3), "CR"));
+        for (int v = 0; v < kVoices; ++v)
+            for (int r = static_cast<int>(random() % 6); r > 0; --r)
+                doc.melody[static_cast<std::size_t>(v)].append(names[random() % 10]);
+        const MelodyRows rows(doc);
+        const long stepFrames = StepFrames(doc.tempo);
+        Texts module;
+        GenerateModule(doc, module);
+        const ModuleImage image = AssembleModule(module, 0x8000);
+        // Where each row of the table starts, as written: after its length and its bytes.
+        std::vector<std::size_t> written;
+        for (auto line = std::find(module.begin(), module.end(), "_Melodie:") + 1; line + 1 < module.end(); line += 2)
+            written.push_back((written.empty() ? image.labels.at("_Melodie") - image.origin : written.back()) + 2 +
+                              static_cast<std::size_t>(std::count(line[1].begin(), line[1].end(), ',') + 1));
+        const auto byte = [&](std::size_t at) { return at < image.bytes.size() ? image.bytes[at] : 0xFF; };
+        std::size_t at = image.labels.at("_Melodie") - image.origin;
+        int firstOtherwise = -1;
+        std::size_t tableRow = 0;
+        for (int row = 0; row < rows.count() && firstOtherwise < 0; ++row) {
+            std::vector<int> meant;
+            for (int v = 0; v < kVoices; ++v)
+                if (rows.counts(row, v) && rows.sound(row, v) >= 0)
+                    meant.push_back(rows.sound(row, v) + 2);
+            if (meant.empty() && !rows.counts(row, 0) && !rows.counts(row, 1) && !rows.counts(row, 2))
+                continue; // a row without a voice is left out of the table
+            const long frames = byte(at) | byte(at + 1) << 8;
+            const int first = byte(at + 2), count = (first >> 6) + 1;
+            std::vector<int> read;
+            if ((first & 0x0F) != 0)
+                read.push_back(first & 0x0F);
+            for (int i = 1; i < count; ++i)
+                read.push_back(byte(at + 2 + static_cast<std::size_t>(i)));
+            at += 2 + static_cast<std::size_t>(count);
+            if (read != meant || frames != rows.frames(row, stepFrames) || at != written[tableRow++])
+                firstOtherwise = row;
+        }
+        const std::vector<MisreadRow> told = MisreadMelodyRows(doc);
+        EXPECT_EQ(told.empty() ? -1 : told.front().row, firstOtherwise);
+        misread += firstOtherwise >= 0;
+    }
+    EXPECT_GT(misread, 40); // the draw makes both kinds of tune
+    EXPECT_LT(misread, 360);
 }

@@ -298,6 +298,30 @@ TEST(ConsoleRoutine, CompilesAndLinksWithAGeneratedModule)
     // The BIOS jumps to 0x8021 on the NMI: a "jp" must stand there, after RST 38h's three bytes.
     EXPECT_EQ(static_cast<unsigned char>(rom[0x1E]), 0xEDu); // reti
     EXPECT_EQ(static_cast<unsigned char>(rom[0x21]), 0xC3u); // jp nmi
+    // The console preview holds the module where this cartridge does: its tables at the very
+    // addresses the linker gave them ("     000081BA  _snd_table  sounds").
+    const ModuleImage image = AssembleModule(module, kModuleOrigin);
+    for (const char* symbol : {"_snd_table", "_Melodie"}) {
+        SCOPED_TRACE(symbol);
+        const std::size_t at = map.find(std::string("  ") + symbol + " ");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t start = map.rfind("0000", at);
+        ASSERT_NE(start, std::string::npos);
+        EXPECT_EQ(std::stoul(map.substr(start, 8), nullptr, 16), image.labels.at(symbol));
+    }
+    // And the cartridge's bytes are the preview's: the module, then unprogrammed 0xFF to the end.
+    const std::size_t at = kModuleOrigin - kCartridge;
+    EXPECT_EQ(rom.substr(at, image.bytes.size()), std::string(image.bytes.begin(), image.bytes.end()));
+    EXPECT_EQ(rom.substr(at + image.bytes.size()), std::string(rom.size() - at - image.bytes.size(), '\xFF'));
+}
+
+TEST(Console, ReadsUnprogrammedRomPastTheModule)
+{
+    // A list without its end byte at the very end of the module runs on into what the cartridge
+    // holds after it: 0xFF, which the BIOS reads as rests of 31 frames on tone 3 (a zero would
+    // be a loud noise note). The table first, so nothing of the module follows the note.
+    const Texts module = Join(Table({"#s1,0x702b"}), {"s1:", ".db 0x40,0x7F,0x00,0x02"});
+    EXPECT_EQ(Frames(module, 1, {1}, 2 + 62), Expand({"2 x 90 8F 07 BF DF FF", "62 x 9F BF DF CF 07 FF"}));
 }
 
 TEST(Console, ARepeatedSlotStillPlayingStartsAgain)

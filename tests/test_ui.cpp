@@ -1620,6 +1620,26 @@ TEST_F(Window, ExportsTheTuneAsSound)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.path() + "/tune.mp3")));
 }
 
+TEST_F(Window, GenererLeCodeAndJouerTellTheRowsTheConsoleMisreads)
+{
+    Open({"/usr/bin/tail", {"-f"}});
+    LoadSong(JoinLines({"V1P1:", "O4:CR:DO  -0", "*", "-", "V3P5:", "O4:CR:MI  -0", "*", "-", "ListMelodieV1:", "V1P1",
+                        "ListMelodieV2:", "ListMelodieV3:", "V3P5"}));
+    const QString misread = QStringLiteral("Sur la console, la ligne 1 de la mélodie est mal lue (« V3P5 » de la voix 3 "
+                                           "n'y a pas de numéro de son) ; « Tempo précis » l'écrit juste");
+    ShowTab(2);
+    Press("Button31");
+    EXPECT_EQ(Status(), misread);
+    ShowTab(1);
+    Press("ButtonPlayMelodie");
+    EXPECT_TRUE(Status().contains(misread)) << Status().toStdString();
+    ShowTab(0);
+    Press("CheckBoxTempoPrecis");
+    ShowTab(2);
+    Press("Button31");
+    EXPECT_EQ(Status(), "");
+}
+
 TEST_F(Window, TempoPrecisAndHearingTheConsole)
 {
     Open({"/usr/bin/tail", {"-f"}});

@@ -3,6 +3,7 @@
 #include "audio/audio_export.h"
 #include "codegen/bank.h"
 #include "codegen/console_drift.h"
+#include "codegen/misread_rows.h"
 #include "codegen/module.h"
 #include "editor/unplayable_notes.h"
 #include "files/bank_file.h"
@@ -213,13 +214,15 @@ void warnUnplayableNotes(const Document& doc, const std::string& command)
         std::fprintf(stderr, "%s\n", warning.c_str());
 }
 
-// How far the voices drift apart on the console without the exact tempo, for the module and the
-// melody. The outputs stay as they are.
+// How far the voices drift apart on the console without the exact tempo, and the rows it
+// misreads, for the module and the melody. The outputs stay as they are.
 void warnConsoleDrift(const Document& doc, const std::string& command)
 {
     if (command != "module" && command != "melody")
         return;
     if (const std::string warning = ConsoleDriftWarning(doc, NoteScope::Slots); !warning.empty())
+        std::fprintf(stderr, "%s\n", warning.c_str());
+    if (const std::string warning = MisreadRowsWarning(doc); !warning.empty())
         std::fprintf(stderr, "%s\n", warning.c_str());
 }
 

@@ -5,6 +5,7 @@
 #include "model/errors.h"
 #include "os7/melody_routine.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sonorak::os7 {
@@ -59,18 +60,24 @@ std::uint64_t renderFrames(const Tempo& tempo, ByteSink& out, Run run)
 
 ConsoleMemoryError::ConsoleMemoryError(std::size_t bytes)
     : Error("Le module tient " + std::to_string(bytes) +
-            " octets, plus que les 32 Kio d'une cartouche : la console ne peut pas le jouer")
+            (bytes > kCartridgeSize ? " octets, plus que les 32 Kio d'une cartouche"
+                                    : " octets, plus que les " + std::to_string(kModuleRoom) +
+                                          " que la cartouche garde après la routine de la console") +
+            " : la console ne peut pas le jouer")
 {
 }
 
 Console::Console(const TextLines& module, int areas)
 {
-    const ModuleImage image = AssembleModule(module, kCartridge);
-    if (image.bytes.size() > kCartridgeSize)
+    const ModuleImage image = AssembleModule(module, kModuleOrigin);
+    if (image.bytes.size() > kModuleRoom)
         throw ConsoleMemoryError(image.bytes.size());
+    // The BIOS and the RAM below the cartridge; the cartridge reads 0xFF where nothing is
+    // programmed, so a misread row that runs past the module reads what the console reads.
     m_memory = std::make_unique<Memory>();
-    m_memory->fill(0);
-    std::memcpy(m_memory->data() + kCartridge, image.bytes.data(), image.bytes.size());
+    std::fill(m_memory->begin(), m_memory->begin() + kCartridge, std::uint8_t{0});
+    std::fill(m_memory->begin() + kCartridge, m_memory->end(), std::uint8_t{0xFF});
+    std::memcpy(m_memory->data() + kModuleOrigin, image.bytes.data(), image.bytes.size());
     m_size = image.bytes.size();
     m_sndTable = label(image, "_snd_table");
     if (const auto melodie = image.labels.find("_Melodie"); melodie != image.labels.end())

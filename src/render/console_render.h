@@ -14,11 +14,18 @@ namespace sonorak::os7 {
 
 // Where the cartridge's code and data begin.
 inline constexpr std::uint16_t kCartridge = 0x8000;
+// Where a cartridge holds the module: after its 0x30 bytes of header and vectors, the compiled
+// routine and the example's main (console/example, linked with --code-loc 0x8030 as
+// sonorak_melody(3) shows). What lies past the module is unprogrammed ROM, which reads 0xFF.
+inline constexpr std::uint16_t kModuleOrigin = 0x81B9;
+// The bytes of the module the cartridge holds after the routine.
+inline constexpr std::size_t kModuleRoom = 0x10000 - kModuleOrigin;
 // The song data areas of a module, as the console routine's melody_init() gives SOUND_INIT:
 // "vide", the three tone voices and the noise.
 inline constexpr int kSongAreas = kVoiceLists + 1;
 
-// A module too large for the 32 KiB of a cartridge: the console cannot play it.
+// A module too large for the 32 KiB of a cartridge, or for what the routine leaves of them:
+// the console cannot play it.
 class ConsoleMemoryError : public Error {
 public:
     explicit ConsoleMemoryError(std::size_t bytes);
@@ -27,8 +34,9 @@ public:
 // A console running a module: the BIOS model and the melody routine over its memory.
 class Console {
 public:
-    // Lays out `module` in the cartridge and calls SOUND_INIT with the module's _snd_table and
-    // `areas` song data areas. Throws ConsoleMemoryError when it does not fit in 32 KiB.
+    // Lays out `module` in the cartridge as the example cartridge holds it (from kModuleOrigin,
+    // 0xFF after it) and calls SOUND_INIT with the module's _snd_table and `areas` song data
+    // areas. Throws ConsoleMemoryError when it does not fit in the room after the routine.
     Console(const TextLines& module, int areas);
     ~Console();
 

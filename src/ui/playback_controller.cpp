@@ -10,6 +10,7 @@
 #include "audio/audio_render.h"
 #include "audio/decoder.h"
 #include "codegen/console_drift.h"
+#include "codegen/misread_rows.h"
 #include "editor/unplayable_notes.h"
 #include "vgm/vgm_writer.h"
 #include "playback/renderings.h"
@@ -48,8 +49,9 @@ QString minutes(std::uint64_t samples, bool rounded = false)
 QString RenderingWarnings(const Document& doc, int scope)
 {
     QStringList warnings;
-    for (const std::string& warning : {UnplayableNotesStatus(doc, static_cast<NoteScope>(scope)),
-                                       ConsoleDriftWarning(doc, static_cast<NoteScope>(scope))})
+    const auto lists = static_cast<NoteScope>(scope);
+    for (const std::string& warning : {UnplayableNotesStatus(doc, lists), ConsoleDriftWarning(doc, lists),
+                                       lists == NoteScope::Slots ? MisreadRowsWarning(doc) : std::string()})
         if (!warning.empty())
             warnings << QString::fromUtf8(warning.c_str());
     return warnings.join(QStringLiteral(" — "));
