@@ -290,14 +290,25 @@ void HistoryMemory(int lines)
                 static_cast<double>(history.memoryBytes()) / 1024.0);
 }
 
+// The window with a song of `lines` lines a voice, shown, its work files in `workFolder`.
+struct ShownWindow {
+    ShownWindow(int lines, const std::string& workFolder)
+    {
+        record.work = os::WorkFolder(workFolder);
+        form = std::make_unique<TForm1>(std::make_unique<StandInServices>(record));
+        FillDocument(form->document(), lines);
+        form->show();
+    }
+    StandInRecord record;
+    std::unique_ptr<TForm1> form;
+};
+
 void WindowFigures(Figures& f, int lines, const std::string& workFolder)
 {
-    StandInRecord record;
-    record.work = os::WorkFolder(workFolder);
-    TForm1 form(std::make_unique<StandInServices>(record));
+    ShownWindow shown(lines, workFolder);
+    StandInRecord& record = shown.record;
+    TForm1& form = *shown.form;
     Document& doc = form.document();
-    FillDocument(doc, lines);
-    form.show();
     auto* tabs = form.findChild<QTabWidget*>("PageControl1");
     tabs->setCurrentIndex(1); // every list built, as once the composer has been seen
     QApplication::processEvents();
@@ -432,12 +443,9 @@ void WindowFigures(Figures& f, int lines, const std::string& workFolder)
 // note's drag (the bar drawn on its new row) and the drop (the line rewritten, the roll drawn).
 void RollFigures(Figures& f, int lines, const std::string& workFolder)
 {
-    StandInRecord record;
-    record.work = os::WorkFolder(workFolder);
-    TForm1 form(std::make_unique<StandInServices>(record));
+    ShownWindow shown(lines, workFolder);
+    TForm1& form = *shown.form;
     Document& doc = form.document();
-    FillDocument(doc, lines);
-    form.show();
     auto* tabs = form.findChild<QTabWidget*>("PageControl1");
     tabs->setCurrentWidget(form.findChild<QWidget*>("TabSheetRoll"));
     const auto settle = [] { QApplication::processEvents(); };
@@ -509,7 +517,7 @@ void RollFigures(Figures& f, int lines, const std::string& workFolder)
         QApplication::sendEvent(viewport, &wheel);
     }
     scrollAndPaint(", widest");
-    for (const QString& error : record.errors)
+    for (const QString& error : shown.record.errors)
         std::fprintf(stderr, "error: %s\n", qPrintable(error));
 }
 

@@ -95,14 +95,19 @@ struct Seen {
     }
 };
 
-std::vector<Seen> SeenNotes(const LineList& list, long first, long last, int voice = 0)
+std::vector<Seen> SeenOf(const std::vector<RollNote>& notes)
 {
-    std::vector<RollNote> notes;
-    PatternNotes(list, voice, first, last, 8, notes);
     std::vector<Seen> seen;
     for (const RollNote& n : notes)
         seen.push_back({n.line, n.start, n.length, n.row});
     return seen;
+}
+
+std::vector<Seen> SeenNotes(const LineList& list, long first, long last, int voice = 0)
+{
+    std::vector<RollNote> notes;
+    PatternNotes(list, voice, first, last, 8, notes);
+    return SeenOf(notes);
 }
 
 } // namespace
@@ -258,10 +263,7 @@ std::vector<Seen> MelodyNotes(const MelodyRoll& roll, int voice, long first, lon
 {
     std::vector<RollNote> notes;
     roll.notes(voice, first, last, notes);
-    std::vector<Seen> seen;
-    for (const RollNote& n : notes)
-        seen.push_back({n.line, n.start, n.length, n.row});
-    return seen;
+    return SeenOf(notes);
 }
 
 } // namespace

@@ -2972,6 +2972,16 @@ TEST_F(Roll, ALineSelectedElsewhereIsBroughtIntoSightAndANoteTellsItsLine)
     EXPECT_EQ(doc().voices[0].at(599), "O7:DC:SI  -3");
     EXPECT_EQ(roll->firstStep(), first);
 
+    // A press in the roll selects where the user looks: the roll stays, even when the press
+    // passes by line 0 on the way, as a press on a list without a selection does.
+    LoadSong(song + "O7:DC:SI  -0\r\n-\r\n");
+    ASSERT_EQ(doc().voices[0].selected(), -1);
+    roll->centreOn(300, 48);
+    const long middle = roll->firstStep();
+    ClickRoll(Bar(0, 300));
+    EXPECT_EQ(doc().voices[0].selected(), 300);
+    EXPECT_EQ(roll->firstStep(), middle);
+
     // The pointer on a note tells its line, on the lane its drum's name too, and why the chip
     // cannot play one.
     LoadSong("VOIX1:\r\nO0:NO:DO  -0\r\n*\r\n*\r\n*\r\n-\r\nBRUIT:\r\nB1:CR:BLAN-2/PIAN\r\n*\r\n-\r\n");

@@ -100,7 +100,9 @@ void PianoRollView::documentChanged()
         return;
     m_shownSelection = selected;
     m_shownVoice = active;
-    if (selected < 0)
+    // What the roll's own gestures select is where the user is looking, whatever lines the
+    // commands pass by on the way (a press on a list without a selection first selects line 0).
+    if (selected < 0 || m_gesture)
         return;
     const QRect grid = gridArea();
     if (xOf(selected) < grid.left() || xOf(selected + 1) > grid.right())
@@ -498,6 +500,14 @@ void PianoRollView::paintEvent(QPaintEvent*)
 
 // ---- Input ----
 
+template <typename Request>
+void PianoRollView::ask(const Request& request)
+{
+    m_gesture = true;
+    request();
+    m_gesture = false;
+}
+
 void PianoRollView::mousePressEvent(QMouseEvent* event)
 {
     setFocus(Qt::MouseFocusReason);
@@ -507,7 +517,7 @@ void PianoRollView::mousePressEvent(QMouseEvent* event)
     if (const auto note = noteAt(point)) {
         m_drag = note;
         m_dragRow = note->row;
-        emit notePressed(note->voice, note->line);
+        ask([&] { emit notePressed(note->voice, note->line); });
         return;
     }
     const bool lane = laneArea().contains(point);
@@ -521,7 +531,7 @@ void PianoRollView::mousePressEvent(QMouseEvent* event)
             voice = 0;
     }
     if (stepAt(point.x()) >= m_doc.voiceList(voice).count() - 1)
-        emit entryAsked(voice, lane ? laneRowAt(point.y()) : rowAt(point.y()));
+        ask([&] { emit entryAsked(voice, lane ? laneRowAt(point.y()) : rowAt(point.y())); });
 }
 
 void PianoRollView::mouseMoveEvent(QMouseEvent* event)
@@ -559,7 +569,7 @@ void PianoRollView::mouseReleaseEvent(QMouseEvent* event)
     m_drag.reset();
     viewport()->update();
     if (row != note.row)
-        emit noteDragged(note.voice, note.line, row);
+        ask([&] { emit noteDragged(note.voice, note.line, row); });
 }
 
 bool PianoRollView::viewportEvent(QEvent* event)
@@ -591,7 +601,7 @@ QString PianoRollView::noteTip(const RollNote& note) const
 void PianoRollView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Delete && m_source == Source::Pattern) {
-        emit deleteAsked();
+        ask([&] { emit deleteAsked(); });
         event->accept();
         return;
     }

@@ -85,6 +85,9 @@ private:
     void zoomPitch(int step, int anchorY);
     void userScrolled() { m_following = false; }
     QString noteTip(const sonorak::RollNote& note) const;
+    // Hands a gesture's request to the window; the selection it makes is not scrolled to.
+    template <typename Request>
+    void ask(const Request& request);
 
     const sonorak::Document& m_doc;
     Source m_source = Source::Pattern;
@@ -100,4 +103,5 @@ private:
     int m_dragRow = -1;
     std::vector<sonorak::RollNote> m_notes; // reused by every paint
     int m_shownSelection = -1, m_shownVoice = -1; // the selection last brought into sight
+    bool m_gesture = false; // a request of the roll's own is being handled
 };
