@@ -11,6 +11,7 @@
 #include "ui/playhead_mark.h"
 #include "ui/voice_meter.h"
 #include "ui/stand_in_services.h"
+#include "ui/status_bar.h"
 #include "ui/editor_main.h"
 #include "ui/form_services.h"
 #include "ui/glyphs.h"
@@ -2653,6 +2654,78 @@ TEST_F(Window, EscapeStopsPlaybackWhateverHasTheFocus)
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         return bar;
     });
+}
+
+// The noise list is shorter than the tone lists and the four scroll as one: a click on a line
+// low in a tone list, which aligns the noise list on a row it does not show, scrolls nothing, so
+// a second click at the same place lands on the same line. The keys still keep their line in sight.
+TEST_F(Window, AClickNeverScrollsTheLists)
+{
+    std::string song;
+    for (const char* voice : {"VOIX1:", "VOIX2:", "VOIX3:", "BRUIT:"}) {
+        song += std::string(voice) + "\r\n";
+        for (int line = 0; line < 80; ++line)
+            song += voice[0] == 'B' ? "B1:DC:BLAN-4\r\n" : "O4:DC:DO  -0\r\n";
+        song += "-\r\n";
+    }
+    LoadSong(song);
+    LineListView* noise = List("ListBruit");
+    ASSERT_LT(noise->viewport()->height(), Voice(0)->viewport()->height());
+    const int noiseRows = noise->viewport()->height() / noise->rowHeight();
+    const int low = noiseRows + 2; // shown in the tone lists, not in the noise list
+    ASSERT_LT((low + 1) * Voice(0)->rowHeight(), Voice(0)->viewport()->height());
+    const QPoint place = RowCentre(Voice(0), low);
+    for (int click = 0; click < 2; ++click) {
+        QTest::mouseClick(Voice(0)->viewport(), Qt::LeftButton, {}, place);
+        EXPECT_EQ(doc().voices[0].selected(), low) << click;
+        EXPECT_EQ(doc().noise.selected(), low);
+        for (int v = 0; v < kVoiceLists; ++v)
+            EXPECT_EQ(List(v == kNoiseVoice ? "ListBruit" : QString("ListVoix%1").arg(v + 1))->verticalScrollBar()->value(), 0);
+    }
+    // A click on the noise list itself, on its last line shown, does not scroll either.
+    const int lastShown = noiseRows - 1;
+    QTest::mouseClick(noise->viewport(), Qt::LeftButton, {}, RowCentre(noise, lastShown));
+    EXPECT_EQ(doc().noise.selected(), lastShown);
+    EXPECT_EQ(noise->verticalScrollBar()->value(), 0);
+    // Down from there moves the noise list's line out of its sight: the lists scroll to keep it.
+    Key(noise, Qt::Key_Down);
+    Key(noise, Qt::Key_Down);
+    EXPECT_EQ(doc().noise.selected(), lastShown + 2);
+    EXPECT_TRUE(noise->viewport()->rect().contains(noise->visualRect(noise->model()->index(lastShown + 2, 0))));
+    EXPECT_GT(Voice(0)->verticalScrollBar()->value(), 0);
+}
+
+// A message longer than the room beside the position ends with "…", its whole text in the tool
+// tip; one that fits is shown whole. A song opened or cleared takes the last song's message away.
+TEST_F(Window, StatusMessagesAreElidedAndGoWithTheirSong)
+{
+    auto* bar = W<StatusBar>("StatusBar1");
+    const QString path = QString::fromStdString(dir.path() + "/une chanson au nom assez long pour remplir la barre, "
+                                                             "et même un peu plus, pour être sûr que cela déborde.mus");
+    record.nextFile = path;
+    Choose("Sauvegarder1");
+    const QString saved = QStringLiteral("Enregistré dans ") + path;
+    ASSERT_EQ(Status(), saved);
+    const QRect room = bar->messageRect();
+    EXPECT_LE(room.right(), W("PositionLecture")->x());
+    ASSERT_GT(bar->fontMetrics().horizontalAdvance(saved), room.width());
+    EXPECT_TRUE(bar->shownMessage().endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(saved.startsWith(bar->shownMessage().chopped(1)));
+    EXPECT_LE(bar->fontMetrics().horizontalAdvance(bar->shownMessage()), room.width());
+    EXPECT_EQ(bar->toolTip(), saved);
+    form->resize(form->width() + 2000, form->height());
+    QApplication::processEvents();
+    EXPECT_EQ(bar->shownMessage(), saved);
+    EXPECT_EQ(bar->toolTip(), QString());
+
+    LoadSong("VOIX1:\r\nO4:DC:DO  -0\r\n-\r\n");
+    EXPECT_EQ(Status(), QString());
+    record.nextFile = path;
+    Choose("Sauvegarder1");
+    ASSERT_EQ(Status(), saved);
+    Press("SpeedButton3"); // "Nouveau"
+    EXPECT_EQ(Status(), QString());
+    EXPECT_EQ(bar->toolTip(), QString());
 }
 
 int main(int argc, char** argv)

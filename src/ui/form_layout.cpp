@@ -1,5 +1,7 @@
 #include "form_layout.h"
 
+#include "status_bar.h"
+
 #include "model/instrument.h"
 #include "model/noise_line.h"
 
@@ -278,6 +280,7 @@ void TForm1::setupUi(QMainWindow* window)
     buildVgmPage(central)->hide();
     window->setCentralWidget(central);
     buildMenus(window);
+    window->setStatusBar(new StatusBar(window));
     window->statusBar()->setObjectName("StatusBar1");
     BoutonDetailsImport = named(new QPushButton(QStringLiteral("Détails…"), window), "BoutonDetailsImport");
     BoutonDetailsImport->setFlat(true);

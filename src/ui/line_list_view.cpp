@@ -36,6 +36,33 @@ public:
 
 } // namespace
 
+class LineListView::Gesture {
+public:
+    Gesture(const LineListView& view, bool scrolls) : m_outer(s_current), m_view(view), m_scrolls(scrolls)
+    {
+        s_current = this;
+    }
+    ~Gesture() { s_current = m_outer; }
+    Gesture(const Gesture&) = delete;
+    Gesture& operator=(const Gesture&) = delete;
+
+    static bool lets(const LineListView& view)
+    {
+        return !s_current || (s_current->m_scrolls && &s_current->m_view == &view);
+    }
+
+private:
+    static inline const Gesture* s_current = nullptr; // the views live on the GUI thread only
+    const Gesture* m_outer;
+    const LineListView& m_view;
+    bool m_scrolls;
+};
+
+bool LineListView::followsSelection() const
+{
+    return Gesture::lets(*this);
+}
+
 LineListView::LineListView(QWidget* parent) : QAbstractItemView(parent)
 {
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -51,7 +78,7 @@ void LineListView::setLineModel(LineListModel* model)
     connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { relayout(); });
     relayout();
     connect(model, &LineListModel::selectionMoved, this, [this](int row) {
-        if (row >= 0)
+        if (row >= 0 && followsSelection())
             scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
     });
 }
@@ -236,6 +263,7 @@ void LineListView::press(QMouseEvent* event)
     const int row = rowAt(pos);
     const bool onBox = row >= 0 && (model()->flags(model()->index(row, 0)) & Qt::ItemIsUserCheckable) &&
                        checkBoxRect(row).contains(pos);
+    const Gesture gesture(*this, false);
     emit pressed(event->button(), row, onBox);
     event->accept();
 }
@@ -292,6 +320,7 @@ void LineListView::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_Delete:
         if (event->modifiers() == Qt::NoModifier) {
+            const Gesture gesture(*this, true);
             emit deletePressed();
             return;
         }
@@ -313,6 +342,7 @@ void LineListView::keyPressEvent(QKeyEvent* event)
         return;
     // Also on the line already selected, as a click on it: a key on a list that is not the
     // active one makes it active.
+    const Gesture gesture(*this, true);
     emit rowRequested(std::clamp(row, 0, count - 1));
 }
 

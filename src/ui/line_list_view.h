@@ -79,6 +79,12 @@ protected:
     void reset() override;
 
 private:
+    // While a gesture of the user on a list is handled (the commands it runs change other lists
+    // too), which lists may scroll their selection into sight: none for a press, which lands on a
+    // line the user sees and must not move the lists under the pointer; only the list itself for
+    // a key. Outside a gesture (a note entered, an undo) every list follows its selection.
+    class Gesture;
+    bool followsSelection() const;
     void press(QMouseEvent* event);
     int pageRows() const;
     // Takes the size of every row from the first one and sets the scroll ranges.

@@ -272,6 +272,8 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
                                                });
     connect(m_files.get(), &FileController::saved, this, &TForm1::refreshTitleAndEdition);
     connect(m_files.get(), &FileController::midiImported, this, &TForm1::showImported);
+    // What the status bar said was about the song before.
+    connect(m_files.get(), &FileController::opened, statusBar(), &QStatusBar::clearMessage);
     connect(m_files.get(), &FileController::opened, this, &TForm1::showFirstLines);
     m_playback = new PlaybackController(this, *m_ui, m_doc, *m_services, *m_player);
     connect(m_playback, &PlaybackController::playFromHereAsked, this, &TForm1::JouerIci1Click);
@@ -833,10 +835,11 @@ void TForm1::BoutonDetailsImportClick() { ShowImportReport(this, m_importReport)
 // a dialog. Undo brings the name back with the lines.
 void TForm1::Nouveau1Click()
 {
-    command(QStringLiteral("« Tout Effacer »"), [this] {
-        ClearDocument(m_doc);
-        m_doc.fileName.clear();
-    });
+    if (command(QStringLiteral("« Tout Effacer »"), [this] {
+            ClearDocument(m_doc);
+            m_doc.fileName.clear();
+        }))
+        statusBar()->clearMessage();
 }
 void TForm1::SpeedButton3Click() { Nouveau1Click(); }
 void TForm1::APropos1Click() { m_services->showAbout(this); }
