@@ -211,6 +211,42 @@ const std::string kRangeSong = sonorak::JoinLines({
 
 } // namespace
 
+// A volume of two digits, from a file, is refused by every output alike, naming its line: the
+// sound data has one digit for it and the chip four bits.
+TEST(Exporter, EveryOutputRefusesAVolumeOfTwoDigits)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const std::string song = dir + "/loud.mus";
+    test::WriteFile(song, "VOIX1:\r\nO4:NO:DO  -0\r\nO4:NO:DO  -10\r\n-\r\nV1P1:\r\nO4:NO:DO  -10\r\n"
+                          "ListMelodieV1:\r\nV1P1\r\n");
+    const std::string voice = song + ": VOIX1, ligne 2: La ligne 'O4:NO:DO  -10' n'est pas une note valide\n";
+    const std::string slot = song + ": V1P1, ligne 1: La ligne 'O4:NO:DO  -10' n'est pas une note valide\n";
+    struct Case {
+        std::string arguments;
+        const std::string& message;
+    };
+    const Case cases[] = {
+        {"code " + song, voice},
+        {"pattern " + song + " -o " + dir + "/p.vgm", voice},
+        {"pattern " + song + " --console -o " + dir + "/p.vgm", voice},
+        {"pattern " + song + " --exact-tempo -o " + dir + "/p.vgm", voice},
+        // With "Tempo précis" no row drifts on the console: no warning comes before the error.
+        {"module " + song + " --exact-tempo", slot},
+        {"melody " + song + " --exact-tempo -o " + dir + "/m.vgm", slot},
+        {"melody " + song + " --exact-tempo --console -o " + dir + "/m.vgm", slot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Outcome run = ExecLine("sonorak-export " + c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/p.vgm"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/m.vgm"));
+}
+
 TEST(Exporter, WarnsOfNotesTheChipCannotPlayAndKeepsItsOutputs)
 {
     test::TempDir folder;

@@ -106,11 +106,8 @@ TEST(VgmWriter, NoteEvents)
         {{"-"}, {}, {"O0:__:#=  -3"}, {0x50, 0xD3, 0x50, 0xC4, 0x50, 0x71}},
         // Bit 7 of a data byte would latch another register: DO of octave 0 stays on its channel.
         {{"O0:BL:DO  -0"}, {}, {}, {0x50, 0x90, 0x50, 0x8C, 0x50, 0x55}},
-        // A volume beyond 15 stays the channel's attenuation: 0x20 and up would reach the bits
-        // of another register (0xB0 is channel 2's attenuation, 0xF0 the noise channel's).
-        {{"O4:NO:LA  -1F"}, {}, {}, {0x50, 0x9F, 0x50, 0x8F, 0x50, 0x07}},
-        {{"O4:NO:LA  -20"}, {}, {}, {0x50, 0x9F, 0x50, 0x8F, 0x50, 0x07}},
-        {{"-"}, {}, {"O4:NO:LA  -FF"}, {0x50, 0xDF, 0x50, 0xCF, 0x50, 0x07}},
+        {{"-"}, {}, {"O4:NO:LA  -F"}, {0x50, 0xDF, 0x50, 0xCF, 0x50, 0x07}},
+        {{"O4:NO:LA  - 7 "}, {}, {}, {0x50, 0x97, 0x50, 0x8F, 0x50, 0x07}}, // blanks around the digit
         {{"   "}, {" * "}, {" - "}, {}},
         {{"O4:DC:DO  -0"}, {"O4:DC:RE  -1"}, {"O4:DC:MI  -2"},
          {0x50, 0x90, 0x50, 0x86, 0x50, 0x0D, 0x50, 0xB1, 0x50, 0xAE, 0x50, 0x0B, 0x50, 0xD2, 0x50, 0xCA, 0x50, 0x0A}},
@@ -159,8 +156,11 @@ TEST(VgmWriter, FailuresWriteNothing)
         Texts v1;
         long bpm;
     };
+    // A volume of two digits has no attenuation of the chip's four bits: refused, as the sound
+    // data refuses it.
     const Case cases[] = {{{"-"}, 30}, {{"-"}, -31}, {{"OX:NO:DO  -0"}, 120}, {{"O4:NO:DO  -G"}, 120},
-                          {{"O4:NO:DOO -0"}, 120}, {{"O9:NO:DO  -0"}, 120}};
+                          {{"O4:NO:DOO -0"}, 120}, {{"O9:NO:DO  -0"}, 120}, {{"O4:NO:LA  -10"}, 120},
+                          {{"O4:NO:LA  -1F"}, 120}, {{"O4:NO:LA  -FF"}, 120}, {{"O4:NO:LA  -00"}, 120}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.v1.front() + " " + std::to_string(c.bpm));
         EXPECT_THROW(GenerateVGM(List(c.v1), dash, dash, Tempo{c.bpm, false}, path), Error);

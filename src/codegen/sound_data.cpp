@@ -76,13 +76,10 @@ SoundNote readNote(std::string_view whole, int voice)
         sound.period = static_cast<int>(HexToInt(period));
         sound.instrument = instrument; // a glissando's sweep depends on the note's length
     }
-    const std::string_view volume = TrimControl(note.volume);
-    const long level = HexToInt(volume); // a volume that is no hex number is a conversion error
-    if (volume.size() != 1)
-        throw InvalidLineError(std::string(whole));
-    sound.volume = std::string(volume);
+    const int level = NoteVolume(note.volume, whole);
+    sound.volume = std::string(TrimControl(note.volume)); // the digit as the line writes it
     sound.duration = FindDuration(note.duration) ? FindDuration(note.duration)->code : "";
-    sound.sweep = SweepOf(*instrument, static_cast<int>(level));
+    sound.sweep = SweepOf(*instrument, level);
     return sound;
 }
 

@@ -171,6 +171,15 @@ long HexToInt(std::string_view text)
     return static_cast<long>(value);
 }
 
+int NoteVolume(std::string_view volume, std::string_view line)
+{
+    const std::string_view digits = TrimControl(volume);
+    const long level = HexToInt(digits);
+    if (digits.size() != 1)
+        throw InvalidLineError(std::string(line));
+    return static_cast<int>(level);
+}
+
 NoteLine ParseNoteLine(std::string_view line)
 {
     NoteLine parsed;

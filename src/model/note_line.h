@@ -67,6 +67,13 @@ std::string ParseVolume(std::string_view line);
 // A hexadecimal text of 0-9, A-F, a-f fitting in 32 bits; throws ConversionError otherwise.
 long HexToInt(std::string_view text);
 
+// The volume of a note line as every output reads it, from its volume field (ParseVolume): one
+// hexadecimal digit, blanks and control characters around it dropped, 0 loudest to 15 silent.
+// Text that is no hexadecimal number throws ConversionError; a number of two digits or more
+// ("-10", from a file) throws InvalidLineError for `line`: the chip's attenuation has four bits,
+// and the sound data one digit for it.
+int NoteVolume(std::string_view volume, std::string_view line);
+
 // All four fields at once; throws like ParseOctave.
 NoteLine ParseNoteLine(std::string_view line);
 

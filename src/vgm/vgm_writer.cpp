@@ -36,9 +36,9 @@ NoteEvent noteEvent(const std::string& whole, int voice)
         throw InvalidLineError(whole);
     const std::string_view line = WithoutInstrument(whole);
     const int octave = ParseOctave(line);
-    const long volume = HexToInt(TrimControl(ParseVolume(line)));
+    const int volume = NoteVolume(ParseVolume(line), whole);
     NoteEvent event;
-    event.sweep = SweepOf(*instrument, static_cast<int>(std::min(volume, 15L)));
+    event.sweep = SweepOf(*instrument, volume);
     const auto attenuation = static_cast<std::uint8_t>(event.sweep.start);
     if (voice == kNoiseVoice) {
         const std::string name = ParseNoteName(line);
