@@ -2,7 +2,9 @@
  *
  * A row of _Melodie is a frame count word, then a byte with the number of sounds less one in
  * bits 7-6 and the first sound number in bits 3-0, then one byte for each further sound; the
- * table ends with the address of its first row. The editor checks its modules against a model
+ * table ends with an address within it, at or before that end word: the first row's (the tune
+ * starts again), the loop row's (the intro plays once, the rest loops) or the end word's own
+ * (the tune ends and melody_playing() turns 0). The editor checks its modules against a model
  * of this routine (src/os7/melody_routine.cpp): the two are the same logic, function for
  * function. Change them together. */
 #include "sonorak_melody.h"
@@ -73,16 +75,16 @@ static void start_sound(unsigned char sound)
     os7_play_it(sound);
 }
 
-/* Rows of 0 frames start their sounds and go on at once; a table whose rows are all 0 frames
- * stops. */
+/* Rows of 0 frames start their sounds and go on at once; a pass that reaches the end word twice
+ * without a row to wait on stops. */
 static void begin_row(void)
 {
     unsigned char wrapped = 0;
     for (;;) {
         unsigned int frames = word_at(row);
         unsigned char first, sounds;
-        if (frames == (unsigned int)Melodie) {
-            row = Melodie;
+        if (frames >= (unsigned int)Melodie && frames <= (unsigned int)row) {
+            row = (const unsigned char *)frames;
             if (wrapped) {
                 playing = 0;
                 return;

@@ -13,14 +13,16 @@ void melody_init(void);
 /* Starts _Melodie from its first row; its sounds are heard from the next frame. */
 void melody_start(void);
 /* Once a frame, after the BIOS's PLAY_SONGS and SOUND_MAN: counts the row's frames down and
- * starts the next row's sounds when it ends; after the last row, the first comes again. */
+ * starts the next row's sounds when it ends; after the last row, the first comes again, or the
+ * loop row the composer marked, or, for a tune that plays once, nothing: it stops. */
 void melody_frame(void);
 /* PLAY_SONGS, SOUND_MAN, then melody_frame(): the whole frame, for an NMI handler that has no
  * other sound to play. */
 void melody_nmi(void);
 /* No further row starts; the sounds playing end on their own. */
 void melody_stop(void);
-/* 1 while the melody plays. */
+/* 1 while the melody plays; 0 after melody_stop() and once a tune that plays once has had its
+ * last row. */
 unsigned char melody_playing(void);
 
 #endif

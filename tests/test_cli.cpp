@@ -89,6 +89,48 @@ TEST(Exporter, ModuleAndCode)
     EXPECT_EQ(test::ReadFile(dir + "/tune.s"), module.out);
 }
 
+TEST(Exporter, LoopAndNoLoopOverTheSongsOwnEnding)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    test::WriteFile(dir + "/looped.mus", test::ReadFile(kSong) + "BOUCLE:\r\n2\r\n");
+    const std::string plain = test::ReadFile(test::DataPath("worked_example.s"));
+    const std::string tail = ".dw _Melodie\r\n";
+    ASSERT_EQ(plain.substr(plain.size() - tail.size()), tail);
+    const std::string rows = plain.substr(0, plain.size() - tail.size());
+    const std::string row1 = ".dw 0x003F\r\n.db 0x42,0x07\r\n";
+    const std::size_t second = rows.find(row1) + row1.size();
+    const std::string loopsToRow2 =
+        rows.substr(0, second) + "_Melodie_boucle:\r\n" + rows.substr(second) + ".dw _Melodie_boucle\r\n";
+    const struct {
+        Args arguments;
+        std::string module;
+        std::string err;
+    } cases[] = {
+        {{"module", kSong}, plain, kSongDrift},
+        {{"module", dir + "/looped.mus"}, loopsToRow2, kSongDrift},
+        {{"module", kSong, "--loop", "2"}, loopsToRow2, kSongDrift},
+        {{"module", dir + "/looped.mus", "--loop", "1"},
+         rows.substr(0, rows.find("_Melodie:\r\n") + 11) + "_Melodie_boucle:\r\n" +
+             rows.substr(rows.find("_Melodie:\r\n") + 11) + ".dw _Melodie_boucle\r\n",
+         kSongDrift},
+        {{"module", dir + "/looped.mus", "--no-loop"}, rows + "_Melodie_fin:\r\n.dw _Melodie_fin\r\n", kSongDrift},
+        {{"module", kSong, "--loop", "3"}, rows + "_Melodie_boucle:\r\n.dw _Melodie_boucle\r\n",
+         "Attention, ligne de boucle 3 : la mélodie n'a que 2 lignes, elle se joue une fois et s'arrête\n" + kSongDrift},
+    };
+    for (const auto& c : cases) {
+        Args args{"sonorak-export"};
+        args.insert(args.end(), c.arguments.begin(), c.arguments.end());
+        SCOPED_TRACE(args.back());
+        const Outcome run = Exec(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.module);
+        EXPECT_EQ(run.err, c.err);
+    }
+    // The song file is left as it says.
+    EXPECT_EQ(test::ReadFile(dir + "/looped.mus"), test::ReadFile(kSong) + "BOUCLE:\r\n2\r\n");
+}
+
 TEST(Exporter, VgmCommandsAndThePlayer)
 {
     const test::TempDir tmp;
@@ -178,6 +220,12 @@ TEST(Exporter, ErrorsWriteNothing)
         {{"code", kSong, "--bpm", "29"}, "tempo hors limites : 29" + atLeast},
         {{"module", kSong, "--bpm", "30", "--pal"}, "tempo hors limites : 30" + atLeast},
         {{"code", kSong, "--bpm", "-5"}, "tempo hors limites : -5" + atLeast},
+        {{"module", kSong, "--loop", "0"}, "ligne de boucle incorrecte : « 0 » (le numéro d'une ligne de la mélodie, compté depuis 1)"},
+        {{"module", kSong, "--loop", "2x"}, "ligne de boucle incorrecte : « 2x » (le numéro d'une ligne de la mélodie, compté depuis 1)"},
+        {{"module", kSong, "--loop"}, "--loop demande une valeur"},
+        {{"module", kSong, "--loop", "2", "--no-loop"}, "--loop et --no-loop se donnent une fois, l'un ou l'autre"},
+        {{"code", kSong, "--no-loop"}, "--no-loop va avec module ou melody"},
+        {{"pattern", kSong, "--loop", "1", "-o", dir + "/x.vgm"}, "--loop va avec module ou melody"},
     };
     for (const Usage& u : usage) {
         Args args{"sonorak-export"};

@@ -9,6 +9,7 @@
 #include "files/text_file.h"
 #include "model/errors.h"
 #include "model/noise_line.h"
+#include "codegen/module_image.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,53 @@ TEST(Module, MelodyRows)
             const auto melody = std::find(memo.begin(), memo.end(), "_Melodie:");
             EXPECT_EQ(Texts(melody + 1, memo.end() - 1), exact ? c.exactRows : c.rows);
         }
+    }
+}
+
+TEST(Module, TheTableEndsWhereTheTuneGoesNext)
+{
+    // The worked example's melody with a third row that names no voice (left out of the table).
+    const Texts row0{".dw 0x003F", ".db 0x42,0x07"}, row1{".dw 0x0023", ".db 0x02"};
+    struct Case {
+        const char* what;
+        MelodyEnding ending;
+        Texts table; // from "_Melodie:" on
+    };
+    auto table = [](std::initializer_list<Texts> parts) {
+        Texts lines{"_Melodie:"};
+        for (const Texts& part : parts)
+            lines.insert(lines.end(), part.begin(), part.end());
+        return lines;
+    };
+    const Case cases[] = {
+        {"no mark: back to the first row", MelodyEnding(), table({row0, row1, {".dw _Melodie"}})},
+        {"loop to the second row", MelodyEnding::loopAt(1),
+         table({row0, {"_Melodie_boucle:"}, row1, {".dw _Melodie_boucle"}})},
+        {"loop to the first row", MelodyEnding::loopAt(0),
+         table({{"_Melodie_boucle:"}, row0, row1, {".dw _Melodie_boucle"}})},
+        {"loop to a row left out: on the end word, so the tune ends", MelodyEnding::loopAt(2),
+         table({row0, row1, {"_Melodie_boucle:", ".dw _Melodie_boucle"}})},
+        {"loop past the last row: the same", MelodyEnding::loopAt(40),
+         table({row0, row1, {"_Melodie_boucle:", ".dw _Melodie_boucle"}})},
+        {"the tune ends", MelodyEnding::stop(), table({row0, row1, {"_Melodie_fin:", ".dw _Melodie_fin"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        LoadSong(doc, test::DataPath("worked_example.mus"));
+        doc.melody[0].append("-");
+        doc.ending = c.ending;
+        Texts memo;
+        GenerateModule(doc, memo);
+        const auto melody = std::find(memo.begin(), memo.end(), "_Melodie:");
+        EXPECT_EQ(Texts(melody, memo.end()), c.table);
+        EXPECT_EQ(Assemble(JoinLines(memo), "ending"), 0);
+        const ModuleImage image = AssembleModule(memo, 0x8000);
+        // The end word is an address within the table, at or before itself.
+        const std::uint16_t end = static_cast<std::uint16_t>(0x8000 + image.bytes.size() - 2);
+        const std::uint16_t target = static_cast<std::uint16_t>(image.bytes[end - 0x8000] | image.bytes[end - 0x7FFF] << 8);
+        EXPECT_GE(target, image.labels.at("_Melodie"));
+        EXPECT_LE(target, end);
     }
 }
 
@@ -574,6 +622,23 @@ TEST(Bank, SongsAndEffectsInOneTable)
         EXPECT_NE(std::find(made.header.begin(), made.header.end(), line), made.header.end()) << line;
     EXPECT_EQ(made.sounds[5].owner, "tir");
     EXPECT_EQ(made.sounds[5].bytes, 9u);
+}
+
+TEST(Bank, EachSongsTableEndsAsItsSongSays)
+{
+    Bank bank = TwoSongsTwoEffects();
+    bank.songs[0].doc.ending = MelodyEnding::loopAt(1);
+    bank.songs[1].doc.ending = MelodyEnding::stop();
+    const Texts& m = GenerateBank(bank, "SOUNDS_H").module;
+    EXPECT_EQ(Assemble(JoinLines(m), "bank_endings"), 0);
+    const auto from = [&](const char* label, std::size_t lines) {
+        const auto at = std::find(m.begin(), m.end(), label);
+        return at == m.end() ? Texts{} : Texts(at, at + static_cast<long>(std::min<std::size_t>(lines, m.end() - at)));
+    };
+    EXPECT_EQ(from("_Melodie_titre:", 7), (Texts{"_Melodie_titre:", ".dw 0x003F", ".db 0x42,0x03", "_Melodie_titre_boucle:",
+                                                 ".dw 0x0023", ".db 0x02", ".dw _Melodie_titre_boucle"}));
+    EXPECT_EQ(from("_Melodie_niveau:", 7), (Texts{"_Melodie_niveau:", ".dw 0x0023", ".db 0x42,0x04", ".dw 0x0015",
+                                                  ".db 0x44,0x05", "_Melodie_niveau_fin:", ".dw _Melodie_niveau_fin"}));
 }
 
 TEST(Bank, RamBaseAndAreas)

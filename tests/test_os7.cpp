@@ -324,6 +324,62 @@ TEST(Console, ReadsUnprogrammedRomPastTheModule)
     EXPECT_EQ(Frames(module, 1, {1}, 2 + 62), Expand({"2 x 90 8F 07 BF DF FF", "62 x 9F BF DF CF 07 FF"}));
 }
 
+TEST(ConsoleRoutine, PlaysTheIntroOnceThenLoopsOrEnds)
+{
+    // Five rows on voice 1, each a slot of one held note of its own pitch (V1P1 .. V1P5, 4 lines,
+    // 30 frames at 120 BPM, exact tempo): which pitch sounds at the start of each row tells the
+    // rows the routine plays.
+    const char* const notes[] = {"DO  ", "RE  ", "MI  ", "FA  ", "SOL "};
+    Document doc;
+    doc.tempo = Tempo{120, false, true};
+    for (int p = 0; p < 5; ++p) {
+        doc.patterns[p].assign({std::string("O4:NO:") + notes[p] + "-0", "*", "*", "*", "-"});
+        doc.melody[0].append(SlotName(p));
+    }
+    constexpr int kRow = 30;
+    struct Case {
+        const char* what;
+        MelodyEnding ending;
+        std::vector<int> rows; // the slot heard at each row start, -1 silence
+    };
+    const Case cases[] = {
+        {"no mark: every row again", MelodyEnding(), {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0}},
+        {"an intro of two rows, a loop of three", MelodyEnding::loopAt(2), {0, 1, 2, 3, 4, 2, 3, 4, 2, 3, 4}},
+        {"a loop of the last row", MelodyEnding::loopAt(4), {0, 1, 2, 3, 4, 4, 4, 4, 4, 4, 4}},
+        {"a tune that ends", MelodyEnding::stop(), {0, 1, 2, 3, 4, -1, -1, -1, -1, -1, -1}},
+        {"a loop past the last row ends too", MelodyEnding::loopAt(9), {0, 1, 2, 3, 4, -1, -1, -1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        doc.ending = c.ending;
+        TextLines module;
+        WriteModule(doc, module);
+        Console console(module, kSongAreas);
+        console.startMelody();
+        chip::Registers chip;
+        std::vector<int> heard;
+        std::vector<bool> playing;
+        for (int frame = 0; frame < kRow * static_cast<int>(c.rows.size()); ++frame) {
+            std::vector<std::uint8_t> sent;
+            console.frame(sent);
+            for (const std::uint8_t byte : sent)
+                chip.write(byte);
+            if (frame % kRow == 1) { // the row's first note has been sent
+                int slot = -1;
+                for (int p = 0; p < 5; ++p)
+                    if (chip.attenuation(0) == 0 && chip.period(0) == TonePeriod(ParseNoteName(doc.patterns[p].at(0)), 4))
+                        slot = p;
+                heard.push_back(slot);
+                playing.push_back(console.melodyPlaying());
+            }
+        }
+        EXPECT_EQ(heard, c.rows);
+        // melody_playing() turns false with the end of the last row, and only for a tune that ends.
+        for (std::size_t row = 0; row < c.rows.size(); ++row)
+            EXPECT_EQ(playing[row], c.rows[row] >= 0) << row;
+    }
+}
+
 TEST(Console, ARepeatedSlotStillPlayingStartsAgain)
 {
     // Without the exact tempo, 8 "CR" notes (8 x 15 = 120 frames) in a row of 17 lines x 7 = 119

@@ -17,6 +17,7 @@
 #include "render/tune_render.h"
 #include "vgm/vgm_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -33,10 +35,11 @@ using namespace sonorak;
 namespace {
 
 constexpr const char* kUsage =
-    "usage : sonorak-export module  CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [-o FICHIER]\n"
+    "usage : sonorak-export module  CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [--loop N|--no-loop] [-o FICHIER]\n"
     "        sonorak-export code    CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [-o FICHIER]\n"
     "        sonorak-export pattern CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [--console] -o FICHIER.vgm\n"
-    "        sonorak-export melody  CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [--console] -o FICHIER.vgm\n"
+    "        sonorak-export melody  CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [--console] [--loop N|--no-loop]\n"
+    "                       -o FICHIER.vgm\n"
     "        sonorak-export pattern|melody CHANSON.mus [...] --audio FICHIER.wav|.flac|.ogg\n"
     "        sonorak-export bank    BANQUE [--ram ADRESSE] [-o FICHIER.s] [--header FICHIER.h]\n"
     "        sonorak-export bank    --song NOM=CHANSON.mus ... --effect NOM=VOIX.voi:CANAL ...\n"
@@ -55,6 +58,10 @@ constexpr const char* kUsage =
     "  --exact-tempo  « Tempo précis » : chaque temps dure 60/N s à la trame près, dans les données\n"
     "           sonores comme dans les rendus\n"
     "  --console  avec pattern ou melody : rend les données sonores comme la console les joue\n"
+    "  --loop N  avec module ou melody : après sa dernière ligne, la mélodie reprend à la ligne N\n"
+    "           (comptée depuis 1), ce qui précède ne se joue qu'une fois ; à la place de ce que dit\n"
+    "           la chanson\n"
+    "  --no-loop  avec module ou melody : la mélodie se joue une fois et s'arrête\n"
     "  -o FICHIER  écrit dans FICHIER au lieu de la sortie standard (commandes texte) ;\n"
     "           « - » pour la sortie standard\n"
     "  --audio FICHIER  le rendu en son, 44,1 kHz 16 bits stéréo : WAV, FLAC ou Ogg Vorbis\n"
@@ -78,6 +85,7 @@ struct Options {
     std::vector<std::string> songs, effects; // "NAME=path", "NAME=path:CHANNEL"
     std::string header;
     std::string ram;
+    std::optional<MelodyEnding> ending; // --loop or --no-loop, over the song's own
 };
 
 int usageError(const std::string& why)
@@ -86,15 +94,15 @@ int usageError(const std::string& why)
     return 2;
 }
 
-// The tempo given with --bpm: false when the text is no whole number a long can hold.
-bool parseBpm(const char* text, long& bpm)
+// A whole number given with --bpm or --loop: false when the text is none a long can hold.
+bool parseWhole(const char* text, long& number)
 {
     errno = 0;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || value < INT_MIN || value > INT_MAX)
         return false;
-    bpm = value;
+    number = value;
     return true;
 }
 
@@ -132,8 +140,12 @@ int parseArguments(int argc, char** argv, Options& options)
             options.tempoGiven = true;
         } else if (arg == "--console") {
             options.console = true;
+        } else if (arg == "--no-loop") {
+            if (options.ending)
+                return usageError("--loop et --no-loop se donnent une fois, l'un ou l'autre");
+            options.ending = MelodyEnding::stop();
         } else if (arg == "--bpm" || arg == "-o" || arg == "--audio" || arg == "--song" || arg == "--effect" ||
-                   arg == "--header" || arg == "--ram") {
+                   arg == "--header" || arg == "--ram" || arg == "--loop") {
             if (i + 1 >= argc)
                 return usageError(arg + " demande une valeur");
             const char* value = argv[++i];
@@ -152,11 +164,19 @@ int parseArguments(int argc, char** argv, Options& options)
                 return usageError("-o demande un nom de fichier (« - » pour la sortie standard)");
             if (arg == "--audio" && *value == '\0')
                 return usageError("--audio demande un nom de fichier");
-            if (arg == "-o")
+            if (arg == "--loop") {
+                long row = 0;
+                if (options.ending)
+                    return usageError("--loop et --no-loop se donnent une fois, l'un ou l'autre");
+                if (!parseWhole(value, row) || row < 1)
+                    return usageError("ligne de boucle incorrecte : « " + QuoteText(value) +
+                                      " » (le numéro d'une ligne de la mélodie, compté depuis 1)");
+                options.ending = MelodyEnding::loopAt(static_cast<int>(row - 1));
+            } else if (arg == "-o")
                 options.output = value;
             else if (arg == "--audio")
                 options.audio = value;
-            else if (!parseBpm(value, options.tempo.bpm))
+            else if (!parseWhole(value, options.tempo.bpm))
                 return usageError("tempo incorrect : « " + QuoteText(value) + " » (un nombre entier de BPM)");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usageError("option inconnue " + QuoteText(arg));
@@ -198,6 +218,9 @@ int parseArguments(int argc, char** argv, Options& options)
         return usageError("--audio va avec pattern ou melody");
     if (!rendering && options.console)
         return usageError("--console va avec pattern ou melody");
+    if (options.ending && c != "module" && c != "melody")
+        return usageError(std::string(options.ending->kind == MelodyEnding::Kind::Stop ? "--no-loop" : "--loop") +
+                          " va avec module ou melody");
     if (!options.output.empty() && !options.audio.empty())
         return usageError("donnez -o ou --audio, pas les deux"); // so a failure still writes nothing
     if (const std::string why = tempoRefusal(options.tempo); !why.empty())
@@ -245,6 +268,20 @@ void warnSilentDurations(const Tempo& tempo)
     std::fprintf(stderr, "Attention, tempo de %ld BPM : %s %s %s 0 trame, %s\n", tempo.bpm,
                  one ? "la durée" : "les durées", list.c_str(), one ? "vaut" : "valent",
                  one ? "ses notes ne sonnent pas" : "leurs notes ne sonnent pas");
+}
+
+// A loop row past the melody's last row loops to nothing: the tune ends, as the outputs say.
+void warnLoopPastTheEnd(const Document& doc, const std::string& command)
+{
+    if ((command != "module" && command != "melody") || doc.ending.kind != MelodyEnding::Kind::Loop)
+        return;
+    int rows = 0;
+    for (int v = 0; v < kVoiceLists; ++v)
+        rows = std::max(rows, doc.melodyList(v).count());
+    if (doc.ending.row >= rows)
+        std::fprintf(stderr, "Attention, ligne de boucle %d : la mélodie n'a que %d ligne%s, elle se joue une fois et "
+                             "s'arrête\n",
+                     doc.ending.row + 1, rows, rows > 1 ? "s" : "");
 }
 
 // A text that is no song, or lines that no list takes, are told; the outputs stay as they are.
@@ -346,6 +383,9 @@ void run(const Options& options)
     Document doc;
     warnSongShape(LoadSong(doc, options.song), options.song);
     doc.tempo = options.tempo;
+    if (options.ending)
+        doc.ending = *options.ending;
+    warnLoopPastTheEnd(doc, options.command);
     warnSilentDurations(options.tempo);
     warnUnplayableNotes(doc, options.command);
     warnConsoleDrift(doc, options.command);

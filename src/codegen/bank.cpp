@@ -134,6 +134,7 @@ void appendMelodyTable(const std::string& label, const Document& doc, const std:
     const MelodyRows rows(doc);
     const long stepFrames = doc.tempo.exact ? 0 : StepFrames(doc.tempo);
     for (int row = 0; row < rows.count(); ++row) {
+        AppendMelodyLoopLabel(label, doc.ending, row, rows.count(), memo);
         std::vector<int> played;
         long frames = 0;
         for (int v = 0; v < kVoiceLists; ++v) {
@@ -152,7 +153,7 @@ void appendMelodyTable(const std::string& label, const Document& doc, const std:
         memo.push_back(".dw 0x" + UpperHex(static_cast<unsigned long>(frames), 4));
         memo.push_back(std::move(bytes));
     }
-    AppendMelodyTableEnd(label, memo);
+    AppendMelodyTableEnd(label, doc.ending, rows.count(), memo);
 }
 
 void appendHeader(const Bank& bank, const std::vector<std::string>& melodyLabels,

@@ -55,9 +55,39 @@ void AppendSoundBlock(const std::string& name, const LineList& list, int voice, 
         memo.emplace_back(end);
 }
 
-void AppendMelodyTableEnd(const std::string& label, TextLines& memo)
+namespace {
+
+// The loop row of an ending, as far as a table of `rows` rows goes: past the last row it loops
+// to nothing. -1 when the ending does not loop.
+int loopRow(const MelodyEnding& ending, int rows)
 {
-    memo.push_back(".dw " + label);
+    return ending.kind == MelodyEnding::Kind::Loop ? std::min(ending.row, rows) : -1;
+}
+
+} // namespace
+
+void AppendMelodyLoopLabel(const std::string& label, const MelodyEnding& ending, int row, int rows, TextLines& memo)
+{
+    if (row == loopRow(ending, rows))
+        memo.push_back(label + "_boucle:");
+}
+
+void AppendMelodyTableEnd(const std::string& label, const MelodyEnding& ending, int rows, TextLines& memo)
+{
+    switch (ending.kind) {
+    case MelodyEnding::Kind::Restart:
+        memo.push_back(".dw " + label);
+        break;
+    case MelodyEnding::Kind::Loop:
+        if (loopRow(ending, rows) == rows)
+            memo.push_back(label + "_boucle:");
+        memo.push_back(".dw " + label + "_boucle");
+        break;
+    case MelodyEnding::Kind::Stop:
+        memo.push_back(label + "_fin:");
+        memo.push_back(".dw " + label + "_fin");
+        break;
+    }
 }
 
 void CheckMelodyRowFrames(int row, long frames)
@@ -128,9 +158,11 @@ void appendMelody(const Document& doc, TextLines& memo)
     const MelodyRows rows(doc);
     const long stepFrames = doc.tempo.exact ? 0 : StepFrames(doc.tempo);
     memo.emplace_back("_Melodie:");
-    for (int row = 0; row < rows.count(); ++row)
+    for (int row = 0; row < rows.count(); ++row) {
+        AppendMelodyLoopLabel("_Melodie", doc.ending, row, rows.count(), memo);
         appendMelodyRow(rows, row, stepFrames, memo);
-    AppendMelodyTableEnd("_Melodie", memo);
+    }
+    AppendMelodyTableEnd("_Melodie", doc.ending, rows.count(), memo);
 }
 
 } // namespace

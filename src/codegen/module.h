@@ -42,8 +42,15 @@ void WriteModule(const Document& doc, TextLines& memo);
 // A slot's or an effect's block: "name:", the sound data of its lines for voice 1..4, and its
 // end byte once.
 void AppendSoundBlock(const std::string& name, const LineList& list, int voice, const Tempo& tempo, TextLines& memo);
-// The last line of the melody table `label`: the word that sends the routine back to its first row.
-void AppendMelodyTableEnd(const std::string& label, TextLines& memo);
+// Where a melody table of `rows` rows goes after its last row, as `ending` says. Before each row
+// `row`, AppendMelodyLoopLabel writes the label `label`_boucle when the ending loops to that row,
+// so that it names the first row the table writes from there on. AppendMelodyTableEnd writes the
+// end word, the address the console routine goes on at: `label` for a song without a mark, the
+// loop row's label (put on the end word itself when no row follows it: a loop of nothing ends),
+// or for a tune that ends the label `label`_fin on the end word naming itself, which the routine
+// reads as nothing more to play.
+void AppendMelodyLoopLabel(const std::string& label, const MelodyEnding& ending, int row, int rows, TextLines& memo);
+void AppendMelodyTableEnd(const std::string& label, const MelodyEnding& ending, int rows, TextLines& memo);
 // Throws MelodyRowTooLongError for a row (from 0) longer than its .dw holds.
 void CheckMelodyRowFrames(int row, long frames);
 // Two lower-case hexadecimal digits.

@@ -20,15 +20,16 @@ void MelodyRoutine::startSound(std::uint8_t sound)
 
 // begin_row: a row is a frame count word, then a byte with the number of sounds less one in
 // bits 7-6 and the first sound in bits 3-0, then one byte for each further sound. The table ends
-// with the address of its first row: back to it. Rows of 0 frames start their sounds and go on
-// at once; a table whose rows are all 0 frames stops.
+// with an address within it, at or before the end word: the first row's, the loop row's, or the
+// end word's own when the tune ends. Rows of 0 frames start their sounds and go on at once; a
+// pass that reaches the end word twice without a row to wait on stops.
 void MelodyRoutine::beginRow()
 {
     bool wrapped = false;
     for (;;) {
         const std::uint16_t frames = word(m_row);
-        if (frames == m_melodie) {
-            m_row = m_melodie;
+        if (frames >= m_melodie && frames <= m_row) {
+            m_row = frames;
             if (wrapped) {
                 m_playing = false;
                 return;

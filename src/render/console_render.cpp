@@ -111,13 +111,20 @@ bool Console::playing() const
     return m_sound->playing();
 }
 
+bool Console::melodyPlaying() const
+{
+    return m_melody->playing();
+}
+
 std::uint64_t Console::melodyFrames() const
 {
     const Memory& memory = *m_memory;
     auto word = [&](std::uint32_t at) { return static_cast<std::uint16_t>(memory[at & 0xFFFF] | memory[(at + 1) & 0xFFFF] << 8); };
     std::uint64_t frames = 0;
     std::uint32_t row = m_melodie;
-    for (std::size_t guard = 0; guard < m_size && word(row) != m_melodie; ++guard) {
+    // The end word is the one address within the table at or before itself (melody_routine).
+    const auto isEnd = [&](std::uint32_t at) { return word(at) >= m_melodie && word(at) <= at; };
+    for (std::size_t guard = 0; guard < m_size && !isEnd(row); ++guard) {
         frames += word(row);
         const int sounds = (memory[(row + 2) & 0xFFFF] >> 6) + 1;
         row += 2 + static_cast<std::uint32_t>(sounds);

@@ -51,7 +51,9 @@ public:
     void frame(std::vector<std::uint8_t>& sent);
     // Whether a song still plays.
     bool playing() const;
-    // The frames one pass of _Melodie lasts: the sum of its rows.
+    // melody_playing(): false once melody_stop() or a tune that ends has had its last row.
+    bool melodyPlaying() const;
+    // The frames one pass of _Melodie lasts: the sum of its rows up to its end word.
     std::uint64_t melodyFrames() const;
 
 private:
