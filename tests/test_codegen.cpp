@@ -9,7 +9,6 @@
 #include "files/text_file.h"
 #include "model/errors.h"
 #include "model/noise_line.h"
-#include "codegen/module_image.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -218,13 +218,48 @@ bool SoundsLike(const chip::Registers& a, const chip::Registers& b)
 
 // The frame where two renderings first sound different, or -1; a differing length counts
 // from the shorter one's end.
+long FirstDifference(const std::vector<chip::Registers>& x, const std::vector<chip::Registers>& y);
 long FirstDifference(const Bytes& a, const Bytes& b)
 {
-    const std::vector<chip::Registers> x = FrameStates(a), y = FrameStates(b);
+    return FirstDifference(FrameStates(a), FrameStates(b));
+}
+
+// The frame states of a VGM file played as a player plays it: to the end, then `passes` - 1
+// times more from the header's loop point (none when the file has no loop).
+std::vector<chip::Registers> LoopedFrameStates(const Bytes& vgm, int passes)
+{
+    std::vector<chip::Registers> frames;
+    chip::Registers registers;
+    const std::uint32_t loop = VgmRead32(vgm.data() + kVgmLoopOffsetField);
+    for (int pass = 0; pass < (loop ? passes : 1); ++pass) {
+        const std::size_t from = pass == 0 ? kVgmHeaderSize : kVgmLoopOffsetField + loop;
+        for (VgmWalk walk(vgm.data(), vgm.size(), from); !walk.done(); walk.next()) {
+            if (walk.isWrite())
+                registers.write(walk.written());
+            else if (walk.command()[0] == kVgmWaitNtsc || walk.command()[0] == kVgmWaitPal)
+                frames.push_back(registers);
+        }
+    }
+    return frames;
+}
+
+// The first frame where two runs of frame states sound different, or -1; a differing length
+// counts from the shorter one's end.
+long FirstDifference(const std::vector<chip::Registers>& x, const std::vector<chip::Registers>& y)
+{
     for (std::size_t f = 0; f < std::min(x.size(), y.size()); ++f)
         if (!SoundsLike(x[f], y[f]))
             return static_cast<long>(f);
     return x.size() == y.size() ? -1 : static_cast<long>(std::min(x.size(), y.size()));
+}
+
+// Melody rows of `doc` as lists of the three tone voices and the noise, row `row`.
+void AppendRow(Document& to, const Document& from, int row)
+{
+    for (int v = 0; v < kVoiceLists; ++v) {
+        const LineList& list = from.melodyList(v);
+        to.melodyList(v).append(row < list.count() ? list.at(row) : std::string(kEmptyLine));
+    }
 }
 
 } // namespace
@@ -377,6 +412,109 @@ TEST(ConsoleRoutine, PlaysTheIntroOnceThenLoopsOrEnds)
         // melody_playing() turns false with the end of the last row, and only for a tune that ends.
         for (std::size_t row = 0; row < c.rows.size(); ++row)
             EXPECT_EQ(playing[row], c.rows[row] >= 0) << row;
+    }
+}
+
+TEST(Console, TheIntroOnceAndTheLoopThreeTimesAsTheMelodyVgmLoops)
+{
+    // Songs of an intro of two rows and a loop of three: the console's routine played for the
+    // intro and three passes of the loop, against the melody VGM played on from its header's loop
+    // point, frame for frame (the exact tempo, where the two agree); and, at every tempo, the
+    // looped VGM against the VGM of the rows written out three times, without a loop.
+    std::mt19937 random(36);
+    for (int round = 0; round < 60; ++round) {
+        const bool exact = round % 2 == 0;
+        SCOPED_TRACE("round " + std::to_string(round) + (exact ? ", exact" : ""));
+        Document doc = PlayableDocument(random, Tempo{90 + round * 7, round % 3 == 0, exact});
+        for (int v = 0; v < kVoiceLists; ++v) {
+            Texts rows;
+            for (int r = 0; r < 5; ++r)
+                rows.push_back(random() % 6 == 0 ? "-" : SlotName(v * kSlotsPerVoice + static_cast<int>(random() % 4)));
+            doc.melodyList(v).assign(rows);
+        }
+        if (round % 4 == 1) {
+            // Without noise or instruments: a wait block a line, as the editor writes it.
+            doc.noiseMelody.clear();
+            for (int slot = 0; slot < kSlots; ++slot) {
+                Texts lines = doc.slotList(slot).lines();
+                for (std::string& line : lines)
+                    line = std::string(WithoutInstrument(line));
+                doc.slotList(slot).assign(lines);
+            }
+        }
+        doc.ending = MelodyEnding::loopAt(2);
+        MemorySink vgm;
+        RenderMelody(doc, vgm);
+        const std::vector<chip::Registers> looped = LoopedFrameStates(vgm.bytes, 3);
+
+        Document written = doc;
+        written.ending = MelodyEnding();
+        for (int v = 0; v < kVoiceLists; ++v)
+            written.melodyList(v).clear();
+        for (const int row : {0, 1, 2, 3, 4, 2, 3, 4, 2, 3, 4})
+            AppendRow(written, doc, row);
+        MemorySink reference;
+        RenderMelody(written, reference);
+        const std::vector<chip::Registers> expected = FrameStates(reference.bytes);
+        ASSERT_EQ(FirstDifference(looped, expected), -1) << looped.size() << " frames against " << expected.size();
+        // The loop is the last three rows' length.
+        Document loopRows = written;
+        for (int v = 0; v < kVoiceLists; ++v)
+            loopRows.melodyList(v).assign({written.melodyList(v).at(2), written.melodyList(v).at(3), written.melodyList(v).at(4)});
+        MemorySink loopOnly;
+        EXPECT_EQ(VgmRead32(vgm.bytes.data() + kVgmLoopSamplesField), RenderMelody(loopRows, loopOnly));
+
+        if (!exact)
+            continue;
+        TextLines module;
+        WriteModule(doc, module);
+        Console console(module, kSongAreas);
+        chip::Registers chip;
+        for (const std::uint8_t byte : console.initBytes())
+            chip.write(byte);
+        console.startMelody();
+        std::vector<chip::Registers> played;
+        for (std::size_t f = 0; f < looped.size(); ++f) {
+            std::vector<std::uint8_t> sent;
+            console.frame(sent);
+            for (const std::uint8_t byte : sent)
+                chip.write(byte);
+            played.push_back(chip);
+        }
+        EXPECT_EQ(FirstDifference(played, looped), -1);
+        EXPECT_TRUE(console.melodyPlaying());
+    }
+}
+
+TEST(Console, ATuneThatEndsFallsSilentAndStopsPlaying)
+{
+    std::mt19937 random(37);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        Document doc = PlayableDocument(random, Tempo{120, false, true});
+        doc.melody[0].assign({"V1P1", "V1P2"});
+        doc.patterns[0].assign({"O4:NO:DO  -0", "*", "*", "*", "-"});
+        doc.ending = MelodyEnding::stop();
+        MemorySink vgm;
+        const std::uint64_t samples = RenderMelody(doc, vgm);
+        EXPECT_EQ(VgmRead32(vgm.bytes.data() + kVgmLoopOffsetField), 0u); // nothing to loop
+        TextLines module;
+        WriteModule(doc, module);
+        Console console(module, kSongAreas);
+        console.startMelody();
+        const std::uint64_t frames = samples / kVgmNtscFrameSamples;
+        chip::Registers chip;
+        for (std::uint64_t f = 0; f < frames + 600; ++f) {
+            std::vector<std::uint8_t> sent;
+            console.frame(sent);
+            for (const std::uint8_t byte : sent)
+                chip.write(byte);
+            // Playing through the last row, then never again; silent from the end on.
+            ASSERT_EQ(console.melodyPlaying(), f + 1 < frames) << f;
+            if (f >= frames)
+                for (int c = 0; c < chip::kChannels; ++c)
+                    ASSERT_EQ(chip.attenuation(c), chip::kSilent) << f;
+        }
     }
 }
 

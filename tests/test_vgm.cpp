@@ -45,8 +45,9 @@ Bytes Cat(Bytes a, const Bytes& b)
     return a;
 }
 
-// Decodes a rendered file with Game_Music_Emu at 44.1 kHz, mono left channel.
-std::vector<short> Decode(const Bytes& file)
+// Decodes a rendered file with Game_Music_Emu at 44.1 kHz, mono left channel: its length, or
+// `total` samples, played on past the end as far as the player goes.
+std::vector<short> Decode(const Bytes& file, long total = -1)
 {
     Music_Emu* emu = nullptr;
     EXPECT_EQ(gme_open_data(file.data(), static_cast<long>(file.size()), &emu, 44100), nullptr);
@@ -54,7 +55,8 @@ std::vector<short> Decode(const Bytes& file)
     EXPECT_EQ(gme_start_track(emu, 0), nullptr);
     std::vector<short> left;
     short buffer[2048];
-    const long total = Read32(file, 0x18);
+    if (total < 0)
+        total = Read32(file, 0x18);
     while (static_cast<long>(left.size()) < total && !gme_track_ended(emu)) {
         gme_play(emu, 2048, buffer);
         for (int i = 0; i < 2048; i += 2)
@@ -220,6 +222,56 @@ TEST(VgmDecoded, PitchSilenceAndLength)
             loudest = std::max<short>(loudest, static_cast<short>(std::abs(sound[i])));
         EXPECT_LT(loudest, 200);
         EXPECT_EQ(total, voice.size() * (pal ? 6 * 882u : 7 * 735u));
+    }
+}
+
+TEST(VgmDecoded, PastTheEndTheLoopComesAgain)
+{
+    // An intro of one beat of LA 3 (440 Hz), a loop of one beat of LA 4 (880 Hz): Game_Music_Emu
+    // goes on past the end with the loop, twice over; without the loop it has nothing more.
+    const auto hertz = [](const std::vector<short>& sound, std::size_t from, std::size_t to) {
+        int crossings = 0;
+        for (std::size_t i = from + 1; i < std::min(to, sound.size()); ++i)
+            crossings += sound[i - 1] < 0 && sound[i] >= 0;
+        return crossings * 44100.0 / static_cast<double>(to - from);
+    };
+    for (const bool exact : {false, true}) {
+        SCOPED_TRACE(exact);
+        Document doc;
+        doc.tempo = Tempo{120, false, exact};
+        doc.patterns[0].assign({"O3:NO:LA  -0", "*", "*", "*", "-"});
+        doc.patterns[1].assign({"O4:NO:LA  -0", "*", "*", "*", "-"});
+        doc.melody[0].assign({"V1P1", "V1P2"});
+        MemorySink plain;
+        RenderMelody(doc, plain);
+        doc.ending = MelodyEnding::stop();
+        MemorySink once;
+        RenderMelody(doc, once);
+        EXPECT_EQ(once.bytes, plain.bytes); // a file plays once: a tune that ends is today's file
+        EXPECT_EQ(Read32(plain.bytes, 0x1C), 0u);
+        doc.ending = MelodyEnding::loopAt(1);
+        MemorySink looped;
+        const std::uint64_t samples = RenderMelody(doc, looped);
+        // The header says where, and the stream ends with the end command, where players turn back.
+        ASSERT_EQ(looped.bytes.size(), plain.bytes.size() + 1);
+        EXPECT_EQ(looped.bytes.back(), 0x66);
+        const std::uint32_t loopSamples = Read32(looped.bytes, 0x20);
+        ASSERT_EQ(loopSamples * 2, samples);
+        // The loop point is the second row's first byte: after the first row's waits and writes
+        // (with the exact tempo, the four "off" writes, and the silence at its end).
+        EXPECT_EQ(Read32(looped.bytes, 0x1C) + 0x1C, exact ? 0x40u + 8 + 6 + 30 + 2 : 0x40u + 28 + 6);
+
+        const std::vector<short> sound = Decode(looped.bytes, static_cast<long>(samples + 2 * loopSamples));
+        ASSERT_EQ(sound.size() >= samples + 2 * loopSamples, true);
+        const std::size_t beat = loopSamples, in = beat / 4; // past the first step and its note
+        EXPECT_NEAR(hertz(sound, in, beat - in / 2), 440.0, 4.4);
+        for (int pass = 1; pass <= 3; ++pass)
+            EXPECT_NEAR(hertz(sound, pass * beat + in, (pass + 1) * beat - in / 2), 880.0, 8.8) << pass;
+        const std::vector<short> ended = Decode(plain.bytes, static_cast<long>(samples + 2 * loopSamples));
+        short loudest = 0;
+        for (std::size_t i = samples + in; i < ended.size(); ++i)
+            loudest = std::max<short>(loudest, static_cast<short>(std::abs(ended[i])));
+        EXPECT_LT(loudest, 200);
     }
 }
 

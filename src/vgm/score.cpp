@@ -83,8 +83,11 @@ Score::Score(const Document& doc, bool exact)
             segment.tracks[static_cast<std::size_t>(v)] = track;
             segment.steps = std::max<std::uint64_t>(segment.steps, m_tracks[static_cast<std::size_t>(track)].steps);
         }
-        if (segment.steps > 0)
+        if (segment.steps > 0) {
+            if (m_loopSegment < 0 && doc.ending.kind == MelodyEnding::Kind::Loop && row >= doc.ending.row)
+                m_loopSegment = static_cast<int>(m_segments.size());
             m_segments.push_back(segment);
+        }
     }
 }
 

@@ -43,6 +43,9 @@ public:
 
     const std::vector<Track>& tracks() const { return m_tracks; }
     const std::vector<Segment>& segments() const { return m_segments; }
+    // The segment the melody loops back to after its last, -1 when it does not: the first from
+    // the document's loop row on. A loop row past every segment leaves nothing to loop.
+    int loopSegment() const { return m_loopSegment; }
 
 private:
     enum class Dashes { Keep, SkipExact, SkipReadAs };
@@ -50,6 +53,7 @@ private:
 
     std::vector<Track> m_tracks;
     std::vector<Segment> m_segments;
+    int m_loopSegment = -1;
 };
 
 // The pattern and the melody as "Jouer la Pattern" and "Jouer la Melodie" render them at the

@@ -35,6 +35,12 @@ VgmHeaderBytes VgmHeader(std::uint64_t bytes, std::uint64_t samples, std::uint32
     return header;
 }
 
+void VgmSetLoop(VgmHeaderBytes& header, std::uint64_t at, std::uint64_t samples)
+{
+    VgmPut32(header.data() + kVgmLoopOffsetField, static_cast<std::uint32_t>(at - kVgmLoopOffsetField));
+    VgmPut32(header.data() + kVgmLoopSamplesField, static_cast<std::uint32_t>(samples));
+}
+
 std::uint32_t VgmWait(const std::uint8_t* p)
 {
     if (p[0] == kVgmWait)

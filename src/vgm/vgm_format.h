@@ -20,6 +20,8 @@ inline constexpr std::size_t kVgmEndOffsetField = 0x04;  // file length minus 4
 inline constexpr std::size_t kVgmVersionField = 0x08;
 inline constexpr std::size_t kVgmClockField = 0x0C;      // SN76489 clock in Hz
 inline constexpr std::size_t kVgmSamplesField = 0x18;    // the length, in samples
+inline constexpr std::size_t kVgmLoopOffsetField = 0x1C; // the loop point, from this field; 0: none
+inline constexpr std::size_t kVgmLoopSamplesField = 0x20; // the samples from the loop point to the end
 inline constexpr std::size_t kVgmRateField = 0x24;       // frames a second of the recording
 inline constexpr std::size_t kVgmFeedbackField = 0x28;   // 16 bits: the noise feedback pattern
 inline constexpr std::size_t kVgmShiftWidthField = 0x2A; // the noise shift register's width
@@ -74,6 +76,10 @@ void VgmPut32(std::uint8_t* p, std::uint32_t value);
 // clock and 60 frames a second.
 VgmHeaderBytes VgmHeader(std::uint64_t bytes, std::uint64_t samples, std::uint32_t clock = chip::kClock,
                          std::uint32_t rate = kVgmFrameRate);
+
+// Marks the byte `at` of the file as its loop point, `samples` samples before the end: a player
+// goes on there once the stream ends.
+void VgmSetLoop(VgmHeaderBytes& header, std::uint64_t at, std::uint64_t samples);
 
 // Samples the command at `command` waits (0x61 nn nn, 0x62, 0x63, 0x70-0x7F); 0 for any other.
 std::uint32_t VgmWait(const std::uint8_t* command);

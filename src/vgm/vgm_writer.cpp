@@ -299,7 +299,20 @@ private:
 
 struct FrameCount {
     std::uint64_t frames = 0, bytes = 0;
+    std::uint64_t loopAt = 0, loopFrame = 0; // the loop point's byte in the file and its frame
 };
+
+// The segment a rendering loops back to, -1 for none: a loop that would last no frame is none.
+int loopSegment(const Score& score, const Tempo& tempo, std::uint64_t stepFrames)
+{
+    const int loop = score.loopSegment();
+    if (loop < 0)
+        return -1;
+    for (std::size_t s = static_cast<std::size_t>(loop); s < score.segments().size(); ++s)
+        if (segmentFrames(score.segments()[s], tempo, stepFrames) > 0)
+            return loop;
+    return -1;
+}
 
 // The stream after the header, frame by frame, into `stream`, or only counted when it is null.
 // With an exact tempo it opens with the four writes of the console's SOUND_INIT.
@@ -323,7 +336,16 @@ FrameCount writeFrames(const Score& score, const Tempo& tempo, Buffered* stream)
             put({kVgmPsgWrite, off});
     const std::uint64_t stepFrames = tempo.exact ? 0 : static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L));
     int noiseControl = -1;
+    const int loop = loopSegment(score, tempo, stepFrames);
     for (const Score::Segment& segment : score.segments()) {
+        // A player goes on at the loop point with the chip as the end left it, as if the loop's
+        // rows came after the last: each write there holds whatever came before, but for the
+        // noise control, written only when it changes. The next noise note writes its own.
+        if (&segment - score.segments().data() == loop) {
+            count.loopAt = kVgmHeaderSize + count.bytes;
+            count.loopFrame = count.frames;
+            noiseControl = -1;
+        }
         const std::uint64_t length = segmentFrames(segment, tempo, stepFrames);
         std::vector<VoiceWalk> voices;
         for (int v = 0; v < kVoiceLists; ++v) {
@@ -371,6 +393,9 @@ RenderingSize checkFrames(const Score& score, const Tempo& tempo)
         throw RenderingTooLongError(count.frames * perWait, kVgmHeaderSize + count.bytes);
     size.samples = count.frames * perWait;
     size.bytes = kVgmHeaderSize + count.bytes;
+    size.loopAt = count.loopAt;
+    size.loopSamples = count.loopAt ? (count.frames - count.loopFrame) * perWait : 0;
+    size.bytes += size.loopAt ? 1 : 0; // the end command, where players turn back
     return size;
 }
 
@@ -398,25 +423,51 @@ RenderingSize CheckRendering(const Score& score, const Tempo& tempo)
     size.samples = size.steps * waits * perWait;
     size.bytes = kVgmHeaderSize + size.steps * waits + 6 * events;
     checkLines(score);
+    if (const int loop = loopSegment(score, tempo, waits); loop >= 0) {
+        std::uint64_t steps = 0, before = 0;
+        for (int s = 0; s < loop; ++s) {
+            const Score::Segment& segment = score.segments()[static_cast<std::size_t>(s)];
+            steps += segment.steps;
+            for (const int t : segment.tracks)
+                if (t >= 0)
+                    before += eventsIn(score.tracks()[static_cast<std::size_t>(t)], segment.steps);
+        }
+        // Every note event sets its channel whole: the loop point needs no writes of its own.
+        size.loopAt = kVgmHeaderSize + steps * waits + 6 * before;
+        size.loopSamples = size.samples - steps * waits * perWait;
+        size.bytes += 1; // the end command, where players turn back
+    }
     return size;
 }
 
 namespace {
 
+// A stream that loops ends with the end command, where a player goes back to the loop point;
+// one that does not ends with its last wait, as it always has.
+void endStream(const RenderingSize& size, Buffered& stream)
+{
+    if (size.loopAt) {
+        const std::uint8_t end = kVgmEnd;
+        stream.put(&end, 1);
+    }
+    stream.flush();
+}
+
 // Writes a checked score: nothing here can fail but the sink.
 void writeScore(const Score& score, const Tempo& tempo, const RenderingSize& size, ByteSink& out)
 {
+    VgmHeaderBytes header = VgmHeader(size.bytes, size.samples);
+    if (size.loopAt)
+        VgmSetLoop(header, size.loopAt, size.loopSamples);
     if (!linesApart(score, tempo)) {
         Buffered stream(out);
-        const VgmHeaderBytes header = VgmHeader(size.bytes, size.samples);
         stream.put(header.data(), header.size());
         writeFrames(score, tempo, &stream);
-        stream.flush();
+        endStream(size, stream);
         return;
     }
     const std::uint64_t waits = size.steps > 0 ? static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L)) : 0;
     Buffered stream(out);
-    const VgmHeaderBytes header = VgmHeader(size.bytes, size.samples);
     stream.put(header.data(), header.size());
     const std::uint8_t wait = VgmFrameWait(tempo.pal);
     for (const Score::Segment& segment : score.segments()) {
@@ -452,7 +503,7 @@ void writeScore(const Score& score, const Tempo& tempo, const RenderingSize& siz
         }
         stream.repeat(wait, (segment.steps - waited) * waits);
     }
-    stream.flush();
+    endStream(size, stream);
 }
 
 } // namespace

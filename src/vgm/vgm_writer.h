@@ -34,6 +34,8 @@ struct RenderingSize {
     std::uint64_t steps = 0;
     std::uint64_t bytes = 0;   // the whole file
     std::uint64_t samples = 0; // the header's sample count
+    std::uint64_t loopAt = 0;      // the byte of the file the melody loops back to, 0 for none
+    std::uint64_t loopSamples = 0; // the samples from there to the end
 };
 
 // Checks everything a rendering can fail on, in this order, before anything is written: the
