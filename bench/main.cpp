@@ -440,7 +440,8 @@ void WindowFigures(Figures& f, int lines, const std::string& workFolder)
 
 // The piano roll on a song of `lines` lines a voice, its view in the middle of the song: a
 // repaint and a scroll step at the zoom it opens with and zoomed out to its widest, a step of a
-// note's drag (the bar drawn on its new row) and the drop (the line rewritten, the roll drawn).
+// note's drag (the bar drawn on its new row), the drop (the line rewritten, the roll drawn), and
+// the arranged melody laid out again after a change and drawn.
 void RollFigures(Figures& f, int lines, const std::string& workFolder)
 {
     ShownWindow shown(lines, workFolder);
@@ -517,6 +518,14 @@ void RollFigures(Figures& f, int lines, const std::string& workFolder)
         QApplication::sendEvent(viewport, &wheel);
     }
     scrollAndPaint(", widest");
+
+    // The arranged melody: laid out again after a change, then drawn.
+    QTest::mouseClick(form.findChild<QRadioButton*>("RollMelodie"), Qt::LeftButton, {}, QPoint(6, 6));
+    settle();
+    f.put("roll: melody after a change", lines, Median(runs, [&] {
+        roll->documentChanged();
+        viewport->repaint();
+    }));
     for (const QString& error : shown.record.errors)
         std::fprintf(stderr, "error: %s\n", qPrintable(error));
 }

@@ -27,7 +27,10 @@ MelodyRoll::MelodyRoll(const Document& doc)
                 continue;
             const Score::Track& track = score.tracks()[static_cast<std::size_t>(t)];
             const int slot = track.list - kVoiceLists;
-            m_placed[v].push_back({segment.row, slot, start});
+            m_placed[v].push_back({segment.row, slot, start, static_cast<long>(track.steps)});
+            if (seen[static_cast<std::size_t>(slot)])
+                continue;
+            seen[static_cast<std::size_t>(slot)] = 1;
             const std::size_t events = track.eventSteps.size();
             for (std::size_t e = 0; e < events; ++e) {
                 if (track.eventLines[e] == Score::kLeadingRest)
@@ -37,17 +40,14 @@ MelodyRoll::MelodyRoll(const Document& doc)
                 if (auto note = RollNoteOf((*track.lines)[track.eventLines[e]], v, to - from, stepFrames)) {
                     note->line = static_cast<int>(track.eventLines[e]);
                     note->slot = slot;
-                    note->start = start + from;
-                    m_notes[v].push_back(*note);
+                    note->start = from;
+                    m_slotNotes[slot].push_back(*note);
                 }
             }
-            if (!seen[static_cast<std::size_t>(slot)]) {
-                seen[static_cast<std::size_t>(slot)] = 1;
-                std::vector<int>& steps = m_lineSteps[slot];
-                int step = 0;
-                for (const std::string& line : *track.lines)
-                    steps.push_back(IsEmptyLine(line) ? -1 : step++);
-            }
+            std::vector<int>& steps = m_lineSteps[slot];
+            int step = 0;
+            for (const std::string& line : *track.lines)
+                steps.push_back(IsEmptyLine(line) ? -1 : step++);
         }
         start += static_cast<long>(segment.steps);
     }
@@ -56,12 +56,19 @@ MelodyRoll::MelodyRoll(const Document& doc)
 
 void MelodyRoll::notes(int voice, long first, long last, std::vector<RollNote>& out) const
 {
-    const std::vector<RollNote>& notes = m_notes[voice];
-    // Notes of one voice follow one another without overlapping: their ends grow with their starts.
-    auto it = std::upper_bound(notes.begin(), notes.end(), first,
-                               [](long step, const RollNote& note) { return step < note.start + note.length; });
-    for (; it != notes.end() && it->start < last; ++it)
-        out.push_back(*it);
+    // A voice's slots follow one another, and so do a slot's notes: their ends grow with their
+    // starts, so the first of each that reaches past `first` is found by halving.
+    const std::vector<Placed>& placed = m_placed[voice];
+    auto slot = std::upper_bound(placed.begin(), placed.end(), first, [](long step, const Placed& p) { return step < p.start + p.steps; });
+    for (; slot != placed.end() && slot->start < last; ++slot) {
+        const std::vector<RollNote>& notes = m_slotNotes[slot->slot];
+        auto note = std::upper_bound(notes.begin(), notes.end(), first - slot->start,
+                                     [](long step, const RollNote& n) { return step < n.start + n.length; });
+        for (; note != notes.end() && note->start + slot->start < last; ++note) {
+            out.push_back(*note);
+            out.back().start += slot->start;
+        }
+    }
 }
 
 long MelodyRoll::stepOf(int voice, int row, int line) const

@@ -37,12 +37,15 @@ private:
         int row;
         int slot;
         long start; // the step of its first line
+        long steps; // the steps its lines take
     };
     long m_steps = 0;
     std::vector<RowStart> m_rows;
-    std::vector<RollNote> m_notes[kVoiceLists];   // each voice's, by start
     std::vector<Placed> m_placed[kVoiceLists];    // each voice's, by row
-    std::vector<int> m_lineSteps[kAllSlots];      // each slot line's step in its slot, -1 for "-"
+    // Each slot's notes, once however many rows play it, their steps counted from the slot's
+    // first; and each slot line's step in its slot, -1 for "-".
+    std::vector<RollNote> m_slotNotes[kAllSlots];
+    std::vector<int> m_lineSteps[kAllSlots];
 };
 
 } // namespace sonorak
