@@ -334,7 +334,7 @@ TEST(ConsoleRoutine, CompilesAndLinksWithAGeneratedModule)
     EXPECT_EQ(static_cast<unsigned char>(rom[0x1E]), 0xEDu); // reti
     EXPECT_EQ(static_cast<unsigned char>(rom[0x21]), 0xC3u); // jp nmi
     // The console preview holds the module where this cartridge does: its tables at the very
-    // addresses the linker gave them ("     000081BA  _snd_table  sounds").
+    // addresses the linker gave them ("     000081A5  _snd_table  sounds").
     const ModuleImage image = AssembleModule(module, kModuleOrigin);
     for (const char* symbol : {"_snd_table", "_Melodie"}) {
         SCOPED_TRACE(symbol);

@@ -17,7 +17,7 @@ inline constexpr std::uint16_t kCartridge = 0x8000;
 // Where a cartridge holds the module: after its 0x30 bytes of header and vectors, the compiled
 // routine and the example's main (console/example, linked with --code-loc 0x8030 as
 // sonorak_melody(3) shows). What lies past the module is unprogrammed ROM, which reads 0xFF.
-inline constexpr std::uint16_t kModuleOrigin = 0x81B9;
+inline constexpr std::uint16_t kModuleOrigin = 0x81A4;
 // The bytes of the module the cartridge holds after the routine.
 inline constexpr std::size_t kModuleRoom = 0x10000 - kModuleOrigin;
 // The song data areas of a module, as the console routine's melody_init() gives SOUND_INIT:
