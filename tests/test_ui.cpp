@@ -652,8 +652,9 @@ TEST_F(Window, FitsALaptopScreenAndGrows)
     const int menu = form->menuBar()->height();
     const QSize smallest = form->layout()->totalMinimumSize();
     EXPECT_LE(smallest.height(), 600 + menu);
-    // Four voice lists side by side (the noise's with its check boxes) and the controls beside them.
-    EXPECT_LE(smallest.width(), 780);
+    // Four voice lists side by side (the noise's with its check boxes), each as wide as a note line
+    // with its instrument, and the controls beside them.
+    EXPECT_LE(smallest.width(), 920);
     for (const QSize& size : {QSize(737, 600 + menu), QSize(737, 752 + menu), QSize(1300, 700)}) {
         SCOPED_TRACE(std::to_string(size.height()));
         form->resize(size);
@@ -1305,22 +1306,20 @@ TEST_F(Window, ThePlayheadIsFollowedUnlessTheUserScrollsAway)
     record.audio = true;
     Open();
     // The lists scroll together, and a list's playhead must not take the scrolling another list's
-    // playhead caused for the user's. Voice 3's lines are wider than its list: its horizontal bar
-    // makes it shorter, so it scrolls first; and it ends first.
+    // playhead caused for the user's. The noise's list is shorter, the clipboard under it, so it
+    // scrolls first; and it ends first.
     const auto notes = [](int count, const char* line) {
         std::string lines;
         for (int i = 0; i < count; ++i)
             lines += line;
         return lines + "-\r\n";
     };
+    LineListView* view = Voice(0);
     LoadSong("VOIX1:\r\n" + notes(200, "O4:DC:DO  -0\r\n") + "VOIX2:\r\n" + notes(120, "O4:DC:DO  -0\r\n") +
-             "VOIX3:\r\n" + notes(60, "O4:DC:DO  -0/PIAN\r\n"));
-    form->resize(form->minimumSize()); // the narrowest lists
-    QApplication::processEvents();
-    ASSERT_TRUE(Voice(2)->horizontalScrollBar()->isVisible());
+             "BRUIT:\r\n" + notes(60, "B1:DC:BLAN-4/PIAN\r\n"));
+    ASSERT_LT(List("ListBruit")->viewport()->height(), view->viewport()->height());
     QApplication::setActiveWindow(form.get());
     Key(form.get(), Qt::Key_F5);
-    LineListView* view = Voice(0);
     // The line heard is where the user sees it: drawn over its row, green on the list's white.
     const auto greenAt = [&](int row) {
         const QRect rect = view->visualRect(view->model()->index(row, 0));
@@ -1330,8 +1329,8 @@ TEST_F(Window, ThePlayheadIsFollowedUnlessTheUserScrollsAway)
         const QColor colour = image.pixelColor(view->viewport()->geometry().topLeft() + rect.center());
         return colour.green() > colour.red() + 30;
     };
-    // A tick a line, as the tune goes on, while the lists first scroll and voice 3 ends; voice 3's
-    // list, shorter by its horizontal bar, needs to scroll one line before the others.
+    // A tick a line, as the tune goes on, while the lists first scroll and the noise ends; the
+    // noise's list, shorter, needs to scroll before the others.
     for (int line = 0; line < 70; ++line) {
         PullSound(5145);
         WaitShown();
@@ -1740,7 +1739,7 @@ TEST_F(Window, DrumsOnTheNoiseVoiceAndInstruments)
 
 TEST_F(Window, SettingsStay)
 {
-    form->resize(900, 700);
+    form->resize(1000, 700);
     Action("EcouterNotes1")->trigger(); // off
     LoadSong("VOIX1:\r\n-\r\n");
     record.nextFile = QString::fromStdString(dir.path() + "/other.mus");
@@ -1748,7 +1747,7 @@ TEST_F(Window, SettingsStay)
     form->close();
 
     Open();
-    EXPECT_EQ(form->size(), QSize(900, 700));
+    EXPECT_EQ(form->size(), QSize(1000, 700));
     EXPECT_FALSE(Action("EcouterNotes1")->isChecked());
     auto* recent = W<QMenu>("RecentFiles");
     ASSERT_GE(recent->actions().size(), 2);
@@ -2119,7 +2118,7 @@ TEST_F(Window, SlotListsShowTwelveLinesOnALaptopScreenAndGrow)
     EXPECT_GT(lines(0), short_);
     // The window can always shrink back to its smallest size.
     const QSize smallest = form->layout()->totalMinimumSize();
-    EXPECT_LE(smallest.width(), 780);
+    EXPECT_LE(smallest.width(), 920);
 }
 
 TEST_F(Window, UndoPutsTheSelectionBackWhereItWas)
@@ -2701,7 +2700,8 @@ TEST_F(Window, StatusMessagesAreElidedAndGoWithTheirSong)
 {
     auto* bar = W<StatusBar>("StatusBar1");
     const QString path = QString::fromStdString(dir.path() + "/une chanson au nom assez long pour remplir la barre, "
-                                                             "et même un peu plus, pour être sûr que cela déborde.mus");
+                                                             "et même un peu plus, pour être sûr que cela déborde, "
+                                                             "quelle que soit la largeur de la fenêtre.mus");
     record.nextFile = path;
     Choose("Sauvegarder1");
     const QString saved = QStringLiteral("Enregistré dans ") + path;
@@ -2726,6 +2726,33 @@ TEST_F(Window, StatusMessagesAreElidedAndGoWithTheirSong)
     Press("SpeedButton3"); // "Nouveau"
     EXPECT_EQ(Status(), QString());
     EXPECT_EQ(bar->toolTip(), QString());
+}
+
+// At the size the window opens with, a whole note line with its instrument shows in every voice
+// list and the clipboard, beside its check box, and the instrument box holds its longest name.
+TEST_F(Window, TheDefaultSizeShowsWholeLinesAndInstruments)
+{
+    const std::string line = "O4:DC:SOL#-F/GLDE";
+    std::string song;
+    for (const char* voice : {"VOIX1:", "VOIX2:", "VOIX3:"})
+        song += std::string(voice) + "\r\n" + line + "\r\n-\r\n";
+    song += "BRUIT:\r\nB2:DC:BLAN-3/PIZZ\r\n-\r\n";
+    LoadSong(song);
+    for (LineListView* view : {Voice(0), Voice(1), Voice(2), List("ListBruit")}) {
+        SCOPED_TRACE(view->objectName().toStdString());
+        const int text = view->viewport()->width() - view->checkBoxRect(0).right();
+        EXPECT_GT(text, view->fontMetrics().horizontalAdvance(view->model()->index(0, 0).data().toString()));
+    }
+    Click(Voice(0), 0, Qt::RightButton);
+    ClickBox(Voice(0), 0);
+    Choose("Copier1");
+    LineListView* clipboard = List("ListClipboard");
+    ASSERT_EQ(clipboard->model()->rowCount(), 1);
+    EXPECT_GT(clipboard->viewport()->width(), clipboard->fontMetrics().horizontalAdvance(QString::fromStdString(line)));
+    auto* instrument = W<QComboBox>("ComboInstrument");
+    for (int i = 0; i < instrument->count(); ++i)
+        EXPECT_LT(instrument->fontMetrics().horizontalAdvance(instrument->itemText(i)), instrument->width() - 24)
+            << instrument->itemText(i).toStdString();
 }
 
 int main(int argc, char** argv)

@@ -109,14 +109,16 @@ Widget* named(Widget* widget, const QString& name)
 // Every control is made inside its page, which is inside the window from the start: made alone it
 // would take the application's font, lay out its text in it, then again in the window's.
 
-// A list wide enough for a whole note line ("O4:BL:SOL#-F") beside its check box and scroll bar.
-LineListView* makeList(QWidget* parent, const QString& name, bool checkBoxes, int minimumHeight)
+// A list wide enough for a whole note line ("O4:BL:SOL#-F"), with its instrument ("/PIAN") when
+// `instruments`, beside its check box and scroll bar.
+LineListView* makeList(QWidget* parent, const QString& name, bool checkBoxes, int minimumHeight,
+                       bool instruments = false)
 {
     auto* view = named(new LineListView(parent), name);
     view->setFont(listFont());
     const QStyle* style = view->style();
     const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1); // around each part
-    const int text = QFontMetrics(listFont()).horizontalAdvance("O4:BL:SOL#-F") + margin;
+    const int text = QFontMetrics(listFont()).horizontalAdvance(instruments ? "O4:BL:SOL#-F/PIAN" : "O4:BL:SOL#-F") + margin;
     const int checkBox = checkBoxes ? style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + margin : 0;
     const int scrollBar = style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
     view->setMinimumSize(text + checkBox + scrollBar + 2 * view->frameWidth() + 4, minimumHeight);
@@ -440,6 +442,15 @@ QWidget* TForm1::buildPatternEditor(QWidget* parent)
         NoteButtons[i]->setFixedWidth(120);
         extra->addWidget(NoteButtons[i]);
     }
+    // The instrument beside them, where its longest name has room.
+    extra->addSpacing(16);
+    extra->addWidget(named(new QLabel("Instrument :", page), "LabelInstrument"));
+    ComboInstrument = named(new QComboBox(page), "ComboInstrument");
+    ComboInstrument->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    for (const sonorak::Instrument& instrument : sonorak::kInstruments)
+        ComboInstrument->addItem(QString::fromUtf8(instrument.name));
+    ComboInstrument->setToolTip(QStringLiteral("Le son des notes saisies : plat, ou une enveloppe du BIOS"));
+    extra->addWidget(ComboInstrument);
     extra->addStretch(1);
     layout->addLayout(extra);
 
@@ -461,14 +472,6 @@ QWidget* TForm1::buildPatternEditor(QWidget* parent)
     groups->addStretch(1);
     auto* volumeColumn = column();
     volumeColumn->addWidget(makeRadioGroup(page, "Volume", "Volume", volumes, 1, &Volume));
-    volumeColumn->addWidget(named(new QLabel("Instrument :", page), "LabelInstrument"));
-    ComboInstrument = named(new QComboBox(page), "ComboInstrument");
-    ComboInstrument->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ComboInstrument->setMinimumContentsLength(5);
-    for (const sonorak::Instrument& instrument : sonorak::kInstruments)
-        ComboInstrument->addItem(QString::fromUtf8(instrument.name));
-    ComboInstrument->setToolTip(QStringLiteral("Le son des notes saisies : plat, ou une enveloppe du BIOS"));
-    volumeColumn->addWidget(ComboInstrument);
     volumeColumn->addStretch(1);
 
     // The three voice lists with their "Supprimer" buttons, and the clipboard.
@@ -483,7 +486,7 @@ QWidget* TForm1::buildPatternEditor(QWidget* parent)
         title->addWidget(named(new QLabel("Voix " + number, page), "LabelVoix" + number));
         title->addStretch(1);
         lists->addLayout(title, 0, v);
-        ListVoix[v] = makeList(page, "ListVoix" + number, true, 60);
+        ListVoix[v] = makeList(page, "ListVoix" + number, true, 60, true);
         lists->addWidget(ListVoix[v], 1, v);
         ButtonSup[v] = makeButton(page, "Supprimer", "ButtonSup" + number);
         lists->addWidget(ButtonSup[v], 2, v);
@@ -493,9 +496,9 @@ QWidget* TForm1::buildPatternEditor(QWidget* parent)
     noiseTitle->addWidget(named(new QLabel("Bruit", page), "LabelBruit"));
     noiseTitle->addStretch(1);
     lists->addLayout(noiseTitle, 0, 3);
-    ListVoix[3] = makeList(page, "ListBruit", true, 60);
+    ListVoix[3] = makeList(page, "ListBruit", true, 60, true);
     ButtonSup[3] = makeButton(page, "Supprimer", "ButtonSup4");
-    ListClipboard = makeList(page, "ListClipboard", false, 40);
+    ListClipboard = makeList(page, "ListClipboard", false, 40, true);
     QPalette silver = ListClipboard->palette();
     silver.setColor(QPalette::Base, QColor(192, 192, 192));
     ListClipboard->setPalette(silver);
