@@ -208,7 +208,12 @@ TEST(Exporter, ErrorsWriteNothing)
         {{"module"}, "aucun fichier de chanson donné"},
         {{"pattern", kSong}, "pattern écrit un fichier binaire : donnez-le avec -o FICHIER.vgm ou --audio FICHIER.wav"},
         {{"module", kSong, "--bpm", "x"}, "tempo incorrect : « x » (un nombre entier de BPM)"},
-        {{"module", kSong, "--bpm", "99999999999"}, "tempo incorrect : « 99999999999 » (un nombre entier de BPM)"},
+        {{"module", kSong, "--bpm", "99999999999"}, "tempo hors limites : 99999999999 BPM (au plus 2147483647)"},
+        {{"module", kSong, "--bpm", "2147483648"}, "tempo hors limites : 2147483648 BPM (au plus 2147483647)"},
+        {{"module", kSong, "--bpm", "-99999999999999999999"},
+         "tempo hors limites : -99999999999999999999 BPM (au moins -2147483648)"},
+        {{"module", kSong, "--bpm", "12x"}, "tempo incorrect : « 12x » (un nombre entier de BPM)"},
+        {{"module", kSong, "--\x1B[2J"}, "option inconnue --\\x1B[2J"},
         {{"module", kSong, "--bpm"}, "--bpm demande une valeur"},
         {{"module", kSong, "--loud"}, "option inconnue --loud"},
         {{"module", kSong, "extra"}, "argument en trop : extra"},
@@ -463,7 +468,7 @@ TEST(Exporter, AFailingAudioOutputIsNamed)
         test::WriteFile(target, "previous");
         const int status = RunWithSmallFileLimit({"sonorak-export", "melody", kSong, "--audio", target}, dir + "/err");
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_EQ(test::ReadFile(dir + "/err"), kSongDrift + target + " : Erreur E/S 27\n");
+        EXPECT_EQ(test::ReadFile(dir + "/err"), kSongDrift + target + " : fichier trop grand\n");
         ::unlink((dir + "/err").c_str());
         EXPECT_EQ(test::ReadFile(target), "previous");
         EXPECT_TRUE(test::NoTemporaryFileIn(dir));
@@ -939,7 +944,7 @@ TEST(Player, HostileFiles)
     ASSERT_EQ(ExecLine("sonorak-export melody " + kSong + " -o " + song).status, 0);
     const int cut = RunWithSmallFileLimit({"VGMPLAY", "--wav", wav, song}, dir + "/err");
     EXPECT_EQ(WEXITSTATUS(cut), 1);
-    EXPECT_EQ(test::ReadFile(dir + "/err"), "VGMPLAY : " + wav + " : Erreur E/S 27\n");
+    EXPECT_EQ(test::ReadFile(dir + "/err"), "VGMPLAY : " + wav + " : fichier trop grand\n");
     EXPECT_EQ(test::ReadFile(wav), "previous");
     EXPECT_TRUE(test::NoTemporaryFileIn(dir));
     // Written whole, it replaces the file.

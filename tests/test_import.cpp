@@ -117,6 +117,12 @@ ImportOptions Reduce(int volume = -1)
     return o;
 }
 
+ImportOptions WithoutDrums(ImportOptions o)
+{
+    o.drums = false;
+    return o;
+}
+
 const std::string kNoVoice =
     "(aucun canal) : notes placées 0, hors de la grille 0, déplacées d'octave 0 (phrases 0), répétées séparées 0";
 const std::string kNoneDropped = ", abandonnées 0 (accords 0, ornements 0, trop courtes 0)";
@@ -328,15 +334,15 @@ TEST(Import, BadInputsSayWhyInFrench)
         {"SMPTE frames", Smf({{On(0, 1, 60), Off(96, 1, 60)}}, 1, 0xE728), Reduce(),
          "Les fichiers MIDI dont le temps est compté en images SMPTE ne sont pas pris en charge"},
         {"no notes", Smf({{SetTempo(0, 500000)}}), Reduce(), "Le fichier MIDI ne contient aucune note"},
-        {"drums only", Smf({{On(0, 10, 36), Off(96, 10, 36)}}), Reduce(),
+        {"drums only, drums left out", Smf({{On(0, 10, 36), Off(96, 10, 36)}}), WithoutDrums(Reduce()),
          "Le fichier MIDI ne contient aucune note hors du canal 10 (percussions)"},
+        {"drums only, other channels chosen", Smf({{On(0, 10, 36), Off(96, 10, 36)}}), WithoutDrums(Channels(1, 2)),
+         "Les canaux choisis ne contiennent aucune note"},
         {"channels without notes", good, Channels(3, 4), "Les canaux choisis ne contiennent aucune note"},
         {"running status with none to run", "MThd" + Big(6, 4) + Big(0, 2) + Big(1, 2) + Big(96, 2) + "MTrk" + Big(7, 4) +
                                                 std::string("\x00\x3C\x40\x00\xFF\x2F\x00", 7),
          Reduce(), "Le fichier MIDI est abîmé : une de ses pistes est illisible"},
         {"over 16 MiB", good + std::string(kMaxMidiFileBytes, '\0'), Reduce(), "Le fichier MIDI est trop grand (plus de 16 Mio)"},
-        {"a tempo of 0 microseconds", Smf({{SetTempo(0, 0), On(0, 1, 60), Off(96, 1, 60)}}), Reduce(),
-         "Le fichier MIDI est abîmé : une de ses pistes est illisible"},
         {"a tempo of two bytes", Smf({{{0, {0xFF, 0x51, 2, 7, 0xA1}}, On(0, 1, 60), Off(96, 1, 60)}}), Reduce(),
          "Le fichier MIDI est abîmé : une de ses pistes est illisible"},
         {"a damaged second track, after a good one", Smf({{On(0, 1, 60), Off(96, 1, 60)}, {{0, {0x3C, 0x40}}}}),
@@ -367,11 +373,26 @@ TEST(Import, ANoteEndingOnTheLastLineAllowedIsImported)
     EXPECT_EQ(result.voices[0][99996], "O3:NO:DO  -6");
 }
 
-TEST(MidiFileReader, TicksUpToWhatFourLengthBytesHold)
+TEST(MidiFileReader, TicksAddUpPastWhatOneDeltaHolds)
 {
-    // A delta time has at most four bytes of seven bits: 0x0FFFFFFF is the latest tick.
-    EXPECT_EQ(ReadMidiFile(Smf({{On(0x0FFFFFFF, 1, 60), Off(0, 1, 60)}})).endTick, 0x0FFFFFFF);
-    EXPECT_THROW(ReadMidiFile(Smf({{On(0x0FFFFFFF, 1, 60), Off(1, 1, 60)}})), MidiFileError);
+    // A delta time has at most four bytes of seven bits, 0x0FFFFFFF; deltas add up past it, in a
+    // valid file, up to what 32 bits hold; past that the import says it is too long, not damaged.
+    EXPECT_EQ(ReadMidiFile(Smf({{On(0x0FFFFFFF, 1, 60), Off(1, 1, 60)}})).endTick, 0x10000000);
+    std::vector<Event> far;
+    for (int i = 0; i < 7; ++i)
+        far.push_back(SetTempo(0x0FFFFFFF, 500000));
+    far.push_back(On(0x0FFFFFF7, 1, 60));
+    EXPECT_EQ(ReadMidiFile(Smf({far})).endTick, 0x7FFFFFF0);
+    far.push_back(Off(0x0F, 1, 60)); // the last tick read
+    EXPECT_EQ(ReadMidiFile(Smf({far})).endTick, 0x7FFFFFFF);
+    far.back() = Off(0x10, 1, 60);
+    try {
+        ReadMidiFile(Smf({far}));
+        ADD_FAILURE() << "no error";
+    } catch (const MidiFileError& error) {
+        EXPECT_STREQ(error.what(), "Le fichier MIDI dure trop longtemps pour l'import : un de ses événements vient "
+                                   "après le tick 2147483647");
+    }
 }
 
 TEST(Import, ChannelSummaryAndNames)
@@ -601,6 +622,22 @@ const Musical kMusical[] = {
 };
 
 // Past six, the other tempos are counted.
+// A tempo of 0 microseconds a quarter is no tempo: skipped, the file imports as without it (the
+// tempo before it holds), and is not called damaged.
+TEST(ImportTempo, ATempoOfZeroIsSkipped)
+{
+    const std::vector<Event> notes{On(0, 1, 60), Off(96, 1, 60), On(0, 1, 62), Off(96, 1, 62)};
+    std::vector<Event> withZero{SetTempo(0, 400000), SetTempo(96, 0)};
+    std::vector<Event> same{SetTempo(0, 400000), SetTempo(96, 400000)};
+    withZero.insert(withZero.end(), notes.begin(), notes.end());
+    same.insert(same.end(), notes.begin(), notes.end());
+    const ImportResult zero = ImportMidi(Smf({withZero}), Reduce());
+    const ImportResult plain = ImportMidi(Smf({same}), Reduce());
+    EXPECT_EQ(zero.voices, plain.voices);
+    EXPECT_EQ(ImportReportLines(zero.report), ImportReportLines(plain.report));
+    EXPECT_NE(ImportReportLines(zero.report)[0].find("150 BPM"), std::string::npos) << ImportReportLines(zero.report)[0];
+}
+
 TEST(ImportTempo, ManyTemposNamedThenCounted)
 {
     std::vector<Event> tempos = {SetTempo(0, 500000)};
@@ -669,6 +706,28 @@ TEST(ImportDrums, ChannelTenOnTheNoiseVoice)
     Document plain;
     ApplyMidiImport(plain, ImportMidi(midi, noDrums), false);
     EXPECT_FALSE(UsesNoise(plain));
+}
+
+// A file of drums alone, with the drums imported (the default), gives its noise voice and three
+// silent tone voices, whether the tone channels are reduced or chosen; the song plays its noise.
+// The kick lasts up to the snare, the snare, the tune's last hit, a line.
+TEST(ImportDrums, DrumsAloneGiveTheNoiseVoice)
+{
+    const std::string midi = Smf({{On(0, 10, 36, 127), Off(96, 10, 36), On(0, 10, 38, 127), Off(96, 10, 38)}});
+    for (const ImportOptions& options : {Reduce(), Channels(1, 2)}) {
+        SCOPED_TRACE(options.reduce ? "reduced" : "channels");
+        const ImportResult result = ImportMidi(midi, options);
+        EXPECT_EQ(result.voices[kNoiseVoice], (Lines{"B2:NO:PERI-0/PIZZ", "*", "*", "*", "B1:DC:BLAN-0/PIAN", "-"}));
+        EXPECT_EQ(result.report.drums.placed, 2);
+        for (int v = 0; v < 3; ++v)
+            EXPECT_EQ(result.voices[static_cast<std::size_t>(v)], Lines{"-"}) << v;
+        Document doc;
+        ApplyMidiImport(doc, result, false);
+        EXPECT_TRUE(UsesNoise(doc));
+        TextLines module;
+        GenerateModule(doc, module);
+        EXPECT_EQ(Assemble(module).bytes, result.report.arrangement.moduleBytes);
+    }
 }
 
 TEST(ImportArrangement, AnAbaFormReusesItsSlot)
@@ -856,7 +915,11 @@ TEST(ImportProgram, FailuresWriteNothing)
         {dir + "/cut.mid -o " + dir + "/new.mus", dir + "/new.mus", "Le fichier MIDI est tronqué\n"},
         {dir + "/cut.mid -o " + dir + "/kept.mus", dir + "/kept.mus", "Le fichier MIDI est tronqué\n"},
         {dir + "/none.mid -o " + dir + "/new.mus", dir + "/new.mus",
-         "Ne peut ouvrir le fichier " + dir + "/none.mid\n"},
+         "Ne peut ouvrir le fichier " + dir + "/none.mid : le fichier ou un dossier du chemin n'existe pas\n"},
+        {dir + "/in.mid -o " + dir + "/nodir/x.mus", dir + "/nodir/x.mus",
+         "Ne peut créer le fichier " + dir + "/nodir/x.mus : le fichier ou un dossier du chemin n'existe pas\n"},
+        {dir + "/in.mid -o " + dir, dir + "/new.mus", "Ne peut créer le fichier " + dir + " : c'est un dossier\n"},
+        {dir + "/in.mid -o /dev/full", dir + "/new.mus", "/dev/full : disque plein\n"},
         {dir + "/in.mid --channels 5 -o " + dir + "/new.mus", dir + "/new.mus",
          "Les canaux choisis ne contiennent aucune note\n"},
         {dir + "/in.mid -o " + dir + "/in.mid", dir + "/in.mid",
@@ -866,8 +929,7 @@ TEST(ImportProgram, FailuresWriteNothing)
         // A FIFO would wait for a writer: refused before a read can block on it.
         {dir + "/fifo.mid -o " + dir + "/new.mus", dir + "/new.mus",
          "Ne peut ouvrir le fichier " + dir + "/fifo.mid : ce n'est pas un fichier ordinaire\n"},
-        {dir + " -o " + dir + "/new.mus", dir + "/new.mus",
-         "Ne peut ouvrir le fichier " + dir + " : ce n'est pas un fichier ordinaire\n"},
+        {dir + " -o " + dir + "/new.mus", dir + "/new.mus", "Ne peut ouvrir le fichier " + dir + " : c'est un dossier\n"},
     };
     ASSERT_EQ(::mkfifo((dir + "/fifo.mid").c_str(), 0600), 0);
     ASSERT_EQ(::link((dir + "/in.mid").c_str(), (dir + "/link.mid").c_str()), 0);
@@ -940,6 +1002,20 @@ TEST(ImportProgram, UsageErrorsAndHelp)
         EXPECT_EQ(outcome.err.rfind("sonorak-import : ", 0), 0u);
         EXPECT_NE(outcome.err.find("usage : sonorak-import"), std::string::npos);
         EXPECT_EQ(outcome.out, "");
+    }
+    // What a user typed comes back quoted: a control character never reaches the terminal.
+    const struct {
+        std::string arguments, said;
+    } quoted[] = {
+        {in + " --\x1B[2J -o -", "option inconnue --\\x1B[2J"},
+        {in + " --volume \x07 -o -", "volume incorrect : « \\x07 » (un nombre de 0 à 15)"},
+        {in + " extra\x1B]0;t\x07 -o -", "argument en trop : extra\\x1B]0;t\\x07"},
+    };
+    for (const auto& q : quoted) {
+        SCOPED_TRACE(q.said);
+        const Outcome outcome = RunImport(q.arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err.substr(0, outcome.err.find('\n')), "sonorak-import : " + q.said);
     }
     const Outcome help = RunImport("--help");
     EXPECT_EQ(help.status, 0);

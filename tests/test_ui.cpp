@@ -2485,6 +2485,34 @@ TEST_F(Window, TheDriftWarningSaysTheRowCutsItsNotes)
     EXPECT_EQ(Status(), QString());
 }
 
+// A voice file of one line of a megabyte: the list keeps the line whole, its row shows the start
+// and "…", and the window takes clicks and keys on it and saves it back byte for byte.
+TEST_F(Window, AMegabyteLineIsKeptWholeAndShownCut)
+{
+    const std::string line = "O4:DC:DO  -0" + std::string(1 << 20, 'x');
+    const std::string file = dir.path() + "/long.voi";
+    test::WriteFile(file, line + "\r\n-\r\n");
+    Click(Voice(0), 0, Qt::RightButton);
+    record.nextFile = QString::fromStdString(file);
+    Choose("Chargerlavoix1");
+    ASSERT_TRUE(record.errors.empty()) << record.errors.front().toStdString();
+    ASSERT_EQ(doc().voices[0].lines(), (Texts{line, "-"}));
+    const QString shown = Voice(0)->model()->index(0, 0).data(Qt::DisplayRole).toString();
+    EXPECT_EQ(shown, QString::fromLatin1(line.data(), LineListModel::kShownCharacters) + QChar(0x2026));
+    EXPECT_EQ(Voice(0)->model()->index(1, 0).data(Qt::DisplayRole).toString(), "-");
+
+    Click(Voice(0), 1);
+    EXPECT_EQ(doc().voices[0].selected(), 1);
+    Click(Voice(0), 0);
+    EXPECT_EQ(doc().voices[0].selected(), 0);
+    Key(Voice(0), Qt::Key_Down);
+    EXPECT_EQ(doc().voices[0].selected(), 1);
+    const std::string saved = dir.path() + "/again.voi";
+    record.nextFile = QString::fromStdString(saved);
+    Choose("Sauvegarderlavoix1");
+    EXPECT_EQ(test::ReadFile(saved), test::ReadFile(file));
+}
+
 // What is not a regular file, named by every way the window opens one (the command line, a drop,
 // "Ouvrir..", "Charger la voix", the recent files), is refused at once: the box keeps its text
 // and says why on a second line, the document stays as it was. A FIFO would hold the window in

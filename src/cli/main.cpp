@@ -94,16 +94,20 @@ int usageError(const std::string& why)
     return 2;
 }
 
-// A whole number given with --bpm or --loop: false when the text is none a long can hold.
-bool parseWhole(const char* text, long& number)
+// How a text given for a whole number (--bpm, --loop) reads: a whole number an int holds, one
+// too large or too small for it, or no whole number at all.
+enum class WholeText { Good, OutOfRange, NotANumber };
+WholeText parseWhole(const char* text, long& number)
 {
     errno = 0;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < INT_MIN || value > INT_MAX)
-        return false;
+    if (end == text || *end != '\0')
+        return WholeText::NotANumber;
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return WholeText::OutOfRange;
     number = value;
-    return true;
+    return WholeText::Good;
 }
 
 // Why the tempo cannot be played, or empty: the beat count (BPM / 60, rounded) must be at least
@@ -168,18 +172,23 @@ int parseArguments(int argc, char** argv, Options& options)
                 long row = 0;
                 if (options.ending)
                     return usageError("--loop et --no-loop se donnent une fois, l'un ou l'autre");
-                if (!parseWhole(value, row) || row < 1)
-                    return usageError("ligne de boucle incorrecte : « " + QuoteText(value) +
+                if (parseWhole(value, row) != WholeText::Good || row < 1)
+                    return usageError("ligne de boucle incorrecte : « " + QuotePath(value) +
                                       " » (le numéro d'une ligne de la mélodie, compté depuis 1)");
                 options.ending = MelodyEnding::loopAt(static_cast<int>(row - 1));
             } else if (arg == "-o")
                 options.output = value;
             else if (arg == "--audio")
                 options.audio = value;
-            else if (!parseWhole(value, options.tempo.bpm))
-                return usageError("tempo incorrect : « " + QuoteText(value) + " » (un nombre entier de BPM)");
+            else if (const WholeText read = parseWhole(value, options.tempo.bpm); read == WholeText::NotANumber)
+                return usageError("tempo incorrect : « " + QuotePath(value) + " » (un nombre entier de BPM)");
+            else if (read == WholeText::OutOfRange)
+                return usageError("tempo hors limites : " + QuotePath(value) + " BPM (" +
+                                  (value[0] == '-' ? "au moins " + std::to_string(INT_MIN)
+                                                   : "au plus " + std::to_string(INT_MAX)) +
+                                  ")");
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("option inconnue " + QuoteText(arg));
+            return usageError("option inconnue " + QuotePath(arg));
         } else if (options.command.empty()) {
             options.command = arg;
         } else if (options.song.empty()) {
@@ -369,11 +378,12 @@ private:
     throw Error(text + error.what());
 }
 
-// A failure of the output is told with the output's name: "out.wav : Disque plein".
-[[noreturn]] void rethrowOutput(const Error& error, const std::string& output)
+// A failure of the output is told with the output's name and the system's reason: "out.wav :
+// disque plein".
+[[noreturn]] void rethrowOutput(const IoError& error, const std::string& output)
 {
     throw Error((output.empty() || output == "-" ? std::string("sortie standard") : QuotePath(output)) + " : " +
-                error.what());
+                SystemReason(error.code()));
 }
 
 // Loads the song and writes the output the command asks for. Nothing reaches the output before
@@ -396,6 +406,8 @@ void run(const Options& options)
             rethrowOutput(error, options.audio);
         } catch (const PathError&) {
             throw;
+        } catch (const OutOfMemoryError&) {
+            throw; // the song is not to blame
         } catch (const AudioError&) {
             throw;
         } catch (const Error& error) {
@@ -420,6 +432,8 @@ void run(const Options& options)
         rethrowOutput(error, options.output);
     } catch (const PathError&) {
         throw;
+    } catch (const OutOfMemoryError&) {
+        throw; // the song is not to blame
     } catch (const Error& error) {
         rethrowPlaced(error, options.song);
     }

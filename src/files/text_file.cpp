@@ -211,6 +211,15 @@ void FileWriter::seek(std::uint64_t offset)
     }
 }
 
+void FileWriter::push()
+{
+    try {
+        m_file->push();
+    } catch (const os::OutputFailure& e) {
+        rethrow(e, m_failure, m_path);
+    }
+}
+
 void FileWriter::commit()
 {
     try {

@@ -123,6 +123,8 @@ public:
     std::uint64_t size() const;
     // Moves the next write to `offset`, for a format that finishes its header last.
     void seek(std::uint64_t offset);
+    // Hands what was written to the file: a device that cannot take it fails here.
+    void push();
     void commit();
 
 private:

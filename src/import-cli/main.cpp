@@ -106,24 +106,24 @@ int parseArguments(int argc, char** argv, Options& options)
             options.import.drums = false;
         } else if (arg == "-o" || arg == "--channels" || arg == "--volume") {
             if (i + 1 >= argc)
-                return usageError(arg + " demande une valeur");
+                return usageError(QuotePath(arg) + " demande une valeur");
             const std::string value = argv[++i];
             if (arg == "-o") {
                 options.output = value;
             } else if (arg == "--channels") {
                 options.channelsGiven = true;
                 if (!parseChannels(value, options.import.channels))
-                    return usageError("canaux incorrects : « " + value +
+                    return usageError("canaux incorrects : « " + QuotePath(value) +
                                       " » (un à trois nombres de 1 à 16, séparés par des virgules)");
             } else if (!parseNumber(value, 0, 15, options.import.volume)) {
-                return usageError("volume incorrect : « " + value + " » (un nombre de 0 à 15)");
+                return usageError("volume incorrect : « " + QuotePath(value) + " » (un nombre de 0 à 15)");
             }
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("option inconnue " + arg);
+            return usageError("option inconnue " + QuotePath(arg));
         } else if (options.input.empty()) {
             options.input = arg;
         } else {
-            return usageError("argument en trop : " + arg);
+            return usageError("argument en trop : " + QuotePath(arg));
         }
     }
     if (options.input.empty())
@@ -182,9 +182,11 @@ int main(int argc, char** argv)
     const bool outputIsInput = os::SameFile(named(options.input, STDIN_FILENO), named(options.output, STDOUT_FILENO));
     os::KeepMessagesOutOf({named(options.input, STDIN_FILENO)});
     try {
-        if (outputIsInput)
-            throw FileCreateError((options.output == "-" ? std::string("la sortie standard") : options.output) +
-                                  (namedVgm(options.input) ? " : c'est le fichier VGM lu" : " : c'est le fichier MIDI lu"));
+        if (outputIsInput) {
+            FileCreateError refusal(options.output == "-" ? std::string("la sortie standard") : options.output);
+            refusal.setReason(namedVgm(options.input) ? "c'est le fichier VGM lu" : "c'est le fichier MIDI lu");
+            throw refusal;
+        }
         const std::string input = readInput(options.input);
         Document doc;
         std::vector<std::string> lines;
@@ -204,17 +206,27 @@ int main(int argc, char** argv)
         for (const std::string& line : lines)
             report += line + "\n";
         if (options.output == "-") {
-            writeAll(stdout, song);
+            try {
+                writeAll(stdout, song);
+            } catch (const IoError& error) {
+                throw Error("sortie standard : " + SystemReason(error.code()));
+            }
             std::fputs(report.c_str(), stderr);
         } else {
-            // The report goes out before the song replaces anything: a report that cannot be
-            // written fails the command with the old song in place.
+            // The report goes out once the song's bytes are out and before they replace anything:
+            // a report that cannot be written fails the command with the old song in place, and
+            // a song that cannot be written is not reported.
             for (const std::string& text : LeftBackupTexts(options.output))
                 std::fprintf(stderr, "%s\n", text.c_str());
-            FileWriter file(options.output, WriteFailure::Create);
-            file.write(song.data(), song.size());
-            writeReport(report);
-            file.commit();
+            try {
+                FileWriter file(options.output, WriteFailure::Create);
+                file.write(song.data(), song.size());
+                file.push();
+                writeReport(report);
+                file.commit();
+            } catch (const IoError& error) {
+                throw Error(QuotePath(options.output) + " : " + SystemReason(error.code()));
+            }
         }
     } catch (const std::exception&) {
         std::fprintf(stderr, "%s\n", CommandFailureText("sonorak-import", true).c_str());

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <queue>
 #include <string>
@@ -46,8 +47,9 @@ bool readVarLength(std::string_view data, std::size_t& at, std::uint32_t& value)
     return false;
 }
 
-// The latest tick a file may use: what four bytes of variable length hold.
-constexpr std::int64_t kLastTick = 0x0FFFFFFF;
+// The latest tick the import reads. One delta time holds at most 0x0FFFFFFF, but deltas add up:
+// a valid file may go past that; past this, the ticks would not fit the events' 32 bits.
+constexpr std::int64_t kLastTick = std::numeric_limits<std::int32_t>::max();
 
 // Where the reading of one track stands. Every track is read twice the same way: once to check
 // it and count its events, once to hand its events out in time order among the other tracks'.
@@ -61,8 +63,8 @@ struct TrackReader {
     // Reads up to the next event the import keeps into `event`: note, controller and pitch bend
     // messages and the tempo; false at the end of the track. Throws MidiFileError where the data
     // is not a well-formed event list: an event past the chunk's end, running status with none to
-    // run, a data byte of 0x80 or more, a system message, a tempo not of three bytes or of 0, a
-    // tick past what a file can hold, no end-of-track event last.
+    // run, a data byte of 0x80 or more, a system message, a tempo not of three bytes, no
+    // end-of-track event last; and, as a limit, a tick past kLastTick. A tempo of 0 is skipped.
     bool next(MidiEvent& event)
     {
         while (!ended) {
@@ -73,7 +75,8 @@ struct TrackReader {
                 throw MidiFileError(kDamaged);
             tick += delta;
             if (tick > kLastTick)
-                throw MidiFileError(kDamaged);
+                throw MidiFileError("Le fichier MIDI dure trop longtemps pour l'import : un de ses événements vient "
+                                    "après le tick " + std::to_string(kLastTick));
             unsigned status = static_cast<unsigned char>(data[at]);
             if (status & 0x80)
                 ++at;
@@ -130,9 +133,11 @@ struct TrackReader {
             if (status != 0xFF)
                 continue;
             if (type == 0x51) {
-                const unsigned microseconds = length == 3 ? readBig(body, 0, 3) : 0;
-                if (microseconds == 0)
+                if (length != 3)
                     throw MidiFileError(kDamaged);
+                const unsigned microseconds = readBig(body, 0, 3);
+                if (microseconds == 0)
+                    continue; // a quarter note of no time: no tempo can be made of it, the last one holds
                 event = {};
                 event.tick = static_cast<std::int32_t>(tick);
                 event.kind = MidiEventKind::Tempo;
@@ -215,7 +220,7 @@ void ReadMidiStream(std::FILE* in, const std::string& name, std::string& bytes)
     while (bytes.size() <= kMaxMidiFileBytes && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
         bytes.append(buffer, n);
     if (std::ferror(in))
-        throw FileOpenError(name);
+        throw FileOpenError(name, errno);
 }
 
 std::string ReadMidiBytes(const std::string& path)
@@ -224,21 +229,22 @@ std::string ReadMidiBytes(const std::string& path)
     // was opened.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        throw FileOpenError(path);
+        throw FileOpenError(path, errno);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(::fdopen(fd, "rb"), std::fclose);
     if (!in) {
+        const int code = errno;
         ::close(fd);
-        throw FileOpenError(path);
+        throw FileOpenError(path, code);
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        throw FileOpenError(path);
+        throw FileOpenError(path, errno);
     if (!S_ISREG(info.st_mode))
-        throw FileOpenError(path + " : ce n'est pas un fichier ordinaire");
+        throw FileOpenError(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
     if (static_cast<unsigned long long>(info.st_size) > kMaxMidiFileBytes)
         throw MidiFileError(tooLarge());
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        throw FileOpenError(path);
+        throw FileOpenError(path, errno);
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(info.st_size) + 1);
     ReadMidiStream(in.get(), path, bytes);

@@ -319,6 +319,13 @@ ImportResult ImportMidi(std::string_view bytes, const ImportOptions& options)
             lastTick = std::max<std::int64_t>(lastTick, note.end);
         }
     }
+    // A file of drums alone still gives its noise voice: the drums then decide the grid.
+    if (chosen.empty() && options.drums)
+        for (const MidiNote& note : all.notes)
+            if (note.channel == kDrumChannel) {
+                chosen.push_back(&note);
+                lastTick = std::max<std::int64_t>(lastTick, note.end);
+            }
     if (chosen.empty())
         throw MidiFileError(options.reduce ? "Le fichier MIDI ne contient aucune note hors du canal 10 (percussions)"
                                            : "Les canaux choisis ne contiennent aucune note");

@@ -193,6 +193,6 @@ static std::string ioText(int code)
     }
 }
 
-IoError::IoError(int errnoValue) : Error(ioText(errnoValue)) {}
+IoError::IoError(int errnoValue) : Error(ioText(errnoValue)), m_code(errnoValue) {}
 
 } // namespace sonorak

@@ -138,6 +138,11 @@ auto GuardMemory(Run run) -> decltype(run())
 class IoError : public Error {
 public:
     explicit IoError(int errnoValue);
+    // The errno value, for a terminal's message in the system's words (SystemReason).
+    int code() const { return m_code; }
+
+private:
+    int m_code;
 };
 
 } // namespace sonorak

@@ -64,6 +64,9 @@ public:
     // Moves the position (seekable outputs only), so a format may finish its header last; throws
     // OutputFailure.
     void seek(std::uint64_t offset);
+    // Hands the bytes written so far to the file, so that a file that cannot take them (a full
+    // device) fails here rather than at commit(); throws OutputFailure.
+    void push() { flush(); }
     // Whether the target is written in place after a backup copy rather than replaced.
     bool inPlace() const { return m_kind == Kind::InPlace; }
     // Flushes and syncs everything, then renames the temporary file over the target and syncs

@@ -2,6 +2,7 @@
 
 #include "audio/decoder.h"
 #include "os/shared_library.h"
+#include "os/sound_library_messages.h"
 
 #include <SDL.h>
 
@@ -56,6 +57,7 @@ std::string SdlOutput::open(Engine& engine)
     const Sdl& library = sdl();
     if (!library.error().empty())
         return "Impossible de charger SDL2 : " + library.error();
+    os::SilenceSoundLibraryMessages();
     if (library.initSubSystem(SDL_INIT_AUDIO) != 0)
         return library.getError();
     m_initialised = true;

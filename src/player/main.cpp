@@ -6,6 +6,7 @@
 #include "files/text_file.h"
 #include "model/errors.h"
 #include "os/output_file.h"
+#include "os/sound_library_messages.h"
 
 #include <SDL.h>
 
@@ -104,7 +105,7 @@ int writeWav(const CheckedVgm& vgm, const std::string& out)
     try {
         sonorak::RenderAudio(vgm.file, out, sonorak::AudioFormat::Wav);
     } catch (const sonorak::IoError& error) {
-        throw Failure{quoted(out) + " : " + error.what()};
+        throw Failure{quoted(out) + " : " + sonorak::SystemReason(error.code())};
     } catch (const sonorak::FileCreateError& error) {
         throw Failure{error.terminalText()};
     } catch (const sonorak::Error& error) {
@@ -115,6 +116,7 @@ int writeWav(const CheckedVgm& vgm, const std::string& out)
 
 int play(Decoder& decoder)
 {
+    sonorak::os::SilenceSoundLibraryMessages();
     if (SDL_Init(SDL_INIT_AUDIO) != 0)
         throw Failure{std::string("pas de sortie audio : ") + SDL_GetError()};
     SDL_AudioSpec wanted{};

@@ -7,6 +7,7 @@
 #include "glyphs.h"
 #include "tform1.h"
 
+#include "model/errors.h"
 #include "os/output_file.h"
 #include "platform/memory.h"
 
@@ -46,11 +47,11 @@ EditorArguments ParseEditorArguments(int argc, char** argv)
         } else if (options && std::strcmp(argument, "--from-menu") == 0) {
             arguments.fromMenu = true;
         } else if (options && argument[0] == '-' && argument[1] != '\0') {
-            arguments.error = std::string("option inconnue ") + argument;
+            arguments.error = "option inconnue " + sonorak::QuotePath(argument);
         } else if (arguments.file.empty()) {
             arguments.file = argument;
         } else {
-            arguments.error = std::string("un seul fichier à la fois : ") + argument;
+            arguments.error = "un seul fichier à la fois : " + sonorak::QuotePath(argument);
         }
     }
     return arguments;

@@ -27,6 +27,8 @@ QVariant LineListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole) {
         // Lines are bytes; the window shows them as Latin-1.
         const std::string& line = m_list.at(index.row());
+        if (line.size() > static_cast<std::size_t>(kShownCharacters))
+            return QString::fromLatin1(line.data(), kShownCharacters) + QChar(0x2026);
         return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
     }
     if (role == Qt::CheckStateRole && m_list.checkable())

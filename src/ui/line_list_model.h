@@ -12,6 +12,10 @@ class LineListModel : public QAbstractListModel, private sonorak::LineListObserv
 public:
     // True on the list's selected line.
     static constexpr int SelectedRole = Qt::UserRole + 1;
+    // The characters of a line a row shows: a longer line (a file of one line of a megabyte)
+    // shows its start and "…", so that laying out its row costs what a note line costs. The
+    // list keeps the whole line.
+    static constexpr int kShownCharacters = 256;
 
     // With `notes`, note lines the chip cannot play show in their own colour, with a tool tip
     // that says why.
