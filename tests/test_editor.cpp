@@ -793,6 +793,8 @@ TEST(MarkedEdits, TransposeMovesTheMarkedNotesOfTheActiveVoice)
         {"rests and separators stay", {"O2:NO:##  -F", "*", "*", "*", "O0:__:#=  -F", "-"}, {0, 4}, 1,
          {"O2:NO:##  -F", "*", "*", "*", "O0:__:#=  -F", "-"}, 0, 0},
         {"nothing marked", {"O4:DC:DO  -0", "-"}, {}, 1, {"O4:DC:DO  -0", "-"}, 0, 0},
+        {"an instrument stays with its note", {"O4:CR:SI  -2/PIAN", "*", "O4:DC:RE  -0/GLMO", "-"}, {0, 2}, 1,
+         {"O5:CR:DO  -2/PIAN", "*", "O4:DC:RE #-0/GLMO", "-"}, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -826,6 +828,13 @@ TEST(MarkedEdits, VolumeAndSlotCopies)
               (Texts{"O4:NO:RE  -C", "*", "*", "*", "O7:DC:MI  -C", "O2:DC:##  -F", "O3:DC:LA  -5", "-"}));
     EXPECT_EQ(count.changed, 2);
     EXPECT_TRUE(doc.voices[0].mark(0));
+
+    // An instrument stays with its note.
+    SetVoice(doc, 2, {"O4:NO:RE  -0/CLOC", "*", "*", "*", "-"}, 0);
+    ToggleCheckMark(doc.voices[2]);
+    EXPECT_EQ(SetMarkedVolume(doc, 9).changed, 1);
+    EXPECT_EQ(doc.voices[2].at(0), "O4:NO:RE  -9/CLOC");
+    SetVoice(doc, 0, doc.voices[0].lines(), 0);
 
     // No active voice list: nothing.
     Document none;

@@ -1,6 +1,7 @@
 #include "marked_edits.h"
 
 #include "clipboard.h"
+#include "model/instrument.h"
 #include "model/note_line.h"
 
 #include <algorithm>
@@ -49,7 +50,10 @@ MarkedEditCount RewriteMarked(Document& doc, Rewrite rewrite)
         const std::string& line = list->at(i);
         if (ReadsAsEmptyLine(line) || ReadsAsContinuationLine(line))
             continue;
-        if (std::optional<std::string> text = rewrite(line, count)) {
+        // The note is rewritten without its instrument, which stays with it as it was.
+        const std::string_view bare = WithoutInstrument(line);
+        if (std::optional<std::string> text = rewrite(bare, count)) {
+            text->append(std::string_view(line).substr(bare.size()));
             if (*text != line)
                 list->replace(i, std::move(*text));
             list->setMark(i, true);
