@@ -156,6 +156,8 @@ TEST(PatternNotes, ShapesVolumesAndNotesTheChipCannotPlay)
         {"O4:NO:DO  -0/GLDE", RollShape::Glide, 0, false, -1},
         {"O0:NO:DO  -0", RollShape::Flat, 0, true, 0},
         {"O4:NO:DO  -Z", RollShape::Flat, 0, false, 0}, // a volume that is no digit reads as loud
+        {"O4:NO:DO  -10", RollShape::Flat, 0, false, 0}, // nor one of two digits, which no output plays
+        {"O4:NO:DO  - 7 /PIAN", RollShape::Decay, 7, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -4,6 +4,8 @@
 #include "noise_line.h"
 #include "note_line.h"
 
+#include <exception>
+
 namespace sonorak {
 namespace {
 
@@ -12,17 +14,6 @@ std::string nameField(int entryCode)
 {
     const std::string line = BuildNoteLine(entryCode, 0, 0, 0); // "O0:BL:DO  -0"
     return line.substr(6, 4);
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 // "O4:" or "B2:", the duration code, ":", the name field, "-", the volume text and the instrument
@@ -104,9 +95,11 @@ std::string WithDrumPad(std::string_view line, int pad)
 
 int VolumeDigit(std::string_view line, int fallback)
 {
-    const std::string volume = ParseVolume(WithoutInstrument(line));
-    const int digit = volume.empty() ? -1 : hexDigit(volume[0]);
-    return digit < 0 ? fallback : digit;
+    try {
+        return NoteVolume(ParseVolume(WithoutInstrument(line)), line);
+    } catch (const std::exception&) {
+        return fallback; // drawn, not played: a line the outputs refuse is still shown
+    }
 }
 
 } // namespace sonorak

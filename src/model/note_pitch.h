@@ -30,7 +30,8 @@ int DrumPadOf(std::string_view line);
 // duration code and volume text kept.
 std::string WithDrumPad(std::string_view line, int pad);
 
-// The volume digit of a line, 0..15; `fallback` when it is no hexadecimal digit. Never throws.
+// The volume of a line as the outputs read it (NoteVolume), 0..15; `fallback` for a volume they
+// refuse. Never throws.
 int VolumeDigit(std::string_view line, int fallback = 0);
 
 } // namespace sonorak
