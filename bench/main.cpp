@@ -599,7 +599,9 @@ void ExportFigures(int lines, const std::string& dir)
 {
     Document doc;
     FillDocument(doc, lines);
-    const auto vgm = RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
+    MemorySink rendered;
+    RenderPattern(doc, rendered);
+    const Bytes& vgm = rendered.bytes;
     const std::uint64_t frames = AudioFrameCount(vgm);
     const int runs = 5;
     const int quickRuns = 11; // the renders of a few milliseconds, whose ratio the noise moves most

@@ -98,7 +98,7 @@ TEST(Audio, EveryFormatHasTheHeadersLengthAndTheDecodersSamples)
         SCOPED_TRACE(pal ? "PAL" : "NTSC");
         Document doc = WorkedExample();
         doc.tempo.pal = pal;
-        const Bytes vgm = RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
+        const Bytes vgm = test::RenderVoices(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
         const std::uint32_t frames = AudioFrameCount(vgm);
         EXPECT_EQ(frames, 17u * (pal ? 6 * 882 : 7 * 735));
         std::vector<short> decoded;
@@ -139,7 +139,7 @@ TEST(Audio, TheMelodyAndAHeaderWithNoStream)
     EXPECT_EQ(ReadSound(folder.path() + "/m.flac").info.frames, 12 * 7 * 735); // rows of 8 and 4 steps
     EXPECT_TRUE(doc.flattened[0].empty()); // rendered from the slots in one pass
 
-    Bytes header = RenderVGM(LineList(), LineList(), LineList(), doc.tempo);
+    Bytes header = test::RenderVoices(LineList(), LineList(), LineList(), doc.tempo);
     ASSERT_TRUE(RenderAudio(header, folder.path() + "/empty.wav"));
     EXPECT_EQ(ReadSound(folder.path() + "/empty.wav").info.frames, 0);
     header[0x18] = 100; // a length the stream does not have is not believed: the stream is the length

@@ -322,9 +322,9 @@ TEST(Exporter, WarnsOfNotesTheChipCannotPlayAndKeepsItsOutputs)
     const std::string module = sonorak::JoinLines(memo);
     sonorak::GeneratePatternCode(doc, memo);
     const std::string code = sonorak::JoinLines(memo);
-    const sonorak::Bytes pattern = sonorak::RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
+    const sonorak::Bytes pattern = test::RenderVoices(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
     sonorak::FlattenMelody(doc);
-    const sonorak::Bytes melody = sonorak::RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo);
+    const sonorak::Bytes melody = test::RenderVoices(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo);
 
     struct Case {
         std::string arguments, warnings, output, file;

@@ -18,6 +18,16 @@ using Samples = std::vector<std::int16_t>;
 
 namespace {
 
+// "Jouer la Melodie" as the window plays it: the rendering the work file gets, with the melody's
+// timeline; with `console`, the module as the console plays it.
+std::shared_ptr<const Playable> MelodyPlayable(const Document& doc, bool console = false)
+{
+    MemorySink sink;
+    RenderTune(doc, Tune::Melody, console, sink);
+    return RenderedPlayable(sink.bytes, TuneTimeline(doc, Tune::Melody, console));
+}
+
+
 // What the audio export hears: the rendering decoded by Game_Music_Emu, whole.
 Samples Exported(const Bytes& vgm)
 {

@@ -108,7 +108,7 @@ TEST(VgmCheck, AcceptsWhatTheEditorWrites)
     for (const bool pal : {false, true}) {
         SCOPED_TRACE(pal);
         doc.tempo = Tempo{90, pal};
-        const Bytes file = RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
+        const Bytes file = test::RenderVoices(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
         CheckedVgm out;
         ASSERT_EQ(Check(file, out), "");
         EXPECT_EQ(out.samples, file[0x18] | file[0x19] << 8 | file[0x1A] << 16);

@@ -96,8 +96,8 @@ TEST(RandomTunes, ModulesAssembleAndVgmDecodes)
             << test::ReadFile(dir + "/log");
 
         FlattenMelody(doc);
-        for (const Bytes& file : {RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo),
-                                  RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo)}) {
+        for (const Bytes& file : {test::RenderVoices(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo),
+                                  test::RenderVoices(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo)}) {
             const long total = file[0x18] | file[0x19] << 8 | file[0x1A] << 16 | static_cast<long>(file[0x1B]) << 24;
             if (file.size() == 64 || total == 0)
                 continue; // the header alone: nothing to decode
@@ -143,7 +143,7 @@ TEST(RandomTunes, MelodyRenderedFromTheSlotsEqualsTheFlattenedLists)
         RenderMelody(doc, melody);
         RenderPattern(doc, pattern);
         FlattenMelody(doc);
-        ASSERT_EQ(melody.bytes, RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo));
-        ASSERT_EQ(pattern.bytes, RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo));
+        ASSERT_EQ(melody.bytes, test::RenderVoices(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo));
+        ASSERT_EQ(pattern.bytes, test::RenderVoices(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the tests.
 #include "editor/document.h"
+#include "vgm/vgm_writer.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,6 +23,19 @@
 extern char** environ;
 
 namespace test {
+
+// Three step lists rendered as "Jouer la Pattern" renders the voice lists, through its own entry
+// point: the first list sets the number of steps, the others read as "-" beyond their end.
+inline sonorak::Bytes RenderVoices(const sonorak::LineList& voice1, const sonorak::LineList& voice2,
+                                   const sonorak::LineList& voice3, const sonorak::Tempo& tempo)
+{
+    sonorak::Document doc;
+    doc.voices = {voice1, voice2, voice3};
+    doc.tempo = tempo;
+    sonorak::MemorySink sink;
+    sonorak::RenderPattern(doc, sink);
+    return std::move(sink.bytes);
+}
 
 // Records the messages the core shows.
 struct RecordingMessenger : sonorak::Messenger {

@@ -71,7 +71,7 @@ std::vector<short> Decode(const Bytes& file, long total = -1)
 TEST(VgmWriter, HeaderOnlyAndStartingState)
 {
     const LineList empty;
-    const Bytes header = RenderVGM(empty, empty, empty, Tempo{0, false}); // no step: no division
+    const Bytes header = test::RenderVoices(empty, empty, empty, Tempo{0, false}); // no step: no division
     ASSERT_EQ(header.size(), 64u);
     const Bytes expected = {0x56, 0x67, 0x6D, 0x20, 60, 0, 0, 0, 0x50, 0x01, 0, 0, 0x99, 0x9E, 0x36, 0};
     EXPECT_EQ(Bytes(header.begin(), header.begin() + 16), expected);
@@ -85,12 +85,12 @@ TEST(VgmWriter, HeaderOnlyAndStartingState)
         EXPECT_EQ(Read32(header, i), 0u) << i;
 
     const LineList dash = List({"-"});
-    const Bytes start = RenderVGM(dash, dash, dash, Tempo{120, false});
+    const Bytes start = test::RenderVoices(dash, dash, dash, Tempo{120, false});
     ASSERT_EQ(start.size(), 71u);
     EXPECT_EQ(Read32(start, 4), 67u);
     EXPECT_EQ(Read32(start, 0x18), 5145u);
     EXPECT_EQ(Stream(start), Waits(7));
-    const Bytes pal = RenderVGM(dash, dash, dash, Tempo{120, true});
+    const Bytes pal = test::RenderVoices(dash, dash, dash, Tempo{120, true});
     EXPECT_EQ(Stream(pal), Waits(6, 0x63));
     EXPECT_EQ(Read32(pal, 0x18), 6u * 882);
     EXPECT_EQ(Read32(pal, 0x24), 60u);
@@ -116,7 +116,7 @@ TEST(VgmWriter, NoteEvents)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.v1.front());
-        const Bytes file = RenderVGM(List(c.v1), List(c.v2), List(c.v3), Tempo{120, false});
+        const Bytes file = test::RenderVoices(List(c.v1), List(c.v2), List(c.v3), Tempo{120, false});
         EXPECT_EQ(Stream(file), Cat(Waits(7), c.events));
         EXPECT_EQ(Read32(file, 4), file.size() - 4);
     }
@@ -124,9 +124,9 @@ TEST(VgmWriter, NoteEvents)
 
 TEST(VgmWriter, StepsFollowTheFirstList)
 {
-    const Bytes file = RenderVGM(List({"-", "-"}), List({"-", "-", "O4:NO:DO  -0"}), List({}), Tempo{120, false});
+    const Bytes file = test::RenderVoices(List({"-", "-"}), List({"-", "-", "O4:NO:DO  -0"}), List({}), Tempo{120, false});
     EXPECT_EQ(Stream(file), Waits(14));
-    const Bytes file2 = RenderVGM(List({"-", "O4:DC:DO  -0"}), List({}), List({}), Tempo{120, false});
+    const Bytes file2 = test::RenderVoices(List({"-", "O4:DC:DO  -0"}), List({}), List({}), Tempo{120, false});
     EXPECT_EQ(Stream(file2), Cat(Waits(14), {0x50, 0x90, 0x50, 0x86, 0x50, 0x0D}));
 }
 
@@ -142,8 +142,8 @@ TEST(VgmWriter, WaitsPerStep)
     const LineList dash = List({"-"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bpm);
-        EXPECT_EQ(Stream(RenderVGM(dash, dash, dash, Tempo{c.bpm, false})), Waits(c.ntsc));
-        EXPECT_EQ(Stream(RenderVGM(dash, dash, dash, Tempo{c.bpm, true})), Waits(c.pal, 0x63));
+        EXPECT_EQ(Stream(test::RenderVoices(dash, dash, dash, Tempo{c.bpm, false})), Waits(c.ntsc));
+        EXPECT_EQ(Stream(test::RenderVoices(dash, dash, dash, Tempo{c.bpm, true})), Waits(c.pal, 0x63));
     }
 }
 
@@ -193,7 +193,7 @@ TEST(VgmWriter, FailuresWriteNothing)
 TEST(VgmWriter, NoSizeLimit)
 {
     const LineList voice = List(Texts(20000, "O4:DC:DO  -0"));
-    const Bytes file = RenderVGM(voice, voice, voice, Tempo{120, false});
+    const Bytes file = test::RenderVoices(voice, voice, voice, Tempo{120, false});
     EXPECT_EQ(file.size(), 64u + 20000u * (7 + 18));
     EXPECT_EQ(Read32(file, 4), file.size() - 4);
 }
@@ -204,7 +204,7 @@ TEST(VgmDecoded, PitchSilenceAndLength)
         SCOPED_TRACE(pal);
         // One beat of LA octave 3, one beat of rest, one more beat of LA.
         Texts voice{"O3:NO:LA  -0", "*", "*", "*", "O3:NO:##  -F", "*", "*", "*", "O3:NO:LA  -0", "*", "*", "*"};
-        const Bytes file = RenderVGM(List(voice), List({}), List({}), Tempo{120, pal});
+        const Bytes file = test::RenderVoices(List(voice), List({}), List({}), Tempo{120, pal});
         const std::vector<short> sound = Decode(file);
         const std::size_t total = Read32(file, 0x18);
         ASSERT_GE(sound.size(), total);
@@ -352,7 +352,7 @@ TEST(Flatten, EmptyMelodyGivesTheHeaderAlone)
     EXPECT_EQ(doc.melody[1].lines(), (Texts{"-", "-"}));
     EXPECT_EQ(doc.melody[2].lines(), (Texts{"-", "-"}));
     EXPECT_TRUE(doc.flattened[0].empty());
-    EXPECT_EQ(RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo).size(), 64u);
+    EXPECT_EQ(test::RenderVoices(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo).size(), 64u);
 }
 
 TEST(Player, PlayCommandsWriteTheFileThenStartThePlayer)
@@ -479,7 +479,7 @@ TEST(VgmLength, RefusedBeforeRenderingPastWhatTheFormatHolds)
             EXPECT_LE(size.samples, 0xFFFFFFFFu);
             EXPECT_LE(size.bytes, 0xFFFFFFFFu);
             if (!melody) { // small enough to render: the sample count has not wrapped
-                const Bytes file = RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
+                const Bytes file = test::RenderVoices(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo);
                 EXPECT_EQ(Read32(file, 0x18), 4294963680u);
                 EXPECT_EQ(file.size(), size.bytes);
             }

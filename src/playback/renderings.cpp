@@ -143,26 +143,11 @@ Timeline TuneTimeline(const Document& doc, Tune tune, bool console)
     return console ? ConsoleMelodyTimeline(doc) : MelodyTimeline(doc);
 }
 
-namespace {
-
-// `tune` rendered, with the timeline of its lines as it plays.
-std::shared_ptr<const Playable> tunePlayable(const Document& doc, Tune tune, bool console)
-{
-    MemorySink sink;
-    RenderTune(doc, tune, console, sink);
-    return RenderedPlayable(sink.bytes, TuneTimeline(doc, tune, console));
-}
-
-} // namespace
-
 std::shared_ptr<const Playable> PatternPlayable(const Document& doc, bool console)
 {
-    return tunePlayable(doc, Tune::Pattern, console);
-}
-
-std::shared_ptr<const Playable> MelodyPlayable(const Document& doc, bool console)
-{
-    return tunePlayable(doc, Tune::Melody, console);
+    MemorySink sink;
+    RenderTune(doc, Tune::Pattern, console, sink);
+    return RenderedPlayable(sink.bytes, TuneTimeline(doc, Tune::Pattern, console));
 }
 
 NotePreview PreviewNote(const std::vector<std::string>& lines, int voice, const Tempo& tempo)

@@ -16,9 +16,6 @@ namespace sonorak {
 // "Jouer la Pattern": the three voice lists; with `console`, their sound data as the console
 // plays it ("Écouter comme la console"). Throws like the VGM writer.
 std::shared_ptr<const Playable> PatternPlayable(const Document& doc, bool console = false);
-// "Jouer la Melodie": the melody expanded from the slots, or with `console` the module as the
-// console plays it; the document is left as it is. Throws like the VGM writer.
-std::shared_ptr<const Playable> MelodyPlayable(const Document& doc, bool console = false);
 
 // A tune already rendered (the work file's bytes), with the timeline of its lines: the pattern's
 // or the melody's. Throws AudioError when the bytes are not a VGM stream the engine plays.

@@ -525,17 +525,6 @@ std::uint64_t RenderMelody(const Document& doc, ByteSink& out)
     return GuardMemory([&] { return RenderScore(MelodyScore(doc), doc.tempo, out); });
 }
 
-Bytes RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
-                const Tempo& tempo)
-{
-    const Score score(voice1, voice2, voice3, tempo.exact);
-    const RenderingSize size = CheckRendering(score, tempo);
-    MemorySink sink;
-    sink.bytes.reserve(static_cast<std::size_t>(size.bytes));
-    writeScore(score, tempo, size, sink);
-    return std::move(sink.bytes);
-}
-
 void GenerateVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
                  const Tempo& tempo, const std::string& path)
 {

@@ -53,11 +53,6 @@ std::uint64_t RenderPattern(const Document& doc, ByteSink& out);
 // document left as it is. Gives the length rendered.
 std::uint64_t RenderMelody(const Document& doc, ByteSink& out);
 
-// The whole file for three step lists; the first list sets the number of steps, the others
-// read as "-" beyond their end. Throws like the sound data on a bad tempo or note line.
-Bytes RenderVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
-                const Tempo& tempo);
-
 // Renders the three lists into the file at `path` through a temporary file renamed over it,
 // so a failure leaves an existing file whole. Throws IoError when it cannot be written.
 void GenerateVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,

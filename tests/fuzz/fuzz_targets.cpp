@@ -1,4 +1,5 @@
 #include "fuzz_targets.h"
+#include "../test_support.h"
 
 #include "codegen/module.h"
 #include "editor/check_marks.h"
@@ -62,10 +63,10 @@ void FuzzSong(const std::uint8_t* data, std::size_t size)
         return;
     Document doc;
     LoadFuzzedSongAndGenerate(doc, data, size);
-    attempt([&] { RenderVGM(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo); });
+    attempt([&] { test::RenderVoices(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo); });
     attempt([&] {
         FlattenMelody(doc);
-        RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo);
+        test::RenderVoices(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo);
     });
 }
 
@@ -128,7 +129,7 @@ void FuzzExport(const std::uint8_t* data, std::size_t size)
                 lineByLine = lineByLine && line.find('/') == std::string::npos;
         if (!file.empty() && steps <= 100000 && lineByLine) {
             FlattenMelody(doc);
-            if (RenderVGM(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo) != file)
+            if (test::RenderVoices(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo) != file)
                 broken("the melody rendering differs from the flattened lists' rendering");
         }
     });
