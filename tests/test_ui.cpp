@@ -235,11 +235,13 @@ public:
         record.engine->pull(block.data(), 1);
     }
     PlaybackController* Playback() { return form->findChild<PlaybackController*>("Lecture"); }
-    // Waits for the playhead, levels and position to be drawn next.
+    // The refresh timer's tick, run at once: the playhead, levels and position drawn for where
+    // the engine is, without waiting for the timer.
     void WaitShown()
     {
         QSignalSpy shown(Playback(), &PlaybackController::shown);
-        ASSERT_TRUE(shown.wait(5000));
+        Playback()->tick();
+        ASSERT_EQ(shown.count(), 1);
     }
     int Playhead(const QString& list) { return W<PlayheadMark>(list + "Lecture")->row(); }
     QString Position() { return W<QLabel>("PositionLecture")->text(); }

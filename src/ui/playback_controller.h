@@ -70,6 +70,9 @@ public:
     QString takeNotice();
 
     sonorak::Engine& engine() { return m_engine; }
+    // Draws the playhead, the levels and the position where the engine is, or takes them away
+    // once nothing plays: what the refresh timer runs while a tune plays.
+    void tick();
     // The channels muted by the mute and solo buttons (bit 0: voice 1).
     unsigned mutedVoices() const;
 
@@ -99,7 +102,6 @@ private:
     void setMute(int voice, bool on);
     void setSolo(int voice, bool on);
     void applyMutes();
-    void tick();
     void clearMarks();
     void addActions(QMainWindow* window);
 
