@@ -3045,10 +3045,13 @@ TEST_F(Roll, ThePlayheadRunsAcrossTheRollWhichFollowsItUnlessScrolledAway)
 
 TEST_F(Roll, TheArrangedMelodyIsLaidOutRowAfterRowAndReadOnly)
 {
+    record.audio = true;
+    Open();
     LoadSong("V1P1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\n-\r\nV1P2:\r\nO4:CR:MI  -0\r\n*\r\n-\r\n"
              "V2P1:\r\nO3:BL:SOL -0\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n-\r\n"
              "ListMelodieV1:\r\nV1P1\r\nV1P2\r\nListMelodieV2:\r\nV2P1\r\n-\r\n");
     ShowTab(kRollTab);
+    roll = W<PianoRollView>("PianoRoll");
     QTest::mouseClick(W<QRadioButton>("RollMelodie"), Qt::LeftButton, {}, QPoint(6, 6));
     QApplication::processEvents();
     ASSERT_EQ(roll->source(), PianoRollView::Source::Melody);
@@ -3074,6 +3077,19 @@ TEST_F(Roll, TheArrangedMelodyIsLaidOutRowAfterRowAndReadOnly)
     EXPECT_EQ(doc().slotList(0).at(0), "O4:NO:DO  -0");
     EXPECT_EQ(W<QAction>("Annuler1")->text(), undo);
     EXPECT_EQ(ActiveVoice(doc()), -1);
+
+    // The melody played: the playhead stands on the step heard, row 1's first, V1P2's MI.
+    QApplication::setActiveWindow(form.get());
+    Key(form.get(), Qt::Key_F6);
+    ASSERT_NE(record.engine, nullptr);
+    PullSound(9 * 5145 + kOnsetSamples);
+    WaitShown();
+    EXPECT_EQ(roll->playhead(), 8);
+    // The pattern's roll has no place for it.
+    QTest::mouseClick(W<QRadioButton>("RollPattern"), Qt::LeftButton, {}, QPoint(6, 6));
+    PullSound(100);
+    WaitShown();
+    EXPECT_EQ(roll->playhead(), -1);
 }
 
 TEST_F(Roll, ALineSelectedElsewhereIsBroughtIntoSightAndANoteTellsItsLine)
