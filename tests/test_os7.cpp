@@ -511,9 +511,10 @@ TEST(Console, ATuneThatEndsFallsSilentAndStopsPlaying)
                 chip.write(byte);
             // Playing through the last row, then never again; silent from the end on.
             ASSERT_EQ(console.melodyPlaying(), f + 1 < frames) << f;
-            if (f >= frames)
+            if (f >= frames) {
                 for (int c = 0; c < chip::kChannels; ++c)
                     ASSERT_EQ(chip.attenuation(c), chip::kSilent) << f;
+            }
         }
     }
 }

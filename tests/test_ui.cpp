@@ -8,6 +8,7 @@
 #include "ui/line_list_view.h"
 #include "ui/player_process.h"
 #include "ui/playback_controller.h"
+#include "ui/loop_mark.h"
 #include "ui/playhead_mark.h"
 #include "ui/voice_meter.h"
 #include "ui/stand_in_services.h"
@@ -932,6 +933,84 @@ TEST_F(Window, MelodyAndModule)
     Press("btSaveCode");
     EXPECT_EQ(record.filters.back(), "Code (*.s)|*.s");
     EXPECT_EQ(test::ReadFile(dir.path() + "/tune.s"), "edited\r\n\xe9\r\n");
+}
+
+TEST_F(Window, TheComposerMarksTheLoopRowOrPlaysOnce)
+{
+    Open();
+    LoadSong("V1P1:\r\nO4:NO:DO  -0\r\n*\r\n-\r\nListMelodieV1:\r\nV1P1\r\nV1P1\r\nV1P1\r\n"
+             "ListMelodieV2:\r\n-\r\n");
+    ShowTab(1);
+    auto* label = W<QLabel>("LabelFin");
+    auto* mark1 = W<LoopMark>("ListMelodieV1Boucle");
+    auto* mark2 = W<LoopMark>("ListMelodieV2Boucle");
+    EXPECT_EQ(label->text(), QStringLiteral("Après la dernière ligne : reprise au début"));
+    EXPECT_FALSE(mark1->isVisible());
+    // The menu of a melody list, opened by a right click where the user clicks.
+    auto* menu = W<QMenu>("MenuMelodie");
+    const auto openMenu = [&](LineListView* list, QPoint pos) {
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, pos);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, pos, list->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(list->viewport(), &menuEvent);
+        QApplication::processEvents();
+        EXPECT_TRUE(menu->isVisible());
+    };
+    const auto choose = [&](const char* action) {
+        Action(action)->trigger();
+        menu->hide();
+        QApplication::processEvents();
+    };
+    // Below the last row there is no row to loop to.
+    openMenu(List("ListMelodieV1"), QPoint(10, List("ListMelodieV1")->viewport()->height() - 4));
+    EXPECT_FALSE(Action("BoucleIci1")->isEnabled());
+    menu->hide();
+
+    openMenu(List("ListMelodieV1"), RowCentre(List("ListMelodieV1"), 1));
+    EXPECT_TRUE(Action("BoucleIci1")->isEnabled());
+    choose("BoucleIci1");
+    EXPECT_EQ(doc().ending, MelodyEnding::loopAt(1));
+    EXPECT_EQ(label->text(), QStringLiteral("Après la dernière ligne : reprise à la ligne 2"));
+    EXPECT_TRUE(mark1->isVisible());
+    EXPECT_EQ(mark1->row(), 1);
+    EXPECT_EQ(mark2->row(), 1); // the row of every voice, drawn where the list reaches it
+    EXPECT_TRUE(form->isWindowModified());
+    EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler la ligne de boucle"));
+    // The mark is painted on its row: its top edge in the loop's blue, the row above without it.
+    LineListView* list = List("ListMelodieV1");
+    const QRect rect = list->visualRect(list->model()->index(1, 0));
+    const QImage painted = list->grab().toImage();
+    const QPoint origin = list->viewport()->mapTo(list, QPoint(0, 0));
+    EXPECT_EQ(painted.pixelColor(origin + QPoint(rect.center().x(), rect.top())), QColor(0, 90, 200));
+    EXPECT_NE(painted.pixelColor(origin + QPoint(rect.center().x(), rect.top() - 3)), QColor(0, 90, 200));
+
+    // A row added above the loop row moves it down with its line; undo takes both back.
+    Click(list, 0);
+    Press("Button14");
+    EXPECT_EQ(doc().melody[0].count(), 4);
+    EXPECT_EQ(doc().ending, MelodyEnding::loopAt(2));
+    EXPECT_EQ(mark1->row(), 2);
+    EXPECT_EQ(label->text(), QStringLiteral("Après la dernière ligne : reprise à la ligne 3"));
+    Action("Annuler1")->trigger();
+    EXPECT_EQ(doc().melody[0].count(), 3);
+    EXPECT_EQ(mark1->row(), 1);
+
+    openMenu(List("ListMelodieV2"), RowCentre(List("ListMelodieV2"), 0));
+    choose("UneFois1");
+    EXPECT_EQ(doc().ending, MelodyEnding::stop());
+    EXPECT_FALSE(mark1->isVisible());
+    EXPECT_EQ(label->text(), QStringLiteral("Après la dernière ligne : arrêt"));
+    record.nextFile = QString::fromStdString(dir.path() + "/once.mus");
+    Choose("Sauvegarder1");
+    const std::string saved = test::ReadFile(dir.path() + "/once.mus");
+    EXPECT_EQ(saved.substr(saved.size() - 28), "ListMelodieV3:\r\nBOUCLE:\r\n-\r\n");
+    openMenu(list, RowCentre(list, 2));
+    choose("Debut1");
+    EXPECT_EQ(doc().ending, MelodyEnding());
+    EXPECT_EQ(label->text(), QStringLiteral("Après la dernière ligne : reprise au début"));
+    // Opened again, the song says it plays once.
+    LoadSong(saved);
+    EXPECT_EQ(doc().ending, MelodyEnding::stop());
+    EXPECT_EQ(label->text(), QStringLiteral("Après la dernière ligne : arrêt"));
 }
 
 TEST_F(Window, PlayingWritesTheFileAndStartsThePlayer)

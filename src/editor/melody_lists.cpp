@@ -32,6 +32,12 @@ void SetLoopRow(Document& doc, int row)
         doc.ending = MelodyEnding::loopAt(row);
 }
 
+void LoopAtSelectedRow(Document& doc)
+{
+    if (const int active = ActiveMelody(doc); active >= 0)
+        SetLoopRow(doc, doc.melodyList(active).selected());
+}
+
 void SetPlayOnce(Document& doc)
 {
     doc.ending = MelodyEnding::stop();

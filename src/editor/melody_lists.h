@@ -20,8 +20,11 @@ void DeleteMelodyRow(Document& doc);
 void MoveLoopRowForInsert(MelodyEnding& ending, int rows, int index);
 void MoveLoopRowForRemove(MelodyEnding& ending, int rows, int index);
 
-// "Boucler ici": the tune plays its rows up to the end, then goes back to `row` (0 and up).
+// The tune plays its rows up to the end, then goes back to `row` (0 and up).
 void SetLoopRow(Document& doc, int row);
+// "Boucler ici": the loop row is the selected row of the active melody list; nothing happens
+// without an active list or a selected row.
+void LoopAtSelectedRow(Document& doc);
 // "Jouer une fois": the tune ends after its last row.
 void SetPlayOnce(Document& doc);
 // "Reprendre au début": the tune goes back to its first row, as a song without a mark.

@@ -606,7 +606,20 @@ void TForm1::buildMelodyComposer()
 
     auto* melodyPart = named(new QWidget(TabSheet2), "MelodyPart");
     auto* melodyLayout = column(4);
-    melodyLayout->addWidget(named(new QLabel("Melodie :", melodyPart), "LabelMelodie"));
+    auto* title = row(16);
+    title->addWidget(named(new QLabel("Melodie :", melodyPart), "LabelMelodie"));
+    LabelFin = named(new QLabel(melodyPart), "LabelFin");
+    LabelFin->setToolTip(QStringLiteral("Un clic droit sur une ligne de la mélodie choisit où elle reprend"));
+    title->addWidget(LabelFin, 1);
+    melodyLayout->addLayout(title);
+    MenuMelodie = named(new QMenu(melodyPart), "MenuMelodie");
+    BoucleIci1 = named(MenuMelodie->addAction(QStringLiteral("Boucler ici")), "BoucleIci1");
+    BoucleIci1->setStatusTip(QStringLiteral("Après sa dernière ligne, la mélodie reprend à cette ligne : celles "
+                                            "d'avant, l'introduction, ne se jouent qu'une fois"));
+    UneFois1 = named(MenuMelodie->addAction(QStringLiteral("Jouer une fois")), "UneFois1");
+    UneFois1->setStatusTip(QStringLiteral("La mélodie s'arrête après sa dernière ligne"));
+    Debut1 = named(MenuMelodie->addAction(QStringLiteral("Reprendre au début")), "Debut1");
+    Debut1->setStatusTip(QStringLiteral("Après sa dernière ligne, la mélodie reprend à la première"));
     auto* melody = row();
     for (int v = 0; v < 4; ++v) {
         const QString number = QString::number(v + 1);

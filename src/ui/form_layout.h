@@ -70,6 +70,13 @@ struct TForm1 {
     QPushButton* ButtonTransfetMelodie = nullptr;
     QPushButton* Button29 = nullptr;
     QPushButton* Button30 = nullptr;
+    // Where the melody goes after its last row, told beside "Melodie :", and the melody lists'
+    // menu that sets it: the row under the pointer to loop to, once only, or its first row.
+    QLabel* LabelFin = nullptr;
+    QMenu* MenuMelodie = nullptr;
+    QAction* BoucleIci1 = nullptr;
+    QAction* UneFois1 = nullptr;
+    QAction* Debut1 = nullptr;
     QPushButton* Button31 = nullptr;
     QPushButton* btSaveCode = nullptr;
     QToolButton* SpeedButton1 = nullptr;

@@ -5,6 +5,7 @@
 #include "form_layout.h"
 #include "line_list_model.h"
 #include "line_list_view.h"
+#include "loop_mark.h"
 #include "midi_import_dialog.h"
 #include "piano_keys.h"
 #include "piano_roll_view.h"
@@ -180,6 +181,9 @@ constexpr Wiring kComposerWirings[] = {
     {"Button37", &TForm1::Button37Click},
     {"Button29", &TForm1::Button29Click},
     {"Button30", &TForm1::Button30Click},
+    {"BoucleIci1", &TForm1::BoucleIci1Click},
+    {"UneFois1", &TForm1::UneFois1Click},
+    {"Debut1", &TForm1::Debut1Click},
     {"ButtonPlayMelodie", &TForm1::ButtonPlayMelodieClick},
 };
 
@@ -397,6 +401,14 @@ void TForm1::buildComposer()
         attachModel(melody, m_doc.melodyList(v));
         connect(melody, &LineListView::pressed, this, kMelodyMouseDown[v]);
         connect(melody, &LineListView::rowRequested, this, [this, v](int row) { SelectLine(m_doc.melodyList(v), row); });
+        m_loopMarks.push_back(new LoopMark(melody));
+        // The press before the menu makes the list the active one.
+        melody->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(melody, &QWidget::customContextMenuRequested, this, [this, melody](const QPoint& pos) {
+            m_melodyMenuRow = melody->indexAt(pos).row();
+            m_ui->BoucleIci1->setEnabled(m_melodyMenuRow >= 0);
+            m_ui->MenuMelodie->popup(melody->viewport()->mapToGlobal(pos));
+        });
     }
     for (int s = 0; s < kAllSlots; ++s) {
         attachModel(m_ui->ListSlots[s], m_doc.slotList(s), true);
@@ -409,6 +421,23 @@ void TForm1::buildComposer()
     }
     connectControls(*this, *m_ui->TabSheet2, kComposerWirings);
     m_playback->showOnComposer();
+    refreshEnding();
+}
+
+// The loop row marked on every melody list that reaches it, and the ending told under the
+// composer's buttons.
+void TForm1::refreshEnding()
+{
+    if (!m_ui->composerBuilt())
+        return;
+    const MelodyEnding& ending = m_doc.ending;
+    const bool loops = ending.kind == MelodyEnding::Kind::Loop;
+    for (LoopMark* mark : m_loopMarks)
+        mark->setRow(loops ? ending.row : -1);
+    m_ui->LabelFin->setText(loops ? QStringLiteral("Après la dernière ligne : reprise à la ligne %1").arg(ending.row + 1)
+                            : ending.kind == MelodyEnding::Kind::Stop
+                                ? QStringLiteral("Après la dernière ligne : arrêt")
+                                : QStringLiteral("Après la dernière ligne : reprise au début"));
 }
 
 // A list with no command of its own: a left press on a line, or a key, picks the line.
@@ -490,6 +519,7 @@ void TForm1::refreshControls()
     m_ui->ComboInstrument->setCurrentIndex(m_doc.instrument);
     if (m_ui->PianoRoll)
         m_ui->PianoRoll->documentChanged();
+    refreshEnding();
 }
 
 void TForm1::refreshTitleAndEdition()
@@ -811,6 +841,21 @@ void TForm1::ListMelodieV2MouseDown(Qt::MouseButton button, int row) { MelodyPre
 void TForm1::ListMelodieV3MouseDown(Qt::MouseButton button, int row) { MelodyPress(2, button, row); }
 void TForm1::ListMelodieV4MouseDown(Qt::MouseButton button, int row) { MelodyPress(3, button, row); }
 void TForm1::ListV1P2MouseMove(int slot) { showLineCount(m_ui->ListSlots[slot], m_doc.slotList(slot)); }
+void TForm1::BoucleIci1Click()
+{
+    command(QStringLiteral("la ligne de boucle"), [this] { SetLoopRow(m_doc, m_melodyMenuRow); });
+}
+
+void TForm1::UneFois1Click()
+{
+    command(QStringLiteral("la fin de la mélodie"), [this] { SetPlayOnce(m_doc); });
+}
+
+void TForm1::Debut1Click()
+{
+    command(QStringLiteral("la reprise au début"), [this] { ClearMelodyEnding(m_doc); });
+}
+
 void TForm1::Button29Click()
 {
     command(QStringLiteral("l'insertion d'une ligne blanche"), [this] { InsertBlankMelodyRow(m_doc); });

@@ -133,6 +133,11 @@ public:
     void ListV1P2MouseMove(int slot);
     void Button29Click();
     void Button30Click();
+    // The melody lists' menu: "Boucler ici" (the row it was opened on), "Jouer une fois",
+    // "Reprendre au début": where the melody goes after its last row.
+    void BoucleIci1Click();
+    void UneFois1Click();
+    void Debut1Click();
     // Files and the window.
     void Ouvrir1Click();
     void SpeedButton1Click();
@@ -187,6 +192,7 @@ private:
     // The controls follow the document. False when it failed.
     bool command(const QString& undoName, const std::function<void()>& run);
     void refreshControls();
+    void refreshEnding();
     void refreshTitleAndEdition();
     void showStatus(const QString& text);
     void showFirstLines();
@@ -232,4 +238,6 @@ private:
     std::vector<std::unique_ptr<LineListModel>> m_models;
     EntryMenu m_entry;
     SlotMenu m_slotMenu;
+    std::vector<class LoopMark*> m_loopMarks; // one per melody list, once the composer is built
+    int m_melodyMenuRow = -1; // the melody row the lists' menu was opened on
 };
