@@ -617,7 +617,7 @@ void ExportFigures(int lines, const std::string& dir)
     const std::string wav = dir + "/export.wav";
     const auto bareRender = [&] {
         Music_Emu* emu = nullptr;
-        if (gme_open_data(vgm.data(), static_cast<long>(vgm.size()), &emu, kAudioRate) != nullptr)
+        if (gme_open_data(vgm.data(), static_cast<long>(vgm.size()), &emu, kVgmSampleRate) != nullptr)
             std::abort();
         gme_ignore_silence(emu, 1);
         gme_start_track(emu, 0);

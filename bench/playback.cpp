@@ -156,7 +156,7 @@ void PlaybackFigures(const std::string& dir)
         const double cpu = cpuSeconds() - cpu0;
         std::printf("%-34s %13s  %10.3f s   %5.2f %% of a core; playhead off by %llu samples, %ld lines at most\n",
                     loop ? "playback: 10 min looped, offline" : "playback: 10 min tune, offline", "", cpu,
-                    100.0 * cpu / (static_cast<double>(length) / kAudioRate),
+                    100.0 * cpu / (static_cast<double>(length) / kVgmSampleRate),
                     static_cast<unsigned long long>(worstSamples), worstLines);
     };
     offline(false);
@@ -177,7 +177,7 @@ void PlaybackFigures(const std::string& dir)
     const double cpu = cpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
     auto* playback = form.findChild<PlaybackController*>("Lecture");
-    const double heard = static_cast<double>(playback->engine().blockPosition()) / kAudioRate;
+    const double heard = static_cast<double>(playback->engine().blockPosition()) / kVgmSampleRate;
     std::printf("%-34s %13s  %10.3f s   %5.2f %% of a core over %.1f s (%.2f s played)\n",
                 "playback: window playing, SDL", "", cpu, 100.0 * cpu / wall, wall, heard);
     form.Arreter1Click();

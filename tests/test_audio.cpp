@@ -281,7 +281,7 @@ namespace {
 std::string WrittenByLibsndfile(const std::string& path, int format, const std::vector<short>& samples)
 {
     SF_INFO info{};
-    info.samplerate = kAudioRate;
+    info.samplerate = kVgmSampleRate;
     info.channels = 2;
     info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);

@@ -158,8 +158,8 @@ void writeWavHeader(FileWriter& out, std::uint64_t frames)
                                            16,  0,   0,   0,   1, 0, 2, 0, 0,   0,   0,   0,   0,   0,   0,   0,
                                            4,   0,   16,  0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
     putLittleEndian(header + 4, data + kWavHeaderSize - 8, 4);
-    putLittleEndian(header + 24, kAudioRate, 4);
-    putLittleEndian(header + 28, kAudioRate * 4, 4);
+    putLittleEndian(header + 24, kVgmSampleRate, 4);
+    putLittleEndian(header + 28, kVgmSampleRate * 4, 4);
     putLittleEndian(header + 40, data, 4);
     out.write(header, sizeof header);
 }
@@ -282,7 +282,7 @@ bool encode(Decoder& decoder, AudioFormat format, Out& out, const AudioProgress&
     SF_VIRTUAL_IO io{&Output::length, &Output::seek, &Output::read, &Output::write, &Output::tell};
     Output output{out, nullptr};
     SF_INFO info{};
-    info.samplerate = kAudioRate;
+    info.samplerate = kVgmSampleRate;
     info.channels = 2;
     info.format = sndfileFormat(format);
     errno = 0;

@@ -25,9 +25,6 @@ public:
     explicit WavTooLongError(unsigned long long frames);
 };
 
-// One VGM sample is one stereo frame at this rate.
-inline constexpr int kAudioRate = kVgmSampleRate;
-
 enum class AudioFormat { Wav, Flac, Ogg };
 
 // Told the fraction done (0 to 1) after every block; returning false cancels the rendering.

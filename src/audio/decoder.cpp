@@ -28,7 +28,7 @@ std::string Decoder::open(CheckedVgm&& vgm)
     m_done = 0;
     if (m_total == 0)
         return {}; // nothing to play: silence, no emulator needed
-    if (gme_err_t err = gme_open_data(vgm.file.data(), static_cast<long>(vgm.file.size()), &m_emu, kSampleRate))
+    if (gme_err_t err = gme_open_data(vgm.file.data(), static_cast<long>(vgm.file.size()), &m_emu, sonorak::kVgmSampleRate))
         return refusal(err);
     vgm.file = {}; // the emulator keeps its own copy
     gme_ignore_silence(m_emu, 1); // play the rests and the lead-in as they are

@@ -7,7 +7,6 @@
 
 struct Music_Emu;
 
-inline constexpr int kSampleRate = sonorak::kVgmSampleRate; // one frame of sound a VGM sample
 // The frames a program asks the decoder for at a time: under a twentieth of a second.
 inline constexpr std::size_t kDecodeBlockFrames = 2048;
 

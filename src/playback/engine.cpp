@@ -129,7 +129,7 @@ std::uint64_t Engine::position() const
 {
     const std::uint64_t block = m_position.load();
     const std::int64_t since = nowNanoseconds() - m_pulledAt.load();
-    const auto frames = static_cast<std::uint64_t>(std::max<std::int64_t>(since, 0) * kSampleRate / 1000000000);
+    const auto frames = static_cast<std::uint64_t>(std::max<std::int64_t>(since, 0) * kVgmSampleRate / 1000000000);
     return block + std::min<std::uint64_t>(frames, m_blockFrames.load());
 }
 

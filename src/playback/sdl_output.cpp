@@ -62,7 +62,7 @@ std::string SdlOutput::open(Engine& engine)
         return library.getError();
     m_initialised = true;
     SDL_AudioSpec want{};
-    want.freq = kSampleRate;
+    want.freq = kVgmSampleRate;
     want.format = AUDIO_S16SYS;
     want.channels = 2;
     want.samples = kOutputBlockFrames;

@@ -12,9 +12,6 @@
 
 namespace sonorak {
 
-// Voices a timeline can carry: the three tone channels and the noise channel.
-inline constexpr int kMaxVoices = 4;
-
 // A line of a list: `list` counts as the Score does (0..2 the voice lists, 3.. the slots).
 struct ListLine {
     std::int32_t list = -1;
@@ -24,7 +21,7 @@ struct ListLine {
 struct TimelineStep {
     std::uint64_t sample = 0; // where the step's chip writes take effect
     std::int32_t row = -1;    // the melody row, -1 for the pattern
-    std::array<ListLine, kMaxVoices> voices{};
+    std::array<ListLine, kVoiceLists> voices{};
 };
 
 class Timeline {
@@ -46,7 +43,8 @@ public:
 };
 
 // The timeline of the stream that RenderScore writes for `score` at `tempo`: step i of the
-// whole rendering takes effect after i + 1 wait blocks.
+// whole rendering takes effect after i + 1 wait blocks; with "Tempo précis", line k of a
+// segment on its first frame, LineStartFrame(k) frames after the segment's start.
 Timeline ScoreTimeline(const Score& score, const Tempo& tempo);
 
 } // namespace sonorak

@@ -120,7 +120,7 @@ int play(Decoder& decoder)
     if (SDL_Init(SDL_INIT_AUDIO) != 0)
         throw Failure{std::string("pas de sortie audio : ") + SDL_GetError()};
     SDL_AudioSpec wanted{};
-    wanted.freq = kSampleRate;
+    wanted.freq = sonorak::kVgmSampleRate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 2;
     wanted.samples = 1024;
@@ -131,7 +131,7 @@ int play(Decoder& decoder)
         throw Failure{"pas de sortie audio : " + why};
     }
     SDL_PauseAudioDevice(device, 0);
-    const Uint32 ahead = kSampleRate * 4 / 2; // half a second of 16-bit stereo
+    const Uint32 ahead = sonorak::kVgmSampleRate * 4 / 2; // half a second of 16-bit stereo
     std::vector<std::int16_t> samples(kDecodeBlockFrames * 2);
     while (const std::size_t frames = decoder.decode(samples.data(), kDecodeBlockFrames)) {
         while (SDL_GetQueuedAudioSize(device) > ahead)

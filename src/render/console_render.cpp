@@ -2,6 +2,7 @@
 
 #include "codegen/module.h"
 #include "codegen/module_image.h"
+#include "codegen/module_size.h"
 #include "model/errors.h"
 #include "os7/melody_routine.h"
 
@@ -10,8 +11,6 @@
 
 namespace sonorak::os7 {
 namespace {
-
-constexpr std::size_t kCartridgeSize = 0x8000;
 
 std::uint16_t label(const ModuleImage& image, const char* name)
 {
@@ -60,7 +59,7 @@ std::uint64_t renderFrames(const Tempo& tempo, ByteSink& out, Run run)
 
 ConsoleMemoryError::ConsoleMemoryError(std::size_t bytes)
     : Error("Le module tient " + std::to_string(bytes) +
-            (bytes > kCartridgeSize ? " octets, plus que les 32 Kio d'une cartouche"
+            (bytes > kCartridgeBytes ? " octets, plus que les 32 Kio d'une cartouche"
                                     : " octets, plus que les " + std::to_string(kModuleRoom) +
                                           " que la cartouche garde après la routine de la console") +
             " : la console ne peut pas le jouer")

@@ -40,7 +40,7 @@ constexpr int kRefreshMilliseconds = 30;
 // The position counts whole seconds, as a clock does; the length is rounded, as the status says it.
 QString minutes(std::uint64_t samples, bool rounded = false)
 {
-    const std::uint64_t seconds = (samples + (rounded ? kSampleRate / 2 : 0)) / kSampleRate;
+    const std::uint64_t seconds = (samples + (rounded ? kVgmSampleRate / 2 : 0)) / kVgmSampleRate;
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QChar('0'));
 }
 
@@ -288,7 +288,7 @@ unsigned PlaybackController::mutedVoices() const
 {
     const bool anySolo = std::find(m_solo.begin(), m_solo.end(), true) != m_solo.end();
     unsigned mask = 0;
-    for (int v = 0; v < kMaxVoices; ++v)
+    for (int v = 0; v < kVoiceLists; ++v)
         if (m_mute[static_cast<std::size_t>(v)] || (anySolo && !m_solo[static_cast<std::size_t>(v)]))
             mask |= 1u << v;
     return mask;

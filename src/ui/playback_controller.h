@@ -120,7 +120,7 @@ private:
     QLabel* m_position = nullptr;
     std::vector<PlayheadMark*> m_voiceMarks, m_melodyMarks, m_slotMarks;
     std::vector<VoiceStrip*> m_strips;
-    std::array<bool, sonorak::kMaxVoices> m_mute{}, m_solo{};
+    std::array<bool, sonorak::kVoiceLists> m_mute{}, m_solo{};
     std::vector<QAction*> m_muteActions, m_soloActions;
     QAction* m_loop = nullptr;
     bool m_userStopped = false; // the end of what plays is told as "Lecture arrêtée"

@@ -1,6 +1,8 @@
 #pragma once
-// VGM 1.50 files for an SN76489 at 3,579,545 Hz, one wait block and up to three note events
-// a time step.
+// VGM 1.50 files for an SN76489 at 3,579,545 Hz. A song of plain notes is written as one wait
+// block and up to three note events a time step; with noise, instruments or "Tempo précis",
+// frame by frame, each line on the frame it starts and each step of an instrument's sweep on
+// its own frame.
 #include "files/text_file.h"
 #include "model/tempo.h"
 #include "score.h"
