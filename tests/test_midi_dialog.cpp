@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -53,6 +54,18 @@ TEST_F(Dialog, ShowsEachChannelAndStartsOnTheReduction)
     click(ok());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialog.options().reduce);
+}
+
+// The dialog says where channel 10 goes, whichever way the tone voices are made; a file without
+// percussion is not told of it.
+TEST(DialogText, SaysWhereThePercussionGoes)
+{
+    const MidiImportDialog withDrums(kChannels);
+    const auto* drums = withDrums.findChild<QLabel*>("LabelPercussions");
+    ASSERT_NE(drums, nullptr);
+    EXPECT_EQ(drums->text(), QStringLiteral("Les percussions du canal 10 vont sur la voix Bruit, en pads de batterie."));
+    const MidiImportDialog withoutDrums({{1, 12, 60, 72}, {9, 3, 45, 50}});
+    EXPECT_EQ(withoutDrums.findChild<QLabel*>("LabelPercussions"), nullptr);
 }
 
 TEST_F(Dialog, OneChannelPerVoiceChosenWithTheKeyboard)

@@ -11,6 +11,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace sonorak {
 namespace {
 
@@ -51,6 +53,14 @@ MidiImportDialog::MidiImportDialog(const std::vector<ChannelSummary>& channels, 
     TableCanaux->resizeColumnsToContents();
     TableCanaux->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(TableCanaux);
+    // Whichever way the tone voices are made, the percussion goes to the noise's voice.
+    if (std::find(m_channels.begin(), m_channels.end(), 10) != m_channels.end()) {
+        auto* drums = new QLabel(
+            QStringLiteral("Les percussions du canal 10 vont sur la voix Bruit, en pads de batterie."), this);
+        drums->setObjectName(QStringLiteral("LabelPercussions"));
+        drums->setWordWrap(true);
+        layout->addWidget(drums);
+    }
 
     RadioReduction = new QRadioButton(
         QStringLiteral("Réduire à trois voix (tous les canaux sauf le 10)"), this);
