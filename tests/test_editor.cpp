@@ -114,6 +114,68 @@ TEST(NoteEntry, FollowsVoixAndKeepsTheSelection)
     EXPECT_FALSE(doc.voices[1].mark(4));
 }
 
+// In the overwrite mode a note replaces the lines it covers: the voice keeps its length unless
+// the note runs into the closing "-", a note it cuts stops at the cut (its remaining lines become
+// one-step rests), and the line after the note is selected for the next one.
+TEST(NoteEntry, OverwriteWritesOverTheLinesANoteCovers)
+{
+    const Texts doNoir = Repeat("O4:NO:DO  -0", 3);
+    const std::string rest = "O2:DC:##  -F";
+    struct Case {
+        const char* name;
+        Texts lines;
+        int selected;
+        int note;      // the Note group: 0 Blanche .. 3 Double Croche
+        int entryCode; // 3: RE
+        Texts after;
+        int selectedAfter;
+    };
+    const std::vector<Case> cases = {
+        {"a note over a note of its length", Join({doNoir, doNoir, {"-"}}), 0, 1, 3,
+         Join({Repeat("O2:NO:RE  -0", 3), doNoir, {"-"}}), 4},
+        {"a shorter note cuts the one it covers", Join({doNoir, {"-"}}), 0, 2, 3,
+         Join({Repeat("O2:CR:RE  -0", 1), {rest, rest, "-"}}), 2},
+        {"a longer note cuts the next one", Join({Repeat("O4:CR:MI  -2", 1), doNoir, {"-"}}), 0, 1, 3,
+         Join({Repeat("O2:NO:RE  -0", 3), {rest, rest, "-"}}), 4},
+        {"over a rest, a separator and '-' lines", {"O4:DC:##  -F", "O0:__:#=  -F", "-", "O4:DC:SI  -0", "-"}, 0, 1,
+         3, Join({Repeat("O2:NO:RE  -0", 3), {"-"}}), 4},
+        {"running into the closing '-' inserts the rest of the note", Join({Repeat("O4:CR:MI  -2", 1), {"-"}}), 0, 1,
+         3, Join({Repeat("O2:NO:RE  -0", 3), {"-"}}), 4},
+        {"on the closing '-' the note is entered in front of it", {"O4:DC:MI  -2", "-"}, 1, 3, 3,
+         {"O4:DC:MI  -2", "O2:DC:RE  -0", "-"}, 2},
+        {"a list without a closing '-' grows at its end", {"O4:DC:MI  -2"}, 0, 2, 3, Repeat("O2:CR:RE  -0", 1), -1},
+        {"a separator writes one line", Join({doNoir, {"-"}}), 0, 0, 14,
+         Join({{"O0:__:#=  -F"}, {rest, rest, rest, "-"}}), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        test::RecordingMessenger messages;
+        SetVoice(doc, 0, c.lines, c.selected);
+        for (int i = 0; i < doc.voices[0].count(); ++i)
+            doc.voices[0].setMark(i, true);
+        doc.overwrite = true;
+        doc.octave = 2;
+        doc.note = c.note;
+        InsertNote(doc, c.entryCode, messages);
+        EXPECT_EQ(Lines(doc.voices[0]), c.after);
+        EXPECT_EQ(doc.voices[0].selected(), c.selectedAfter);
+        EXPECT_TRUE(messages.shown.empty());
+        // What was written starts unmarked, as every line an entry writes.
+        const int written = c.selectedAfter < 0 ? doc.voices[0].count() : c.selectedAfter;
+        for (int i = c.selected; i < written; ++i)
+            EXPECT_FALSE(doc.voices[0].mark(i)) << i;
+    }
+    // The refusals stay those of an entry.
+    Document doc;
+    test::RecordingMessenger messages;
+    doc.overwrite = true;
+    SetVoice(doc, 0, Join({doNoir, {"-"}}), 1);
+    InsertNote(doc, 3, messages);
+    EXPECT_EQ(messages.shown, std::vector<std::string>{kNeedStart});
+    EXPECT_EQ(Lines(doc.voices[0]), Join({doNoir, {"-"}}));
+}
+
 TEST(VoiceSelection, PressMakesTheListActive)
 {
     // A press on list `voice` of `lines` lines whose selection is `before`, while another list

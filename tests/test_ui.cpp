@@ -2864,6 +2864,39 @@ TEST_F(Window, TheDefaultSizeShowsWholeLinesAndInstruments)
             << instrument->itemText(i).toStdString();
 }
 
+// Ctrl+R (or "Mode remplacement" in "Saisie") switches the entry to writing over the lines a
+// note covers: fixing a note in the middle of a voice keeps it aligned with the others.
+TEST_F(Window, TheOverwriteModeKeepsTheVoicesAligned)
+{
+    LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\nO4:NO:MI  -0\r\n*\r\n*\r\n*\r\n-\r\n"
+             "VOIX2:\r\nO3:NO:DO  -0\r\n*\r\n*\r\n*\r\nO3:NO:SOL -0\r\n*\r\n*\r\n*\r\n-\r\n");
+    auto* mode = W<QLabel>("ModeSaisie");
+    EXPECT_EQ(mode->text(), "Insertion");
+    QApplication::setActiveWindow(form.get());
+    Click(Voice(0), 0);
+    Key(Voice(0), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(Action("Remplacement1")->isChecked());
+    EXPECT_EQ(mode->text(), "Remplacement");
+    Press("Button3"); // RE over DO
+    EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:NO:RE  -0", "*", "*", "*", "O4:NO:MI  -0", "*", "*", "*", "-"}));
+    EXPECT_EQ(doc().voices[0].selected(), 4); // on to the next note
+    Press(Radio("Note", 2)); // Croche over the Noir: the rest of the MI goes silent
+    Press("Button6");
+    EXPECT_EQ(doc().voices[0].lines(),
+              (Texts{"O4:NO:RE  -0", "*", "*", "*", "O4:CR:FA  -0", "*", "O4:DC:##  -F", "O4:DC:##  -F", "-"}));
+    EXPECT_EQ(doc().voices[0].count(), doc().voices[1].count());
+    EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler la saisie d'une note"));
+    Choose("Annuler1");
+    EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:NO:RE  -0", "*", "*", "*", "O4:NO:MI  -0", "*", "*", "*", "-"}));
+    EXPECT_EQ(doc().voices[0].selected(), 4);
+    // Switched back, an entry inserts again.
+    Key(Voice(0), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(mode->text(), "Insertion");
+    Press("Button1");
+    EXPECT_EQ(doc().voices[0].count(), 11);
+    EXPECT_EQ(doc().voices[0].selectedText(), "O4:NO:MI  -0");
+}
+
 int main(int argc, char** argv)
 {
     // The settings of these tests live in a folder of their own.

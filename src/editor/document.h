@@ -70,6 +70,7 @@ struct Document {
     int volume = 0;  // Volume radio group, 0..15
     int voix = 0;    // Voix radio group, 0..2, 3 "Bruit"; follows the active voice list
     int instrument = 0; // the instrument of the notes entered: an index of kInstruments
+    bool overwrite = false; // a note entered is written over the lines it covers, not inserted
     Tempo tempo;     // SpinBPM and the PAL check box
     MelodyEnding ending; // saved with the song, after its lists; undo takes it back
 

@@ -3,9 +3,11 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 
 namespace {
 
@@ -34,6 +36,16 @@ void EntryMenu::build(QMainWindow* window, QAction* before, const QButtonGroup* 
     Saisie1->addSeparator();
     Rest1 = add(Saisie1, "Rest1", QStringLiteral("Soupir / Silence"), Qt::Key_Insert);
     Separator1 = add(Saisie1, "Separator1", QStringLiteral("Separation Note"), Qt::CTRL | Qt::Key_Return);
+    Remplacement1 = add(Saisie1, "Remplacement1", QStringLiteral("Mode remplacement"), Qt::CTRL | Qt::Key_R);
+    Remplacement1->setCheckable(true);
+    Remplacement1->setToolTip(QStringLiteral("Une note saisie remplace les lignes qu'elle couvre au lieu de décaler la voix"));
+    ModeSaisie = new QLabel(QStringLiteral("Insertion"), window);
+    ModeSaisie->setObjectName("ModeSaisie");
+    ModeSaisie->setToolTip(QStringLiteral("Le mode de saisie des notes (Ctrl+R pour changer)"));
+    window->statusBar()->addPermanentWidget(ModeSaisie);
+    QObject::connect(Remplacement1, &QAction::toggled, ModeSaisie, [label = ModeSaisie](bool on) {
+        label->setText(on ? QStringLiteral("Remplacement") : QStringLiteral("Insertion"));
+    });
     Saisie1->addSeparator();
 
     const char* const transposeTexts[] = {

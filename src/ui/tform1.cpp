@@ -354,6 +354,7 @@ void TForm1::placeWindow()
 // The items of "Saisie" and of the slot lists' menu that stand for one value each.
 void TForm1::connectEntryMenus()
 {
+    connect(m_entry.Remplacement1, &QAction::toggled, this, [this](bool on) { m_doc.overwrite = on; });
     for (int i = 0; i < static_cast<int>(m_entry.Lengths.size()); ++i)
         connect(m_entry.Lengths[i], &QAction::triggered, this, [this, i] {
             m_doc.note = i;
@@ -576,11 +577,14 @@ void TForm1::InsertNote(int entryCode, int octaveShift, bool fromKeyboard)
                        .arg(voice + 1));
         return;
     }
-    const int before = m_doc.voiceList(voice).count();
+    // The note ends where the selection stands after it, inserted or written over the voice.
+    const LineList& list = m_doc.voiceList(voice);
+    const int first = list.selected();
     const int octave = std::min(m_doc.octave + octaveShift, 7);
     if (command(QStringLiteral("la saisie d'une note"),
-                [&] { sonorak::InsertNote(m_doc, entryCode, octave, *m_messages); }))
-        m_playback->previewNote(voice, m_doc.voiceList(voice).count() - before);
+                [&] { sonorak::InsertNote(m_doc, entryCode, octave, *m_messages); }) &&
+        first >= 0)
+        m_playback->previewNote(voice, (list.selected() >= 0 ? list.selected() : list.count()) - first);
 }
 
 void TForm1::DeleteNote(int voice)
