@@ -777,6 +777,57 @@ std::string BenchMidi(int notes)
     return "MThd" + big(6, 4) + big(0, 2) + big(1, 2) + big(480, 2) + "MTrk" + big(track.size(), 4) + track;
 }
 
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0)
+        std::abort();
+}
+
+// sonorak-import run as a process on `file`: its median time, its peak memory over the runs and
+// how it exited.
+struct ImportRun {
+    double ms = 0;
+    double peakMiB = 0;
+    int status = 0;
+};
+ImportRun RunImport(const std::string& file, const std::string& dir, const std::string& bin, int runs)
+{
+    const std::string song = dir + "/bench.mus";
+    const std::string program = bin + "/sonorak-import";
+    const std::string peakProgram = bin + "/bench-peak-memory";
+    const std::string peakFile = dir + "/peak";
+    long peak = 0;
+    ImportRun run;
+    run.ms = Median(runs, [&] {
+        pid_t pid = 0;
+        char* const argv[] = {const_cast<char*>(peakProgram.c_str()), const_cast<char*>(program.c_str()),
+                              const_cast<char*>(file.c_str()), const_cast<char*>("-o"),
+                              const_cast<char*>(song.c_str()), nullptr};
+        posix_spawn_file_actions_t redirect;
+        posix_spawn_file_actions_init(&redirect);
+        posix_spawn_file_actions_addopen(&redirect, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&redirect, 2, peakFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&pid, peakProgram.c_str(), &redirect, nullptr, argv, environ) != 0)
+            std::abort();
+        posix_spawn_file_actions_destroy(&redirect);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        // The figure is the last line, after what the program itself said there.
+        if (std::FILE* in = std::fopen(peakFile.c_str(), "r")) {
+            char line[512];
+            long kilobytes = 0;
+            while (std::fgets(line, sizeof line, in))
+                kilobytes = std::atol(line);
+            peak = std::max(peak, kilobytes);
+            std::fclose(in);
+        }
+    });
+    run.peakMiB = static_cast<double>(peak) / 1024.0;
+    return run;
+}
+
 // The import in the core, by both ways, and sonorak-import as a process with its peak memory.
 void ImportFigures(int notes, const std::string& dir, const std::string& bin)
 {
@@ -791,37 +842,59 @@ void ImportFigures(int notes, const std::string& dir, const std::string& bin)
     std::printf("%-34s %7d notes  %10.3f ms\n", "import: MIDI, one channel per voice", notes, channels);
 
     const std::string file = dir + "/bench.mid";
-    const std::string song = dir + "/bench.mus";
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    std::fwrite(midi.data(), 1, midi.size(), out);
-    std::fclose(out);
-    const std::string program = bin + "/sonorak-import";
-    const std::string peakProgram = bin + "/bench-peak-memory";
-    const std::string peakFile = dir + "/peak";
-    long peak = 0;
-    const double process = Median(runs, [&] {
-        pid_t pid = 0;
-        char* const argv[] = {const_cast<char*>(peakProgram.c_str()), const_cast<char*>(program.c_str()),
-                              const_cast<char*>(file.c_str()), const_cast<char*>("-o"),
-                              const_cast<char*>(song.c_str()), nullptr};
-        posix_spawn_file_actions_t redirect;
-        posix_spawn_file_actions_init(&redirect);
-        posix_spawn_file_actions_addopen(&redirect, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&redirect, 2, peakFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&pid, peakProgram.c_str(), &redirect, nullptr, argv, environ) != 0)
-            std::abort();
-        posix_spawn_file_actions_destroy(&redirect);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (std::FILE* in = std::fopen(peakFile.c_str(), "r")) {
-            long kilobytes = 0;
-            if (std::fscanf(in, "%ld", &kilobytes) == 1)
-                peak = std::max(peak, kilobytes);
-            std::fclose(in);
-        }
-    });
+    WriteBytes(file, midi);
+    const ImportRun run = RunImport(file, dir, bin, runs);
     std::printf("%-34s %7d notes  %10.3f ms  peak %6.1f MiB (%zu bytes of MIDI)\n", "import: sonorak-import process",
-                notes, process, static_cast<double>(peak) / 1024.0, midi.size());
+                notes, run.ms, run.peakMiB, midi.size());
+    std::fflush(stdout);
+}
+
+// A MIDI file of one track holding `events`, each of the bytes given, then its end.
+std::string OneTrackMidi(const std::string& events)
+{
+    const auto big = [](unsigned long v, int width) {
+        std::string out;
+        for (int i = width - 1; i >= 0; --i)
+            out += static_cast<char>(v >> (8 * i) & 0xFF);
+        return out;
+    };
+    const std::string track = events + std::string("\x00\xFF\x2F\x00", 4);
+    return "MThd" + big(6, 4) + big(0, 2) + big(1, 2) + big(96, 2) + "MTrk" + big(track.size(), 4) + track;
+}
+
+// The import's memory against its input, by the shape of the file: dense (running-status
+// note-ons, all at one tick: three bytes a note), in sequence (a note-on and its note-off a line
+// apart on fifteen channels) and sparse (a note every bar, the song long for its bytes).
+void ImportShapeFigures(const std::string& dir, const std::string& bin)
+{
+    constexpr std::size_t kDenseBytes = 16u << 20;
+    std::string dense("\x00\x90\x3C\x40", 4);
+    for (int i = 0; dense.size() + 3 < kDenseBytes - 30; ++i)
+        dense += {'\0', static_cast<char>(36 + i % 60), '\x40'};
+    std::string sequence;
+    for (int i = 0; sequence.size() + 8 < kDenseBytes - 30; ++i) {
+        const char channel = static_cast<char>(i % 15), pitch = static_cast<char>(48 + i % 36);
+        sequence += {'\0', static_cast<char>(0x90 | channel), pitch, '\x64', static_cast<char>(i % 8 == 0),
+                     static_cast<char>(0x80 | channel), pitch, '\0'};
+    }
+    std::string sparse;
+    for (int i = 0; i < 2000; ++i) // 480 ticks apart: a bar each at 96 ticks a quarter note
+        sparse += {'\x83', '\x60', '\x90', static_cast<char>(48 + i % 24), '\x64', '\x83', '\x60', '\x80',
+                   static_cast<char>(48 + i % 24), '\0'};
+    const struct {
+        const char* name;
+        std::string midi;
+    } shapes[] = {{"dense, one tick", OneTrackMidi(dense)},
+                  {"in sequence", OneTrackMidi(sequence)},
+                  {"sparse", OneTrackMidi(sparse)}};
+    for (const auto& shape : shapes) {
+        const std::string file = dir + "/shape.mid";
+        WriteBytes(file, shape.midi);
+        const ImportRun run = RunImport(file, dir, bin, 3);
+        std::printf("%-34s %-16s %8.3f ms  peak %6.1f MiB, %5.1f times its %zu bytes (exit %d)\n",
+                    "import: sonorak-import by shape", shape.name, run.ms, run.peakMiB,
+                    run.peakMiB * 1048576.0 / static_cast<double>(shape.midi.size()), shape.midi.size(), run.status);
+    }
     std::fflush(stdout);
 }
 
@@ -936,6 +1009,7 @@ int main(int argc, char** argv)
         std::printf("\n");
         for (int notes : sizes)
             ImportFigures(notes, dir, bin);
+        ImportShapeFigures(dir, bin);
     }
     if (options.runs("export")) {
         // Audio of a few minutes: the smallest size asked, at most 1,000 lines a voice.

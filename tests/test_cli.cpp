@@ -954,6 +954,24 @@ TEST(Player, HostileFiles)
 
 // The player opens its file without waiting and reads a regular file only; it reads in one pass,
 // checking as it goes, so a refused command of a 4 GiB file costs no more than its first block.
+// Without a sound output (ALSA forced, on a card that is not there), VGMPLAY says so in French
+// and ends; the English lines ALSA prints of its own stay off the terminal.
+TEST(Player, NoSoundOutputIsToldWithoutTheSoundLibrarysLines)
+{
+    const test::TempDir tmp;
+    const std::string vgm = tmp.path() + "/in.vgm";
+    ASSERT_EQ(ExecLine("sonorak-export melody " + kSong + " -o " + vgm).status, 0);
+    ::setenv("SDL_AUDIODRIVER", "alsa", 1);
+    ::setenv("ALSA_CARD", "sonorak-test-none", 1);
+    const Outcome run = ExecLine("VGMPLAY " + vgm);
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("ALSA_CARD");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("VGMPLAY : pas de sortie audio : ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find("ALSA lib"), std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
 TEST(Player, ReadsRegularFilesInOnePass)
 {
     const test::TempDir tmp;

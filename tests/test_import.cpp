@@ -953,9 +953,10 @@ TEST(ImportProgram, FailuresWriteNothing)
     EXPECT_EQ(test::ReadFile(dir + "/in.mid"), before);
 }
 
-// Memory stays within 16 times the file and a constant: 100,000 notes sounding together import
-// under an address-space limit of 16 MiB for the program and 16 times the file (the benchmark
-// gives the figures). Where memory runs out, the program says so in French and ends.
+// Memory stays within 16 times the file and a constant: 100,000 notes sounding together, a
+// million keys struck at one tick, and a note a bar import under an address-space limit of
+// 16 MiB for the program and 16 times the file (the benchmark gives the figures). Where memory
+// runs out, the program says so in French and ends.
 TEST(ImportProgram, MemoryWithinSixteenTimesTheFile)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -979,8 +980,27 @@ TEST(ImportProgram, MemoryWithinSixteenTimesTheFile)
                           dir + "/in.mid", "-o", dir + "/out.mus"},
                          dir + "/out", dir + "/err");
     };
+    // The same key struck again and again at one tick, in running status: three bytes a note.
+    std::string midiStruck = "MThd" + Big(6, 4) + Big(0, 2) + Big(1, 2) + Big(96, 2);
+    std::string events("\x00\x90\x3C\x40", 4);
+    for (int i = 0; events.size() < (4u << 20); ++i)
+        events += {'\0', static_cast<char>(36 + i % 60), '\x40'};
+    events += std::string("\x00\xFF\x2F\x00", 4);
+    midiStruck += "MTrk" + Big(static_cast<std::uint32_t>(events.size()), 4) + events;
+    const std::string struck = midiStruck;
+    // A note a bar: a song long for its bytes, bounded by the lines a voice may have.
+    std::vector<Event> apart;
+    for (int i = 0; i < 2000; ++i) {
+        apart.push_back(On(480, 1, 48 + i % 24));
+        apart.push_back(Off(480, 1, 48 + i % 24));
+    }
     const std::string together = Smf({chords});
-    EXPECT_EQ(importUnder(together, (16u << 20) + 16 * together.size()), 0) << test::ReadFile(dir + "/err");
+    for (const std::string* midi : {&together, &struck}) {
+        EXPECT_EQ(importUnder(*midi, (16u << 20) + 16 * midi->size()), 0) << test::ReadFile(dir + "/err");
+        EXPECT_FALSE(test::ReadFile(dir + "/out.mus").empty());
+    }
+    const std::string sparse = Smf({apart});
+    EXPECT_EQ(importUnder(sparse, (16u << 20) + 16 * sparse.size()), 0) << test::ReadFile(dir + "/err");
     EXPECT_EQ(importUnder(Smf({sequence}), 16u << 20), 1);
     EXPECT_EQ(test::ReadFile(dir + "/err"), "Mémoire insuffisante\n");
 }

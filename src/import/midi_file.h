@@ -22,7 +22,7 @@ enum class MidiEventKind : std::uint8_t { NoteOn, NoteOff, Controller, PitchBend
 // Twelve bytes, so the events of a file take at most four times its size: the shortest event
 // in a file, a note with running status, is three bytes.
 struct MidiEvent {
-    std::int32_t tick = 0; // at most 0x0FFFFFFF, what four bytes of variable length hold
+    std::int32_t tick = 0; // the deltas added up: at most what 32 bits hold
     MidiEventKind kind = MidiEventKind::NoteOn;
     std::uint8_t channel = 0; // 0..15 (MIDI channel 1..16); 0 for a tempo
     std::uint8_t b = 0;       // velocity or controller value

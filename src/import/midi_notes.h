@@ -11,7 +11,7 @@ namespace sonorak {
 // Sixteen bytes: a note takes at most six bytes of the file (its start and end with running
 // status), so the notes take under three times the file.
 struct MidiNote {
-    std::int32_t start = 0; // ticks, at most 0x0FFFFFFF
+    std::int32_t start = 0; // ticks, at most what 32 bits hold
     std::int32_t end = 0;
     std::uint8_t channel = 0; // 0..15
     std::uint8_t pitch = 0;   // MIDI note number, 69 = LA of octave 3 at 440 Hz

@@ -92,9 +92,18 @@ std::array<VoiceSegments, N> sweep(const std::vector<GridNote>& notes)
 {
     std::array<VoiceSegments, N> out;
     Sounding sounding;
-    using End = std::pair<std::int64_t, Key>;
-    const auto later = [](const End& a, const End& b) { return a.first > b.first; };
+    // Notes of one pitch that start and end together are one group: only the last struck of
+    // them is ever heard, so the sweep keeps that one alone (a file of the same chord struck a
+    // million times at one tick holds a few keys, not a million). A group ends as one.
+    using End = std::tuple<std::int64_t, int, std::int64_t>; // end, pitch, start
+    const auto later = [](const End& a, const End& b) { return std::get<0>(a) > std::get<0>(b); };
     std::priority_queue<End, std::vector<End>, decltype(later)> ends(later);
+    const auto groupOf = [&sounding](int pitch, std::int64_t start, std::int64_t end) {
+        return sounding.lower_bound(Key{pitch, start, end, std::numeric_limits<std::int32_t>::min(), 0});
+    };
+    const auto inGroup = [&sounding](Sounding::const_iterator at, int pitch, std::int64_t start, std::int64_t end) {
+        return at != sounding.end() && at->pitch == pitch && at->start == start && at->end == end;
+    };
     Playing<N> playing;
     std::array<std::int64_t, N> since{};
 
@@ -104,16 +113,24 @@ std::array<VoiceSegments, N> sweep(const std::vector<GridNote>& notes)
         if (next < notes.size())
             at = notes[next].start;
         if (!ends.empty())
-            at = std::min(at, ends.top().first);
-        for (; !ends.empty() && ends.top().first <= at; ends.pop())
-            sounding.erase(ends.top().second);
+            at = std::min(at, std::get<0>(ends.top()));
+        for (; !ends.empty() && std::get<0>(ends.top()) <= at; ends.pop()) {
+            const auto [end, pitch, start] = ends.top();
+            if (const auto group = groupOf(pitch, start, end); inGroup(group, pitch, start, end))
+                sounding.erase(group);
+        }
         for (; next < notes.size() && notes[next].start <= at; ++next) {
             const GridNote& n = notes[next];
             if (n.end <= n.start)
                 continue;
             const Key key{n.pitch, n.start, n.end, n.id, n.channel};
-            sounding.insert(key);
-            ends.push({n.end, key});
+            const auto group = groupOf(key.pitch, key.start, key.end);
+            if (!inGroup(group, key.pitch, key.start, key.end)) {
+                sounding.insert(group, key);
+                ends.push({key.end, key.pitch, key.start});
+            } else if (group->id < key.id) { // struck later in the same instant: the one heard
+                sounding.insert(sounding.erase(group), key);
+            }
         }
         const std::array<const Key*, N> chosen = choose<N>(sounding, playing);
         for (std::size_t v = 0; v < N; ++v) {
