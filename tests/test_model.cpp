@@ -104,6 +104,16 @@ TEST(NoteLine, HexToInt)
     }
 }
 
+// The note buttons' names read back to their entry codes; a rest, a separator, a name with other
+// blanks or letters is none.
+TEST(NoteLine, EntryCodeOfName)
+{
+    for (int code = 1; code <= 12; ++code)
+        EXPECT_EQ(EntryCodeOfName(ParseNoteName(BuildNoteLine(code, 4, 1, 0))), code) << code;
+    for (const char* name : {"##", "#=", "", "-", "*", "DO ", " DO", "do", "SOL #", "LA#", "DO  #", "SI  "})
+        EXPECT_EQ(EntryCodeOfName(name), 0) << '"' << name << '"';
+}
+
 TEST(ToneTable, TonePeriodHex)
 {
     struct Case {

@@ -17,10 +17,8 @@ constexpr int kHighestOctave = 7;  // the Octave group's last item
 // text. The names are those the note buttons write.
 std::optional<int> EntryCodeOf(std::string_view line)
 {
-    const std::string name = ParseNoteName(line);
-    for (int code = 1; code <= kSemitones; ++code)
-        if (ParseNoteName(BuildNoteLine(code, 0, 0, 0)) == name)
-            return code;
+    if (const int code = EntryCodeOfName(ParseNoteName(line)))
+        return code;
     return std::nullopt;
 }
 

@@ -171,6 +171,14 @@ long HexToInt(std::string_view text)
     return static_cast<long>(value);
 }
 
+int EntryCodeOfName(std::string_view name)
+{
+    for (int code = 1; code <= 12; ++code)
+        if (TrimControl(kNameFields[code - 1]) == name)
+            return code;
+    return 0;
+}
+
 int NoteVolume(std::string_view volume, std::string_view line)
 {
     const std::string_view digits = TrimControl(volume);

@@ -61,6 +61,10 @@ std::string ParseDuration(std::string_view line);
 // The note name field after the second ':', trimmed of blanks and control characters.
 std::string ParseNoteName(std::string_view line);
 
+// The entry code (1..12) of note name `name` as ParseNoteName gives it ("DO", "DO #" .. "SI"),
+// 0 for the names of rests and separators and any other text.
+int EntryCodeOfName(std::string_view name);
+
 // Everything after the first '-', untrimmed; the whole line when it holds none.
 std::string ParseVolume(std::string_view line);
 

@@ -42,11 +42,8 @@ int NotePitch(std::string_view line)
 {
     if (line.size() < 2 || line[0] != 'O' || line[1] < '0' || line[1] > '7')
         return -1;
-    const std::string name = ParseNoteName(WithoutInstrument(line));
-    for (int semitone = 0; semitone < kSemitones; ++semitone)
-        if (PitchName(semitone) == name)
-            return (line[1] - '0') * kSemitones + semitone;
-    return -1;
+    const int code = EntryCodeOfName(ParseNoteName(WithoutInstrument(line)));
+    return code > 0 ? (line[1] - '0') * kSemitones + code - 1 : -1;
 }
 
 std::string WithNotePitch(std::string_view line, int pitch)
