@@ -21,6 +21,7 @@ need dpkg-dev lintian                      # the Debian package and its check
 need abcmidi                               # the import tests write some of their MIDI files
 need libsndfile1-dev                       # audio export: WAV, FLAC and Ogg files
 need zlib1g-dev                            # the VGM import reads compressed .vgz files
+need libz80ex-dev                          # the tests run the example cartridge on an emulated Z80
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

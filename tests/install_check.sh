@@ -15,7 +15,9 @@ for f in bin/sonorak bin/sonorak-export bin/sonorak-import bin/VGMPLAY \
          share/man/man1/sonorak-export.1 share/man/man1/sonorak-import.1 \
          share/man/man1/VGMPLAY.1 share/man/man1/sonorak.1 share/man/man3/sonorak_melody.3 share/man/man5/sonorak.5 \
          share/sonorak/console/sonorak_melody.c share/sonorak/console/sonorak_melody.h \
-         share/sonorak/console/example/main.c share/sonorak/console/example/crt0.s; do
+         share/sonorak/console/sonorak_sound.c share/sonorak/console/sonorak_sound.h \
+         share/sonorak/console/example/main.c share/sonorak/console/example/game.c \
+         share/sonorak/console/example/crt0.s; do
     [ -e "$prefix/$f" ] || { echo "missing: $f"; exit 1; }
 done
 desktop-file-validate "$prefix/share/applications/org.sonorak.Sonorak.desktop"

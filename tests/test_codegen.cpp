@@ -504,11 +504,8 @@ Bank TwoSongsTwoEffects()
     level.doc.melody[2].assign({"V3P3", "V3P3"});
     level.doc.noiseMelody.assign({"-", "BP1"});
     bank.songs = {title, level};
-    BankEffect shot{"tir", 0, {}, {}};
-    shot.lines.assign({"O5:DC:DO  -0", "O5:DC:MI  -2", "-"});
-    BankEffect boom{"boum", kNoiseVoice, {}, {}};
-    boom.lines.assign({"B0:CR:BLAN-0", "*", "-"});
-    bank.effects = {shot, boom};
+    bank.effects = {BankEffect("tir", 0, {"O5:DC:DO  -0", "O5:DC:MI  -2", "-"}),
+                    BankEffect("boum", kNoiseVoice, {"B0:CR:BLAN-0", "*", "-"})};
     return bank;
 }
 
@@ -652,8 +649,7 @@ TEST(Bank, RamBaseAndAreas)
     small.songs.push_back({"a", {}});
     small.songs[0].doc.patterns[5].assign({"O4:NO:DO  -0", "*", "*", "*", "-"});
     small.songs[0].doc.melody[1].assign({"V2P1"});
-    small.effects.push_back({"b", 2, {}, {}});
-    small.effects[0].lines.assign({"O4:DC:DO  -0", "-"});
+    small.effects.emplace_back("b", 2, std::vector<std::string>{"O4:DC:DO  -0", "-"});
     EXPECT_EQ(Section(GenerateBank(small, "S").module, "_snd_table"),
               (Texts{".dw #vide,0x702b", ".dw #a_V2P1,0x702b+10", ".dw #b_fx,0x702b+20"}));
 }
@@ -670,10 +666,10 @@ TEST(Bank, SoundNumbersPastFifteenAndTheBiosLimit)
         bank.songs[0].doc.melody[0].assign({"V1P1"});
         bank.songs[0].doc.melody[1].assign({"V2P1"});
         for (int e = 0; e < effects; ++e) {
-            bank.effects.push_back({"e" + std::to_string(e), e % 4, {}, {}});
             const std::string volume(1, "0123456789ABCDEF"[e % 16]);
-            bank.effects.back().lines.assign(
-                {e % 4 == kNoiseVoice ? "B0:DC:BLAN-" + volume : "O" + std::to_string(1 + e % 7) + ":DC:DO  -" + volume, "-"});
+            bank.effects.emplace_back(
+                "e" + std::to_string(e), e % 4,
+                Texts{e % 4 == kNoiseVoice ? "B0:DC:BLAN-" + volume : "O" + std::to_string(1 + e % 7) + ":DC:DO  -" + volume, "-"});
         }
         return bank;
     };
@@ -729,8 +725,9 @@ TEST(Bank, RefusedBanks)
             GenerateBank(bank, "S");
             ADD_FAILURE() << "accepted";
         } catch (const BankError& error) {
-            if (c.message)
+            if (c.message) {
                 EXPECT_STREQ(error.what(), c.message);
+            }
         }
     }
     EXPECT_TRUE(IsSoundName("a_1"));

@@ -632,11 +632,9 @@ TEST(BankFile, SavedAndReadBack)
     BankFile bank;
     bank.ramBase = 0x7100;
     bank.songs = {{"titre", "songs/title song.mus", Tempo{120, false, false}}, {"niveau", "/abs/level.mus", Tempo{140, true, true}}};
-    BankEffect shot{"tir", 0, {}, Tempo{90, false, true}};
     // Lines are kept as they stand, even one that reads as a key of the file.
-    shot.lines.assign({"O5:DC:DO  -0", "EFFET=x", "", "-"});
-    BankEffect boom{"boum", kNoiseVoice, {}, Tempo{200, true, false}};
-    boom.lines.assign({"B0:CR:BLAN-0", "*", "-"});
+    const BankEffect shot("tir", 0, {"O5:DC:DO  -0", "EFFET=x", "", "-"}, Tempo{90, false, true});
+    const BankEffect boom("boum", kNoiseVoice, {"B0:CR:BLAN-0", "*", "-"}, Tempo{200, true, false});
     bank.effects = {shot, boom};
     const std::string text = BankText(bank);
     EXPECT_EQ(text.substr(0, 57), "BANQUE SONORAK 1\r\nRAM=0x7100\r\nCHANSON=titre\r\nTEMPO=120\r\nF");

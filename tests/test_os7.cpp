@@ -1,6 +1,7 @@
 // The model of the console's BIOS sound routines, fact by documented fact, and what it makes of
 // the editor's modules: with the exact tempo, the console plays what the editor plays, frame for
 // frame.
+#include "codegen/bank.h"
 #include "codegen/module.h"
 #include "codegen/sound_data.h"
 #include "model/instrument.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -334,7 +337,7 @@ TEST(ConsoleRoutine, CompilesAndLinksWithAGeneratedModule)
     EXPECT_EQ(static_cast<unsigned char>(rom[0x1E]), 0xEDu); // reti
     EXPECT_EQ(static_cast<unsigned char>(rom[0x21]), 0xC3u); // jp nmi
     // The console preview holds the module where this cartridge does: its tables at the very
-    // addresses the linker gave them ("     000081A5  _snd_table  sounds").
+    // addresses the linker gave them ("     0000826D  _snd_table  sounds").
     const ModuleImage image = AssembleModule(module, kModuleOrigin);
     for (const char* symbol : {"_snd_table", "_Melodie"}) {
         SCOPED_TRACE(symbol);
@@ -636,4 +639,229 @@ TEST(Console, OctaveZerosHighNotesLatchTheRegisterTheirTipNames)
                 EXPECT_EQ(chip.period(voice), period & 0x0F); // the high bits stayed as they were: 0
         }
     }
+}
+
+namespace {
+
+// What the chip holds after each of `frames` frames of a console; `events[f]` runs just before
+// frame f's NMI, so a sound it starts is heard from frame f.
+using Event = std::function<void(Console&)>;
+std::vector<chip::Registers> Played(Console& console, int frames, const std::map<int, Event>& events = {})
+{
+    chip::Registers registers;
+    for (const std::uint8_t byte : console.initBytes())
+        registers.write(byte);
+    std::vector<chip::Registers> states;
+    std::vector<std::uint8_t> sent;
+    for (int f = 0; f < frames; ++f) {
+        if (const auto event = events.find(f); event != events.end())
+            event->second(console);
+        sent.clear();
+        console.frame(sent);
+        for (const std::uint8_t byte : sent)
+            registers.write(byte);
+        states.push_back(registers);
+    }
+    return states;
+}
+
+// Whether channel `c` sounds the same in both: its attenuation, and its period (noise control)
+// when heard.
+bool ChannelLike(const chip::Registers& a, const chip::Registers& b, int c)
+{
+    if (a.attenuation(c) != b.attenuation(c))
+        return false;
+    if (a.attenuation(c) == chip::kSilent)
+        return true;
+    return c == chip::kNoiseChannel ? a.noise() == b.noise() : a.period(c) == b.period(c);
+}
+
+// A melody on voice 1 and the noise whose notes change every line, for 60 lines.
+Document Scale()
+{
+    Document doc;
+    Texts tones, drums;
+    const char* names[] = {"DO  ", "RE  ", "MI  ", "FA  ", "SOL ", "LA  ", "SI  "};
+    for (int i = 0; i < 60; ++i) {
+        tones.push_back(std::string("O4:DC:") + names[i % 7] + "-" + "0123"[i % 4]);
+        drums.push_back(std::string("B") + "012"[i % 3] + ":DC:" + (i % 2 ? "BLAN" : "PERI") + "-" + "0123"[i % 4]);
+    }
+    tones.emplace_back("-");
+    drums.emplace_back("-");
+    doc.patterns[0].assign(tones);
+    doc.noisePatterns[0].assign(drums);
+    doc.melody[0].assign({"V1P1"});
+    doc.noiseMelody.assign({"BP1"});
+    doc.tempo = Tempo{120, false, true};
+    return doc;
+}
+
+// The number of the sound that `owner` ("tir", "gamme V1P1") plays.
+int SoundOf(const BankModule& bank, const std::string& owner)
+{
+    for (const BankSound& sound : bank.sounds)
+        if (sound.owner == owner)
+            return sound.number;
+    ADD_FAILURE() << owner;
+    return 0;
+}
+
+BankEffect Effect(const std::string& name, int voice, const Texts& lines)
+{
+    return BankEffect(name, voice, lines, Tempo{120, false, false});
+}
+
+} // namespace
+
+TEST(Bank, EverySongSoundsAsItsOwnModuleFrameForFrame)
+{
+    std::mt19937 random(35);
+    for (int round = 0; round < 20; ++round) {
+        Bank bank;
+        for (int s = 0; s < 3; ++s) {
+            Document doc = PlayableDocument(random, Tempo{60 + static_cast<long>(random() % 400), random() % 2 == 0, true});
+            // The song's own module has no sound number for V3P5 in a row (a bank has): leave it out.
+            Texts voice3 = test::Lines(doc.melody[2]);
+            std::replace(voice3.begin(), voice3.end(), std::string("V3P5"), std::string("V3P4"));
+            doc.melody[2].assign(voice3);
+            bank.songs.push_back({"chanson" + std::to_string(s), doc});
+        }
+        bank.effects.push_back(Effect("tir", 0, {"O5:DC:DO  -0", "-"}));
+        const BankModule made = GenerateBank(bank, "S");
+        // Each song alone, two passes, then all three one after the other on one console: a
+        // song started cuts the last one off.
+        Console banked(made.module, made.areas);
+        std::map<int, Event> queue;
+        std::vector<chip::Registers> expected;
+        for (const BankSong& song : bank.songs) {
+            SCOPED_TRACE(std::to_string(round) + " " + song.name);
+            TextLines own;
+            WriteModule(song.doc, own);
+            Console alone(own, kSongAreas);
+            const int frames = static_cast<int>(2 * alone.melodyFrames());
+            alone.startMelody();
+            const std::vector<chip::Registers> reference = Played(alone, frames);
+            Console fresh(made.module, made.areas);
+            fresh.startSong(fresh.address("_Melodie_" + song.name));
+            const std::vector<chip::Registers> heard = Played(fresh, frames);
+            for (int f = 0; f < frames; ++f)
+                ASSERT_TRUE(SoundsLike(heard[static_cast<std::size_t>(f)], reference[static_cast<std::size_t>(f)])) << "frame " << f;
+            const std::uint16_t table = banked.address("_Melodie_" + song.name);
+            queue[static_cast<int>(expected.size())] = [table](Console& c) { c.startSong(table); };
+            expected.insert(expected.end(), reference.begin(), reference.end());
+        }
+        const std::vector<chip::Registers> heard = Played(banked, static_cast<int>(expected.size()), queue);
+        for (std::size_t f = 0; f < expected.size(); ++f)
+            // Every channel as each song alone; the noise at tone 3's rate then takes tone 3's
+            // period as the last song left it when tone 3 is silent, where a fresh console has 0.
+            for (int channel = 0; channel < chip::kChannels; ++channel)
+                ASSERT_TRUE(ChannelLike(heard[f], expected[f], channel)) << "one after the other, frame " << f;
+    }
+}
+
+TEST(Bank, AnEffectTakesItsChannelForExactlyItsFrames)
+{
+    Bank bank;
+    bank.songs.push_back({"gamme", Scale()});
+    bank.effects = {Effect("tir", 0, {"O5:DC:DO  -0", "O5:DC:MI  -2", "O6:DC:SOL -4", "-"}),
+                    Effect("boum", kNoiseVoice, {"B0:DC:BLAN-0", "B2:DC:PERI-1", "-"})};
+    const BankModule made = GenerateBank(bank, "S");
+    const long dc = FrameCount("DC", bank.effects[0].tempo);
+    const struct {
+        int sound, channel;
+        long frames;
+        int start;
+    } cases[] = {{SoundOf(made, "tir"), 0, 3 * dc, 1}, {SoundOf(made, "tir"), 0, 3 * dc, 40},
+                 {SoundOf(made, "boum"), chip::kNoiseChannel, 2 * dc, 0}, {SoundOf(made, "boum"), chip::kNoiseChannel, 2 * dc, 57}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.sound) + " at " + std::to_string(c.start));
+        Console melody(made.module, made.areas), effect(made.module, made.areas), both(made.module, made.areas);
+        const std::uint16_t table = melody.address("_Melodie_gamme");
+        melody.startSong(table);
+        both.startSong(table);
+        effect.playSound(c.sound);
+        const int frames = 150;
+        const std::vector<chip::Registers> alone = Played(melody, frames), shot = Played(effect, frames),
+                                           heard = Played(both, frames, {{c.start, [&](Console& k) { k.playSound(c.sound); }}});
+        for (int f = 0; f < frames; ++f) {
+            const auto& h = heard[static_cast<std::size_t>(f)];
+            const bool effectHeard = f >= c.start && f < c.start + c.frames;
+            for (int channel = 0; channel < chip::kChannels; ++channel) {
+                const auto& want = effectHeard && channel == c.channel ? shot[static_cast<std::size_t>(f - c.start)]
+                                                                       : alone[static_cast<std::size_t>(f)];
+                ASSERT_TRUE(ChannelLike(h, want, channel)) << "frame " << f << ", channel " << channel;
+            }
+        }
+        // The melody's own note differs from the effect's on those frames: the effect was heard.
+        EXPECT_FALSE(ChannelLike(heard[static_cast<std::size_t>(c.start)], alone[static_cast<std::size_t>(c.start)], c.channel));
+    }
+}
+
+TEST(Bank, TwoEffectsOnOneChannelAndStoppedSounds)
+{
+    Bank bank;
+    bank.songs.push_back({"gamme", Scale()});
+    // "long" comes first in the bank, so its area comes before "court"'s: "court" wins.
+    bank.effects = {Effect("long", 0, {"O2:DC:DO  -0", "O2:DC:RE  -0", "O2:DC:MI  -0", "O2:DC:FA  -0", "O2:DC:SOL -0",
+                                       "O2:DC:LA  -0", "-"}),
+                    Effect("court", 0, {"O6:DC:DO  -1", "O6:DC:RE  -1", "-"})};
+    const BankModule made = GenerateBank(bank, "S");
+    const int longSound = SoundOf(made, "long"), shortSound = SoundOf(made, "court");
+    const long dc = FrameCount("DC", bank.effects[0].tempo);
+    const int frames = 120;
+    auto solo = [&](int sound) {
+        Console c(made.module, made.areas);
+        c.playSound(sound);
+        return Played(c, frames);
+    };
+    Console plain(made.module, made.areas);
+    plain.startSong(plain.address("_Melodie_gamme"));
+    const std::vector<chip::Registers> melody = Played(plain, frames), longAlone = solo(longSound), shortAlone = solo(shortSound);
+    struct Heard {
+        int from, to;                                // frames [from, to)
+        const std::vector<chip::Registers>* source; // what channel 0 plays
+        int offset;                                  // source frame = frame - offset
+    };
+    const struct {
+        const char* name;
+        std::map<int, Event> events;
+        std::vector<Heard> heard;
+    } cases[] = {
+        {"the later area started later",
+         {{10, [&](Console& c) { c.playSound(longSound); }}, {13, [&](Console& c) { c.playSound(shortSound); }}},
+         {{0, 10, &melody, 0}, {10, 13, &longAlone, 10}, {13, 13 + static_cast<int>(2 * dc), &shortAlone, 13},
+          {13 + static_cast<int>(2 * dc), 10 + static_cast<int>(6 * dc), &longAlone, 10}, {10 + static_cast<int>(6 * dc), frames, &melody, 0}}},
+        {"the earlier area started later",
+         {{10, [&](Console& c) { c.playSound(shortSound); }}, {13, [&](Console& c) { c.playSound(longSound); }}},
+         {{0, 10, &melody, 0}, {10, 10 + static_cast<int>(2 * dc), &shortAlone, 10},
+          {10 + static_cast<int>(2 * dc), 13 + static_cast<int>(6 * dc), &longAlone, 13}, {13 + static_cast<int>(6 * dc), frames, &melody, 0}}},
+        // A sound stopped gives its channel back at once: to the effect under it, then the music.
+        {"stopped",
+         {{10, [&](Console& c) { c.playSound(longSound); }}, {12, [&](Console& c) { c.playSound(shortSound); }},
+          {14, [&](Console& c) { c.stopSound(shortSound); }}, {20, [&](Console& c) { c.stopSound(longSound); }}},
+         {{0, 10, &melody, 0}, {10, 12, &longAlone, 10}, {12, 14, &shortAlone, 12}, {14, 20, &longAlone, 10}, {20, frames, &melody, 0}}},
+        // A song stopped: its channels fall silent at once, an effect plays on.
+        {"song stopped",
+         {{10, [&](Console& c) { c.playSound(longSound); }}, {12, [&](Console& c) { c.stopSong(); }}},
+         {{0, 10, &melody, 0}, {10, 10 + static_cast<int>(6 * dc), &longAlone, 10}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Console console(made.module, made.areas);
+        console.startSong(console.address("_Melodie_gamme"));
+        const std::vector<chip::Registers> heard = Played(console, frames, c.events);
+        for (const Heard& part : c.heard)
+            for (int f = part.from; f < part.to; ++f)
+                ASSERT_TRUE(ChannelLike(heard[static_cast<std::size_t>(f)], (*part.source)[static_cast<std::size_t>(f - part.offset)], 0))
+                    << "frame " << f;
+    }
+    // After the song stopped, only the effect: every other channel silent, and channel 0 once it ends.
+    Console stopped(made.module, made.areas);
+    stopped.startSong(stopped.address("_Melodie_gamme"));
+    const std::vector<chip::Registers> heard = Played(stopped, frames, {{12, [](Console& c) { c.stopSong(); }}});
+    EXPECT_NE(heard[11].attenuation(chip::kNoiseChannel), chip::kSilent);
+    for (int f = 12; f < frames; ++f)
+        for (int channel = 0; channel < chip::kChannels; ++channel)
+            ASSERT_EQ(heard[static_cast<std::size_t>(f)].attenuation(channel), chip::kSilent) << f;
+    EXPECT_FALSE(stopped.soundPlaying(SoundOf(made, "gamme V1P1")));
 }

@@ -24,6 +24,13 @@ struct BankSong {
 // A sound effect: lines written as a voice's, played on one channel (0..2 the tone voices,
 // kNoiseVoice the noise).
 struct BankEffect {
+    BankEffect() = default;
+    BankEffect(std::string name, int voice, std::vector<std::string> lines, const Tempo& tempo = {})
+        : name(std::move(name)), voice(voice), tempo(tempo)
+    {
+        this->lines.assign(std::move(lines));
+    }
+
     std::string name;
     int voice = 0;
     LineList lines;

@@ -21,6 +21,12 @@ namespace sonorak::os7 {
 // Console memory: the cartridge, the 1 KiB of RAM and the rest, as one 64 KiB space.
 using Memory = std::array<std::uint8_t, 0x10000>;
 
+// The BIOS's sound entry points, as a console program calls them.
+inline constexpr std::uint16_t kPlaySongs = 0x1F61;
+inline constexpr std::uint16_t kSoundInit = 0x1FEE;
+inline constexpr std::uint16_t kPlayIt = 0x1FF1;
+inline constexpr std::uint16_t kSoundMan = 0x1FF4;
+
 class Os7Sound {
 public:
     explicit Os7Sound(Memory& memory) : m_memory(memory) {}

@@ -84,6 +84,40 @@ Console::Console(const TextLines& module, int areas)
     m_sound = std::make_unique<Os7Sound>(*m_memory);
     m_sound->soundInit(m_sndTable, areas, m_init);
     m_melody = std::make_unique<MelodyRoutine>(*m_sound, *m_memory, m_sndTable, m_melodie);
+    m_labels = image.labels;
+}
+
+std::uint16_t Console::address(const std::string& name) const
+{
+    const auto found = m_labels.find(name);
+    if (found == m_labels.end())
+        throw InvalidLineError(name + ":");
+    return found->second;
+}
+
+void Console::startSong(std::uint16_t table)
+{
+    m_melody->startSong(table);
+}
+
+void Console::stopSong()
+{
+    m_melody->stopSong();
+}
+
+void Console::playSound(int sound)
+{
+    m_melody->playSound(static_cast<std::uint8_t>(sound));
+}
+
+void Console::stopSound(int sound)
+{
+    m_melody->stopSound(static_cast<std::uint8_t>(sound));
+}
+
+bool Console::soundPlaying(int sound) const
+{
+    return m_melody->soundPlaying(static_cast<std::uint8_t>(sound));
 }
 
 Console::~Console() = default;
@@ -115,14 +149,14 @@ bool Console::melodyPlaying() const
     return m_melody->playing();
 }
 
-std::uint64_t Console::melodyFrames() const
+std::uint64_t Console::melodyFrames(std::uint16_t table) const
 {
     const Memory& memory = *m_memory;
     auto word = [&](std::uint32_t at) { return static_cast<std::uint16_t>(memory[at & 0xFFFF] | memory[(at + 1) & 0xFFFF] << 8); };
     std::uint64_t frames = 0;
-    std::uint32_t row = m_melodie;
+    std::uint32_t row = table;
     // The end word is the one address within the table at or before itself (melody_routine).
-    const auto isEnd = [&](std::uint32_t at) { return word(at) >= m_melodie && word(at) <= at; };
+    const auto isEnd = [&](std::uint32_t at) { return word(at) >= table && word(at) <= at; };
     for (std::size_t guard = 0; guard < m_size && !isEnd(row); ++guard) {
         frames += word(row);
         const int sounds = (memory[(row + 2) & 0xFFFF] >> 6) + 1;

@@ -8,7 +8,9 @@
 #include "os7/os7_sound.h"
 #include "vgm/vgm_writer.h"
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace sonorak::os7 {
 
@@ -17,7 +19,7 @@ inline constexpr std::uint16_t kCartridge = 0x8000;
 // Where a cartridge holds the module: after its 0x30 bytes of header and vectors, the compiled
 // routine and the example's main (console/example, linked with --code-loc 0x8030 as
 // sonorak_melody(3) shows). What lies past the module is unprogrammed ROM, which reads 0xFF.
-inline constexpr std::uint16_t kModuleOrigin = 0x81A4;
+inline constexpr std::uint16_t kModuleOrigin = 0x826C;
 // The bytes of the module the cartridge holds after the routine.
 inline constexpr std::size_t kModuleRoom = 0x10000 - kModuleOrigin;
 // The song data areas of a module, as the console routine's melody_init() gives SOUND_INIT:
@@ -44,6 +46,14 @@ public:
     const std::vector<std::uint8_t>& initBytes() const { return m_init; }
     // Starts the module's _Melodie with the melody routine.
     void startMelody();
+    // The address of a label of the module ("_Melodie_titre"); throws InvalidLineError for none.
+    std::uint16_t address(const std::string& label) const;
+    // The sound routine's song_start, song_stop, sound_play, sound_stop and sound_playing.
+    void startSong(std::uint16_t table);
+    void stopSong();
+    void playSound(int sound);
+    void stopSound(int sound);
+    bool soundPlaying(int sound) const;
     // PLAY_IT of one song.
     void playIt(int song);
     // One frame of the NMI: PLAY_SONGS (its bytes appended to `sent`), SOUND_MAN, then the
@@ -53,8 +63,10 @@ public:
     bool playing() const;
     // melody_playing(): false once melody_stop() or a tune that ends has had its last row.
     bool melodyPlaying() const;
-    // The frames one pass of _Melodie lasts: the sum of its rows up to its end word.
-    std::uint64_t melodyFrames() const;
+    // The frames one pass of _Melodie, or of the melody table at `table`, lasts: the sum of its
+    // rows up to its end word.
+    std::uint64_t melodyFrames() const { return melodyFrames(m_melodie); }
+    std::uint64_t melodyFrames(std::uint16_t table) const;
 
 private:
     std::unique_ptr<Memory> m_memory;
@@ -63,6 +75,7 @@ private:
     std::uint16_t m_sndTable = 0, m_melodie = 0;
     std::vector<std::uint8_t> m_init;
     std::size_t m_size = 0;
+    std::map<std::string, std::uint16_t> m_labels;
 };
 
 // The melody (the generated module's _Melodie, one pass) as the console plays it. Reads the
