@@ -56,6 +56,12 @@ void checkBank(const Bank& bank)
     };
     for (const BankSong& song : bank.songs)
         checkName(song.name);
+    // A song's table may end on _Melodie_<name>_boucle or _fin: no other song may be named so.
+    for (const BankSong& song : bank.songs)
+        for (const char* suffix : {"_boucle", "_fin"})
+            if (names.count(song.name + suffix))
+                throw BankError("Les chansons « " + song.name + " » et « " + song.name + suffix +
+                                " » donneraient deux fois l'étiquette _Melodie_" + song.name + suffix);
     for (const BankEffect& effect : bank.effects) {
         checkName(effect.name);
         if (effect.voice < 0 || effect.voice > kNoiseVoice)
