@@ -26,6 +26,7 @@
 #include "editor/unplayable_notes.h"
 #include "ui/preferences.h"
 #include "ui/recent_files.h"
+#include "vgm/vgm_writer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -312,7 +313,8 @@ TEST_F(Window, StartingState)
     // The menu's own items first, then the additions.
     EXPECT_EQ(ActionTexts(fichier),
               (std::vector<QString>{"Ouvrir..", "Sauvegarder...", "|", "Tout Effacer", "|", "Enregistrer", "|",
-                                    "Importer un fichier MIDI...", QStringLiteral("Exporter l'audio..."), "|",
+                                    "Importer un fichier MIDI...", "Importer un fichier VGM...",
+                                    QStringLiteral("Exporter l'audio..."), "|",
                                     QStringLiteral("Fichiers récents"), "|", "Quitter"}));
     EXPECT_EQ(fichier->title(), "Fichier");
     EXPECT_EQ(W<QAction>("APropos1")->text(), "A Propos");
@@ -1622,6 +1624,60 @@ TEST_F(Window, ImportsAMidiFileIntoTheVoices)
     EXPECT_EQ(doc().voices[0].lines(), before);
 }
 
+TEST_F(Window, ImportsAVgmFileIntoTheVoices)
+{
+    // A PAL song rendered here, rows of 6 frames at 50 Hz: it comes back as it was, PAL.
+    Document song;
+    song.tempo = Tempo{125, true, true};
+    const Texts voice1{"O3:NO:LA  -0/PIAN", "*", "*", "*", "O4:DC:DO  -2", "O4:CR:MI  -4", "*", "O5:DC:SOL -1", "-"};
+    song.voices[0].assign(voice1);
+    song.noise.assign({"B1:CR:BLAN-3/PIZZ", "*", "-"});
+    MemorySink vgm;
+    RenderPattern(song, vgm);
+    const std::string path = dir.path() + "/tune.vgm";
+    test::WriteFile(path, std::string(vgm.bytes.begin(), vgm.bytes.end()));
+    LoadSong("VOIX1:\r\nO4:DC:DO  -0\r\n-\r\nVOIX2:\r\n-\r\nVOIX3:\r\n-\r\n");
+    const Texts before = doc().voices[0].lines();
+    ASSERT_FALSE(W<QCheckBox>("CheckBoxFreq")->isChecked());
+
+    record.nextFile = QString::fromStdString(path);
+    Choose("ImporterVgm1");
+    EXPECT_EQ(record.filters.back(), "Fichier VGM (*.vgm *.vgz)|*.vgm;*.vgz");
+    EXPECT_EQ(doc().voices[0].lines(), voice1);
+    EXPECT_EQ(doc().noise.lines(), (Texts{"B1:CR:BLAN-3/PIZZ", "*", "O4:NO:##  -F", "*", "*", "*", "O4:CR:##  -F", "*", "-"}));
+    EXPECT_EQ(doc().melody[0].at(0), "V1P1");
+    EXPECT_EQ(W<QSpinBox>("SpinBPM")->value(), 125);
+    EXPECT_TRUE(W<QCheckBox>("CheckBoxFreq")->isChecked());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Sonorak - Sans titre[*]"));
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Import de tune.vgm : 5 notes placées, 125 BPM, module de ")))
+        << Status().toStdString();
+    Press(W<QPushButton>("BoutonDetailsImport"));
+    auto* report = form->findChild<QDialog*>("RapportImport");
+    ASSERT_NE(report, nullptr);
+    const QString text = report->findChild<QPlainTextEdit*>("TexteRapportImport")->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Tempo : 125 BPM (« Tempo précis », une ligne pour 6 trames du fichier à 50 Hz)")))
+        << text.toStdString();
+    report->close();
+    EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler l'import de tune.vgm"));
+    Choose("Annuler1");
+    EXPECT_EQ(doc().voices[0].lines(), before);
+
+    // Dropped on the window, as a file manager drops it.
+    ASSERT_TRUE(Drop(QUrl::fromLocalFile(QString::fromStdString(path))));
+    EXPECT_EQ(doc().voices[0].lines(), voice1);
+    Choose("Annuler1");
+
+    // A file for another chip: the error box says why, and nothing changed.
+    std::string other(vgm.bytes.begin(), vgm.bytes.end());
+    other[0x10] = 1; // a YM2413 clock
+    test::WriteFile(dir.path() + "/fm.vgm", other);
+    record.nextFile = QString::fromStdString(dir.path() + "/fm.vgm");
+    Choose("ImporterVgm1");
+    ASSERT_EQ(record.errors.size(), 1u);
+    EXPECT_TRUE(record.errors[0].contains("YM2413")) << record.errors[0].toStdString();
+    EXPECT_EQ(doc().voices[0].lines(), before);
+}
+
 TEST_F(Window, SaysWhichNotesTheChipCannotPlay)
 {
     Open({"/usr/bin/tail", {"-f"}});
@@ -2469,7 +2525,8 @@ TEST_F(Window, OpensFilesFromTheCommandLineAndDrops)
     EXPECT_EQ(doc().voices[0].lines(), (Texts{"O2:DC:FA  -1", "-"}));
     EXPECT_EQ(Base(Voice(0)), kYellow);
     form->OpenFile(dir.path() + "/notes.txt");
-    EXPECT_EQ(Status(), QStringLiteral("« notes.txt » n'est ni une mélodie (.mus), ni une voix (.voi), ni un fichier MIDI (.mid)"));
+    EXPECT_EQ(Status(), QStringLiteral("« notes.txt » n'est ni une mélodie (.mus), ni une voix (.voi), ni un fichier MIDI (.mid) "
+                                       "ou VGM (.vgm, .vgz)"));
 
     // Dropped on the window: the question about unsaved work first.
     const auto drop = [this](const std::string& path) { return Drop(QUrl::fromLocalFile(QString::fromStdString(path))); };

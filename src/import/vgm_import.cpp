@@ -342,15 +342,17 @@ std::vector<std::string> VgmImportReportLines(const VgmImportReport& report)
 {
     std::vector<std::string> lines;
     const bool whole = std::fabs(report.rowFrames - std::round(report.rowFrames)) < 1e-9;
-    lines.push_back("Tempo : " + std::to_string(report.bpm) + " BPM (« Tempo précis », une ligne par rang de " +
-                    DecimalText(report.rowFrames, whole ? 0 : 2) + " trames à " + std::to_string(report.frameRate) +
-                    " Hz) ; fichier à " + DecimalText(report.fileBpm, 1) + " BPM, écart de vitesse " +
+    lines.push_back("Tempo : " + std::to_string(report.bpm) + " BPM (« Tempo précis », une ligne pour " +
+                    DecimalText(report.rowFrames, whole ? 0 : 2) + " trames du fichier à " +
+                    std::to_string(report.frameRate) + " Hz) ; fichier à " + DecimalText(report.fileBpm, 1) + " BPM, écart de vitesse " +
                     DecimalText(report.speedError * 100, 2) + " %");
     if (report.clock != chip::kClock)
         lines.push_back("Horloge du fichier : " + GroupedText(report.clock) +
                         " Hz ; les périodes sont ramenées aux 3\u202F579\u202F545 Hz de la ColecoVision");
     for (std::size_t v = 0; v < report.voices.size(); ++v) {
         const VgmVoiceReport& r = report.voices[v];
+        if (v == 3 && r.placed == 0 && r.tooShort == 0)
+            continue; // a tune without noise
         std::string line = (v < 3 ? "Voix " + std::to_string(v + 1) : std::string("Bruit")) + " : notes placées " +
                            GroupedText(r.placed);
         if (v == 3)

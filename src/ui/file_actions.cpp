@@ -23,6 +23,8 @@ OpenedKind KindOfFile(const std::string& path)
         return OpenedKind::Voice;
     if (suffix == "mid" || suffix == "midi")
         return OpenedKind::Midi;
+    if (suffix == "vgm" || suffix == "vgz")
+        return OpenedKind::Vgm;
     return OpenedKind::None;
 }
 

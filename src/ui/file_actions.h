@@ -1,6 +1,6 @@
 #pragma once
 // The files the window opens without a dialog: named on the command line, dropped on it, or
-// chosen among the recent files. A song, a voice or a MIDI file, known by its extension in any
+// chosen among the recent files. A song, a voice, a MIDI or a VGM file, known by its extension in any
 // case. A path is the system's bytes, kept as they are from where it comes to the system call:
 // a name that is not UTF-8 still opens.
 #include <QString>
@@ -9,9 +9,10 @@
 
 class QMimeData;
 
-enum class OpenedKind { None, Song, Voice, Midi };
+enum class OpenedKind { None, Song, Voice, Midi, Vgm };
 
-// What the window does with `path`: ".mus" a song, ".voi" a voice, ".mid" a MIDI file.
+// What the window does with `path`: ".mus" a song, ".voi" a voice, ".mid" a MIDI file, ".vgm"
+// or ".vgz" a VGM file.
 OpenedKind KindOfFile(const std::string& path);
 
 // The dropped file the window opens: the first local file of a kind it knows, its name's bytes

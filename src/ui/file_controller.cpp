@@ -12,6 +12,7 @@
 #include "files/voice_file.h"
 #include "import/midi_file.h"
 #include "import/midi_import.h"
+#include "import/vgm_import.h"
 
 #include <QDropEvent>
 #include <QFile>
@@ -30,6 +31,7 @@ const QString kSongFilter = "Melodie (*.mus)|*.MUS";
 const QString kVoiceFilter = "Voix (*.voi)|*.VOI";
 const QString kCodeFilter = "Code (*.s)|*.s";
 const QString kMidiFilter = "Fichier MIDI (*.mid)|*.MID";
+const QString kVgmFilter = "Fichier VGM (*.vgm *.vgz)|*.vgm;*.vgz";
 // The label says which rendering is written: the editor's, or the console's ("Écouter comme la
 // console"), as "Jouer" plays it.
 const QString kAudioFilter = "Son de l'éditeur (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg";
@@ -213,12 +215,40 @@ void FileController::importMidiFile(const std::string& path)
             m_doc.fileName.clear(); // a new song, never saved over the one it replaces
         }))
         return;
+    tellImported(path, ImportSummary(result.report), ImportReportLines(result.report));
+}
+
+void FileController::tellImported(const std::string& path, const std::string& summary,
+                                  const std::vector<std::string>& lines)
+{
     QStringList report;
-    for (const std::string& line : ImportReportLines(result.report))
+    for (const std::string& line : lines)
         report << QString::fromUtf8(line.c_str());
-    emit midiImported(QStringLiteral("Import de %1 : %2")
-                          .arg(ShownFileName(path), QString::fromUtf8(ImportSummary(result.report).c_str())),
+    emit fileImported(QStringLiteral("Import de %1 : %2").arg(ShownFileName(path), QString::fromUtf8(summary.c_str())),
                       report);
+}
+
+// ---- A VGM file ----
+
+// A VGM file of one SN76489 becomes the song as a MIDI file does, at the tempo of its rows, PAL
+// when it was recorded at 50 Hz, its loop the melody's. One undo step.
+void FileController::importVgm()
+{
+    const QString path = m_services.openFileName(&m_window, kVgmFilter);
+    if (!path.isEmpty())
+        importVgmFile(chosenPath(path, kVgmFilter));
+}
+
+void FileController::importVgmFile(const std::string& path)
+{
+    VgmImportResult result;
+    if (!m_command(QStringLiteral("l'import de %1").arg(ShownFileName(path)), [&] {
+            result = ImportVgm(ReadFileBytes(path, FileKinds::RegularOnly));
+            ApplyVgmImport(m_doc, result);
+            m_doc.fileName.clear(); // a new song, never saved over the one it replaces
+        }))
+        return;
+    tellImported(path, VgmImportSummary(result.report), VgmImportReportLines(result.report));
 }
 
 // ---- The code and the audio ----
@@ -283,8 +313,12 @@ void FileController::openFile(const std::string& path)
     case OpenedKind::Midi:
         importMidiFile(path);
         break;
+    case OpenedKind::Vgm:
+        importVgmFile(path);
+        break;
     case OpenedKind::None:
-        showStatus(QStringLiteral("« %1 » n'est ni une mélodie (.mus), ni une voix (.voi), ni un fichier MIDI (.mid)")
+        showStatus(QStringLiteral("« %1 » n'est ni une mélodie (.mus), ni une voix (.voi), ni un fichier MIDI (.mid) "
+                                  "ou VGM (.vgm, .vgz)")
                        .arg(ShownFileName(path)));
         break;
     }

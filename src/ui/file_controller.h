@@ -52,11 +52,13 @@ public:
     void loadVoice();
     // "Importer un fichier MIDI...".
     void importMidi();
+    // "Importer un fichier VGM...": a VGM or VGZ file of one SN76489.
+    void importVgm();
     // "Sauvegarder le code": the module's text, in Latin-1.
     void saveCode(const QByteArray& text);
     // "Exporter l'audio...": the pattern or the melody, as the editor or as the console plays it.
     void exportAudio(bool pattern, bool console);
-    // A song, voice or MIDI file named on the command line or dropped on the window, opened as
+    // A song, voice, MIDI or VGM file named on the command line or dropped on the window, opened as
     // its menu item would open it; a song asks first about unsaved work.
     void openFile(const std::string& path);
     void dragEnter(QDragEnterEvent* event);
@@ -67,14 +69,16 @@ signals:
     void saved();
     // Another song is open: its lists are shown from their first line.
     void opened();
-    // A MIDI file became the song: `summary` for the status bar, `report` its details.
-    void midiImported(const QString& summary, const QStringList& report);
+    // A MIDI or VGM file became the song: `summary` for the status bar, `report` its details.
+    void fileImported(const QString& summary, const QStringList& report);
 
 private:
     void openSong(const std::string& path);
     bool saveTo(std::string file);
     void loadVoiceFile(const std::string& path);
     void importMidiFile(const std::string& path);
+    void importVgmFile(const std::string& path);
+    void tellImported(const std::string& path, const std::string& summary, const std::vector<std::string>& lines);
     void savedAs(const std::string& path);
     void tellLeftBackups(const std::string& path);
     void showStatus(const QString& text);

@@ -345,6 +345,7 @@ void TForm1::buildMenus(QMainWindow* window)
     Enregistrer1->setShortcut(QKeySequence::Save);
     Fichier1->addSeparator();
     ImporterMidi1 = named(Fichier1->addAction(QStringLiteral("Importer un fichier MIDI...")), "ImporterMidi1");
+    ImporterVgm1 = named(Fichier1->addAction(QStringLiteral("Importer un fichier VGM...")), "ImporterVgm1");
     ExporterAudio1 = named(Fichier1->addAction(QStringLiteral("Exporter l'audio...")), "ExporterAudio1");
     Fichier1->addSeparator();
     RecentFiles = named(Fichier1->addMenu(QStringLiteral("Fichiers récents")), "RecentFiles");

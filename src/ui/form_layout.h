@@ -95,6 +95,7 @@ struct TForm1 {
     QAction* Nouveau1 = nullptr;
     QAction* Enregistrer1 = nullptr;  // Ctrl+S: into the song's own file
     QAction* ImporterMidi1 = nullptr;
+    QAction* ImporterVgm1 = nullptr;
     QAction* ExporterAudio1 = nullptr;
     QMenu* RecentFiles = nullptr;     // "Fichiers récents"
     QAction* Quitter1 = nullptr;

@@ -142,6 +142,7 @@ constexpr Wiring kWirings[] = {
     {"SpeedButton2", &TForm1::SpeedButton2Click},
     {"Enregistrer1", &TForm1::Enregistrer1Click},
     {"ImporterMidi1", &TForm1::ImporterMidi1Click},
+    {"ImporterVgm1", &TForm1::ImporterVgm1Click},
     {"ExporterAudio1", &TForm1::ExporterAudio1Click},
     {"BoutonDetailsImport", &TForm1::BoutonDetailsImportClick},
     {"Nouveau1", &TForm1::Nouveau1Click},
@@ -275,7 +276,7 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
                                                    return command(undoName, run);
                                                });
     connect(m_files.get(), &FileController::saved, this, &TForm1::refreshTitleAndEdition);
-    connect(m_files.get(), &FileController::midiImported, this, &TForm1::showImported);
+    connect(m_files.get(), &FileController::fileImported, this, &TForm1::showImported);
     // What the status bar said was about the song before.
     connect(m_files.get(), &FileController::opened, statusBar(), &QStatusBar::clearMessage);
     connect(m_files.get(), &FileController::opened, this, &TForm1::showFirstLines);
@@ -679,11 +680,12 @@ void TForm1::showFirstLines()
         view->scrollToTop();
 }
 
-// After a MIDI import the tempo box shows the file's speed, the lists show their first lines,
-// and the status bar says what came in, with "Détails…" beside it.
+// After an import the tempo box shows the file's speed ("PAL" a VGM file's frame rate), the lists
+// show their first lines, and the status bar says what came in, with "Détails…" beside it.
 void TForm1::showImported(const QString& summary, const QStringList& report)
 {
     m_ui->SpinBPM->setValue(static_cast<int>(m_doc.tempo.bpm));
+    m_ui->CheckBoxFreq->setChecked(m_doc.tempo.pal);
     m_ui->CheckBoxTempoPrecis->setChecked(m_doc.tempo.exact);
     showFirstLines();
     m_importReport = report;
@@ -875,6 +877,7 @@ void TForm1::Sauvegarder1Click() { m_files->save(); }
 void TForm1::SpeedButton2Click() { Sauvegarder1Click(); }
 void TForm1::Enregistrer1Click() { m_files->saveQuickly(); }
 void TForm1::ImporterMidi1Click() { m_files->importMidi(); }
+void TForm1::ImporterVgm1Click() { m_files->importVgm(); }
 void TForm1::ExporterAudio1Click()
 {
     m_files->exportAudio(m_ui->PageControl1->currentIndex() == 0, m_ui->EcouterConsole1->isChecked());

@@ -145,6 +145,7 @@ public:
     void SpeedButton2Click();
     void Enregistrer1Click();
     void ImporterMidi1Click();
+    void ImporterVgm1Click();
     void ExporterAudio1Click();
     void BoutonDetailsImportClick();
     void Nouveau1Click();
