@@ -314,7 +314,7 @@ TEST_F(Window, StartingState)
     EXPECT_EQ(ActionTexts(fichier),
               (std::vector<QString>{"Ouvrir..", "Sauvegarder...", "|", "Tout Effacer", "|", "Enregistrer", "|",
                                     "Importer un fichier MIDI...", "Importer un fichier VGM...",
-                                    QStringLiteral("Exporter l'audio..."), "|",
+                                    QStringLiteral("Exporter l'audio..."), "Exporter pour CVBasic...", "|",
                                     QStringLiteral("Fichiers récents"), "|", "Quitter"}));
     EXPECT_EQ(fichier->title(), "Fichier");
     EXPECT_EQ(W<QAction>("APropos1")->text(), "A Propos");
@@ -1676,6 +1676,44 @@ TEST_F(Window, ImportsAVgmFileIntoTheVoices)
     ASSERT_EQ(record.errors.size(), 1u);
     EXPECT_TRUE(record.errors[0].contains("YM2413")) << record.errors[0].toStdString();
     EXPECT_EQ(doc().voices[0].lines(), before);
+}
+
+TEST_F(Window, ExportsTheSongForCvbasic)
+{
+    LoadSong("VOIX1:\r\nO4:DC:DO  -0/PIZZ\r\nO4:DC:RE  -0\r\n-\r\nV1P1:\r\nO4:CR:MI  -0\r\n*\r\n-\r\n"
+             "ListMelodieV1:\r\nV1P1\r\n");
+    const std::string bas = dir.path() + "/song.bas";
+    record.nextFile = QString::fromStdString(bas);
+    // From the pattern editor: the voice lists.
+    Choose("ExporterCvbasic1");
+    EXPECT_EQ(record.filters.back(), "Musique CVBasic (*.bas)|*.bas");
+    std::string text = test::ReadFile(bas);
+    // The closing "-" is a step of the pattern: silence.
+    EXPECT_NE(text.find("\tMUSIC C5W,-,-\r\n\tMUSIC D5Y,-,-\r\n\tMUSIC -,-,-\r\n\tMUSIC REPEAT"), std::string::npos) << text;
+    // 120 BPM without "Tempo précis" is heard at 128,6: 5,83 ticks a line.
+    EXPECT_EQ(Status(), QStringLiteral("Musique CVBasic écrite dans %1, 2 remarques").arg(QString::fromStdString(bas)));
+    Press(W<QPushButton>("BoutonDetailsImport"));
+    auto* report = form->findChild<QDialog*>("RapportImport");
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->windowTitle(), QStringLiteral("Ce que CVBasic ne peut pas dire"));
+    EXPECT_TRUE(report->findChild<QPlainTextEdit*>("TexteRapportImport")->toPlainText().contains(QStringLiteral("Pizz → piano (W)")));
+    report->close();
+    // From the melody composer: the melody; at an exact 125 BPM, nothing to remark.
+    auto* exact = W<QCheckBox>("CheckBoxTempoPrecis");
+    if (!exact->isChecked())
+        QTest::mouseClick(exact, Qt::LeftButton, {}, QPoint(8, exact->height() / 2));
+    ASSERT_TRUE(doc().tempo.exact);
+    auto* spin = W<QSpinBox>("SpinBPM");
+    spin->setFocus();
+    Key(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, "125");
+    ASSERT_EQ(doc().tempo.bpm, 125);
+    ShowTab(1);
+    Choose("ExporterCvbasic1");
+    text = test::ReadFile(bas);
+    EXPECT_NE(text.find("\tMUSIC E5Y,-,-\r\n\tMUSIC S,-,-\r\n\tMUSIC REPEAT"), std::string::npos) << text;
+    EXPECT_EQ(Status(), QStringLiteral("Musique CVBasic écrite dans %1").arg(QString::fromStdString(bas)));
+    EXPECT_FALSE(W<QPushButton>("BoutonDetailsImport")->isVisible());
 }
 
 TEST_F(Window, SaysWhichNotesTheChipCannotPlay)

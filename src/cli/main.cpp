@@ -1,11 +1,12 @@
-// sonorak-export: the module, the code view, the VGM renderings and the sound of a song, without
-// a window.
+// sonorak-export: the module, the code view, the VGM renderings, the sound of a song and its
+// CVBasic music rows, without a window.
 #include "audio/audio_export.h"
 #include "codegen/bank.h"
 #include "codegen/console_drift.h"
 #include "codegen/misread_rows.h"
 #include "codegen/module.h"
 #include "editor/unplayable_notes.h"
+#include "export/cvbasic.h"
 #include "files/bank_file.h"
 #include "files/song_file.h"
 #include "files/text_file.h"
@@ -41,6 +42,8 @@ constexpr const char* kUsage =
     "        sonorak-export melody  CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [--console] [--loop N|--no-loop]\n"
     "                       -o FICHIER.vgm\n"
     "        sonorak-export pattern|melody CHANSON.mus [...] --audio FICHIER.wav|.flac|.ogg\n"
+    "        sonorak-export cvbasic CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [--loop N|--no-loop] [--pattern]\n"
+    "                       [--label NOM] [-o FICHIER.bas]\n"
     "        sonorak-export bank    BANQUE [--ram ADRESSE] [-o FICHIER.s] [--header FICHIER.h]\n"
     "        sonorak-export bank    --song NOM=CHANSON.mus ... --effect NOM=VOIX.voi:CANAL ...\n"
     "                               [--bpm N] [--pal] [--exact-tempo] [--ram ADRESSE] [-o FICHIER.s] [--header FICHIER.h]\n"
@@ -49,6 +52,8 @@ constexpr const char* kUsage =
     "  code     les données sonores des trois listes de voix\n"
     "  pattern  les listes de voix rendues en fichier VGM\n"
     "  melody   la mélodie arrangée rendue en fichier VGM\n"
+    "  cvbasic  la mélodie en lignes MUSIC de CVBasic ; ce qu'elles ne peuvent dire, sur la sortie\n"
+    "           d'erreur\n"
     "  bank     le module d'une banque de sons : ses chansons et ses effets dans une _snd_table,\n"
     "           une table de mélodie par chanson ; la taille de chaque son sur la sortie d'erreur\n"
     "\n"
@@ -58,10 +63,12 @@ constexpr const char* kUsage =
     "  --exact-tempo  « Tempo précis » : chaque temps dure 60/N s à la trame près, dans les données\n"
     "           sonores comme dans les rendus\n"
     "  --console  avec pattern ou melody : rend les données sonores comme la console les joue\n"
-    "  --loop N  avec module ou melody : après sa dernière ligne, la mélodie reprend à la ligne N\n"
+    "  --loop N  avec module, melody ou cvbasic : après sa dernière ligne, la mélodie reprend à la ligne N\n"
     "           (comptée depuis 1), ce qui précède ne se joue qu'une fois ; à la place de ce que dit\n"
     "           la chanson\n"
-    "  --no-loop  avec module ou melody : la mélodie se joue une fois et s'arrête\n"
+    "  --no-loop  avec module, melody ou cvbasic : la mélodie se joue une fois et s'arrête\n"
+    "  --pattern  avec cvbasic : les listes de voix au lieu de la mélodie\n"
+    "  --label NOM  avec cvbasic : le nom que PLAY donne à la musique (musique par défaut)\n"
     "  -o FICHIER  écrit dans FICHIER au lieu de la sortie standard (commandes texte) ;\n"
     "           « - » pour la sortie standard\n"
     "  --audio FICHIER  le rendu en son, 44,1 kHz 16 bits stéréo : WAV, FLAC ou Ogg Vorbis\n"
@@ -86,6 +93,9 @@ struct Options {
     std::string header;
     std::string ram;
     std::optional<MelodyEnding> ending; // --loop or --no-loop, over the song's own
+    // cvbasic
+    std::optional<std::string> label;
+    bool pattern = false;
 };
 
 int usageError(const std::string& why)
@@ -144,17 +154,23 @@ int parseArguments(int argc, char** argv, Options& options)
             options.tempoGiven = true;
         } else if (arg == "--console") {
             options.console = true;
+        } else if (arg == "--pattern") {
+            options.pattern = true;
         } else if (arg == "--no-loop") {
             if (options.ending)
                 return usageError("--loop et --no-loop se donnent une fois, l'un ou l'autre");
             options.ending = MelodyEnding::stop();
         } else if (arg == "--bpm" || arg == "-o" || arg == "--audio" || arg == "--song" || arg == "--effect" ||
-                   arg == "--header" || arg == "--ram" || arg == "--loop") {
+                   arg == "--header" || arg == "--ram" || arg == "--loop" || arg == "--label") {
             if (i + 1 >= argc)
                 return usageError(arg + " demande une valeur");
             const char* value = argv[++i];
             if (arg == "--song" || arg == "--effect") {
                 (arg == "--song" ? options.songs : options.effects).push_back(value);
+                continue;
+            }
+            if (arg == "--label") {
+                options.label = value;
                 continue;
             }
             if (arg == "--header" || arg == "--ram") {
@@ -198,9 +214,14 @@ int parseArguments(int argc, char** argv, Options& options)
         }
     }
     const std::string& c = options.command;
-    if (c != "module" && c != "code" && c != "pattern" && c != "melody" && c != "bank")
+    if (c != "module" && c != "code" && c != "pattern" && c != "melody" && c != "bank" && c != "cvbasic")
         return usageError(c.empty() ? "aucune commande donnée" : "commande inconnue " + QuoteText(c));
     const bool parts = !options.songs.empty() || !options.effects.empty();
+    if (c != "cvbasic" && (options.label || options.pattern))
+        return usageError("--label et --pattern vont avec cvbasic");
+    if (c == "cvbasic" && options.label && !IsCvbasicLabel(*options.label))
+        return usageError("nom incorrect : « " + QuoteText(*options.label) +
+                          " » (une lettre ou « _ », puis des lettres, des chiffres ou « _ »)");
     if (c != "bank" && (parts || !options.header.empty() || !options.ram.empty()))
         return usageError("--song, --effect, --header et --ram vont avec bank");
     if (c == "bank") {
@@ -227,9 +248,9 @@ int parseArguments(int argc, char** argv, Options& options)
         return usageError("--audio va avec pattern ou melody");
     if (!rendering && options.console)
         return usageError("--console va avec pattern ou melody");
-    if (options.ending && c != "module" && c != "melody")
+    if (options.ending && c != "module" && c != "melody" && c != "cvbasic")
         return usageError(std::string(options.ending->kind == MelodyEnding::Kind::Stop ? "--no-loop" : "--loop") +
-                          " va avec module ou melody");
+                          " va avec module, melody ou cvbasic");
     if (!options.output.empty() && !options.audio.empty())
         return usageError("donnez -o ou --audio, pas les deux"); // so a failure still writes nothing
     if (const std::string why = tempoRefusal(options.tempo); !why.empty())
@@ -282,7 +303,7 @@ void warnSilentDurations(const Tempo& tempo)
 // A loop row past the melody's last row loops to nothing: the tune ends, as the outputs say.
 void warnLoopPastTheEnd(const Document& doc, const std::string& command)
 {
-    if ((command != "module" && command != "melody") || doc.ending.kind != MelodyEnding::Kind::Loop)
+    if ((command != "module" && command != "melody" && command != "cvbasic") || doc.ending.kind != MelodyEnding::Kind::Loop)
         return;
     int rows = 0;
     for (int v = 0; v < kVoiceLists; ++v)
@@ -397,7 +418,8 @@ void run(const Options& options)
         doc.ending = *options.ending;
     warnLoopPastTheEnd(doc, options.command);
     warnSilentDurations(options.tempo);
-    warnUnplayableNotes(doc, options.command);
+    if (options.command != "cvbasic") // CVBasic plays its own periods
+        warnUnplayableNotes(doc, options.command);
     warnConsoleDrift(doc, options.command);
     if (!options.audio.empty()) {
         try {
@@ -419,6 +441,16 @@ void run(const Options& options)
     try {
         if (options.command == "pattern" || options.command == "melody") {
             RenderTune(doc, options.command == "melody" ? Tune::Melody : Tune::Pattern, options.console, output);
+        } else if (options.command == "cvbasic") {
+            CvbasicOptions cvbasic;
+            cvbasic.pattern = options.pattern;
+            if (options.label)
+                cvbasic.label = *options.label;
+            const CvbasicMusic music = ExportCvbasic(doc, cvbasic);
+            for (const std::string& warning : music.warnings)
+                std::fprintf(stderr, "%s\n", warning.c_str());
+            const std::string text = JoinLines(music.lines);
+            output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         } else {
             TextLines memo;
             if (options.command == "module")

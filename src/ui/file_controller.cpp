@@ -13,6 +13,7 @@
 #include "import/midi_file.h"
 #include "import/midi_import.h"
 #include "import/vgm_import.h"
+#include "export/cvbasic.h"
 
 #include <QDropEvent>
 #include <QFile>
@@ -32,6 +33,7 @@ const QString kVoiceFilter = "Voix (*.voi)|*.VOI";
 const QString kCodeFilter = "Code (*.s)|*.s";
 const QString kMidiFilter = "Fichier MIDI (*.mid)|*.MID";
 const QString kVgmFilter = "Fichier VGM (*.vgm *.vgz)|*.vgm;*.vgz";
+const QString kCvbasicFilter = "Musique CVBasic (*.bas)|*.bas";
 // The label says which rendering is written: the editor's, or the console's ("Écouter comme la
 // console"), as "Jouer" plays it.
 const QString kAudioFilter = "Son de l'éditeur (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg";
@@ -296,6 +298,34 @@ void FileController::exportAudio(bool pattern, bool console)
         showStatus(QStringLiteral("Son écrit dans %1").arg(ShownPath(path)));
     else if (cancelled)
         showStatus(QStringLiteral("Exportation annulée"));
+}
+
+// The rows are written whole or not at all; what they cannot say is behind "Détails…".
+void FileController::exportCvbasic(bool pattern)
+{
+    const QString chosen = m_services.saveFileName(&m_window, kCvbasicFilter);
+    if (chosen.isEmpty())
+        return;
+    const std::string path = chosenPath(chosen, kCvbasicFilter);
+    CvbasicMusic music;
+    if (!m_command({}, [&] {
+            CvbasicOptions options;
+            options.pattern = pattern;
+            music = ExportCvbasic(m_doc, options);
+            WriteFileReplacing(path, JoinLines(music.lines), WriteFailure::Create);
+        }))
+        return;
+    const QString written = QStringLiteral("Musique CVBasic écrite dans %1").arg(ShownPath(path));
+    if (music.warnings.empty()) {
+        showStatus(written);
+        return;
+    }
+    QStringList warnings;
+    for (const std::string& line : music.warnings)
+        warnings << QString::fromUtf8(line.c_str());
+    emit cvbasicExported(written + QStringLiteral(", ") +
+                             (warnings.size() == 1 ? QStringLiteral("1 remarque") : QStringLiteral("%1 remarques").arg(warnings.size())),
+                         warnings);
 }
 
 // ---- Files from the command line and the desktop ----

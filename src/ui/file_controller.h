@@ -58,6 +58,9 @@ public:
     void saveCode(const QByteArray& text);
     // "Exporter l'audio...": the pattern or the melody, as the editor or as the console plays it.
     void exportAudio(bool pattern, bool console);
+    // "Exporter pour CVBasic...": the melody, or the pattern when the pattern editor is shown, as
+    // CVBasic's MUSIC rows in a .bas file.
+    void exportCvbasic(bool pattern);
     // A song, voice, MIDI or VGM file named on the command line or dropped on the window, opened as
     // its menu item would open it; a song asks first about unsaved work.
     void openFile(const std::string& path);
@@ -71,6 +74,8 @@ signals:
     void opened();
     // A MIDI or VGM file became the song: `summary` for the status bar, `report` its details.
     void fileImported(const QString& summary, const QStringList& report);
+    // The CVBasic rows were written: `summary` for the status bar, `warnings` what they could not say.
+    void cvbasicExported(const QString& summary, const QStringList& warnings);
 
 private:
     void openSong(const std::string& path);

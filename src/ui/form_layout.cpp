@@ -347,6 +347,7 @@ void TForm1::buildMenus(QMainWindow* window)
     ImporterMidi1 = named(Fichier1->addAction(QStringLiteral("Importer un fichier MIDI...")), "ImporterMidi1");
     ImporterVgm1 = named(Fichier1->addAction(QStringLiteral("Importer un fichier VGM...")), "ImporterVgm1");
     ExporterAudio1 = named(Fichier1->addAction(QStringLiteral("Exporter l'audio...")), "ExporterAudio1");
+    ExporterCvbasic1 = named(Fichier1->addAction(QStringLiteral("Exporter pour CVBasic...")), "ExporterCvbasic1");
     Fichier1->addSeparator();
     RecentFiles = named(Fichier1->addMenu(QStringLiteral("Fichiers récents")), "RecentFiles");
     Fichier1->addSeparator();

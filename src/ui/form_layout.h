@@ -97,6 +97,7 @@ struct TForm1 {
     QAction* ImporterMidi1 = nullptr;
     QAction* ImporterVgm1 = nullptr;
     QAction* ExporterAudio1 = nullptr;
+    QAction* ExporterCvbasic1 = nullptr;
     QMenu* RecentFiles = nullptr;     // "Fichiers récents"
     QAction* Quitter1 = nullptr;
     QAction* Annuler1 = nullptr;      // menu "Edition"

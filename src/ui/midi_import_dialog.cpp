@@ -127,13 +127,12 @@ ImportOptions MidiImportDialog::options() const
     return options;
 }
 
-void ShowImportReport(QWidget* window, const QStringList& lines)
+void ShowImportReport(QWidget* window, const QStringList& lines, const QString& title)
 {
     auto* dialog = window->findChild<QDialog*>(QStringLiteral("RapportImport"));
     if (!dialog) {
         dialog = new QDialog(window);
         dialog->setObjectName(QStringLiteral("RapportImport"));
-        dialog->setWindowTitle(QStringLiteral("Compte rendu de l'import"));
         auto* layout = new QVBoxLayout(dialog);
         auto* text = new QPlainTextEdit(dialog);
         text->setObjectName(QStringLiteral("TexteRapportImport"));
@@ -146,6 +145,7 @@ void ShowImportReport(QWidget* window, const QStringList& lines)
         layout->addWidget(buttons);
         dialog->resize(640, 360);
     }
+    dialog->setWindowTitle(title);
     dialog->findChild<QPlainTextEdit*>(QStringLiteral("TexteRapportImport"))->setPlainText(lines.join('\n'));
     dialog->show();
     dialog->raise();

@@ -38,8 +38,9 @@ private:
     std::vector<int> m_channels; // the channel of each combo item after "Aucun"
 };
 
-// Shows the report of the last import, `lines`, in the window's one "RapportImport" box,
-// made the first time it is asked for.
-void ShowImportReport(QWidget* window, const QStringList& lines);
+// Shows the report of the last import or export, `lines`, in the window's one "RapportImport"
+// box, made the first time it is asked for, under `title`.
+void ShowImportReport(QWidget* window, const QStringList& lines,
+                      const QString& title = QStringLiteral("Compte rendu de l'import"));
 
 } // namespace sonorak

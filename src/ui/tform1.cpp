@@ -144,6 +144,7 @@ constexpr Wiring kWirings[] = {
     {"ImporterMidi1", &TForm1::ImporterMidi1Click},
     {"ImporterVgm1", &TForm1::ImporterVgm1Click},
     {"ExporterAudio1", &TForm1::ExporterAudio1Click},
+    {"ExporterCvbasic1", &TForm1::ExporterCvbasic1Click},
     {"BoutonDetailsImport", &TForm1::BoutonDetailsImportClick},
     {"Nouveau1", &TForm1::Nouveau1Click},
     {"SpeedButton3", &TForm1::SpeedButton3Click},
@@ -277,6 +278,9 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
                                                });
     connect(m_files.get(), &FileController::saved, this, &TForm1::refreshTitleAndEdition);
     connect(m_files.get(), &FileController::fileImported, this, &TForm1::showImported);
+    connect(m_files.get(), &FileController::cvbasicExported, this, [this](const QString& summary, const QStringList& warnings) {
+        showReport(summary, warnings, QStringLiteral("Ce que CVBasic ne peut pas dire"));
+    });
     // What the status bar said was about the song before.
     connect(m_files.get(), &FileController::opened, statusBar(), &QStatusBar::clearMessage);
     connect(m_files.get(), &FileController::opened, this, &TForm1::showFirstLines);
@@ -688,8 +692,15 @@ void TForm1::showImported(const QString& summary, const QStringList& report)
     m_ui->CheckBoxFreq->setChecked(m_doc.tempo.pal);
     m_ui->CheckBoxTempoPrecis->setChecked(m_doc.tempo.exact);
     showFirstLines();
+    showReport(summary, report, QStringLiteral("Compte rendu de l'import"));
+}
+
+// One line in the status bar, "Détails…" beside it for the whole report.
+void TForm1::showReport(const QString& summary, const QStringList& report, const QString& title)
+{
     m_importReport = report;
     m_importSummary = summary;
+    m_reportTitle = title;
     showStatus(m_importSummary);
     m_ui->BoutonDetailsImport->show();
 }
@@ -882,7 +893,8 @@ void TForm1::ExporterAudio1Click()
 {
     m_files->exportAudio(m_ui->PageControl1->currentIndex() == 0, m_ui->EcouterConsole1->isChecked());
 }
-void TForm1::BoutonDetailsImportClick() { ShowImportReport(this, m_importReport); }
+void TForm1::BoutonDetailsImportClick() { ShowImportReport(this, m_importReport, m_reportTitle); }
+void TForm1::ExporterCvbasic1Click() { m_files->exportCvbasic(m_ui->PageControl1->currentIndex() == 0); }
 // The cleared document is no longer the song of its file: nothing will be saved over it without
 // a dialog. Undo brings the name back with the lines.
 void TForm1::Nouveau1Click()

@@ -146,6 +146,7 @@ public:
     void Enregistrer1Click();
     void ImporterMidi1Click();
     void ImporterVgm1Click();
+    void ExporterCvbasic1Click();
     void ExporterAudio1Click();
     void BoutonDetailsImportClick();
     void Nouveau1Click();
@@ -219,14 +220,16 @@ private:
     void generateInto(const std::function<void(const sonorak::TextLines&)>& show,
                       const std::function<void(sonorak::TextLines&)>& generate);
     void showImported(const QString& summary, const QStringList& report);
+    void showReport(const QString& summary, const QStringList& report, const QString& title);
 
     // The status bar and the tempo heard.
     void warnUnplayable(int scope);
     void showHeardTempo();
 
-    // The report of the last MIDI import, shown by "Détails…" in the status bar.
+    // The report of the last import or CVBasic export, shown by "Détails…" in the status bar.
     QStringList m_importReport;
     QString m_importSummary;
+    QString m_reportTitle;
 
     sonorak::Document m_doc;
     sonorak::History m_history{m_doc};
