@@ -229,8 +229,10 @@ TEST(Exporter, ErrorsWriteNothing)
         {{"module", kSong, "--loop", "2x"}, "ligne de boucle incorrecte : « 2x » (le numéro d'une ligne de la mélodie, compté depuis 1)"},
         {{"module", kSong, "--loop"}, "--loop demande une valeur"},
         {{"module", kSong, "--loop", "2", "--no-loop"}, "--loop et --no-loop se donnent une fois, l'un ou l'autre"},
-        {{"code", kSong, "--no-loop"}, "--no-loop va avec module ou melody"},
-        {{"pattern", kSong, "--loop", "1", "-o", dir + "/x.vgm"}, "--loop va avec module ou melody"},
+        {{"code", kSong, "--no-loop"}, "--no-loop va avec module, melody ou cvbasic"},
+        {{"pattern", kSong, "--loop", "1", "-o", dir + "/x.vgm"}, "--loop va avec module, melody ou cvbasic"},
+        {{"code", kSong, "--pattern"}, "--label et --pattern vont avec cvbasic"},
+        {{"cvbasic", kSong, "--label", "2x"}, "nom incorrect : « 2x » (une lettre ou « _ », puis des lettres, des chiffres ou « _ »)"},
     };
     for (const Usage& u : usage) {
         Args args{"sonorak-export"};
