@@ -677,6 +677,19 @@ void TForm1::buildPianoRoll(const sonorak::Document& doc)
     RollPattern->setChecked(true);
     choice->addWidget(RollPattern);
     choice->addWidget(RollMelodie);
+    choice->addSpacing(24);
+    // Which colour is which voice.
+    QString legend;
+    const auto swatch = [&legend](const QColor& colour, const QString& text) {
+        legend += QStringLiteral("<span style=\"color:%1\">&#9632;</span>&nbsp;%2&nbsp;&nbsp; ").arg(colour.name(), text);
+    };
+    for (int v = 0; v < 3; ++v)
+        swatch(PianoRollView::voiceColour(v), QString("Voix %1").arg(v + 1));
+    swatch(PianoRollView::voiceColour(3), "Bruit");
+    swatch(PianoRollView::unplayableColour(), "injouable");
+    auto* legendLabel = named(new QLabel(legend.trimmed(), TabSheetRoll), "RollLegende");
+    legendLabel->setToolTip("En rouge, les notes trop graves pour la puce (période au-delà de 1023)");
+    choice->addWidget(legendLabel);
     choice->addStretch(1);
     layout->addLayout(choice);
     PianoRoll = new PianoRollView(doc, TabSheetRoll);

@@ -34,14 +34,6 @@ constexpr int kMinRowHeight = 4, kMaxRowHeight = 24;
 // Room past the longest voice, to click a note in after its end.
 constexpr long kRoomSteps = 2 * kStepsPerBar;
 
-// One colour a voice, as the voice strips and the lists know them apart.
-QColor voiceColour(int voice)
-{
-    static const QColor colours[] = {QColor(40, 100, 220), QColor(30, 150, 60), QColor(225, 125, 15),
-                                     QColor(150, 60, 170)};
-    return colours[std::clamp(voice, 0, kVoiceLists - 1)];
-}
-
 // The colour of a note at this attenuation: paler as it is quieter, never quite white.
 QColor shaded(const QColor& colour, int volume)
 {
@@ -61,6 +53,18 @@ bool isBlackKey(int semitone)
 }
 
 } // namespace
+
+QColor PianoRollView::voiceColour(int voice)
+{
+    static const QColor colours[] = {QColor(40, 100, 220), QColor(30, 150, 60), QColor(225, 125, 15),
+                                     QColor(150, 60, 170)};
+    return colours[std::clamp(voice, 0, kVoiceLists - 1)];
+}
+
+QColor PianoRollView::unplayableColour()
+{
+    return QColor(200, 0, 0); // as the lists draw such a line
+}
 
 PianoRollView::PianoRollView(const Document& doc, QWidget* parent) : QAbstractScrollArea(parent), m_doc(doc)
 {
@@ -300,7 +304,7 @@ std::optional<QRect> PianoRollView::noteRect(int voice, int line)
 void PianoRollView::paintNote(QPainter& painter, const RollNote& note, bool ghost, bool selected) const
 {
     const QRect bar = barOf(note);
-    QColor colour = note.unplayable ? QColor(200, 0, 0) : voiceColour(note.voice);
+    QColor colour = note.unplayable ? unplayableColour() : voiceColour(note.voice);
     QColor fill = shaded(colour, note.volume);
     if (ghost) {
         fill = shaded(colour, std::max(note.volume, 10));

@@ -20,6 +20,9 @@ public:
     enum class Source { Pattern, Melody };
 
     explicit PianoRollView(const sonorak::Document& doc, QWidget* parent = nullptr);
+    // The colour of voice `voice` (0..2, the noise 3), and of a note the chip cannot play.
+    static QColor voiceColour(int voice);
+    static QColor unplayableColour();
 
     Source source() const { return m_source; }
     void setSource(Source source);
