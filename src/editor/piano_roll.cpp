@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 namespace sonorak {
@@ -36,13 +37,15 @@ float glideSemitones(const Instrument& instrument, int pitch, std::uint64_t fram
     return static_cast<float>(12.0 * std::log2(static_cast<double>(period) / end));
 }
 
+constexpr int kPads = static_cast<int>(std::size(kDrumPads));
+
 // The lane row of each pad: a pad whose line reads as an earlier pad's shares that pad's row.
-const std::array<int, 12>& padRows()
+const std::array<int, kPads>& padRows()
 {
-    static const std::array<int, 12> rows = [] {
-        std::array<int, 12> r{};
+    static const std::array<int, kPads> rows = [] {
+        std::array<int, kPads> r{};
         int next = 0;
-        for (int pad = 0; pad < 12; ++pad) {
+        for (int pad = 0; pad < kPads; ++pad) {
             const int first = DrumPadOf(DrumLines(pad + 1, 0, 0, 0).front());
             r[static_cast<std::size_t>(pad)] = first == pad ? next++ : r[static_cast<std::size_t>(first)];
         }
@@ -56,7 +59,7 @@ const std::array<int, 12>& padRows()
 std::vector<int> DrumRowPads(int row)
 {
     std::vector<int> pads;
-    for (int pad = 0; pad < 12; ++pad)
+    for (int pad = 0; pad < kPads; ++pad)
         if (padRows()[static_cast<std::size_t>(pad)] == row)
             pads.push_back(pad);
     return pads;
@@ -64,7 +67,7 @@ std::vector<int> DrumRowPads(int row)
 
 int DrumRowOf(int pad)
 {
-    return pad < 0 || pad >= 12 ? -1 : padRows()[static_cast<std::size_t>(pad)];
+    return pad < 0 || pad >= kPads ? -1 : padRows()[static_cast<std::size_t>(pad)];
 }
 
 std::optional<RollNote> RollNoteOf(std::string_view line, int voice, long length, long stepFrames)

@@ -5,6 +5,7 @@
 #include "note_line.h"
 
 #include <exception>
+#include <iterator>
 
 namespace sonorak {
 namespace {
@@ -62,7 +63,7 @@ int DrumPadOf(std::string_view line)
     const Instrument* instrument = InstrumentOf(line);
     const std::string_view code = instrument ? instrument->code : "";
     int sameNoise = -1, sameKind = -1;
-    for (int pad = 0; pad < 12; ++pad) {
+    for (int pad = 0; pad < static_cast<int>(std::size(kDrumPads)); ++pad) {
         const DrumPad& drum = kDrumPads[pad];
         if (drum.white != white)
             continue;
