@@ -468,10 +468,13 @@ void RollFigures(Figures& f, int lines, const std::string& workFolder)
     };
     scrollAndPaint("");
 
-    // A note of voice 1 in sight, dragged a row up and back.
+    // A note of voice 1 wholly in sight, its row above it in the grid, dragged a row up and back.
     std::vector<RollNote> notes;
     PatternNotes(doc.voices[0], 0, roll->firstStep(), roll->firstStep() + 64, 0, notes);
-    const auto note = std::find_if(notes.begin(), notes.end(), [](const RollNote& n) { return n.row < kPitches - 1; });
+    const QRect grid = viewport->rect().adjusted(80, 40, 0, -120); // clear of the keyboard, ruler and lane
+    const auto note = std::find_if(notes.begin(), notes.end(), [&](const RollNote& n) {
+        return n.row < kPitches - 1 && grid.contains(*roll->noteRect(0, n.line));
+    });
     if (note == notes.end()) {
         std::fprintf(stderr, "error: no note of voice 1 in sight of the roll\n");
         return;
@@ -484,6 +487,10 @@ void RollFigures(Figures& f, int lines, const std::string& workFolder)
     };
     QTest::mousePress(viewport, Qt::LeftButton, {}, from);
     settle();
+    if (doc.voices[0].selected() != note->line) {
+        std::fprintf(stderr, "error: the press on the roll's note of line %d missed it\n", note->line);
+        return;
+    }
     bool upward = true;
     f.put("roll: drag a step", lines, Median(runs, [&] {
         move(upward ? up : from);
