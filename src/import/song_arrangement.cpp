@@ -4,6 +4,7 @@
 #include "codegen/module_size.h"
 #include "model/errors.h"
 #include "model/note_line.h"
+#include "model/tone_table.h"
 
 #include <algorithm>
 #include <functional>
@@ -63,8 +64,7 @@ std::vector<std::string> sectionOf(const std::vector<std::string>& voice, std::i
 
 bool isSilentLine(const std::string& line)
 {
-    const std::string name = ParseNoteName(line);
-    return name == "##" || name == "#=";
+    return IsSilentNoteName(ParseNoteName(line));
 }
 
 struct Section {
