@@ -1,6 +1,8 @@
 // The exporter and the player as processes.
 #include "codegen/module.h"
+#include "files/bank_file.h"
 #include "files/song_file.h"
+#include "render/console_render.h"
 #include "files/text_file.h"
 #include "test_support.h"
 #include "vgm/flatten.h"
@@ -1080,6 +1082,17 @@ TEST(Exporter, SoundBank)
     EXPECT_NE(header.find("#define SOUND_boum 5\r\n"), std::string::npos);
     EXPECT_NE(test::ReadFile(dir + "/parts.s").find("_Melodie_niveau:\r\n"), std::string::npos);
 
+    // A song of the bank as the console plays it, with an effect started at frame 10: the same
+    // bytes as the preview's.
+    const Outcome vgm = Exec({"sonorak-export", "bank", dir + "/game.snb", "--vgm", "titre", "--at", "10:tir", "-o", dir + "/t.vgm"});
+    ASSERT_EQ(vgm.status, 0) << vgm.err;
+    const sonorak::Bank bank = sonorak::LoadBank(sonorak::LoadBankFile(dir + "/game.snb"), dir + "/game.snb");
+    sonorak::MemorySink preview;
+    sonorak::os7::RenderConsoleBank(bank, "titre", {{10, "tir"}}, preview);
+    const std::string rendered = test::ReadFile(dir + "/t.vgm");
+    EXPECT_EQ(rendered, std::string(preview.bytes.begin(), preview.bytes.end()));
+    EXPECT_EQ(rendered.substr(0, 4), "Vgm ");
+
     // A bank of one song is the song's module.
     const Outcome one = Exec({"sonorak-export", "bank", "--song", "titre=" + kSong});
     EXPECT_EQ(one.status, 0);
@@ -1103,6 +1116,12 @@ TEST(Exporter, SoundBank)
         {{"bank", "--song", "2a=" + kSong}, 1, "« 2a » ne peut pas nommer un son"},
         {{"bank", "--song", "a=" + kSong, "--ram", "7000"}, 1, "--ram 7000 : une adresse hexadécimale"},
         {{"bank", "--song", "a=" + dir + "/title.mus", "-o", dir + "/title.mus"}, 1, "Le fichier de sortie "},
+        {{"bank", dir + "/game.snb", "--at", "1:tir"}, 2, "sonorak-export : --at va avec --vgm\n"},
+        {{"bank", dir + "/game.snb", "--vgm", "tir"}, 2, "sonorak-export : --vgm écrit un fichier binaire"},
+        {{"bank", dir + "/game.snb", "--vgm", "pan", "-o", dir + "/x.vgm"}, 1,
+         "--vgm pan : la banque n'a ni chanson ni effet de ce nom\n"},
+        {{"bank", dir + "/game.snb", "--vgm", "tir", "--at", "-3:tir", "-o", dir + "/x.vgm"}, 1,
+         "--at -3:tir : donnez TRAME:EFFET, la trame comptée de 0\n"},
         {{"bank", dir + "/game.snb", "-o", dir + "/same", "--header", dir + "/same"}, 1,
          "Le module et l'en-tête iraient dans le même fichier "},
     };
@@ -1116,6 +1135,7 @@ TEST(Exporter, SoundBank)
         EXPECT_EQ(outcome.out, "");
     }
     EXPECT_FALSE(std::filesystem::exists(dir + "/same"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/x.vgm"));
     EXPECT_EQ(test::ReadFile(dir + "/title.mus"), test::ReadFile(kSong));
 }
 

@@ -865,3 +865,37 @@ TEST(Bank, TwoEffectsOnOneChannelAndStoppedSounds)
             ASSERT_EQ(heard[static_cast<std::size_t>(f)].attenuation(channel), chip::kSilent) << f;
     EXPECT_FALSE(stopped.soundPlaying(SoundOf(made, "gamme V1P1")));
 }
+
+TEST(Bank, TheConsolePreviewOfASongWithItsEffects)
+{
+    Bank bank;
+    bank.songs.push_back({"gamme", Scale()});
+    bank.effects = {Effect("tir", 0, {"O5:DC:DO  -0", "O5:DC:MI  -2", "O6:DC:SOL -4", "-"}),
+                    Effect("boum", kNoiseVoice, {"B0:DC:BLAN-0", "B2:DC:PERI-1", "-"})};
+    const BankModule made = GenerateBank(bank, "S");
+    const long dc = FrameCount("DC", bank.effects[0].tempo);
+    // The preview is the console driven by hand: the song, the shot at 40 and 41, the explosion at 5.
+    MemorySink preview;
+    os7::RenderConsoleBank(bank, "gamme", {{40, "tir"}, {5, "boum"}, {41, "tir"}}, preview);
+    Console console(made.module, made.areas);
+    const std::uint16_t table = console.address("_Melodie_gamme");
+    console.startSong(table);
+    const int frames = static_cast<int>(console.melodyFrames(table));
+    const std::vector<chip::Registers> expected =
+        Played(console, frames, {{5, [&](Console& c) { c.playSound(SoundOf(made, "boum")); }},
+                                 {40, [&](Console& c) { c.playSound(SoundOf(made, "tir")); }},
+                                 {41, [&](Console& c) { c.playSound(SoundOf(made, "tir")); }}});
+    const std::vector<chip::Registers> heard = FrameStates(preview.bytes);
+    ASSERT_EQ(heard.size(), expected.size());
+    for (std::size_t f = 0; f < heard.size(); ++f)
+        ASSERT_TRUE(SoundsLike(heard[f], expected[f])) << f;
+    // An effect alone lasts its notes; one started past the song's end is heard to its end.
+    MemorySink alone, late;
+    os7::RenderConsoleBank(bank, "", {{0, "tir"}}, alone);
+    EXPECT_EQ(FrameStates(alone.bytes).size(), static_cast<std::size_t>(3 * dc));
+    os7::RenderConsoleBank(bank, "gamme", {{static_cast<std::uint64_t>(frames) + 10, "boum"}}, late);
+    EXPECT_EQ(FrameStates(late.bytes).size(), static_cast<std::size_t>(frames + 10 + 2 * dc));
+    MemorySink none;
+    EXPECT_THROW(os7::RenderConsoleBank(bank, "gamme", {{0, "pan"}}, none), InvalidLineError);
+    EXPECT_THROW(os7::RenderConsoleBank(bank, "niveau", {}, none), InvalidLineError);
+}

@@ -15,6 +15,7 @@
 #include "model/errors.h"
 #include "model/tempo.h"
 #include "os/output_file.h"
+#include "render/console_render.h"
 #include "render/tune_render.h"
 #include "vgm/vgm_writer.h"
 
@@ -47,6 +48,7 @@ constexpr const char* kUsage =
     "        sonorak-export bank    BANQUE [--ram ADRESSE] [-o FICHIER.s] [--header FICHIER.h]\n"
     "        sonorak-export bank    --song NOM=CHANSON.mus ... --effect NOM=VOIX.voi:CANAL ...\n"
     "                               [--bpm N] [--pal] [--exact-tempo] [--ram ADRESSE] [-o FICHIER.s] [--header FICHIER.h]\n"
+    "        sonorak-export bank    BANQUE|--song ...|--effect ... --vgm NOM [--at TRAME:EFFET ...] -o FICHIER.vgm\n"
     "\n"
     "  module   le module assembleur de la chanson (_snd_table, _Melodie)\n"
     "  code     les données sonores des trois listes de voix\n"
@@ -78,6 +80,8 @@ constexpr const char* kUsage =
     "           jouées sur le canal CANAL (1, 2, 3 ou bruit)\n"
     "  --ram ADRESSE  avec bank : la première zone de son en RAM (0x702b par défaut)\n"
     "  --header FICHIER.h  avec bank : l'en-tête C des numéros des sons et des tables de mélodie\n"
+    "  --vgm NOM  avec bank : la chanson ou l'effet NOM comme la console le joue, en fichier VGM\n"
+    "  --at TRAME:EFFET  avec --vgm : l'effet EFFET part à la trame TRAME (comptée de 0)\n"
     "  --help   affiche cette aide\n";
 
 struct Options {
@@ -92,6 +96,8 @@ struct Options {
     std::vector<std::string> songs, effects; // "NAME=path", "NAME=path:CHANNEL"
     std::string header;
     std::string ram;
+    std::string vgm;                   // bank --vgm: the song or effect rendered
+    std::vector<std::string> triggers; // bank --at: "FRAME:EFFECT"
     std::optional<MelodyEnding> ending; // --loop or --no-loop, over the song's own
     // cvbasic
     std::optional<std::string> label;
@@ -161,7 +167,8 @@ int parseArguments(int argc, char** argv, Options& options)
                 return usageError("--loop et --no-loop se donnent une fois, l'un ou l'autre");
             options.ending = MelodyEnding::stop();
         } else if (arg == "--bpm" || arg == "-o" || arg == "--audio" || arg == "--song" || arg == "--effect" ||
-                   arg == "--header" || arg == "--ram" || arg == "--loop" || arg == "--label") {
+                   arg == "--header" || arg == "--ram" || arg == "--loop" || arg == "--label" || arg == "--vgm" ||
+                   arg == "--at") {
             if (i + 1 >= argc)
                 return usageError(arg + " demande une valeur");
             const char* value = argv[++i];
@@ -173,10 +180,14 @@ int parseArguments(int argc, char** argv, Options& options)
                 options.label = value;
                 continue;
             }
-            if (arg == "--header" || arg == "--ram") {
+            if (arg == "--header" || arg == "--ram" || arg == "--vgm") {
                 if (*value == '\0')
                     return usageError(arg + " demande une valeur");
-                (arg == "--header" ? options.header : options.ram) = value;
+                (arg == "--header" ? options.header : arg == "--ram" ? options.ram : options.vgm) = value;
+                continue;
+            }
+            if (arg == "--at") {
+                options.triggers.push_back(value);
                 continue;
             }
             options.tempoGiven |= arg == "--bpm";
@@ -234,6 +245,12 @@ int parseArguments(int argc, char** argv, Options& options)
             return usageError("le tempo de chaque son est dans la banque : --bpm, --pal et --exact-tempo vont avec --song et --effect");
         if (!options.audio.empty() || options.console)
             return usageError("bank écrit un module : ni --audio ni --console");
+        if (!options.triggers.empty() && options.vgm.empty())
+            return usageError("--at va avec --vgm");
+        if (!options.vgm.empty() && !options.header.empty())
+            return usageError("--vgm écrit un fichier VGM, sans en-tête : --header va sans --vgm");
+        if (!options.vgm.empty() && options.output.empty())
+            return usageError("--vgm écrit un fichier binaire : donnez-le avec -o FICHIER.vgm");
         if (parts)
             if (const std::string why = tempoRefusal(options.tempo); !why.empty())
                 return usageError(why);
@@ -543,6 +560,35 @@ void reportBankSizes(const BankModule& bank)
     std::fprintf(stderr, "module : %zu octets, %d zones de son\n", bank.bytes, bank.areas);
 }
 
+// "sonorak-export bank --vgm": a song of the bank, or an effect alone, as the console plays it,
+// with the effects of --at started at their frames.
+void exportBankVgm(const Bank& bank, const Options& options)
+{
+    std::vector<os7::BankTrigger> triggers;
+    const bool song = std::any_of(bank.songs.begin(), bank.songs.end(), [&](const BankSong& s) { return s.name == options.vgm; });
+    const bool effect = std::any_of(bank.effects.begin(), bank.effects.end(), [&](const BankEffect& e) { return e.name == options.vgm; });
+    if (!song && !effect)
+        throw Error("--vgm " + QuoteText(options.vgm) + " : la banque n'a ni chanson ni effet de ce nom");
+    if (effect)
+        triggers.push_back({0, options.vgm});
+    for (const std::string& at : options.triggers) {
+        const std::size_t colon = at.find(':');
+        long frame = 0;
+        if (colon == std::string::npos || parseWhole(at.substr(0, colon).c_str(), frame) != WholeText::Good || frame < 0)
+            throw Error("--at " + QuoteText(at) + " : donnez TRAME:EFFET, la trame comptée de 0");
+        triggers.push_back({static_cast<std::uint64_t>(frame), at.substr(colon + 1)});
+        if (!std::any_of(bank.effects.begin(), bank.effects.end(), [&](const BankEffect& e) { return e.name == triggers.back().effect; }))
+            throw Error("--at " + QuoteText(at) + " : la banque n'a pas d'effet de ce nom");
+    }
+    Output output(options.output);
+    try {
+        os7::RenderConsoleBank(bank, song ? options.vgm : std::string(), triggers, output);
+        output.commit();
+    } catch (const IoError& error) {
+        rethrowOutput(error, options.output);
+    }
+}
+
 // "sonorak-export bank": the module and its header, written once both are made.
 void runBank(const Options& options)
 {
@@ -569,6 +615,10 @@ void runBank(const Options& options)
     }
     if (!options.header.empty() && options.header == options.output)
         throw Error("Le module et l'en-tête iraient dans le même fichier " + QuotePath(options.header));
+    if (!options.vgm.empty()) {
+        exportBankVgm(bank, options);
+        return;
+    }
     const BankModule module = GenerateBank(bank, HeaderGuard(headerName));
     const std::string text = JoinLines(module.module);
     Output output(options.output);

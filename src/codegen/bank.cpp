@@ -227,12 +227,23 @@ BankModule generateOneSong(const Bank& bank, const std::string& guard)
     std::vector<std::string> owners = {"vide"};
     for (int slot = 0; slot < (UsesNoise(doc) ? kAllSlots : kSlots); ++slot)
         owners.push_back(song.name + " " + SlotName(slot) + (doc.slotList(slot).empty() ? " (vide)" : ""));
-    appendHeader(bank, {"_Melodie"}, {}, result.areas, guard, result.header);
+    result.melodies = {"_Melodie"};
+    appendHeader(bank, result.melodies, {}, result.areas, guard, result.header);
     measure(result, owners);
     return result;
 }
 
 } // namespace
+
+int EffectSound(const BankModule& module, const Bank& bank, const std::string& name)
+{
+    // The effects come last in the table, in the bank's order.
+    const auto effect = std::find_if(bank.effects.begin(), bank.effects.end(),
+                                     [&](const BankEffect& e) { return e.name == name; });
+    if (effect == bank.effects.end())
+        return 0;
+    return static_cast<int>(module.sounds.size() - bank.effects.size() + static_cast<std::size_t>(effect - bank.effects.begin())) + 1;
+}
 
 bool IsSoundName(const std::string& name)
 {
@@ -318,6 +329,7 @@ BankModule GenerateBank(const Bank& bank, const std::string& guard)
         for (std::size_t s = 0; s < bank.songs.size(); ++s)
             appendMelodyTable(melodyLabels[s], bank.songs[s].doc, slotSounds[s], memo);
 
+        result.melodies = melodyLabels;
         appendHeader(bank, melodyLabels, effectSounds, areas, guard, result.header);
         measure(result, table.owners());
         return result;

@@ -55,6 +55,7 @@ struct BankModule {
     TextLines module;
     TextLines header;
     std::vector<BankSound> sounds;
+    std::vector<std::string> melodies; // each song's melody table, in the bank's order
     int areas = 0;            // the song data areas SOUND_INIT must be given
     std::size_t bytes = 0;    // the assembled module's bytes
 };
@@ -75,6 +76,8 @@ bool IsSoundName(const std::string& name);
 // that an effect takes its channel from the music. `guard` is the header's include guard.
 // Throws BankError for a bank the BIOS cannot play, and as "Generer le code" does for a song.
 BankModule GenerateBank(const Bank& bank, const std::string& guard);
+// The sound number of effect `name` in `module`, 0 for none.
+int EffectSound(const BankModule& module, const Bank& bank, const std::string& name);
 
 // The header's include guard for a file name: "sounds.h" gives "SOUNDS_H".
 std::string HeaderGuard(const std::string& fileName);

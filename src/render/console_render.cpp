@@ -212,4 +212,60 @@ std::uint64_t RenderConsolePattern(const Document& doc, ByteSink& out)
     });
 }
 
+std::uint64_t RenderConsoleBank(const Bank& bank, const std::string& song, std::vector<BankTrigger> triggers,
+                                ByteSink& out)
+{
+    return GuardMemory([&] {
+        const BankModule made = GenerateBank(bank, "SOUNDS_H");
+        Tempo tempo;
+        std::string table;
+        if (!song.empty()) {
+            const auto found = std::find_if(bank.songs.begin(), bank.songs.end(), [&](const BankSong& s) { return s.name == song; });
+            if (found == bank.songs.end())
+                throw InvalidLineError(song);
+            tempo = found->doc.tempo;
+            table = made.melodies[static_cast<std::size_t>(found - bank.songs.begin())];
+        }
+        std::vector<int> sounds;
+        for (const BankTrigger& trigger : triggers) {
+            sounds.push_back(EffectSound(made, bank, trigger.effect));
+            if (sounds.back() == 0)
+                throw InvalidLineError(trigger.effect);
+        }
+        // Effects alone are framed as the first one's PAL setting says.
+        for (const BankEffect& effect : bank.effects)
+            if (song.empty() && !triggers.empty() && effect.name == triggers.front().effect)
+                tempo.pal = effect.tempo.pal;
+        std::vector<std::size_t> order(triggers.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return triggers[a].frame < triggers[b].frame; });
+        return renderFrames(tempo, out, [&](auto emit) {
+            Console console(made.module, made.areas);
+            emit(console.initBytes(), false);
+            std::uint64_t frames = 0;
+            if (!table.empty()) {
+                const std::uint16_t address = console.address(table);
+                console.startSong(address);
+                frames = console.melodyFrames(address);
+            }
+            std::size_t next = 0;
+            const auto effectPlays = [&] {
+                return std::any_of(sounds.begin(), sounds.end(), [&](int sound) { return console.soundPlaying(sound); });
+            };
+            std::vector<std::uint8_t> sent;
+            // An effect ends with its end byte: none plays for more than 256 frames a line.
+            const std::uint64_t longest = frames + (triggers.empty() ? 0 : triggers[order.back()].frame) +
+                                          256 * (made.module.size() + 1);
+            for (std::uint64_t f = 0; f < longest && (f < frames || next < order.size() || effectPlays()); ++f) {
+                for (; next < order.size() && triggers[order[next]].frame <= f; ++next)
+                    console.playSound(sounds[order[next]]);
+                sent.clear();
+                console.frame(sent);
+                emit(sent, true);
+            }
+        });
+    });
+}
+
 } // namespace sonorak::os7

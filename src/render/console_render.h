@@ -2,6 +2,7 @@
 // The tune as the console plays it: the sound data the editor generates, laid out as a cartridge
 // holds it, played by the model of the BIOS sound routine (and, for the melody, of the melody
 // routine shipped for the console), one frame at a time, into a VGM file of the chip writes.
+#include "codegen/bank.h"
 #include "editor/document.h"
 #include "model/errors.h"
 #include "model/text_lines.h"
@@ -84,5 +85,20 @@ std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out);
 // The three voice lists' sound data ("Generer Code"), started together, until each has ended.
 // Gives the length rendered.
 std::uint64_t RenderConsolePattern(const Document& doc, ByteSink& out);
+
+// An effect of a bank started at a frame: it starts before that frame's NMI, so it is heard from
+// that frame on.
+struct BankTrigger {
+    std::uint64_t frame = 0;
+    std::string effect;
+};
+
+// Song `song` of the bank (none when empty: the effects alone) as the console plays it from the
+// bank's module, through the BIOS model and the console's sound routine, with the effects
+// started at their frames: one pass of the song, longer while an effect still plays. Throws
+// InvalidLineError naming a song or an effect the bank does not have, and as GenerateBank does.
+// Gives the length rendered.
+std::uint64_t RenderConsoleBank(const Bank& bank, const std::string& song, std::vector<BankTrigger> triggers,
+                                ByteSink& out);
 
 } // namespace sonorak::os7
