@@ -886,6 +886,10 @@ TEST(Writers, ACommandThatFailsWritesNothing)
          "Ne peut écrire le compte rendu sur la sortie standard : le descripteur de fichier n'est pas ouvert ; "
          "la chanson n'est pas écrite\n"},
         {bin + "sonorak-export module song.mus -o /dev/stderr 2<> song.mus; echo $? > err", "song.mus", "1\n"},
+        {bin + "sonorak-export module song.mus >&- 2> err", "song.mus",
+         kSongDrift + "sortie standard : le descripteur de fichier n'est pas ouvert\n"},
+        {bin + "sonorak-import in.mid -o - >&- 2> err", "in.mid",
+         "sortie standard : le descripteur de fichier n'est pas ouvert\n"},
         {bin + "sonorak-import in.mid -o - 1<> in.mid 2<> in.mid; echo $? > err", "in.mid", "1\n"},
     };
     for (const Case& c : cases) {

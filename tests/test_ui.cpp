@@ -2761,6 +2761,33 @@ TEST_F(Window, OpensOnlyRegularFilesByEveryWay)
     }
 }
 
+// A song saved where no file can be made: the box keeps its text, "Ne peut créer le fichier"
+// and the name, and says why on a second line; the song keeps its own file.
+TEST_F(Window, TheSaveBoxSaysWhyOnASecondLine)
+{
+    const std::string& d = dir.path();
+    ASSERT_EQ(::mkdir((d + "/folder.mus").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink("loop2.mus", (d + "/loop1.mus").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1.mus", (d + "/loop2.mus").c_str()), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {d + "/folder.mus", "C'est un dossier"},
+        {d + "/none/x.mus", "Le fichier ou un dossier du chemin n'existe pas"},
+        {d + "/loop1.mus", "Trop de liens symboliques (une boucle ?)"},
+    };
+    LoadSong("VOIX1:\r\nO4:DC:DO  -0\r\n-\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        record.nextFile = QString::fromStdString(c.path);
+        Choose("Sauvegarder1");
+        ASSERT_FALSE(record.errors.empty());
+        EXPECT_EQ(record.errors.back().toStdString(), "Ne peut créer le fichier " + c.path + "\n" + c.reason);
+        EXPECT_EQ(doc().fileName, d + "/song.mus");
+    }
+}
+
 // A file whose name is not UTF-8 (Latin-1 "été.mus") opens from the command line, a drop and the
 // recent files under its own bytes, and is saved back under them: nothing decodes the name on
 // the way.
