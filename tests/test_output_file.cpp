@@ -25,6 +25,14 @@ namespace {
 bool g_failNextSync = false;
 // Set by a test: this many syncs of a regular file pass, the next fails with EIO; -1 for none.
 int g_syncsBeforeFailure = -1;
+// Filled while a test asks: each regular file synced, by its inode, and whether the target of
+// that test already named it when it was synced.
+struct Synced {
+    ino_t inode;
+    bool named;
+};
+std::vector<Synced>* g_synced = nullptr;
+std::string g_target;
 
 } // namespace
 
@@ -41,6 +49,10 @@ extern "C" int fsync(int fd)
             errno = EIO;
             return -1;
         }
+    }
+    if (g_synced && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        struct stat named {};
+        g_synced->push_back({info.st_ino, ::stat(g_target.c_str(), &named) == 0 && named.st_ino == info.st_ino});
     }
     using Sync = int (*)(int);
     static const Sync real = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fsync"));
@@ -182,6 +194,47 @@ TEST(OutputFile, ANonOwnerWritesInPlaceAndKeepsTheOwner)
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode & 07777, 0666u);
     EXPECT_EQ(Names(tmp.path()), std::vector<std::string>{"song.mus"});
+}
+
+// The bytes that end up under the target's name were synced before they got it: a new file and
+// a file replaced are synced whole before the rename (a crash then leaves old bytes or new, never
+// a file named but empty); a file with two links keeps its inode and is synced after the copy.
+TEST(OutputFile, TheFileNamedAtTheEndWasSyncedBeforeItsName)
+{
+    struct Case {
+        const char* name;
+        const char* before;
+        bool hardLink;
+    } const cases[] = {
+        {"a new file", nullptr, false},
+        {"a file replaced", "old bytes", false},
+        {"a file with two links, written in place", "old bytes", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::TempDir tmp;
+        g_target = tmp.path() + "/song.mus";
+        if (c.before)
+            test::WriteFile(g_target, c.before);
+        if (c.hardLink) {
+            ASSERT_EQ(::link(g_target.c_str(), (tmp.path() + "/other").c_str()), 0);
+        }
+        std::vector<Synced> synced;
+        {
+            OutputFile out(g_target);
+            out.write("new bytes", 9);
+            g_synced = &synced;
+            out.commit();
+            g_synced = nullptr;
+        }
+        ASSERT_EQ(test::ReadFile(g_target), "new bytes");
+        struct stat named {};
+        ASSERT_EQ(::stat(g_target.c_str(), &named), 0);
+        const auto last = std::find_if(synced.rbegin(), synced.rend(),
+                                       [&](const Synced& sync) { return sync.inode == named.st_ino; });
+        ASSERT_NE(last, synced.rend()) << "the file under the target's name was never synced";
+        EXPECT_EQ(last->named, c.hardLink); // renamed files: synced while still unnamed
+    }
 }
 
 TEST(OutputFile, ASyncedFileIsSaved)
