@@ -649,7 +649,7 @@ void ExportFigures(int lines, const std::string& dir)
     const double bare = MedianOf(bareTimes), newWav = MedianOf(newTimes);
     std::map<std::string, double> cpu{{"wav", MedianOf(overTimes)}};
     line("export: bare Game_Music_Emu render", bare);
-    line("export: DecodeVGM, nothing written", MedianOf(decodeTimes));
+    line("export: DecodeVGM (our SN76489), nothing written", MedianOf(decodeTimes));
     line("export: wav, a new file", newWav, wav);
     line("export: wav", cpu["wav"], wav, PeakGrowth(wavExport));
     for (const char* extension : {"flac", "ogg"}) {
@@ -667,6 +667,8 @@ void ExportFigures(int lines, const std::string& dir)
     if (RunQuietly({"oggenc", "-Q", "-q", "4", "-o", ogg, wav}))
         line("export: reference oggenc -q 4", oggRef, ogg);
     Ratio("export: wav / bare Game_Music_Emu render", cpu["wav"], bare);
+    Ratio("export: our SN76489 / bare Game_Music_Emu render", MedianOf(decodeTimes), bare);
+    Ratio("export: wav / its own synthesis (DecodeVGM)", cpu["wav"], MedianOf(decodeTimes));
     Ratio("export: wav, a new file / bare render", newWav, bare);
     Ratio("export: flac / reference flac", cpu["flac"], flacRef);
     Ratio("export: ogg / reference oggenc", cpu["ogg"], oggRef);

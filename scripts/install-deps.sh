@@ -6,7 +6,7 @@ PACKAGES=""
 need() { PACKAGES="$PACKAGES $*"; }
 need g++ cmake make pkg-config             # the build
 need qt6-base-dev                          # the editor, its window tests, the benchmark
-need libgme-dev libsdl2-dev                # the player; the tests decode what we write with libgme
+need libgme-dev libsdl2-dev                # SDL2 plays; the tests and the benchmark check what we write with libgme
 need librsvg2-bin                          # the icons drawn at build time
 need libgtest-dev                          # the tests
 need sdcc                                  # the tests assemble the modules with sdasz80

@@ -38,9 +38,11 @@ done
 
 # Dependencies read from the programs' shared libraries; the licence left unchosen.
 depends=$(dpkg-deb --field "$deb" Depends)
-for lib in libqt6widgets6 libgme libsdl2 libsndfile1; do
+for lib in libqt6widgets6 libsdl2 libsndfile1; do
     case "$depends" in *"$lib"*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
 done
+# The sound is the project's own SN76489: Game_Music_Emu only checks it, in the tests.
+case "$depends" in *libgme*) fail "Depends names libgme: $depends" ;; esac
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/sonorak/copyright |
     grep -qx 'License: LicenseRef-proprietary' || fail "copyright lacks LicenseRef-proprietary"
 echo "package check passed: $(basename "$deb")"

@@ -10,6 +10,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
@@ -329,4 +330,49 @@ TEST(Audio, OnePassGivesLibsndfilesBytes)
         reader.join();
         EXPECT_TRUE(received == expected);
     }
+}
+
+TEST(AudioRender, TheSoundIsTheChipsPitchLevelsAndTime)
+{
+    // A VGM file of tone 1 at period 254 (clock / (32 x 254) = 440.40 Hz), a second at each
+    // attenuation from 10 to 14, written as a WAV file and read back: the pitch within 0.05 cent,
+    // each step 2 dB within 0.1 dB (the quiet end too), and every sample the stream counts.
+    std::vector<std::uint8_t> stream = {kVgmPsgWrite, chip::PeriodLatch(0, 254), kVgmPsgWrite, chip::PeriodData(254)};
+    for (int attenuation = 10; attenuation <= 14; ++attenuation) {
+        stream.insert(stream.end(), {kVgmPsgWrite, chip::AttenuationLatch(0, attenuation)});
+        for (int frame = 0; frame < 60; ++frame)
+            stream.push_back(kVgmWaitNtsc);
+    }
+    stream.push_back(kVgmEnd);
+    const std::uint64_t samples = 5 * 60 * kVgmNtscFrameSamples;
+    const VgmHeaderBytes header = VgmHeader(kVgmHeaderSize + stream.size(), samples);
+    std::vector<std::uint8_t> vgm;
+    vgm.reserve(header.size() + stream.size());
+    vgm.insert(vgm.end(), header.begin(), header.end());
+    vgm.insert(vgm.end(), stream.begin(), stream.end());
+    const test::TempDir dir;
+    ASSERT_TRUE(RenderAudio(vgm, dir.path() + "/tone.wav"));
+    const Sound sound = ReadSound(dir.path() + "/tone.wav");
+    ASSERT_EQ(sound.samples.size(), 2 * samples);
+    std::vector<double> rms;
+    for (int second = 0; second < 5; ++second) {
+        double sum = 0, first = -1, last = -1;
+        long crossings = 0;
+        const std::size_t from = static_cast<std::size_t>(second) * 44100 + 4410, to = from + 44100 - 8820;
+        for (std::size_t i = from; i < to; ++i) {
+            const double a = sound.samples[2 * i], b = sound.samples[2 * i + 2];
+            sum += a * a;
+            if (a < 0 && b >= 0) {
+                const double at = static_cast<double>(i) + -a / (b - a);
+                first = first < 0 ? at : first;
+                last = at;
+                ++crossings;
+            }
+        }
+        rms.push_back(std::sqrt(sum / static_cast<double>(to - from)));
+        SCOPED_TRACE(second);
+        EXPECT_NEAR(1200 * std::log2((crossings - 1) * 44100 / (last - first) / (chip::kClock / (32.0 * 254))), 0, 0.05);
+    }
+    for (std::size_t i = 1; i < rms.size(); ++i)
+        EXPECT_NEAR(20 * std::log10(rms[i - 1] / rms[i]), 2.0, 0.1) << "attenuation " << 10 + i;
 }

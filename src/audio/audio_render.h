@@ -1,6 +1,6 @@
 #pragma once
-// VGM files decoded by Game_Music_Emu to 44.1 kHz 16-bit stereo, and written by libsndfile as
-// WAV, FLAC or Ogg Vorbis.
+// VGM files decoded on the project's own SN76489 to 44.1 kHz 16-bit stereo, and written by
+// libsndfile as WAV, FLAC or Ogg Vorbis.
 #include "model/errors.h"
 #include "vgm/vgm_format.h"
 

@@ -1,40 +1,51 @@
 #include "decoder.h"
 
-#include <gme/gme.h>
+#include "chip/sn76489_synth.h"
 
 #include <algorithm>
-#include <cstring>
 
-namespace {
+Decoder::Decoder() = default;
 
-// Game_Music_Emu's refusal in French: memory that runs out is told as everywhere else.
-std::string refusal(gme_err_t err)
-{
-    if (std::strcmp(err, "Out of memory") == 0)
-        return "Mémoire insuffisante";
-    return std::string("Game_Music_Emu refuse le fichier : ") + err;
-}
-
-} // namespace
-
-Decoder::~Decoder()
-{
-    gme_delete(m_emu);
-}
+Decoder::~Decoder() = default;
 
 std::string Decoder::open(CheckedVgm&& vgm)
 {
-    m_total = vgm.samples;
-    m_done = 0;
-    if (m_total == 0)
-        return {}; // nothing to play: silence, no emulator needed
-    if (gme_err_t err = gme_open_data(vgm.file.data(), static_cast<long>(vgm.file.size()), &m_emu, sonorak::kVgmSampleRate))
-        return refusal(err);
-    vgm.file = {}; // the emulator keeps its own copy
-    gme_ignore_silence(m_emu, 1); // play the rests and the lead-in as they are
-    if (gme_err_t err = gme_start_track(m_emu, 0))
-        return refusal(err);
+    m_vgm = std::move(vgm);
+    m_total = m_vgm.samples;
+    rewind();
     return {};
+}
+
+void Decoder::rewind()
+{
+    m_chip = std::make_unique<sonorak::chip::Synth>(m_vgm.clock ? m_vgm.clock : sonorak::chip::kClock, sonorak::kVgmSampleRate);
+    m_chip->setMuted(m_muted);
+    m_at = m_vgm.file.empty() ? 0 : sonorak::kVgmDataOffsetField + sonorak::VgmRead32(m_vgm.file.data() + sonorak::kVgmDataOffsetField);
+    m_waiting = 0;
+    m_done = 0;
+}
+
+void Decoder::feed(std::uint64_t frames)
+{
+    using namespace sonorak;
+    const std::uint8_t* data = m_vgm.file.data();
+    const std::size_t size = m_vgm.file.size();
+    while (m_chip->readable() < frames) {
+        const std::uint64_t wanted = frames - m_chip->readable();
+        if (m_waiting == 0 && m_at < size && data[m_at] != kVgmEnd) {
+            // The checked stream holds writes and waits only, each whole.
+            if (data[m_at] == kVgmPsgWrite)
+                m_chip->write(data[m_at + 1]);
+            else
+                m_waiting = VgmWait(data + m_at);
+            m_at += VgmCommandLength(data[m_at]);
+            continue;
+        }
+        // A wait, or the chip sounding on after the stream's end.
+        const std::uint64_t run = m_waiting == 0 ? wanted : std::min(m_waiting, wanted);
+        m_chip->run(run);
+        m_waiting -= std::min(m_waiting, run);
+    }
 }
 
 std::size_t Decoder::decode(std::int16_t* out, std::size_t frames)
@@ -42,8 +53,8 @@ std::size_t Decoder::decode(std::int16_t* out, std::size_t frames)
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(frames, m_total - m_done));
     if (n == 0)
         return 0;
-    if (!m_emu || gme_track_ended(m_emu) || gme_play(m_emu, static_cast<int>(n * 2), out) != nullptr)
-        std::memset(out, 0, n * 2 * sizeof *out);
+    feed(n);
+    m_chip->read(out, n);
     m_done += n;
     return n;
 }
@@ -51,13 +62,5 @@ std::size_t Decoder::decode(std::int16_t* out, std::size_t frames)
 void Decoder::setMuted(unsigned mask)
 {
     m_muted = mask;
-    if (m_emu)
-        gme_mute_voices(m_emu, static_cast<int>(mask));
-}
-
-void Decoder::rewind()
-{
-    m_done = 0;
-    if (m_emu && gme_start_track(m_emu, 0) == nullptr)
-        gme_mute_voices(m_emu, static_cast<int>(m_muted));
+    m_chip->setMuted(mask);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the player accepts: a VGM file for one SN76489, as the editor writes it. The header and
-// the whole command stream are checked before Game_Music_Emu sees a byte, and the decoder is
+// the whole command stream are checked before a decoder sees a byte, and the decoder is
 // given a copy rebuilt from the checked parts only.
 #include "vgm/vgm_format.h"
 

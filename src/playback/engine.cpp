@@ -50,8 +50,8 @@ void Engine::play(std::shared_ptr<const Playable> what, std::uint64_t start, std
     const ChipStream& stream = what->stream;
     const std::uint64_t length = stream.samples();
     // A loop always starts from its own registers, so that each round is the same.
-    // The channels muted now are muted before a sample is decoded: Game_Music_Emu synthesises a
-    // little ahead, so a later change is heard from its next frame on.
+    // The channels muted now are muted before a sample is decoded: the chip runs a little ahead
+    // of its output, so a later change is heard from its next frame on.
     const unsigned muted = m_muted.load();
     playing->muted = muted;
     const auto open = [&stream, muted](std::uint64_t begin, std::uint64_t end, bool exact = true) {

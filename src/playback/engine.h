@@ -1,5 +1,5 @@
 #pragma once
-// The editor's audio engine: a rendering held in memory, decoded by Game_Music_Emu block by
+// The editor's audio engine: a rendering held in memory, decoded on the project's SN76489 block by
 // block as the audio output asks for it, with the position being played, the channels muted,
 // a stretch that loops and each channel's level. The output (SDL2, or the tests' own loop) calls
 // pull() from its own thread; everything else is called from the window's thread.
@@ -18,8 +18,8 @@ class Decoder;
 
 namespace sonorak {
 
-// Game_Music_Emu draws each step of the chip's output band-limited, spread over some samples on
-// both sides of the write: a stretch that begins or ends on a write starts this much earlier, so
+// The chip's synthesis draws each step of its output band-limited, spread over 8 samples on
+// both sides of the write, and runs 16 samples ahead of its output: a stretch that begins or ends on a write starts this much earlier, so
 // that the sound around each write is whole and a loop's rounds are alike.
 inline constexpr std::uint64_t kOnsetSamples = 16;
 
@@ -52,7 +52,7 @@ public:
     // until stopped (playing starts inside the loop when `start` is before its end). Every
     // boundary but the rendering's start and end moves kOnsetSamples earlier. Whatever
     // played stops. The decoders are made here, so the audio thread only decodes.
-    // Throws AudioError when Game_Music_Emu refuses the stream.
+    // Throws AudioError when the stream is refused.
     void play(std::shared_ptr<const Playable> what, std::uint64_t start,
               std::optional<SampleRange> loop = std::nullopt);
     void stop();
