@@ -19,8 +19,9 @@ class Decoder;
 namespace sonorak {
 
 // The chip's synthesis draws each step of its output band-limited, spread over 8 samples on
-// both sides of the write, and runs 16 samples ahead of its output: a stretch that begins or ends on a write starts this much earlier, so
-// that the sound around each write is whole and a loop's rounds are alike.
+// both sides of the write, and runs 16 samples ahead of its output: a stretch that begins or
+// ends on a write starts this much earlier, so that the sound around each write is whole and a
+// loop's rounds are alike.
 inline constexpr std::uint64_t kOnsetSamples = 16;
 
 // A start this close to the rendering's beginning decodes from the beginning, unheard, so that
