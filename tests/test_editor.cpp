@@ -820,9 +820,11 @@ TEST(UnplayableNotes, StatusAndWarningsCoverTheListsOfTheirScope)
     doc.voices[2].assign({"O0:BL:RE  -0", "*", "*", "*", "*", "*", "*", "*", "O0:DC:##  -F", "-"});
     doc.patterns[7].assign({"O0:DC:DO  -4", "-"}); // V2P3
     EXPECT_EQ(UnplayableNotesStatus(doc, NoteScope::Voices),
-              "Attention : 2 notes trop graves pour la puce (période au-delà de 1023), la première dans VOIX2 à la ligne 3");
+              "Attention : 2 notes trop graves pour la puce (période au-delà de 1023), la première dans VOIX2 à la ligne 3 ; "
+              "sur la console, 1 note de DO à SOL# de l'octave 0 dérègle la voix 2");
     EXPECT_EQ(UnplayableNotesStatus(doc, NoteScope::Slots),
-              "Attention : 1 note trop grave pour la puce (période au-delà de 1023), dans V2P3 à la ligne 1");
+              "Attention : 1 note trop grave pour la puce (période au-delà de 1023), dans V2P3 à la ligne 1 ; sur la "
+              "console, 1 note de DO à SOL# de l'octave 0 dérègle la voix 3");
     EXPECT_EQ(UnplayableNotesWarnings(doc, NoteScope::Voices),
               (Texts{"Attention, VOIX2 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 3",
                      "Attention, VOIX3 : 1 note trop grave pour la puce (période au-delà de 1023), à la ligne 1 ; sur "

@@ -595,8 +595,9 @@ TEST(Console, EveryDecayEndsSilent)
                         // as long as the longest decay.
                         ASSERT_GE(f - start, 120u);
                         ASSERT_LE(over, 120u);
-                        if (start + over < f)
+                        if (start + over < f) {
                             EXPECT_EQ(frames[start + over].attenuation(voice), 15);
+                        }
                         EXPECT_EQ(frames[f - 1].attenuation(voice), start + over < f ? 15 : 14);
                     }
                 }
@@ -635,8 +636,9 @@ TEST(Console, OctaveZerosHighNotesLatchTheRegisterTheirTipNames)
             EXPECT_EQ(got, stray->value);
             EXPECT_EQ(chip.latched(), stray->attenuation ? chip::AttenuationRegister(stray->channel)
                                                          : chip::PeriodRegister(stray->channel));
-            if (stray->channel != voice || stray->attenuation)
+            if (stray->channel != voice || stray->attenuation) {
                 EXPECT_EQ(chip.period(voice), period & 0x0F); // the high bits stayed as they were: 0
+            }
         }
     }
 }

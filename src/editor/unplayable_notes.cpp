@@ -28,17 +28,21 @@ std::vector<std::string> UnplayableNotesWarnings(const Document& doc, NoteScope 
 
 std::string UnplayableNotesStatus(const Document& doc, NoteScope scope)
 {
-    int total = 0;
+    int total = 0, latching = 0;
+    unsigned disturbed = 0;
     std::string first;
     for (const NamedList& named : ScopeLists(doc, scope)) {
         const UnplayableNoteCount notes = UnplayableNotes(*named.list);
         if (notes.count > 0 && total == 0)
             first = "dans " + named.name + " à la ligne " + std::to_string(notes.first + 1);
         total += notes.count;
+        latching += notes.latching;
+        disturbed |= notes.disturbed;
     }
     if (total == 0)
         return std::string();
-    return "Attention : " + TooLowNotes(total) + (total == 1 ? ", " : ", la première ") + first;
+    return "Attention : " + TooLowNotes(total) + (total == 1 ? ", " : ", la première ") + first +
+           (latching > 0 ? " ; " + StrayLatchNotes(latching, disturbed) : std::string());
 }
 
 } // namespace sonorak

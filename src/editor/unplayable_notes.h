@@ -27,8 +27,9 @@ std::vector<NamedList> ScopeLists(const Document& doc, NoteScope scope);
 std::vector<std::string> UnplayableNotesWarnings(const Document& doc, NoteScope scope);
 
 // One sentence for the whole scope, its count and where the first note is: "Attention : 3 notes
-// trop graves pour la puce (période au-delà de 1023), la première dans VOIX1 à la ligne 5".
-// Empty when there is none.
+// trop graves pour la puce (période au-delà de 1023), la première dans VOIX1 à la ligne 5", and
+// for octave 0's DO to SOL# " ; sur la console, 1 note de DO à SOL# de l'octave 0 dérègle la
+// voix 3". Empty when there is none.
 std::string UnplayableNotesStatus(const Document& doc, NoteScope scope);
 
 } // namespace sonorak

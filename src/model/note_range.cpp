@@ -97,21 +97,25 @@ std::string UnplayableNotesWarning(const std::string& listName, const Unplayable
                           (notes.count == 1 ? ", à la ligne " : ", la première à la ligne ") + std::to_string(notes.first + 1);
     if (notes.latching == 0)
         return warning;
+    return warning + " ; " + StrayLatchNotes(notes.latching, notes.disturbed) +
+           (notes.latching == 1 ? ", à la ligne " : ", la première à la ligne ") + std::to_string(notes.firstLatching + 1);
+}
+
+std::string StrayLatchNotes(int count, unsigned disturbed)
+{
     std::vector<std::string> voices;
     for (int v = 0; v < chip::kToneChannels; ++v)
-        if (notes.disturbed >> v & 1)
+        if (disturbed >> v & 1)
             voices.push_back(std::to_string(v + 1));
-    const bool one = notes.latching == 1;
-    warning += " ; sur la console, " + std::to_string(notes.latching) + (one ? " note" : " notes") +
-               " de DO à SOL# de l'octave 0 " + (one ? "dérègle" : "dérèglent");
-    if (voices.size() == 1) {
-        warning += " la voix " + voices[0];
-    } else {
-        warning += " les voix " + voices[0];
-        for (std::size_t i = 1; i < voices.size(); ++i)
-            warning += (i + 1 == voices.size() ? " et " : ", ") + voices[i];
-    }
-    return warning + (one ? ", à la ligne " : ", la première à la ligne ") + std::to_string(notes.firstLatching + 1);
+    const bool one = count == 1;
+    std::string text = "sur la console, " + std::to_string(count) + (one ? " note" : " notes") +
+                       " de DO à SOL# de l'octave 0 " + (one ? "dérègle" : "dérèglent");
+    if (voices.size() == 1)
+        return text + " la voix " + voices[0];
+    text += " les voix " + voices[0];
+    for (std::size_t i = 1; i < voices.size(); ++i)
+        text += (i + 1 == voices.size() ? " et " : ", ") + voices[i];
+    return text;
 }
 
 } // namespace sonorak

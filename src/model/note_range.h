@@ -61,4 +61,8 @@ std::string TooLowNotes(int count);
 // Empty when the count is 0.
 std::string UnplayableNotesWarning(const std::string& listName, const UnplayableNoteCount& notes);
 
+// What the warnings say of `count` notes above 2047 that disturb the voices whose bit is set in
+// `disturbed`: "sur la console, 2 notes de DO à SOL# de l'octave 0 dérèglent les voix 1 et 3".
+std::string StrayLatchNotes(int count, unsigned disturbed);
+
 } // namespace sonorak
