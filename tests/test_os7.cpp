@@ -190,34 +190,8 @@ Document PlayableDocument(std::mt19937& random, const Tempo& tempo)
     return doc;
 }
 
-// The chip's registers once each frame's writes are done, one entry a frame (a wait of 1/60 s
-// or 1/50 s).
-std::vector<chip::Registers> FrameStates(const Bytes& vgm)
-{
-    std::vector<chip::Registers> frames;
-    chip::Registers registers;
-    for (VgmWalk walk(vgm.data(), vgm.size()); !walk.done(); walk.next()) {
-        if (walk.isWrite())
-            registers.write(walk.written());
-        else if (walk.command()[0] == kVgmWaitNtsc || walk.command()[0] == kVgmWaitPal)
-            frames.push_back(registers);
-    }
-    return frames;
-}
-
-// Whether two states make the same sound: the same attenuations, and the same period or noise
-// control where a channel is heard (the noise at tone channel 2's rate hears its period too).
-bool SoundsLike(const chip::Registers& a, const chip::Registers& b)
-{
-    for (int c = 0; c < chip::kChannels; ++c)
-        if (a.attenuation(c) != b.attenuation(c))
-            return false;
-    for (int c = 0; c < chip::kToneChannels; ++c)
-        if (a.attenuation(c) != chip::kSilent && a.period(c) != b.period(c))
-            return false;
-    return a.attenuation(chip::kNoiseChannel) == chip::kSilent ||
-           (a.noise() == b.noise() && ((a.noise() & 3) != 3 || a.period(2) == b.period(2)));
-}
+using test::FrameStates;
+using test::SoundsLike;
 
 // The frame where two renderings first sound different, or -1; a differing length counts
 // from the shorter one's end.

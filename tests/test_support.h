@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the tests.
 #include "editor/document.h"
+#include "chip/sn76489.h"
+#include "vgm/vgm_format.h"
 #include "vgm/vgm_writer.h"
 
 #include <cerrno>
@@ -23,6 +25,36 @@
 extern char** environ;
 
 namespace test {
+
+// The chip's registers once each frame's writes are done, one entry a frame (a wait of 1/60 s
+// or 1/50 s).
+inline std::vector<sonorak::chip::Registers> FrameStates(const sonorak::Bytes& vgm)
+{
+    std::vector<sonorak::chip::Registers> frames;
+    sonorak::chip::Registers registers;
+    for (sonorak::VgmWalk walk(vgm.data(), vgm.size()); !walk.done(); walk.next()) {
+        if (walk.isWrite())
+            registers.write(walk.written());
+        else if (walk.command()[0] == sonorak::kVgmWaitNtsc || walk.command()[0] == sonorak::kVgmWaitPal)
+            frames.push_back(registers);
+    }
+    return frames;
+}
+
+// Whether two states make the same sound: the same attenuations, and the same period or noise
+// control where a channel is heard (the noise at tone channel 2's rate hears its period too).
+inline bool SoundsLike(const sonorak::chip::Registers& a, const sonorak::chip::Registers& b)
+{
+    for (int c = 0; c < sonorak::chip::kChannels; ++c)
+        if (a.attenuation(c) != b.attenuation(c))
+            return false;
+    for (int c = 0; c < sonorak::chip::kToneChannels; ++c)
+        if (a.attenuation(c) != sonorak::chip::kSilent && a.period(c) != b.period(c))
+            return false;
+    return a.attenuation(sonorak::chip::kNoiseChannel) == sonorak::chip::kSilent ||
+           (a.noise() == b.noise() && ((a.noise() & 3) != 3 || a.period(2) == b.period(2)));
+}
+
 
 // Three step lists rendered as "Jouer la Pattern" renders the voice lists, through its own entry
 // point: the first list sets the number of steps, the others read as "-" beyond their end.

@@ -183,6 +183,17 @@ TEST_P(VgmRoundTrip, ASongRenderedHereComesBackWithItsNotesLengthsVolumesAndNois
             << "first difference at line " << same + 1 << ": " << (same < got.size() ? got[same] : "(none)")
             << " for " << (same < want.size() ? want[same] : "(none)");
     }
+    // The song as arranged into slots and rows plays as the file did, frame by frame.
+    Document imported;
+    ApplyVgmImport(imported, result);
+    MemorySink melody;
+    RenderMelody(imported, melody);
+    const std::string source = RenderedPattern(doc);
+    const auto heard = test::FrameStates(melody.bytes);
+    const auto played = test::FrameStates(Bytes(source.begin(), source.end()));
+    ASSERT_GE(heard.size(), played.size() - played.size() / 8); // the rests at the end may go
+    for (std::size_t frame = 0; frame < std::min(heard.size(), played.size()); ++frame)
+        ASSERT_TRUE(test::SoundsLike(heard[frame], played[frame])) << "frame " << frame;
     for (const VgmVoiceReport& voice : result.report.voices) {
         EXPECT_EQ(voice.approximateSweeps, 0);
         EXPECT_EQ(voice.envelopesByLine, 0);
@@ -308,6 +319,15 @@ TEST(VgmImport, ACompressedFileReadsAsTheFileItself)
 {
     const std::string file = TrackerFile().file();
     EXPECT_EQ(ImportVgm(Gzip(file)).voices, ImportVgm(file).voices);
+}
+
+// The Game Gear's stereo (0x4F dd) sends the channels left or right: the notes are the same.
+TEST(VgmImport, TheGameGearsStereoIsPassedOver)
+{
+    HandVgm stereo = TrackerFile();
+    stereo.stream.insert(0, "\x4F\xF0");
+    stereo.stream.insert(stereo.stream.find('\x62') + 1, "\x4F\x0F"); // after the first frame's wait
+    EXPECT_EQ(ImportVgm(stereo.file()).voices, ImportVgm(TrackerFile().file()).voices);
 }
 
 // What the file's timing and clock make of the same notes.

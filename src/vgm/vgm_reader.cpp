@@ -122,39 +122,48 @@ VgmLog readLog(std::string_view file)
     const bool palRate = version >= 0x101 && field(kVgmRateField) == 50;
     log.sixteenBitNoise = version >= 0x110 && data[kVgmShiftWidthField] == 16;
     const std::uint32_t loop = field(kLoopOffsetField);
-    const std::uint64_t loopAt = loop ? kLoopOffsetField + static_cast<std::uint64_t>(loop) : 0;
+    const std::uint64_t loopAt = loop ? kLoopOffsetField + static_cast<std::uint64_t>(loop) : 0; // 0: none
     // Two bytes a write in the file: the writes take at most half its size.
     log.writes.reserve(static_cast<std::size_t>((end - start) / 2));
 
-    std::uint64_t at = start;
     std::uint64_t ntscFrames = 0, palFrames = 0;
-    while (at < end && data[at] != kVgmEnd) {
+    const auto size = static_cast<std::size_t>(end);
+    std::size_t at = static_cast<std::size_t>(start);
+    for (;;) {
+        VgmWalk walk(data, size, at);
+        for (; !walk.done(); walk.next()) {
+            if (walk.at() == loopAt)
+                log.loopSample = static_cast<std::int64_t>(log.samples);
+            if (walk.isWrite())
+                log.writes.push_back({log.samples, walk.written()});
+            ntscFrames += walk.command()[0] == kVgmWaitNtsc;
+            palFrames += walk.command()[0] == kVgmWaitPal;
+            log.samples += walk.wait();
+            if (log.samples > kVgmLargest)
+                throw VgmFileError("Les attentes du fichier VGM dépassent ce que le format compte : plus de " +
+                                   std::to_string(kVgmLargest) + " échantillons");
+        }
+        // The walk ends at the end, or at a command it does not read: the Game Gear's stereo is
+        // passed over (the sound is the same), anything else refused.
+        at = walk.at();
+        if (at >= size || data[at] == kVgmEnd)
+            break;
         const std::uint8_t command = data[at];
         if (at == loopAt)
             log.loopSample = static_cast<std::int64_t>(log.samples);
-        std::size_t length = VgmCommandLength(command);
-        if (command == kGameGearStereo)
-            length = 2;
         if (command == kSecondPsgWrite || command == kSecondGameGearStereo)
             throw VgmFileError("Ce fichier VGM écrit dans un second SN76489 (commande " + hex(command) +
                                " à l'octet " + hex(at) + ") : Sonorak n'en lit qu'un");
+        const std::size_t length = command == kGameGearStereo ? 2 : VgmCommandLength(command);
         if (length == 0)
             throw VgmFileError("Commande VGM " + hex(command) + " à l'octet " + hex(at) +
                                (command >= 0x51 || command == 0x67 ? " : elle est pour un autre circuit que le SN76489"
                                                                    : " inconnue"));
-        if (end - at < length)
+        if (size - at < length)
             throw VgmFileError("Le fichier VGM est coupé au milieu d'une commande, à l'octet " + hex(at));
-        if (command == kVgmPsgWrite)
-            log.writes.push_back({log.samples, data[at + 1]});
-        ntscFrames += command == kVgmWaitNtsc;
-        palFrames += command == kVgmWaitPal;
-        log.samples += VgmWait(data + at);
-        if (log.samples > kVgmLargest)
-            throw VgmFileError("Les attentes du fichier VGM dépassent ce que le format compte : plus de " +
-                               std::to_string(kVgmLargest) + " échantillons");
         at += length;
     }
-    if (at == loopAt && log.loopSample < 0 && at < end)
+    if (at == loopAt && log.loopSample < 0 && at < size)
         log.loopSample = static_cast<std::int64_t>(log.samples);
     log.writes.shrink_to_fit();
     // Files whose header leaves the rate at 60 (or unset) while they wait in PAL frames are
