@@ -2799,6 +2799,7 @@ TEST_F(Window, AFileNameIsTheSystemsBytes)
     form->OpenFile(path);
     EXPECT_TRUE(record.errors.empty()) << record.errors.front().toStdString();
     EXPECT_EQ(doc().fileName, path);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Sonorak - été.mus[*]")); // shown as Latin-1
     EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:DC:DO  -0", "-"}));
 
     Choose("Nouveau1");

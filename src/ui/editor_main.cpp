@@ -127,7 +127,8 @@ int RunEditor(int argc, char** argv, bool quitOnceShown)
         if (QDir().mkpath(cache))
             work = sonorak::os::WorkFolder(QFile::encodeName(cache).toStdString());
         else
-            std::fprintf(stderr, "sonorak : impossible de travailler dans %s\n", qPrintable(cache));
+            std::fprintf(stderr, "sonorak : impossible de travailler dans %s\n",
+                         sonorak::QuotePath(QFile::encodeName(cache).toStdString()).c_str());
     }
     TForm1 form(std::make_unique<QtFormServices>(QApplication::applicationDirPath(), startFolder, std::move(work)));
     form.show();

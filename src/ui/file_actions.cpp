@@ -46,7 +46,11 @@ std::string DroppedFile(const QMimeData* data)
 
 QString ShownPath(const std::string& path)
 {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    // A name that is not UTF-8 is most likely Latin-1, as the window shows lines: "été.mus"
+    // rather than "\uFFFDt\uFFFD.mus". Only shown; the bytes stay as they are.
+    const QByteArray bytes = QByteArray::fromStdString(path);
+    const QString decoded = QFile::decodeName(bytes);
+    return QFile::encodeName(decoded) == bytes ? decoded : QString::fromLatin1(bytes);
 }
 
 QString ShownFileName(const std::string& path)

@@ -19,7 +19,8 @@ OpenedKind KindOfFile(const std::string& path);
 // as the URL carries them; empty otherwise.
 std::string DroppedFile(const QMimeData* data);
 
-// A path for the eye: its bytes as the system's locale reads them.
+// A path for the eye: its bytes as the system's locale reads them, or as Latin-1 when they are
+// not in its encoding.
 QString ShownPath(const std::string& path);
 // The file name at the end of `path`, for the eye.
 QString ShownFileName(const std::string& path);
