@@ -156,6 +156,57 @@ TEST(Audio, TheMelodyAndAHeaderWithNoStream)
     EXPECT_EQ(Peak(silence.samples), 0);
 }
 
+TEST(Audio, ALoopedMelodyIsRecordedWithItsLoopsAndAFade)
+{
+    // The worked example's melody (rows of 8 and 4 steps, 7 frames a step) with a loop on its
+    // second row: the intro, then the loop so many times; the fade takes the end down to nothing.
+    test::TempDir folder;
+    Document doc = WorkedExample();
+    doc.ending = MelodyEnding::loopAt(1);
+    const std::uint64_t intro = 8 * 7 * 735, loop = 4 * 7 * 735;
+    // The level of a stretch of sound: its loudest sample, left channel.
+    const auto peak = [](const Sound& sound, std::uint64_t from, std::uint64_t to) {
+        int loudest = 0;
+        for (std::uint64_t f = from; f < to; ++f)
+            loudest = std::max(loudest, std::abs(static_cast<int>(sound.samples[2 * f])));
+        return loudest;
+    };
+    const struct {
+        AudioLoops loops;
+        std::uint64_t frames;
+    } cases[] = {
+        {{1, 0}, intro + loop},
+        {{3, 0}, intro + 3 * loop},
+        {{2, 5}, intro + 2 * loop}, // a fade longer than the last pass fades that pass
+        {AudioLoops(), intro + 2 * loop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.loops.loops) + " loops, " + std::to_string(c.loops.fadeSeconds) + " s");
+        const std::string path = folder.path() + "/loop.wav";
+        ASSERT_TRUE(ExportAudio(doc, AudioSource::Melody, path, {}, c.loops));
+        const Sound sound = ReadSound(path);
+        ASSERT_EQ(static_cast<std::uint64_t>(sound.info.frames), c.frames);
+        // Each pass sounds as the first: its middle as loud.
+        const int first = peak(sound, intro + loop / 4, intro + loop / 2);
+        EXPECT_GT(first, 2000);
+        const std::uint64_t last = c.frames - loop;
+        if (c.loops.fadeSeconds == 0) {
+            EXPECT_NEAR(peak(sound, last + loop / 4, last + loop / 2), first, first / 20);
+        } else {
+            // Faded in a straight line over the last pass: near its middle, about half as loud.
+            const int middle = peak(sound, last + loop / 2 - 200, last + loop / 2 + 200);
+            EXPECT_NEAR(middle, first / 2, first / 10);
+            EXPECT_LT(peak(sound, c.frames - 100, c.frames), first / 50);
+        }
+    }
+    // A melody that does not loop is recorded once, whatever is asked.
+    doc.ending = MelodyEnding::stop();
+    ASSERT_TRUE(ExportAudio(doc, AudioSource::Melody, folder.path() + "/once.wav", {}, AudioLoops{5, 5}));
+    const Sound once = ReadSound(folder.path() + "/once.wav");
+    EXPECT_EQ(static_cast<std::uint64_t>(once.info.frames), intro + loop);
+    EXPECT_GT(peak(once, intro + loop - 400, intro + loop - 100), 2000); // no fade
+}
+
 TEST(Audio, ProgressRisesToTheEnd)
 {
     test::TempDir folder;

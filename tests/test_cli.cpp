@@ -394,6 +394,31 @@ TEST(Exporter, ExactTempoAndTheConsole)
         EXPECT_EQ(Exec({"VGMPLAY", "--wav", dir + "/out.wav", dir + file}).status, 0) << file;
 }
 
+TEST(Exporter, ALoopedMelodysSoundHasItsLoopsAndItsFade)
+{
+    // The worked example looping on its second row (rows of 8 and 4 steps, 7 frames a step).
+    test::TempDir folder;
+    const std::string& dir = folder.path();
+    test::WriteFile(dir + "/looped.mus", test::ReadFile(kSong) + "BOUCLE:\r\n2\r\n");
+    const std::uint64_t intro = 8 * 7 * 735, loop = 4 * 7 * 735;
+    const struct {
+        Args options;
+        std::uint64_t frames;
+    } cases[] = {
+        {{}, intro + 2 * loop},
+        {{"--loops", "4", "--fade", "0"}, intro + 4 * loop},
+        {{"--no-loop", "--loops", "4"}, intro + loop},
+    };
+    for (const auto& c : cases) {
+        Args args{"sonorak-export", "melody", dir + "/looped.mus", "--audio", dir + "/m.wav"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(args.back());
+        const Outcome run = Exec(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(test::ReadFile(dir + "/m.wav").size(), 44 + 4 * c.frames);
+    }
+}
+
 TEST(Exporter, AudioUsageAndErrors)
 {
     test::TempDir folder;
@@ -414,6 +439,13 @@ TEST(Exporter, AudioUsageAndErrors)
         {"pattern " + song + " --audio", 2, "sonorak-export : --audio demande une valeur\n"},
         {"melody " + song + " --audio " + dir + "/x.wav -o " + dir + "/x.vgm", 2,
          "sonorak-export : donnez -o ou --audio, pas les deux\n"},
+        {"melody " + song + " --loops 2 -o " + dir + "/x.vgm", 2, "sonorak-export : --loops et --fade vont avec melody --audio\n"},
+        {"pattern " + song + " --fade 3 --audio " + dir + "/x.wav", 2,
+         "sonorak-export : --loops et --fade vont avec melody --audio\n"},
+        {"melody " + song + " --loops 0 --audio " + dir + "/x.wav", 2,
+         "sonorak-export : nombre de boucles incorrect : « 0 » (de 1 à 99)\n"},
+        {"melody " + song + " --fade 601 --audio " + dir + "/x.wav", 2,
+         "sonorak-export : fondu incorrect : « 601 » (de 0 à 600 secondes)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -68,6 +68,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <functional>
 
 #include <csignal>
@@ -1517,6 +1519,36 @@ TEST_F(Window, TheConsoleTuneLoopsAtTheEndOfItsOwnSound)
     EXPECT_TRUE(Position().endsWith(QStringLiteral(" / ") + Status().section('(', 1).section(')', 0, 0)));
 }
 
+// "Boucle" on a melody that marks a loop row goes round from that row: the intro is heard once,
+// as the editor plays it and as the console does.
+TEST_F(Window, TheMelodysLoopGoesRoundFromItsLoopRow)
+{
+    record.audio = true;
+    Open();
+    LoadSong("V1P1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\n-\r\nV1P2:\r\nO4:NO:MI  -0\r\n*\r\n*\r\n*\r\n-\r\n"
+             "ListMelodieV1:\r\nV1P1\r\nV1P2\r\nV1P1\r\nBOUCLE:\r\n2\r\n");
+    Choose("Boucle1");
+    QApplication::setActiveWindow(form.get());
+    for (const bool console : {false, true}) {
+        SCOPED_TRACE(console ? "console" : "editor");
+        if (console)
+            Choose("EcouterConsole1");
+        Key(form.get(), Qt::Key_F6);
+        ASSERT_NE(record.engine, nullptr);
+        const auto tune = record.engine->playable();
+        const std::uint64_t end = tune->stream.samples();
+        const auto row1 = std::find_if(tune->timeline.steps.begin(), tune->timeline.steps.end(),
+                                       [](const TimelineStep& step) { return step.row == 1; });
+        ASSERT_NE(row1, tune->timeline.steps.end());
+        ASSERT_GT(row1->sample, tune->timeline.steps.front().sample);
+        PullSound(end + 100);
+        EXPECT_TRUE(record.engine->playing());
+        // Past the end: back at the second row's sound, a little before its writes.
+        EXPECT_EQ(record.engine->blockPosition(), row1->sample - kOnsetSamples + 100 - 1);
+        Key(form.get(), Qt::Key_Escape);
+    }
+}
+
 // « Écouter comme la console » without « Tempo précis »: "Jouer à partir d'ici", the playhead and
 // "Boucle" on marked lines follow the console's own times, not the editor's steps.
 TEST_F(Window, FromHereAndTheMarkedLoopFollowTheConsolesTimes)
@@ -1743,6 +1775,40 @@ TEST_F(Window, SaysWhichNotesTheChipCannotPlay)
     EXPECT_NE(said("Button31").find("dans V2P1 à la ligne 2"), std::string::npos);
     // The bytes stay those of the tables: the module holds the wrapped period as ever.
     EXPECT_TRUE(record.errors.empty());
+}
+
+TEST_F(Window, ALoopingMelodyIsExportedWithTheLoopsAndTheFadeAsked)
+{
+    // Rows of 4 and 8 steps of 7 frames; the loop on the second.
+    LoadSong("V1P1:\r\nO4:NO:LA  -0\r\n*\r\n*\r\n*\r\nV1P2:\r\nO4:BL:DO  -0\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n*\r\n"
+             "ListMelodieV1:\r\nV1P1\r\nV1P2\r\nBOUCLE:\r\n2\r\n");
+    ShowTab(1);
+    const std::uint64_t intro = 4 * 7 * 735, loop = 8 * 7 * 735;
+    const std::size_t dialogs = record.filters.size();
+    // Cancelled: no file dialog, no file.
+    record.nextFile = QString::fromStdString(dir.path() + "/never.wav");
+    Choose("ExporterAudio1");
+    ASSERT_EQ(record.loopsShown.size(), 1u);
+    EXPECT_EQ(record.loopsShown[0].loops, 2); // the defaults the first time
+    EXPECT_EQ(record.loopsShown[0].fadeSeconds, 5);
+    EXPECT_EQ(record.filters.size(), dialogs);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() + "/never.wav"));
+    // Three loops without a fade: the intro and the loop three times; the choice is kept.
+    record.audioLoops = sonorak::AudioLoops{3, 0};
+    record.nextFile = QString::fromStdString(dir.path() + "/looped.wav");
+    Choose("ExporterAudio1");
+    EXPECT_EQ(test::ReadFile(dir.path() + "/looped.wav").size(), 44 + 4 * (intro + 3 * loop));
+    record.audioLoops.reset();
+    Choose("ExporterAudio1");
+    ASSERT_EQ(record.loopsShown.size(), 3u);
+    EXPECT_EQ(record.loopsShown[2].loops, 3);
+    EXPECT_EQ(record.loopsShown[2].fadeSeconds, 0);
+    // A melody that plays once asks nothing and is recorded once.
+    Choose("UneFois1");
+    record.nextFile = QString::fromStdString(dir.path() + "/once.wav");
+    Choose("ExporterAudio1");
+    EXPECT_EQ(record.loopsShown.size(), 3u);
+    EXPECT_EQ(test::ReadFile(dir.path() + "/once.wav").size(), 44 + 4 * (intro + loop));
 }
 
 TEST_F(Window, ExportsTheTuneAsSound)

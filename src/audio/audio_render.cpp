@@ -8,6 +8,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <exception>
 #include <cerrno>
@@ -111,10 +112,24 @@ std::uint64_t AudioFrameCount(const std::vector<std::uint8_t>& vgm)
 
 namespace {
 
-// Decodes the opened stream block by block, each block into `room()`, then handed to `take`
-// with its frames; false when `progress` cancelled.
+// Scales the `frames` frames of `block`, from frame `at` of `total` on, so that the last `fade`
+// frames fall in a straight line from the full level to nothing.
+void fadeOut(std::int16_t* block, std::size_t frames, std::uint64_t at, std::uint64_t total, std::uint64_t fade)
+{
+    const std::uint64_t from = total - std::min(fade, total);
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (at + i < from)
+            continue;
+        const double gain = static_cast<double>(total - (at + i)) / static_cast<double>(fade);
+        for (int c = 0; c < 2; ++c)
+            block[2 * i + c] = static_cast<std::int16_t>(std::lround(block[2 * i + c] * gain));
+    }
+}
+
+// Decodes the opened stream block by block, each block into `room()`, faded out over its last
+// `fade` frames, then handed to `take` with its frames; false when `progress` cancelled.
 template <typename Room, typename Take>
-bool decodeBlocks(Decoder& decoder, Room room, Take take, const AudioProgress& progress)
+bool decodeBlocks(Decoder& decoder, Room room, Take take, const AudioProgress& progress, std::uint64_t fade = 0)
 {
     const std::uint64_t total = decoder.totalFrames();
     std::uint64_t done = 0;
@@ -123,6 +138,8 @@ bool decodeBlocks(Decoder& decoder, Room room, Take take, const AudioProgress& p
         const std::size_t frames = decoder.decode(block, kDecodeBlockFrames);
         if (frames == 0)
             return true;
+        if (fade > 0 && done + frames + fade > total)
+            fadeOut(block, frames, done, total, fade);
         take(block, frames);
         done += frames;
         if (progress && !progress(static_cast<double>(done) / static_cast<double>(total)))
@@ -130,10 +147,10 @@ bool decodeBlocks(Decoder& decoder, Room room, Take take, const AudioProgress& p
     }
 }
 
-bool decodeAll(Decoder& decoder, const AudioSink& sink, const AudioProgress& progress)
+bool decodeAll(Decoder& decoder, const AudioSink& sink, const AudioProgress& progress, std::uint64_t fade = 0)
 {
     std::vector<std::int16_t> samples(kDecodeBlockFrames * 2);
-    return decodeBlocks(decoder, [&] { return samples.data(); }, sink, progress);
+    return decodeBlocks(decoder, [&] { return samples.data(); }, sink, progress, fade);
 }
 
 void openDecoder(Decoder& decoder, const std::vector<std::uint8_t>& vgm)
@@ -275,7 +292,7 @@ struct SndfileOutput {
 
 // FLAC or Ogg Vorbis through libsndfile into `out`; false when cancelled.
 template <typename Out>
-bool encode(Decoder& decoder, AudioFormat format, Out& out, const AudioProgress& progress)
+bool encode(Decoder& decoder, AudioFormat format, Out& out, const AudioProgress& progress, std::uint64_t fade)
 {
     using Output = SndfileOutput<Out>;
     const Sndfile& library = sndfile();
@@ -297,7 +314,7 @@ bool encode(Decoder& decoder, AudioFormat format, Out& out, const AudioProgress&
         if (written != static_cast<sf_count_t>(count))
             throw IoError(errno != 0 ? errno : EIO);
     };
-    if (!decodeAll(decoder, write, progress))
+    if (!decodeAll(decoder, write, progress, fade))
         return false;
     errno = 0;
     const int closed = library.close(file.release());
@@ -316,13 +333,14 @@ bool DecodeVGM(const std::vector<std::uint8_t>& vgm, const AudioSink& sink, cons
     return decodeAll(decoder, sink, progress);
 }
 
-bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path, const AudioProgress& progress)
+bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path, const AudioProgress& progress,
+                 std::uint64_t fadeFrames)
 {
-    return RenderAudio(vgm, path, AudioFormatOf(path), progress);
+    return RenderAudio(vgm, path, AudioFormatOf(path), progress, fadeFrames);
 }
 
 bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path, AudioFormat format,
-                 const AudioProgress& progress)
+                 const AudioProgress& progress, std::uint64_t fadeFrames)
 {
     Decoder decoder;
     openDecoder(decoder, vgm);
@@ -344,14 +362,14 @@ bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path, 
             toLittleEndian(samples, count * 2);
             output.keep(count * 4);
         };
-        if (!decodeBlocks(decoder, room, keep, progress))
+        if (!decodeBlocks(decoder, room, keep, progress, fadeFrames))
             return false;
     } else if (format == AudioFormat::Flac && !output.seekable()) {
         ScratchFile scratch;
-        if (!encode(decoder, format, scratch, progress))
+        if (!encode(decoder, format, scratch, progress, fadeFrames))
             return false;
         scratch.copyTo(output);
-    } else if (!encode(decoder, format, output, progress)) {
+    } else if (!encode(decoder, format, output, progress, fadeFrames)) {
         return false;
     }
     output.commit();

@@ -50,11 +50,12 @@ bool DecodeVGM(const std::vector<std::uint8_t>& vgm, const AudioSink& sink,
 // a failed or cancelled rendering leaves no new file and an existing one whole; a link is written
 // through, a FIFO or a device written into. The length is checked against the format before
 // anything is decoded (WavTooLongError past the 4 GiB of a WAV file).
-// False when cancelled; throws AudioError, FileCreateError or IoError.
+// The last `fadeFrames` frames fade out, the sound's level falling in a straight line to nothing
+// at the end. False when cancelled; throws AudioError, FileCreateError or IoError.
 bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path,
-                 const AudioProgress& progress = {});
+                 const AudioProgress& progress = {}, std::uint64_t fadeFrames = 0);
 // The same in `format`, whatever the name's extension (VGMPLAY --wav).
 bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path, AudioFormat format,
-                 const AudioProgress& progress = {});
+                 const AudioProgress& progress = {}, std::uint64_t fadeFrames = 0);
 
 } // namespace sonorak

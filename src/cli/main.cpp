@@ -74,7 +74,10 @@ constexpr const char* kUsage =
     "  -o FICHIER  écrit dans FICHIER au lieu de la sortie standard (commandes texte) ;\n"
     "           « - » pour la sortie standard\n"
     "  --audio FICHIER  le rendu en son, 44,1 kHz 16 bits stéréo : WAV, FLAC ou Ogg Vorbis\n"
-    "           selon l'extension de FICHIER (.wav, .flac, .ogg)\n"
+    "           selon l'extension de FICHIER (.wav, .flac, .ogg)\n"    "  --loops N  avec melody --audio, une mélodie qui boucle : sa boucle jouée N fois après\n"
+    "           l'introduction (2 par défaut, de 1 à 99)\n"
+    "  --fade S  avec melody --audio, une mélodie qui boucle : les S dernières secondes en fondu\n"
+    "           vers le silence, au plus le dernier passage (5 par défaut, de 0 à 600)\n"
     "  --song NOM=CHANSON.mus  avec bank : une chanson de la banque, sa table _Melodie_NOM\n"
     "  --effect NOM=VOIX.voi:CANAL  avec bank : un effet sonore, les lignes d'un fichier de voix\n"
     "           jouées sur le canal CANAL (1, 2, 3 ou bruit)\n"
@@ -102,6 +105,8 @@ struct Options {
     // cvbasic
     std::optional<std::string> label;
     bool pattern = false;
+    AudioLoops loops;                   // --loops and --fade
+    bool loopsGiven = false;
 };
 
 int usageError(const std::string& why)
@@ -110,7 +115,7 @@ int usageError(const std::string& why)
     return 2;
 }
 
-// How a text given for a whole number (--bpm, --loop) reads: a whole number an int holds, one
+// How a text given for a whole number (--bpm, --loop, --loops, --fade) reads: a whole number an int holds, one
 // too large or too small for it, or no whole number at all.
 enum class WholeText { Good, OutOfRange, NotANumber };
 WholeText parseWhole(const char* text, long& number)
@@ -168,7 +173,7 @@ int parseArguments(int argc, char** argv, Options& options)
             options.ending = MelodyEnding::stop();
         } else if (arg == "--bpm" || arg == "-o" || arg == "--audio" || arg == "--song" || arg == "--effect" ||
                    arg == "--header" || arg == "--ram" || arg == "--loop" || arg == "--label" || arg == "--vgm" ||
-                   arg == "--at") {
+                   arg == "--at" || arg == "--loops" || arg == "--fade") {
             if (i + 1 >= argc)
                 return usageError(arg + " demande une valeur");
             const char* value = argv[++i];
@@ -195,6 +200,19 @@ int parseArguments(int argc, char** argv, Options& options)
                 return usageError("-o demande un nom de fichier (« - » pour la sortie standard)");
             if (arg == "--audio" && *value == '\0')
                 return usageError("--audio demande un nom de fichier");
+            if (arg == "--loops" || arg == "--fade") {
+                long number = 0;
+                const bool loops = arg == "--loops";
+                if (parseWhole(value, number) != WholeText::Good || number < (loops ? 1 : 0) ||
+                    number > (loops ? kMostAudioLoops : kLongestAudioFade))
+                    return usageError(loops ? "nombre de boucles incorrect : « " + QuotePath(value) + " » (de 1 à " +
+                                                  std::to_string(kMostAudioLoops) + ")"
+                                            : "fondu incorrect : « " + QuotePath(value) + " » (de 0 à " +
+                                                  std::to_string(kLongestAudioFade) + " secondes)");
+                (loops ? options.loops.loops : options.loops.fadeSeconds) = static_cast<int>(number);
+                options.loopsGiven = true;
+                continue;
+            }
             if (arg == "--loop") {
                 long row = 0;
                 if (options.ending)
@@ -265,6 +283,8 @@ int parseArguments(int argc, char** argv, Options& options)
         return usageError("--audio va avec pattern ou melody");
     if (!rendering && options.console)
         return usageError("--console va avec pattern ou melody");
+    if (options.loopsGiven && (c != "melody" || options.audio.empty()))
+        return usageError("--loops et --fade vont avec melody --audio");
     if (options.ending && c != "module" && c != "melody" && c != "cvbasic")
         return usageError(std::string(options.ending->kind == MelodyEnding::Kind::Stop ? "--no-loop" : "--loop") +
                           " va avec module, melody ou cvbasic");
@@ -360,7 +380,7 @@ void exportAudio(const Document& doc, const Options& options)
     const bool melody = options.command == "melody";
     const AudioSource source = options.console ? (melody ? AudioSource::ConsoleMelody : AudioSource::ConsolePattern)
                                                : (melody ? AudioSource::Melody : AudioSource::Pattern);
-    ExportAudio(doc, source, options.audio);
+    ExportAudio(doc, source, options.audio, {}, options.loops);
 }
 
 // Standard output as a sink; a failure is the input/output error.

@@ -2,6 +2,7 @@
 
 #include "file_actions.h"
 #include "form_services.h"
+#include "preferences.h"
 
 #include "audio/audio_export.h"
 #include "editor/document.h"
@@ -271,6 +272,13 @@ void FileController::saveCode(const QByteArray& text)
 // cancelled or failed export leaves no file.
 void FileController::exportAudio(bool pattern, bool console)
 {
+    // A melody that loops is recorded as it is heard: the intro, the loop so many times, a fade.
+    AudioLoops loops{Preferences::audioLoops(), Preferences::audioFadeSeconds()};
+    if (!pattern && !console && m_doc.ending.kind == MelodyEnding::Kind::Loop) {
+        if (!m_services.chooseAudioLoops(&m_window, loops))
+            return;
+        Preferences::setAudioLoops(loops.loops, loops.fadeSeconds);
+    }
     const QString& filter = console ? kConsoleAudioFilter : kAudioFilter;
     const QString chosen = m_services.saveFileName(&m_window, filter);
     if (chosen.isEmpty())
@@ -287,10 +295,13 @@ void FileController::exportAudio(bool pattern, bool console)
     m_command({}, [&] {
         const AudioSource source = console ? (pattern ? AudioSource::ConsolePattern : AudioSource::ConsoleMelody)
                                            : (pattern ? AudioSource::Pattern : AudioSource::Melody);
-        written = ExportAudio(m_doc, source, path, [&](double done) {
-            progress.setValue(static_cast<int>(done * 1000));
-            return !progress.wasCanceled();
-        });
+        written = ExportAudio(
+            m_doc, source, path,
+            [&](double done) {
+                progress.setValue(static_cast<int>(done * 1000));
+                return !progress.wasCanceled();
+            },
+            loops);
     });
     const bool cancelled = progress.wasCanceled(); // reset() forgets it
     progress.reset();

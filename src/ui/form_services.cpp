@@ -8,6 +8,11 @@
 #include <QFileIconProvider>
 #include <QHeaderView>
 #include <QLibraryInfo>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QSpinBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTranslator>
@@ -132,6 +137,38 @@ bool QtFormServices::chooseMidiParts(QWidget* parent, const std::vector<sonorak:
     if (dialog.exec() != QDialog::Accepted)
         return false;
     options = dialog.options();
+    return true;
+}
+
+bool QtFormServices::chooseAudioLoops(QWidget* parent, sonorak::AudioLoops& loops)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName("DialogBoucles");
+    dialog.setWindowTitle(QStringLiteral("Exporter l'audio"));
+    auto* form = new QFormLayout(&dialog);
+    auto* intro = new QLabel(QStringLiteral("La mélodie boucle : son introduction se joue une fois, puis sa boucle."),
+                             &dialog);
+    intro->setWordWrap(true);
+    form->addRow(intro);
+    auto* passes = new QSpinBox(&dialog);
+    passes->setObjectName("SpinBoucles");
+    passes->setRange(1, sonorak::kMostAudioLoops);
+    passes->setValue(loops.loops);
+    form->addRow(QStringLiteral("Nombre de boucles :"), passes);
+    auto* fade = new QSpinBox(&dialog);
+    fade->setObjectName("SpinFondu");
+    fade->setRange(0, sonorak::kLongestAudioFade);
+    fade->setSuffix(QStringLiteral(" s"));
+    fade->setValue(loops.fadeSeconds);
+    fade->setToolTip(QStringLiteral("Les dernières secondes de la dernière boucle, en fondu vers le silence"));
+    form->addRow(QStringLiteral("Fondu de la fin :"), fade);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    loops = {passes->value(), fade->value()};
     return true;
 }
 

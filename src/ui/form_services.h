@@ -2,6 +2,7 @@
 // What the window needs from the desktop: message and error boxes, file dialogs, the question
 // before unsaved work is dropped, which player to run and the folder it plays in. The window
 // uses the Qt implementation; tests put a recording stand-in in its place.
+#include "audio/audio_export.h"
 #include "import/midi_import.h"
 #include "player_process.h"
 #include "playback/sdl_output.h"
@@ -42,6 +43,9 @@ public:
     // Which parts of a MIDI file to import, given each channel's summary; false when cancelled.
     virtual bool chooseMidiParts(QWidget* parent, const std::vector<sonorak::ChannelSummary>& channels,
                                  sonorak::ImportOptions& options) = 0;
+    // How to record a melody that loops: its loops and its fade, shown as `loops` holds them;
+    // false when cancelled.
+    virtual bool chooseAudioLoops(QWidget* parent, sonorak::AudioLoops& loops) = 0;
 };
 
 // Modal Qt boxes, and Qt file dialogs that open in the folder last used for their kind of file
@@ -62,6 +66,7 @@ public:
     std::unique_ptr<sonorak::AudioOutput> audioOutput() override;
     bool chooseMidiParts(QWidget* parent, const std::vector<sonorak::ChannelSummary>& channels,
                          sonorak::ImportOptions& options) override;
+    bool chooseAudioLoops(QWidget* parent, sonorak::AudioLoops& loops) override;
 
 private:
     QString runDialog(QWidget* parent, const QString& filter, bool save);

@@ -245,13 +245,20 @@ void PlaybackController::play(Source source, std::shared_ptr<const Playable> wha
 
 // With "Boucle": the marked lines of the active voice list, else the whole pattern or melody,
 // from its first line's sound to the end of the sound (the console's own, whose notes last their
-// own rounded frames without "Tempo précis"). A note is never looped.
+// own rounded frames without "Tempo précis"); a melody that marks a loop row goes round from that
+// row, its intro heard once. A note is never looped.
 std::optional<SampleRange> PlaybackController::loopRange(Source source, const Playable& what) const
 {
     const Timeline& timeline = what.timeline;
     if (!m_loop || !m_loop->isChecked() || source == Source::Note || timeline.steps.empty())
         return std::nullopt;
     SampleRange range{timeline.steps.front().sample, what.stream.samples()};
+    if (source == Source::Melody && m_doc.ending.kind == MelodyEnding::Kind::Loop) {
+        const auto from = std::find_if(timeline.steps.begin(), timeline.steps.end(),
+                                       [&](const TimelineStep& step) { return step.row >= m_doc.ending.row; });
+        if (from != timeline.steps.end())
+            range.begin = from->sample;
+    }
     const LineList* active = ActiveVoiceList(m_doc);
     if (source == Source::Pattern && active) {
         // From the first marked line heard to the end of the last one; the voices keep their

@@ -10,6 +10,8 @@ const QString kPreview = QStringLiteral("lecture/ecouterNotes");
 const QString kConsole = QStringLiteral("lecture/ecouterConsole");
 const QString kExactTempo = QStringLiteral("tempo/precis");
 const QString kRecentFiles = QStringLiteral("fichiers/recents");
+const QString kAudioLoops = QStringLiteral("audio/boucles");
+const QString kAudioFade = QStringLiteral("audio/fondu");
 QString folderKey(const QString& extension) { return "dossiers/" + extension; }
 
 bool readFlag(const QString& key, bool fallback)
@@ -43,6 +45,14 @@ bool Preferences::hearConsole() { return readFlag(kConsole, false); }
 void Preferences::setHearConsole(bool on) { storeChanged(kConsole, on); }
 bool Preferences::exactTempo() { return readFlag(kExactTempo, false); }
 void Preferences::setExactTempo(bool on) { storeChanged(kExactTempo, on); }
+
+int Preferences::audioLoops() { return QSettings().value(kAudioLoops, 2).toInt(); }
+int Preferences::audioFadeSeconds() { return QSettings().value(kAudioFade, 5).toInt(); }
+void Preferences::setAudioLoops(int loops, int fadeSeconds)
+{
+    storeChanged(kAudioLoops, loops);
+    storeChanged(kAudioFade, fadeSeconds);
+}
 
 QStringList Preferences::recentFiles()
 {

@@ -25,6 +25,12 @@ public:
     static bool exactTempo();
     static void setExactTempo(bool on);
 
+    // How "Exporter l'audio..." last recorded a melody that loops: its loops and its fade in
+    // seconds (2 and 5 at first).
+    static int audioLoops();
+    static int audioFadeSeconds();
+    static void setAudioLoops(int loops, int fadeSeconds);
+
     // The songs last opened or saved, absolute paths, the latest first.
     static QStringList recentFiles();
     static void setRecentFiles(const QStringList& paths);

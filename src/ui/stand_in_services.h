@@ -26,6 +26,10 @@ struct StandInRecord {
     // The parts a MIDI import takes; no value: the user cancels.
     std::optional<sonorak::ImportOptions> midiParts;
     std::vector<std::vector<sonorak::ChannelSummary>> midiSummaries;
+    // The loops and fade of an audio export of a looping melody; no value: the user cancels.
+    // What the dialog was shown with, each time.
+    std::optional<sonorak::AudioLoops> audioLoops;
+    std::vector<sonorak::AudioLoops> loopsShown;
     int about = 0;
     bool audio = false;
     std::string audioProblem;
@@ -79,6 +83,13 @@ public:
         if (m_record.midiParts)
             options = *m_record.midiParts;
         return m_record.midiParts.has_value();
+    }
+    bool chooseAudioLoops(QWidget*, sonorak::AudioLoops& loops) override
+    {
+        m_record.loopsShown.push_back(loops);
+        if (m_record.audioLoops)
+            loops = *m_record.audioLoops;
+        return m_record.audioLoops.has_value();
     }
 
 private:

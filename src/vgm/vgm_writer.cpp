@@ -525,6 +525,31 @@ std::uint64_t RenderMelody(const Document& doc, ByteSink& out)
     return GuardMemory([&] { return RenderScore(MelodyScore(doc), doc.tempo, out); });
 }
 
+Bytes UnrollLoop(const Bytes& vgm, int passes)
+{
+    const std::uint32_t loop = VgmRead32(vgm.data() + kVgmLoopOffsetField);
+    if (loop == 0 || passes < 1)
+        return vgm;
+    // The stream ends with the end command: it stays once, at the very end.
+    const std::size_t at = kVgmLoopOffsetField + loop, end = vgm.size() - 1;
+    const std::uint64_t loopSamples = VgmRead32(vgm.data() + kVgmLoopSamplesField);
+    const std::uint64_t samples = VgmRead32(vgm.data() + kVgmSamplesField) + (passes - 1) * loopSamples;
+    const std::uint64_t bytes = vgm.size() + static_cast<std::uint64_t>(passes - 1) * (end - at);
+    if (samples > kVgmLargest || bytes > kVgmLargest)
+        throw RenderingTooLongError(samples, bytes);
+    Bytes out;
+    out.reserve(static_cast<std::size_t>(bytes));
+    out.assign(vgm.begin(), vgm.begin() + static_cast<long>(end));
+    VgmPut32(out.data() + kVgmEndOffsetField, static_cast<std::uint32_t>(bytes - kVgmEndOffsetField));
+    VgmPut32(out.data() + kVgmSamplesField, static_cast<std::uint32_t>(samples));
+    VgmPut32(out.data() + kVgmLoopOffsetField, 0);
+    VgmPut32(out.data() + kVgmLoopSamplesField, 0);
+    for (int pass = 1; pass < passes; ++pass)
+        out.insert(out.end(), vgm.begin() + static_cast<long>(at), vgm.begin() + static_cast<long>(end));
+    out.push_back(kVgmEnd);
+    return out;
+}
+
 void GenerateVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
                  const Tempo& tempo, const std::string& path)
 {
