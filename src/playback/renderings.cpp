@@ -1,14 +1,7 @@
 #include "renderings.h"
 
 #include "audio/audio_render.h"
-#include "codegen/module.h"
-#include "editor/melody_rows.h"
 #include "model/errors.h"
-#include "model/note_line.h"
-#include "model/tempo.h"
-#include "vgm/vgm_format.h"
-
-#include <algorithm>
 
 namespace sonorak {
 
@@ -19,128 +12,6 @@ std::shared_ptr<const Playable> RenderedPlayable(const Bytes& vgm, Timeline time
     if (!problem.empty())
         throw AudioError(problem);
     return std::make_shared<const Playable>(std::move(checked), std::move(timeline));
-}
-
-Timeline PatternTimeline(const Document& doc)
-{
-    return ScoreTimeline(PatternScore(doc), doc.tempo);
-}
-
-Timeline MelodyTimeline(const Document& doc)
-{
-    return ScoreTimeline(MelodyScore(doc), doc.tempo);
-}
-
-namespace {
-
-// Each change of line of one voice: the frame it is heard from, and the place heard.
-using Changes = std::vector<std::pair<std::uint64_t, ListLine>>;
-
-// The lines of list `list` as the console plays them from frame `start` without "Tempo précis":
-// each note line for its own rounded frame count, its continuation lines sharing its frames, the
-// first "-" (the end byte) where the notes end. Gives the frame the notes end at.
-std::uint64_t consoleLines(const std::vector<std::string>& lines, int list, const Tempo& tempo, std::uint64_t start,
-                           Changes& changes)
-{
-    std::uint64_t frame = start;
-    const auto continues = [&](std::size_t i) { return ReadsAsContinuationLine(lines[i]) && !ReadsAsEmptyLine(lines[i]); };
-    std::size_t i = 0;
-    while (i < lines.size() && continues(i))
-        ++i; // continuation lines before any note: no sound and no time
-    while (i < lines.size() && !ReadsAsEmptyLine(lines[i])) {
-        std::size_t end = i + 1;
-        while (end < lines.size() && continues(end))
-            ++end;
-        const long frames = FrameCount(ParseDuration(lines[i]), tempo);
-        if (frames < 0)
-            throw InvalidLineError(lines[i]);
-        const std::size_t count = end - i;
-        for (std::size_t j = 0; j < count; ++j)
-            changes.push_back({frame + j * static_cast<std::uint64_t>(frames) / count,
-                               {list, static_cast<std::int32_t>(i + j)}});
-        frame += static_cast<std::uint64_t>(frames);
-        i = end;
-    }
-    changes.push_back({frame, {list, i < lines.size() ? static_cast<std::int32_t>(i) : -1}});
-    return frame;
-}
-
-// The steps of frames [from, to) in which the voices change as `changes` say, for melody row
-// `row` (-1 for the voice lists): a step at `from` and at every change, each voice at its last
-// change so far, or nothing before its first.
-void appendSteps(const std::vector<Changes>& changes, std::uint64_t from, std::uint64_t to, std::int32_t row,
-                 const Tempo& tempo, Timeline& timeline)
-{
-    std::vector<std::uint64_t> frames{from};
-    for (const Changes& voice : changes)
-        for (const auto& change : voice)
-            if (change.first < to)
-                frames.push_back(change.first);
-    std::sort(frames.begin(), frames.end());
-    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
-    const std::uint64_t frameSamples = VgmFrameSamples(tempo.pal);
-    std::vector<std::size_t> next(changes.size(), 0);
-    for (const std::uint64_t frame : frames) {
-        TimelineStep step;
-        step.sample = frame * frameSamples;
-        step.row = row;
-        for (std::size_t v = 0; v < changes.size(); ++v) {
-            while (next[v] < changes[v].size() && changes[v][next[v]].first <= frame)
-                ++next[v];
-            if (next[v] > 0)
-                step.voices[v] = changes[v][next[v] - 1].second;
-        }
-        timeline.steps.push_back(step);
-    }
-}
-
-} // namespace
-
-Timeline ConsolePatternTimeline(const Document& doc)
-{
-    if (doc.tempo.exact)
-        return PatternTimeline(doc);
-    const int voices = UsesNoise(doc) ? kVoiceLists : kVoices;
-    std::vector<Changes> changes(static_cast<std::size_t>(voices));
-    std::uint64_t last = 0;
-    for (int v = 0; v < voices; ++v)
-        last = std::max(last, consoleLines(doc.voiceList(v).lines(), v, doc.tempo, 0, changes[static_cast<std::size_t>(v)]));
-    Timeline timeline;
-    appendSteps(changes, 0, last + 1, -1, doc.tempo, timeline);
-    timeline.samples = last * VgmFrameSamples(doc.tempo.pal);
-    return timeline;
-}
-
-Timeline ConsoleMelodyTimeline(const Document& doc)
-{
-    if (doc.tempo.exact)
-        return MelodyTimeline(doc);
-    // The rows follow one another as the module's table times them; in a row each voice plays its
-    // slot on its own times, cut where the next row starts.
-    const long stepFrames = StepFrames(doc.tempo);
-    const MelodyRows rows(doc);
-    Timeline timeline;
-    std::uint64_t start = 0;
-    for (int row = 0; row < rows.count(); ++row) {
-        const long length = rows.frames(row, stepFrames);
-        if (length <= 0)
-            continue; // left out of the table: never heard
-        std::vector<Changes> changes(kVoiceLists);
-        for (int v = 0; v < kVoiceLists; ++v)
-            if (const int slot = rows.sound(row, v); slot >= 0)
-                consoleLines(doc.slotList(slot).lines(), kVoiceLists + slot, doc.tempo, start, changes[static_cast<std::size_t>(v)]);
-        appendSteps(changes, start, start + static_cast<std::uint64_t>(length), row, doc.tempo, timeline);
-        start += static_cast<std::uint64_t>(length);
-    }
-    timeline.samples = start * VgmFrameSamples(doc.tempo.pal);
-    return timeline;
-}
-
-Timeline TuneTimeline(const Document& doc, Tune tune, bool console)
-{
-    if (tune == Tune::Pattern)
-        return console ? ConsolePatternTimeline(doc) : PatternTimeline(doc);
-    return console ? ConsoleMelodyTimeline(doc) : MelodyTimeline(doc);
 }
 
 std::shared_ptr<const Playable> PatternPlayable(const Document& doc, bool console)

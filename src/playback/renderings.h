@@ -5,6 +5,7 @@
 
 #include "editor/document.h"
 #include "render/tune_render.h"
+#include "render/tune_timeline.h"
 #include "vgm/vgm_writer.h"
 
 #include <memory>
@@ -20,20 +21,6 @@ std::shared_ptr<const Playable> PatternPlayable(const Document& doc, bool consol
 // A tune already rendered (the work file's bytes), with the timeline of its lines: the pattern's
 // or the melody's. Throws AudioError when the bytes are not a VGM stream the engine plays.
 std::shared_ptr<const Playable> RenderedPlayable(const Bytes& vgm, Timeline timeline);
-// The voice lists' and the melody's timelines as the editor plays them.
-Timeline PatternTimeline(const Document& doc);
-Timeline MelodyTimeline(const Document& doc);
-// The voice lists as the console times them ("Écouter comme la console"): without "Tempo
-// précis" each note lasts its own rounded frame count, from the first frame on, so the voices
-// drift from the editor's steps; a note's continuation lines share its frames. With "Tempo
-// précis" the console keeps the editor's timing.
-Timeline ConsolePatternTimeline(const Document& doc);
-// The melody as the console times it: its rows as the module's table gives their lengths, and in
-// each row each voice's slot on its own times, cut where the next row starts.
-Timeline ConsoleMelodyTimeline(const Document& doc);
-// The timeline of `tune` as it plays: the editor's, or with `console` the console's.
-Timeline TuneTimeline(const Document& doc, Tune tune, bool console);
-
 // A note heard alone while it is entered.
 struct NotePreview {
     std::shared_ptr<const Playable> playable;
