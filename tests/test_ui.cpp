@@ -11,6 +11,7 @@
 #include "ui/loop_mark.h"
 #include "ui/playhead_mark.h"
 #include "ui/voice_meter.h"
+#include "model/noise_line.h"
 #include "ui/stand_in_services.h"
 #include "ui/status_bar.h"
 #include "ui/editor_main.h"
@@ -3084,6 +3085,33 @@ TEST_F(Window, TheOverwriteModeKeepsTheVoicesAligned)
     Press("Button1");
     EXPECT_EQ(doc().voices[0].count(), 11);
     EXPECT_EQ(doc().voices[0].selectedText(), "O4:NO:MI  -0");
+}
+
+// While the noise's list is the active one, the keys are named after their drum pads, each name
+// whole within its key; back on a tone voice, after their notes.
+TEST_F(Window, TheKeysShowTheDrumPadsOnTheNoiseVoice)
+{
+    Click(List("ListBruit"), 0);
+    for (int code = 1; code <= 12; ++code) {
+        auto* key = W<QPushButton>(QString("Button%1").arg(code));
+        SCOPED_TRACE(key->text().toStdString());
+        EXPECT_EQ(QString(key->text()).replace('\n', ' '), QString::fromUtf8(kDrumPads[code - 1].name));
+        const QFontMetrics metrics(key->font());
+        const QStringList lines = key->text().split('\n');
+        EXPECT_LE(lines.size(), 2);
+        EXPECT_LE(lines.size() * metrics.height(), key->height());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), key->width() - 4);
+    }
+    Press("Button1"); // a pad still enters its drum
+    EXPECT_EQ(doc().noise.at(0).substr(0, 8), "B2:NO:PE");
+    Click(Voice(1), 0);
+    const char* const notes[] = {"DO", "DO #", "RE", "RE #", "MI", "FA", "FA #", "SOL", "SOL #", "LA", "LA #", "SI"};
+    for (int code = 1; code <= 12; ++code) {
+        auto* key = W<QPushButton>(QString("Button%1").arg(code));
+        EXPECT_EQ(key->text(), notes[code - 1]);
+        EXPECT_EQ(key->font(), W("Button13")->font());
+    }
 }
 
 int main(int argc, char** argv)

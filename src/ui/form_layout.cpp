@@ -422,6 +422,8 @@ QWidget* TForm1::buildPatternEditor(QWidget* parent)
         button->setToolTip(QStringLiteral("Sur la liste Bruit : ") +
                            QString::fromUtf8(sonorak::kDrumPads[key.code - 1].name).toLower());
         NoteButtons[key.code - 1] = button;
+        NoteCaptions[key.code - 1] = button->text();
+        NoteFont = button->font();
     }
     for (int sharp : {1, 3, 6, 8, 10})
         NoteButtons[sharp]->raise();
@@ -570,6 +572,37 @@ QWidget* TForm1::buildPatternEditor(QWidget* parent)
     layout->addLayout(body, 1);
     page->setLayout(layout);
     return page;
+}
+
+// A pad's name that does not hold on its key goes on two lines, cut at the blank nearest its
+// middle, in a font small enough for both to fit the key's height.
+void TForm1::showDrumPads(bool on)
+{
+    if (on == drumPadsShown)
+        return;
+    drumPadsShown = on;
+    for (int i = 0; i < 12; ++i) {
+        QPushButton* key = NoteButtons[static_cast<std::size_t>(i)];
+        key->setFont(NoteFont);
+        if (!on) {
+            key->setText(NoteCaptions[static_cast<std::size_t>(i)]);
+            continue;
+        }
+        QString name = QString::fromUtf8(sonorak::kDrumPads[i].name);
+        const int room = key->width() - 6;
+        if (key->fontMetrics().horizontalAdvance(name) > room) {
+            const int middle = static_cast<int>(name.size()) / 2;
+            const int before = static_cast<int>(name.lastIndexOf(' ', middle));
+            const int after = static_cast<int>(name.indexOf(' ', middle));
+            const int cut = before < 0 ? after : after < 0 || middle - before <= after - middle ? before : after;
+            if (cut > 0)
+                name[cut] = '\n';
+            QFont small = key->font();
+            small.setPixelSize(std::max(6, (key->height() - 2) / 2 - 1));
+            key->setFont(small);
+        }
+        key->setText(name);
+    }
 }
 
 QString TForm1::addButtonName(int slot)

@@ -2,6 +2,7 @@
 // The main window's layout: every control with its place, size, texts and looks, and no
 // behaviour. Objects carry the names of the window's controls ("ListVoix1", "Button1" ...).
 // The layout shrinks and grows with the window: the lists and code boxes take the room.
+#include <QFont>
 #include <QString>
 
 #include <array>
@@ -42,6 +43,9 @@ struct TForm1 {
     void buildPianoRoll(const sonorak::Document& doc);
     // "Ajouter à la Melodie" under slot `slot`: Button14..Button28, then Button33..Button37.
     static QString addButtonName(int slot);
+    // The twelve keys named after their drum pads (while the noise's voice is the active one),
+    // or after their notes.
+    void showDrumPads(bool on);
 
     std::array<LineListView*, 4> ListVoix{};       // ListVoix1..3, then ListBruit
     LineListView* ListClipboard = nullptr;
@@ -50,6 +54,9 @@ struct TForm1 {
     std::array<LineListView*, 4> ListMelodie{};    // ListMelodieV1..3, then ListMelodieBruit
     std::array<LineListView*, 3> ListVGMVOIX{};    // on the page that is never shown
     std::array<QPushButton*, 14> NoteButtons{};    // entry codes 1..14: Button1..Button13, Button32
+    std::array<QString, 12> NoteCaptions;          // the keys' notes: "DO" .. "SI"
+    QFont NoteFont;                                // their font
+    bool drumPadsShown = false;
     std::array<QPushButton*, 4> ButtonSup{};       // ButtonSup1..3, ButtonSup4 for the noise
     std::array<QPushButton*, 20> AddButtons{};     // the composer's: see addButtonName
     QButtonGroup* Octave = nullptr;

@@ -523,6 +523,7 @@ void TForm1::refreshControls()
     m_ui->Volume->button(m_doc.volume)->setChecked(true);
     m_ui->Voix->button(m_doc.voix)->setChecked(true);
     m_ui->ComboInstrument->setCurrentIndex(m_doc.instrument);
+    m_ui->showDrumPads(m_doc.voix == kNoiseVoice);
     if (m_ui->PianoRoll)
         m_ui->PianoRoll->documentChanged();
     refreshEnding();
