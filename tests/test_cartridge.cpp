@@ -333,6 +333,45 @@ TEST(Cartridge, TheMelodyCartridgePlaysTheTableAndWhatTheEditorPreviews)
     }
 }
 
+TEST(Cartridge, RowsTheRoutineMisreadsPlayAsTheEditorPreviewsThem)
+{
+    // Without the exact tempo a row that counts V3P5, or a first voice naming no slot, beside
+    // another voice is read out of step: the next row's length taken for a sound number, and so
+    // on, reading past the module into what the cartridge holds there. The preview lays the
+    // module out as the cartridge does, and plays what it plays.
+    const test::TempDir tmp;
+    Document doc;
+    doc.patterns[0].assign({"O4:CR:DO  -0", "*", "O4:CR:MI  -2", "*", "-"});
+    doc.patterns[5].assign({"O3:NO:SOL -1", "*", "*", "*", "-"});
+    doc.patterns[14].assign({"O2:CR:LA  -0", "*", "-"});
+    doc.melody[0].assign({"V1P1", "xx", "V1P1"});
+    doc.melody[1].assign({"-", "V2P1", "V2P1"});
+    doc.melody[2].assign({"V3P5", "-", "V3P5"});
+    doc.tempo = Tempo{120, false, false};
+    TextLines module;
+    WriteModule(doc, module);
+    const Cartridge cartridge = Build(tmp.path(), module, {}, "main.c", "sonorak_melody.c");
+    ASSERT_FALSE(cartridge.rom.empty());
+    // The preview's console, frame by frame: one pass of such a table may last hours (its rows'
+    // lengths are read from the wrong bytes), more than a rendering holds.
+    const int frames = 3000;
+    std::map<int, Bytes> expected;
+    os7::Console console(module, os7::kSongAreas);
+    expected[0] = console.initBytes();
+    console.startMelody();
+    for (int f = 0; f < frames; ++f)
+        console.frame(expected[f]);
+    Machine machine(cartridge.rom);
+    const Trace& trace = machine.run(frames);
+    ASSERT_EQ(trace.fault, "");
+    const std::map<int, Bytes> played = ByFrame(trace.chip);
+    for (int f = 0; f < frames; ++f) {
+        const auto got = played.find(f);
+        ASSERT_NE(got, played.end()) << "frame " << f;
+        ASSERT_EQ(Hex(got->second), Hex(expected.at(f))) << "frame " << f;
+    }
+}
+
 TEST(Cartridge, TheGameCartridgePlaysItsSongsAndEffectsOnItsKeys)
 {
     const test::TempDir tmp;

@@ -780,7 +780,7 @@ TEST(MisreadRows, RowsCountingAVoiceWithoutASoundByte)
 TEST(MisreadRows, AreTheRowsWhoseBytesTheRoutineReadsOtherwise)
 {
     // The module's _Melodie read as the console routine reads it (a length, the count in bits 7-6
-    // of the first byte and the first sound in bits 3-0, a byte for each further sound), against
+    // of the first byte and the first sound in bits 5-0, a byte for each further sound), against
     // the sounds the rows mean: the first row read otherwise is the first row told misread.
     std::mt19937 random(40);
     const char* const names[] = {"-", "-", "xx", "V1P1", "V1P5", "V2P2", "V2P5", "V3P1", "V3P4", "V3P5"};
@@ -817,8 +817,8 @@ TEST(MisreadRows, AreTheRowsWhoseBytesTheRoutineReadsOtherwise)
             const long frames = byte(at) | byte(at + 1) << 8;
             const int first = byte(at + 2), count = (first >> 6) + 1;
             std::vector<int> read;
-            if ((first & 0x0F) != 0)
-                read.push_back(first & 0x0F);
+            if ((first & 0x3F) != 0)
+                read.push_back(first & 0x3F);
             for (int i = 1; i < count; ++i)
                 read.push_back(byte(at + 2 + static_cast<std::size_t>(i)));
             at += 2 + static_cast<std::size_t>(count);

@@ -319,7 +319,8 @@ TEST(ConsoleRoutine, CompilesAndLinksWithAGeneratedModule)
         ASSERT_NE(at, std::string::npos);
         const std::size_t start = map.rfind("0000", at);
         ASSERT_NE(start, std::string::npos);
-        EXPECT_EQ(std::stoul(map.substr(start, 8), nullptr, 16), image.labels.at(symbol));
+        EXPECT_EQ(std::stoul(map.substr(start, 8), nullptr, 16), image.labels.at(symbol))
+            << "kModuleOrigin is where the example cartridge links the module: see the map";
     }
     // And the cartridge's bytes are the preview's: the module, then unprogrammed 0xFF to the end.
     const std::size_t at = kModuleOrigin - kCartridge;

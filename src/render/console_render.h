@@ -20,6 +20,8 @@ inline constexpr std::uint16_t kCartridge = 0x8000;
 // Where a cartridge holds the module: after its 0x30 bytes of header and vectors, the compiled
 // routine and the example's main (console/example, linked with --code-loc 0x8030 as
 // sonorak_melody(3) shows). What lies past the module is unprogrammed ROM, which reads 0xFF.
+// The routine's test links that cartridge and checks this address against the linker's map:
+// a change of the routine's or the example's size moves it.
 inline constexpr std::uint16_t kModuleOrigin = 0x826C;
 // The bytes of the module the cartridge holds after the routine.
 inline constexpr std::size_t kModuleRoom = 0x10000 - kModuleOrigin;
