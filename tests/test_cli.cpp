@@ -851,6 +851,39 @@ TEST(Writers, AnEndingSignalLeavesTheOldFileAndNothingElse)
     }
 }
 
+// A signal that comes once the copy of a file written in place has begun waits for it: the file
+// is saved whole under both names, nothing else is left, and the signal then ends the program.
+TEST(Writers, ASignalDuringTheCopyInPlaceWaitsForIt)
+{
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    WriteWriterInputs(dir);
+    const std::string link = dir + "/link";
+    for (const Writer& writer : kWriters) {
+        const std::string target = dir + "/" + writer.target;
+        // What the program writes, run to its end.
+        std::vector<std::string> args = writer.args(dir, target);
+        args[0] = args[0].substr(args[0].rfind('/') + 1);
+        ::unlink(target.c_str());
+        ASSERT_EQ(Exec(args).status, 0) << writer.name;
+        const std::string written = test::ReadFile(target);
+        for (const int signal : {SIGTERM, SIGRTMIN}) {
+            SCOPED_TRACE(std::string(writer.name) + " " + std::to_string(signal));
+            test::WriteFile(target, "OLD");
+            ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+            const pid_t pid = StartHeldAt("copied", writer.args(dir, target));
+            ASSERT_GT(pid, 0);
+            ::kill(pid, signal);
+            const int status = test::Wait(pid);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+            EXPECT_EQ(test::ReadFile(target), written);
+            EXPECT_EQ(test::ReadFile(link), written);
+            EXPECT_TRUE(test::NoTemporaryFileIn(dir));
+            ::unlink(link.c_str());
+        }
+    }
+}
+
 // A kill that cannot be caught, just before a file with two links is written in place, leaves
 // the target whole and the backup of its old bytes beside it; the next write of that file, by
 // whichever program, says where the backup is and leaves it.

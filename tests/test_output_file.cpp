@@ -1,5 +1,6 @@
 // The careful writer against a disk that reports a failure only when asked to sync: the file
 // counts as saved only once its bytes are on the disk, so such a failure must leave the old file.
+#include "os/ending_signals.h"
 #include "os/output_file.h"
 #include "os/shared_library.h"
 #include "test_support.h"
@@ -12,11 +13,13 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -235,6 +238,62 @@ TEST(OutputFile, TheFileNamedAtTheEndWasSyncedBeforeItsName)
         ASSERT_NE(last, synced.rend()) << "the file under the target's name was never synced";
         EXPECT_EQ(last->named, c.hardLink); // renamed files: synced while still unnamed
     }
+}
+
+// In a program of several threads (the editor's audio and Qt's), an ending signal that the
+// system hands to another thread while the writer copies a file in place is passed on to the
+// writer and waits for it: the file is saved whole, then the signal ends the program. Taken in
+// the other thread, it would put the old bytes back under the copy's feet.
+TEST(OutputFile, ASignalToAnotherThreadWaitsForTheCopyInPlace)
+{
+    const test::TempDir tmp;
+    const std::string target = tmp.path() + "/song.mus";
+    test::WriteFile(target, "old bytes");
+    ASSERT_EQ(::link(target.c_str(), (tmp.path() + "/other").c_str()), 0);
+    int said[2], idle[2];
+    ASSERT_EQ(::pipe(said), 0);
+    ASSERT_EQ(::pipe(idle), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(said[1], STDERR_FILENO);
+        sonorak::os::RemoveTemporaryFileOnSignals();
+        std::thread other([&] { // a thread that takes the signals the writer holds back
+            const std::string tid = "thread " + std::to_string(::gettid()) + "\n";
+            (void)!::write(STDERR_FILENO, tid.data(), tid.size());
+            char c;
+            (void)!::read(idle[0], &c, 1);
+        });
+        ::setenv("SONORAK_TEST_HOLD", "copied", 1);
+        try {
+            OutputFile out(target);
+            out.write("new bytes, longer", 17);
+            out.commit();
+        } catch (const OutputFailure&) {
+        }
+        ::_exit(3); // not reached: the signal ends the program once the file is saved
+    }
+    ASSERT_GT(pid, 0);
+    ::close(said[1]);
+    std::string heard;
+    char c = 0;
+    while ((heard.find("hold copied\n") == std::string::npos || heard.back() != '\n' ||
+            heard.find("thread ") == std::string::npos) &&
+           ::read(said[0], &c, 1) == 1)
+        heard += c;
+    ::close(said[0]);
+    // The system hands a signal for the process to a thread that does not hold it back: sent to
+    // the other thread here, as the system would when the writer's thread is not waiting.
+    const std::size_t thread = heard.find("thread ");
+    ASSERT_NE(thread, std::string::npos) << heard;
+    const pid_t other = static_cast<pid_t>(std::stol(heard.substr(thread + 7)));
+    ASSERT_EQ(::syscall(SYS_tgkill, pid, other, SIGTERM), 0);
+    const int status = test::Wait(pid);
+    ::close(idle[1]);
+    ::close(idle[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(test::ReadFile(target), "new bytes, longer");
+    EXPECT_EQ(test::ReadFile(tmp.path() + "/other"), "new bytes, longer");
+    EXPECT_EQ(Names(tmp.path()), (std::vector<std::string>{"other", "song.mus"}));
 }
 
 TEST(OutputFile, ASyncedFileIsSaved)

@@ -51,8 +51,10 @@ bool CopyBytes(int from, int to);
 // that fails, so the old bytes are never lost. Safe in a signal handler.
 bool RestoreFromBackup(const char* backup, const char* target);
 
-// For the tests, which must interrupt a write at a known point rather than race it: with
-// SONORAK_TEST_HOLD naming `point`, says "hold POINT" on standard error and waits there for a
+// For the tests, which must interrupt a write at a known point rather than race it ("created":
+// the temporary file exists; "commit": its bytes are synced, the rename or the copy in place is
+// next; "copied": the new bytes are in place, the ending signals held): with SONORAK_TEST_HOLD
+// naming `point`, says "hold POINT" on standard error and waits there for a
 // signal, which then arrives exactly as it would at that point (it stays pending when
 // `signalsHeld`, as if it had come during the hold).
 void HoldForTest(const char* point, bool signalsHeld);

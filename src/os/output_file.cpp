@@ -441,6 +441,7 @@ void OutputFile::commitInPlace()
     bool copied = ::lseek(m_fd, 0, SEEK_SET) == 0 && ::lseek(m_targetFd, 0, SEEK_SET) == 0 &&
                   CopyBytes(m_fd, m_targetFd) && ::fsync(m_targetFd) == 0;
     int code = errno;
+    HoldForTest("copied", true); // a signal from here on waits for the file to be saved
     const int target = m_targetFd;
     m_targetFd = -1;
     if (::close(target) != 0 && copied) {
