@@ -157,6 +157,7 @@ void appendMelody(const Document& doc, TextLines& memo)
 {
     const MelodyRows rows(doc);
     const long stepFrames = doc.tempo.exact ? 0 : StepFrames(doc.tempo);
+    memo.reserve(memo.size() + 2 * static_cast<std::size_t>(rows.count()) + 4); // two lines a row
     memo.emplace_back("_Melodie:");
     for (int row = 0; row < rows.count(); ++row) {
         AppendMelodyLoopLabel("_Melodie", doc.ending, row, rows.count(), memo);
