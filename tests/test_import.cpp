@@ -761,6 +761,60 @@ TEST(ImportArrangement, AnAbaFormReusesItsSlot)
     EXPECT_EQ(assembled.bytes, result.report.arrangement.moduleBytes);
 }
 
+TEST(ImportArrangement, TheFilesLoopMarkGivesTheLoopRow)
+{
+    // Six bars of quarters, two by two different, and in a track of its own what marks the loop,
+    // at the tick given: the rows are cut so that one starts there (rows of 32 lines for a loop on
+    // line 32, of 64 for one on line 64) when a length allows it.
+    std::vector<Event> line;
+    for (const int first : {60, 72, 65})
+        for (const Event& e : NoteRun(first, 8, 96, 1))
+            line.push_back(e);
+    const auto meta = [](std::uint32_t delta, int type, const std::string& text) {
+        Event e{delta, {0xFF, type, static_cast<int>(text.size())}};
+        for (const char c : text)
+            e.bytes.push_back(static_cast<unsigned char>(c));
+        return e;
+    };
+    const std::uint32_t row2 = 8 * 96; // line 32
+    struct Case {
+        const char* what;
+        std::vector<Event> marks;
+        MelodyEnding ending;
+        const char* report; // the report's line, "" for none
+    };
+    const Case cases[] = {
+        {"a marker on a row's start", {meta(row2, 0x06, "loopStart")}, MelodyEnding::loopAt(1),
+         "Boucle du fichier (marqueur loopStart) à la ligne 33 : la mélodie boucle sur sa ligne 2"},
+        {"a text event, in capitals, and its end", {meta(row2 * 2, 0x01, "LOOPSTART"), meta(96, 0x06, "loopEnd")},
+         MelodyEnding::loopAt(1), "Boucle du fichier (marqueur loopStart) à la ligne 65 : la mélodie boucle sur sa ligne 2"},
+        {"controller 111", {Cc(row2, 1, 111, 0)}, MelodyEnding::loopAt(1),
+         "Boucle du fichier (contrôleur 111) à la ligne 33 : la mélodie boucle sur sa ligne 2"},
+        {"a marker over controller 111", {Cc(row2, 1, 111, 0), meta(row2, 0x06, "loopstart")}, MelodyEnding::loopAt(1),
+         "Boucle du fichier (marqueur loopStart) à la ligne 65 : la mélodie boucle sur sa ligne 2"},
+        {"inside a bar: rows cut there too", {meta(row2 + 3 * 96, 0x06, "loopStart")}, MelodyEnding::loopAt(1),
+         "Boucle du fichier (marqueur loopStart) à la ligne 45 : la mélodie boucle sur sa ligne 2"},
+        {"where no row can start: the nearest row start", {meta(24, 0x06, "loopStart")}, MelodyEnding::loopAt(0),
+         "Boucle du fichier (marqueur loopStart) à la ligne 2 : la mélodie boucle sur sa ligne 1, qui commence à la "
+         "ligne 1, le début de ligne le plus proche"},
+        {"only its end: no loop", {meta(row2, 0x06, "loopEnd")}, MelodyEnding(), ""},
+        {"other texts: no loop", {meta(row2, 0x06, "loop"), meta(0, 0x01, "loopStarts")}, MelodyEnding(), ""},
+        {"past the tune's end: no loop", {meta(row2 * 4, 0x06, "loopStart")}, MelodyEnding(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportResult result = ImportMidi(Smf({line, c.marks}), Reduce(0));
+        Document doc;
+        doc.ending = MelodyEnding::stop(); // the song before the import
+        ApplyMidiImport(doc, result, false);
+        EXPECT_EQ(doc.ending, c.ending);
+        const std::vector<std::string> lines = ImportReportLines(result.report);
+        const auto loop = std::find_if(lines.begin(), lines.end(),
+                                       [](const std::string& l) { return l.rfind("Boucle du fichier", 0) == 0; });
+        EXPECT_EQ(loop == lines.end() ? std::string() : *loop, c.report);
+    }
+}
+
 // The note heard at each line: a note line's name, carried through its continuation lines and
 // through the "-" lines that fill a row, which play nothing new.
 Lines Heard(const Lines& lines)

@@ -3,6 +3,7 @@
 #include "model/errors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -61,7 +62,7 @@ struct TrackReader {
     bool ended = false;
 
     // Reads up to the next event the import keeps into `event`: note, controller and pitch bend
-    // messages and the tempo; false at the end of the track. Throws MidiFileError where the data
+    // messages, the tempo and the loop's marks; false at the end of the track. Throws MidiFileError where the data
     // is not a well-formed event list: an event past the chunk's end, running status with none to
     // run, a data byte of 0x80 or more, a system message, a tempo not of three bytes, no
     // end-of-track event last; and, as a limit, a tick past kLastTick. A tempo of 0 is skipped.
@@ -143,6 +144,19 @@ struct TrackReader {
                 event.kind = MidiEventKind::Tempo;
                 event.a = static_cast<std::int32_t>(microseconds);
                 return true;
+            }
+            // Text (0x01) and marker (0x06) events that mark the loop.
+            if ((type == 0x01 || type == 0x06) && (length == 9 || length == 7)) {
+                std::string text(body);
+                for (char& c : text)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (text == "loopstart" || text == "loopend") {
+                    event = {};
+                    event.tick = static_cast<std::int32_t>(tick);
+                    event.kind = MidiEventKind::LoopMark;
+                    event.a = text == "loopend";
+                    return true;
+                }
             }
             if (type == 0x2F) {
                 if (length != 0 || at != data.size())

@@ -17,7 +17,9 @@ public:
     using Error::Error;
 };
 
-enum class MidiEventKind : std::uint8_t { NoteOn, NoteOff, Controller, PitchBend, Tempo };
+// LoopMark: a text or marker meta event "loopStart" or "loopEnd" (any case), as game tools mark
+// a tune's loop: `a` is 0 for the start, 1 for the end.
+enum class MidiEventKind : std::uint8_t { NoteOn, NoteOff, Controller, PitchBend, Tempo, LoopMark };
 
 // Twelve bytes, so the events of a file take at most four times its size: the shortest event
 // in a file, a note with running status, is three bytes.

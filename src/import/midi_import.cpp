@@ -390,7 +390,21 @@ ImportResult ImportMidi(std::string_view bytes, const ImportOptions& options)
     result.voices[kNoiseVoice] = options.drums ? writeDrums(all, grid, options.volume, drumEnd, report.drums)
                                                : std::vector<std::string>{std::string(kEmptyLine)};
     const Tempo tempo{report.bpm, options.pal, true};
-    result.arrangement = ArrangeSong(result.voices, tempo, 4 * grid.perQuarter, report.arrangement);
+    // A loop marked inside the tune: the rows are cut so that one starts there when a length
+    // allows it, else the loop goes to the row start nearest it.
+    if (all.loopTick >= 0 && grid.line(all.loopTick) < std::max(end, drumEnd)) {
+        report.loopLine = grid.line(all.loopTick);
+        report.loopByController = all.loopByController;
+    }
+    result.arrangement = ArrangeSong(result.voices, tempo, 4 * grid.perQuarter, report.arrangement,
+                                     report.loopLine > 0 ? report.loopLine : -1);
+    const ArrangementReport& rows = report.arrangement;
+    if (report.loopLine >= 0 && rows.sectionLines > 0 && rows.rows > 0) {
+        const std::int64_t row = std::min<std::int64_t>(
+            (report.loopLine + rows.sectionLines / 2) / rows.sectionLines, rows.rows - 1);
+        if (rows.stopLine < 0 || row * rows.sectionLines < rows.stopLine)
+            report.loopRow = static_cast<int>(row);
+    }
     return result;
 }
 
@@ -414,6 +428,7 @@ int DrumPadOf(int key)
 void ApplyMidiImport(Document& doc, const ImportResult& result, bool pal)
 {
     ApplyArrangement(doc, result.arrangement, Tempo{result.report.bpm, pal, true});
+    doc.ending = result.report.loopRow >= 0 ? MelodyEnding::loopAt(result.report.loopRow) : MelodyEnding();
 }
 
 std::vector<std::string> ImportReportLines(const ImportReport& report)
@@ -466,6 +481,18 @@ std::vector<std::string> ImportReportLines(const ImportReport& report)
                     percent(report.topInAnyVoice));
     for (std::string& line : ArrangementReportLines(report.arrangement, report.drums.placed > 0))
         lines.push_back(std::move(line));
+    if (report.loopLine >= 0) {
+        const std::int64_t sectionLines = report.arrangement.sectionLines;
+        const bool exact = report.loopRow >= 0 && report.loopRow * sectionLines == report.loopLine;
+        lines.push_back("Boucle du fichier (" +
+                        std::string(report.loopByController ? "contrôleur 111" : "marqueur loopStart") +
+                        ") à la ligne " + GroupedText(report.loopLine + 1) +
+                        (report.loopRow < 0 ? std::string(" : après la fin du module, la mélodie reprend au début")
+                         : exact ? " : la mélodie boucle sur sa ligne " + GroupedText(report.loopRow + 1)
+                                 : " : la mélodie boucle sur sa ligne " + GroupedText(report.loopRow + 1) +
+                                       ", qui commence à la ligne " + GroupedText(report.loopRow * sectionLines + 1) +
+                                       ", le début de ligne le plus proche"));
+    }
     if (report.pitchBends > 0)
         lines.push_back("Variations de hauteur (pitch bend) ignorées : " + GroupedText(report.pitchBends));
     return lines;

@@ -69,6 +69,11 @@ struct ImportReport {
     double topInAnyVoice = 0;
     ArrangementReport arrangement;
     DrumReport drums;
+    // The file's loop: the line it starts on, -1 when the file marks none; how it was marked;
+    // the melody row the song loops to, the row start nearest it, -1 when the module holds none.
+    std::int64_t loopLine = -1;
+    bool loopByController = false;
+    int loopRow = -1;
 };
 
 struct ImportResult {
@@ -93,7 +98,8 @@ std::vector<ChannelSummary> SummariseMidi(std::string_view bytes);
 ImportResult ImportMidi(std::string_view bytes, const ImportOptions& options);
 
 // Puts an import into the document, for the editor and sonorak-import alike: the voice lists,
-// the slots and the melody lists replaced by the arrangement, the tempo exact at the file's speed.
+// the slots and the melody lists replaced by the arrangement, the tempo exact at the file's speed,
+// and the melody looping to the file's loop when it marks one, else from its first row.
 void ApplyMidiImport(Document& doc, const ImportResult& result, bool pal);
 
 // The report as French lines: the tempo, one line per voice, the notes dropped, the module.

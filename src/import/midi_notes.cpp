@@ -115,9 +115,19 @@ MidiNotes CollectNotes(const MidiFile& file)
             break;
         case MidiEventKind::Controller:
             collector.controller(e);
+            if (e.a == 111 && out.loopTick < 0) {
+                out.loopTick = e.tick;
+                out.loopByController = true;
+            }
             break;
         case MidiEventKind::PitchBend:
             ++out.pitchBends;
+            break;
+        case MidiEventKind::LoopMark:
+            if (e.a == 0 && (out.loopTick < 0 || out.loopByController)) {
+                out.loopTick = e.tick;
+                out.loopByController = false;
+            }
             break;
         case MidiEventKind::Tempo:
             if (out.firstTempo == 0)

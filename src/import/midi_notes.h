@@ -34,6 +34,10 @@ struct MidiNotes {
     std::vector<TempoChange> tempos; // every tempo in force, from tick 0 (500,000 there if unset)
     std::int64_t endTick = 0;    // the end of the file
     int pitchBends = 0;          // pitch bend events, which no note line can hold
+    // Where the file's loop starts, -1 when it marks none: its first "loopStart" text or marker,
+    // else its first controller 111 (as RPG Maker and other game tools write it).
+    std::int64_t loopTick = -1;
+    bool loopByController = false;
 };
 
 // The notes of every channel. A note ends at its note-off, or with the sustain pedal
