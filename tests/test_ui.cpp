@@ -2602,6 +2602,8 @@ TEST_F(Window, OpensFilesFromTheCommandLineAndDrops)
         {{"sonorak", "--", "--bizarre.mus"}, "--bizarre.mus", "", false},
         {{"sonorak", "a.mus", "b.mus"}, "a.mus", "un seul fichier à la fois : b.mus", false},
         {{"sonorak", "--rien"}, "", "option inconnue --rien", false},
+        {{"sonorak", "--\x1B[2J"}, "", "option inconnue --\\x1B[2J", false}, // quoted for the terminal
+        {{"sonorak", "a.mus", "b\x07.mus"}, "a.mus", "un seul fichier à la fois : b\\x07.mus", false},
     };
     for (const Arguments& row : table) {
         std::vector<char*> argv;

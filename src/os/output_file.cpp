@@ -1,5 +1,7 @@
 #include "output_file.h"
 
+#include "ending_signals.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
@@ -7,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include "ending_signals.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
