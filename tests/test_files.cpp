@@ -706,3 +706,29 @@ TEST(BankFile, ReopenedBankReadsTheSongsAsTheyAreNow)
     EXPECT_EQ(BankSongPath("/x/game.snb", "/y/a.mus"), "/y/a.mus");
     EXPECT_THROW(LoadBank(file, dir + "/elsewhere/game.snb"), FileOpenError);
 }
+
+TEST(BankFile, NewNamesAndEffectsFromAVoice)
+{
+    BankFile bank;
+    EXPECT_EQ(NewEffectName(bank), "effet1");
+    bank.effects.emplace_back("effet1", 0, std::vector<std::string>{"-"});
+    bank.songs.push_back({"titre", "t.mus", {}});
+    EXPECT_EQ(NewEffectName(bank), "effet2");
+    const struct {
+        const char* path;
+        const char* name;
+    } names[] = {{"/a/b/titre.mus", "titre1"}, {"/a/Niveau 2.mus", "Niveau2"}, {"2e.mus", "e"},
+                 {"/x/\xC3\xA9t\xC3\xA9.mus", "t"}, {"/x/123.mus", "chanson"}, {"sans", "sans"}};
+    for (const auto& n : names) {
+        EXPECT_EQ(NewSongName(bank, n.path), n.name) << n.path;
+        EXPECT_TRUE(IsSoundName(NewSongName(bank, n.path)));
+    }
+    Document doc;
+    doc.tempo = Tempo{90, true, false};
+    doc.noise.assign({"B0:CR:BLAN-0", "*", "-"});
+    const BankEffect effect = EffectFromVoice(doc, kNoiseVoice, "boum");
+    EXPECT_EQ(effect.voice, kNoiseVoice);
+    EXPECT_EQ(test::Lines(effect.lines), (std::vector<std::string>{"B0:CR:BLAN-0", "*", "-"}));
+    EXPECT_EQ(effect.tempo.bpm, 90);
+    EXPECT_TRUE(effect.tempo.pal);
+}

@@ -18,6 +18,7 @@
 #include "ui/form_services.h"
 #include "ui/glyphs.h"
 #include "ui/tform1.h"
+#include "files/bank_file.h"
 #include "render/console_render.h"
 #include "playback/renderings.h"
 #include "ui/time_ruler.h"
@@ -49,6 +50,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QGroupBox>
 #include <QLayout>
 #include <QMenu>
@@ -294,7 +296,8 @@ TEST_F(Window, StartingState)
     std::vector<QString> tabTexts;
     for (int i = 0; i < tabs->count(); ++i)
         tabTexts.push_back(tabs->tabText(i));
-    EXPECT_EQ(tabTexts, (std::vector<QString>{"Editeur de pattern", "Composeur de Melodie", "Code Melodie", "Rouleau de piano"}));
+    EXPECT_EQ(tabTexts, (std::vector<QString>{"Editeur de pattern", "Composeur de Melodie", "Code Melodie", "Rouleau de piano",
+                                              "Effets sonores"}));
     EXPECT_FALSE(W("TabSheetVGM")->isVisible());
     for (int v = 0; v < 3; ++v) {
         EXPECT_EQ(Voice(v)->model()->rowCount(), 1);
@@ -3472,4 +3475,96 @@ TEST_F(Roll, ALineSelectedElsewhereIsBroughtIntoSightAndANoteTellsItsLine)
     roll->centreOn(0, 0);
     EXPECT_EQ(tip(0, 0), QStringLiteral("O0:NO:DO  -0\n") + QString::fromStdString(UnplayableNoteTip("O0:NO:DO  -0")));
     EXPECT_EQ(tip(kNoiseVoice, 0), QStringLiteral("B1:CR:BLAN-2/PIAN — Caisse claire"));
+}
+
+TEST_F(Window, SoundEffectsAreWrittenInAVoiceAndPlayOverTheMelody)
+{
+    record.audio = true;
+    Open();
+    LoadSong(test::ReadFile(test::DataPath("worked_example.mus")));
+    // The shot, written in voice 1 with its keys: DO then MI, "Double croche".
+    Click(Voice(0), 0);
+    Click(Voice(0), 0);
+    Press(Radio("Note", 3));
+    Press("Button1");
+    Press("Button5");
+    const Texts shot = test::Lines(doc().voices[0]);
+    ShowTab(4);
+    auto* list = W<QListWidget>("ListEffets");
+    Press("BoutonNouvelEffet");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("effet1 (voix 1, %1 lignes)").arg(shot.size()));
+    // Named as a user types it; a name that is no C identifier is refused and the old one stays.
+    auto* name = W<QLineEdit>("EditNomEffet");
+    const auto rename = [&](const QString& text) {
+        QTest::mouseClick(name, Qt::LeftButton);
+        name->selectAll();
+        QTest::keyClicks(name, text);
+        Key(name, Qt::Key_Return);
+    };
+    rename("2tir");
+    EXPECT_EQ(record.messages.size(), 1u);
+    EXPECT_EQ(list->item(0)->text().left(7), "effet1 ");
+    rename("tir");
+    EXPECT_EQ(list->item(0)->text().left(4), "tir ");
+
+    // Alone, through the BIOS model: its two notes, then silence.
+    Press("BoutonEcouterEffet");
+    ASSERT_NE(record.engine, nullptr);
+    EXPECT_TRUE(record.engine->playing());
+    EXPECT_EQ(Status(), QStringLiteral("Écoute de l'effet « tir » comme sur la console"));
+    Bank alone;
+    alone.songs.push_back({"song", doc()});
+    alone.effects.emplace_back("tir", 0, shot, doc().tempo);
+    MemorySink effectAlone;
+    const std::uint64_t effectSamples = os7::RenderConsoleBank(alone, "", {{0, "tir"}}, effectAlone);
+    EXPECT_EQ(record.engine->playable()->stream.samples(), effectSamples);
+
+    // Over the melody: triggered while it plays, from the frame after the one heard.
+    Press("BoutonJouerAvecEffets");
+    EXPECT_TRUE(record.engine->playing());
+    PullSound(40 * 735);
+    // The output plays the block of the last sample pulled, in frame 39: the effect starts at 40.
+    const std::uint64_t frame = record.engine->blockPosition() / 735 + 1;
+    EXPECT_EQ(frame, 40u);
+    Press("BoutonDeclencherEffet");
+    EXPECT_EQ(Status(), QStringLiteral("Effet « tir » déclenché à la trame %1").arg(frame));
+    MemorySink over;
+    EXPECT_EQ(record.engine->playable()->stream.samples(), os7::RenderConsoleBank(alone, "song", {{frame, "tir"}}, over));
+    EXPECT_TRUE(record.engine->playing());
+
+    // The bank: the open song by its file, the effect with its lines; saved, then exported.
+    Press("BoutonAjouterChanson");
+    EXPECT_EQ(W<QLabel>("LabelChansonsBanque")->text(), "Chansons de la banque : song (song.mus)");
+    record.nextFile = QString::fromStdString(dir.path() + "/game"); // typed without its extension
+    Press("BoutonEnregistrerBanque");
+    const BankFile saved = ParseBankText(test::ReadFile(dir.path() + "/game.snb"), "game.snb");
+    ASSERT_EQ(saved.songs.size(), 1u);
+    EXPECT_EQ(saved.songs[0].path, "song.mus");
+    ASSERT_EQ(saved.effects.size(), 1u);
+    EXPECT_EQ(test::Lines(saved.effects[0].lines), shot);
+    record.nextFile = QString::fromStdString(dir.path() + "/sons");
+    Press("BoutonExporterBanque");
+    Bank bank = LoadBank(saved, dir.path() + "/game.snb");
+    const BankModule made = GenerateBank(bank, "SONS_H");
+    EXPECT_EQ(test::ReadFile(dir.path() + "/sons.s"), JoinLines(made.module));
+    EXPECT_EQ(test::ReadFile(dir.path() + "/sons.h"), JoinLines(made.header));
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("Module de la banque enregistré : ")));
+
+    // Edited in its voice again: voice 1 gets its lines and becomes the active one.
+    Click(Voice(0), 0);
+    Press("ButtonSup1");
+    ShowTab(4);
+    Press("BoutonEditerEffet");
+    EXPECT_EQ(W<QTabWidget>("PageControl1")->currentIndex(), 0);
+    EXPECT_EQ(test::Lines(doc().voices[0]), shot);
+    EXPECT_EQ(ActiveVoice(doc()), 0);
+    // A bank opened again gives the song and the effect back.
+    ShowTab(4);
+    Press("BoutonSupprimerEffet");
+    EXPECT_EQ(list->count(), 0);
+    record.nextFile = QString::fromStdString(dir.path() + "/game.snb");
+    Press("BoutonOuvrirBanque");
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(W<QLabel>("LabelChansonsBanque")->text(), "Chansons de la banque : song (song.mus)");
 }

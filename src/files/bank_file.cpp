@@ -3,6 +3,8 @@
 #include "song_file.h"
 #include "text_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -199,6 +201,52 @@ std::string BankSongPath(const std::string& bankPath, const std::string& songPat
         return songPath;
     const std::size_t slash = bankPath.find_last_of('/');
     return slash == std::string::npos ? songPath : bankPath.substr(0, slash + 1) + songPath;
+}
+
+BankEffect EffectFromVoice(const Document& doc, int voice, std::string name)
+{
+    return BankEffect(std::move(name), voice, doc.voiceList(voice).lines(), doc.tempo);
+}
+
+namespace {
+
+bool nameTaken(const BankFile& bank, const std::string& name)
+{
+    return std::any_of(bank.songs.begin(), bank.songs.end(), [&](const BankFileSong& s) { return s.name == name; }) ||
+           std::any_of(bank.effects.begin(), bank.effects.end(), [&](const BankEffect& e) { return e.name == name; });
+}
+
+// `stem`, or `stem` and the first number after it that makes a free name.
+std::string freeName(const BankFile& bank, const std::string& stem, bool numberAlways)
+{
+    if (!numberAlways && !nameTaken(bank, stem))
+        return stem;
+    for (int n = 1;; ++n)
+        if (const std::string name = stem + std::to_string(n); !nameTaken(bank, name))
+            return name;
+}
+
+} // namespace
+
+std::string NewEffectName(const BankFile& bank)
+{
+    return freeName(bank, "effet", true);
+}
+
+std::string NewSongName(const BankFile& bank, const std::string& path)
+{
+    std::string stem = path.substr(path.find_last_of('/') + 1);
+    stem = stem.substr(0, stem.rfind('.'));
+    std::string name;
+    for (const char c : stem) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 128 && (std::isalnum(u) || c == '_'))
+            name += c;
+    }
+    while (!name.empty() && !std::isalpha(static_cast<unsigned char>(name[0])))
+        name.erase(0, 1);
+    name = name.substr(0, 36);
+    return freeName(bank, name.empty() ? "chanson" : name, false);
 }
 
 Bank LoadBank(const BankFile& file, const std::string& bankPath)

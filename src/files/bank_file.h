@@ -43,6 +43,15 @@ std::string BankSongPath(const std::string& bankPath, const std::string& songPat
 // The bank with its songs read from their files as they are now, for GenerateBank.
 Bank LoadBank(const BankFile& file, const std::string& bankPath);
 
+// An effect of the lines of voice list `voice` (0..2, kNoiseVoice) at the document's tempo, on
+// that voice's channel: an effect is written in a voice list, with its keys and pads.
+BankEffect EffectFromVoice(const Document& doc, int voice, std::string name);
+// "effet1", "effet2" ...: the first that no song or effect of the bank is named.
+std::string NewEffectName(const BankFile& bank);
+// A name for the song of file `path`: its file name without extension, made a sound name
+// (letters, digits and "_"; "chanson" when nothing is left), and not yet taken in the bank.
+std::string NewSongName(const BankFile& bank, const std::string& path);
+
 // The channel as the bank file and the exporter write it: "1", "2", "3", "bruit"; -1 for none.
 int ParseChannel(std::string_view text);
 std::string ChannelName(int voice);

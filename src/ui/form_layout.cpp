@@ -27,6 +27,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QListWidget>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include <climits>
@@ -274,6 +276,7 @@ void TForm1::setupUi(QMainWindow* window)
     TabSheetRoll = named(new QWidget(PageControl1), "TabSheetRoll");
     (new QVBoxLayout(TabSheetRoll))->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
     PageControl1->addTab(TabSheetRoll, "Rouleau de piano");
+    PageControl1->addTab(buildEffectsTab(PageControl1), "Effets sonores");
     PageControl1->setCurrentIndex(0);
     layout->addWidget(PageControl1, 1);
     central->setLayout(layout);
@@ -727,6 +730,71 @@ void TForm1::buildPianoRoll(const sonorak::Document& doc)
     layout->addLayout(choice);
     PianoRoll = new PianoRollView(doc, TabSheetRoll);
     layout->addWidget(PianoRoll, 1);
+}
+
+QWidget* TForm1::buildEffectsTab(QWidget* parent)
+{
+    TabSheetEffets = named(new QWidget(parent), "TabSheetEffets");
+    auto* page = TabSheetEffets;
+    auto* layout = row(12);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    auto* left = column();
+    left->addWidget(new QLabel("Effets de la banque", page));
+    ListEffets = named(new QListWidget(page), "ListEffets");
+    ListEffets->setFont(listFont());
+    ListEffets->setMinimumWidth(180);
+    left->addWidget(ListEffets, 1);
+    layout->addLayout(left);
+
+    auto* right = column(6);
+    auto* fields = new QGridLayout;
+    fields->setContentsMargins(0, 0, 0, 0);
+    EditNomEffet = named(new QLineEdit(page), "EditNomEffet");
+    EditNomEffet->setMaxLength(40);
+    EditNomEffet->setToolTip("Un nom d'identifiant C : une lettre, puis des lettres, des chiffres ou « _ »");
+    ComboCanalEffet = named(new QComboBox(page), "ComboCanalEffet");
+    ComboCanalEffet->addItems({"Voix 1", "Voix 2", "Voix 3", "Bruit"});
+    fields->addWidget(new QLabel("Nom", page), 0, 0);
+    fields->addWidget(EditNomEffet, 0, 1);
+    fields->addWidget(new QLabel("Canal", page), 1, 0);
+    fields->addWidget(ComboCanalEffet, 1, 1);
+    right->addLayout(fields);
+    const auto buttons = [&](std::initializer_list<std::pair<QPushButton**, std::pair<const char*, const char*>>> list) {
+        auto* line = row(8);
+        for (const auto& [button, texts] : list) {
+            *button = makeButton(page, QString::fromUtf8(texts.first), texts.second);
+            line->addWidget(*button);
+        }
+        line->addStretch(1);
+        right->addLayout(line);
+    };
+    auto* help = new QLabel("Un effet s'écrit dans une liste de voix, avec ses touches, ses durées, ses volumes, ses "
+                            "instruments et ses pads, puis se prend ici : il joue sur le canal de cette voix.",
+                            page);
+    help->setWordWrap(true);
+    right->addWidget(help);
+    buttons({{&BoutonNouvelEffet, {"Nouvel effet depuis la voix active", "BoutonNouvelEffet"}},
+             {&BoutonReprendreVoix, {"Reprendre la voix active", "BoutonReprendreVoix"}}});
+    buttons({{&BoutonEditerEffet, {"Éditer dans sa voix", "BoutonEditerEffet"}},
+             {&BoutonSupprimerEffet, {"Supprimer l'effet", "BoutonSupprimerEffet"}}});
+    right->addSpacing(8);
+    buttons({{&BoutonEcouterEffet, {"Écouter l'effet", "BoutonEcouterEffet"}},
+             {&BoutonJouerAvecEffets, {"Jouer la mélodie comme la console", "BoutonJouerAvecEffets"}},
+             {&BoutonDeclencherEffet, {"Déclencher l'effet", "BoutonDeclencherEffet"}}});
+    BoutonDeclencherEffet->setToolTip("Pendant la mélodie : l'effet part à la trame suivante et prend son canal, "
+                                      "comme sur la console");
+    right->addSpacing(8);
+    LabelChansonsBanque = named(new QLabel(page), "LabelChansonsBanque");
+    LabelChansonsBanque->setWordWrap(true);
+    right->addWidget(LabelChansonsBanque);
+    buttons({{&BoutonAjouterChanson, {"Ajouter la chanson ouverte", "BoutonAjouterChanson"}}});
+    buttons({{&BoutonOuvrirBanque, {"Ouvrir une banque…", "BoutonOuvrirBanque"}},
+             {&BoutonEnregistrerBanque, {"Enregistrer la banque…", "BoutonEnregistrerBanque"}},
+             {&BoutonExporterBanque, {"Exporter le module…", "BoutonExporterBanque"}}});
+    right->addStretch(1);
+    layout->addLayout(right, 1);
+    page->setLayout(layout);
+    return page;
 }
 
 QWidget* TForm1::buildCodeTab(QWidget* parent)

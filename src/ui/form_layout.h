@@ -13,6 +13,8 @@ class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QGroupBox;
 class QMainWindow;
 class QMenu;
@@ -92,6 +94,23 @@ struct TForm1 {
     QTabWidget* PageControl1 = nullptr;
     QWidget* TabSheet2 = nullptr;     // the melody composer's page
     QWidget* TabSheetRoll = nullptr;  // the piano roll's page
+    // The sound effects' page: the bank's effects, each written in a voice list, and its songs.
+    QWidget* TabSheetEffets = nullptr;
+    QListWidget* ListEffets = nullptr;
+    QLineEdit* EditNomEffet = nullptr;
+    QComboBox* ComboCanalEffet = nullptr;
+    QPushButton* BoutonNouvelEffet = nullptr;
+    QPushButton* BoutonReprendreVoix = nullptr;
+    QPushButton* BoutonEditerEffet = nullptr;
+    QPushButton* BoutonSupprimerEffet = nullptr;
+    QPushButton* BoutonEcouterEffet = nullptr;
+    QPushButton* BoutonJouerAvecEffets = nullptr;
+    QPushButton* BoutonDeclencherEffet = nullptr;
+    QLabel* LabelChansonsBanque = nullptr;
+    QPushButton* BoutonAjouterChanson = nullptr;
+    QPushButton* BoutonOuvrirBanque = nullptr;
+    QPushButton* BoutonEnregistrerBanque = nullptr;
+    QPushButton* BoutonExporterBanque = nullptr;
     // The piano roll and what it shows, null until its page is first shown.
     PianoRollView* PianoRoll = nullptr;
     QRadioButton* RollPattern = nullptr;
@@ -124,6 +143,7 @@ private:
     QWidget* buildPatternEditor(QWidget* parent);
     QWidget* buildVgmPage(QWidget* parent);
     QWidget* buildCodeTab(QWidget* parent);
+    QWidget* buildEffectsTab(QWidget* parent);
     void buildMenus(QMainWindow* window);
 };
 

@@ -229,6 +229,15 @@ bool PlaybackController::playNote(int voice, const std::vector<std::string>& lin
     return true;
 }
 
+bool PlaybackController::playRendering(std::shared_ptr<const Playable> what, std::uint64_t start)
+{
+    m_userStopped = false;
+    if (!openOutput())
+        return false;
+    play(Source::Note, std::move(what), start);
+    return true;
+}
+
 void PlaybackController::play(Source source, std::shared_ptr<const Playable> what, std::uint64_t start)
 {
     m_process.stop();

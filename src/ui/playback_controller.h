@@ -47,6 +47,9 @@ public:
     // Plays the lines of one note, alone, on the channel of `voice`. False when there is no sound
     // output. Throws like the VGM writer.
     bool playNote(int voice, const std::vector<std::string>& lines);
+    // Plays a rendering of the console's (a bank's song with its effects, an effect alone) from
+    // sample `start`, without a playhead. False when there is no sound output.
+    bool playRendering(std::shared_ptr<const sonorak::Playable> what, std::uint64_t start);
     // Stops what plays, engine or player program; false when nothing played.
     bool stop();
     bool playing() const;

@@ -1,6 +1,7 @@
 #include "tform1.h"
 
 #include "code_view.h"
+#include "effects_page.h"
 #include "file_controller.h"
 #include "form_layout.h"
 #include "line_list_model.h"
@@ -285,6 +286,8 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
     connect(m_files.get(), &FileController::opened, statusBar(), &QStatusBar::clearMessage);
     connect(m_files.get(), &FileController::opened, this, &TForm1::showFirstLines);
     m_playback = new PlaybackController(this, *m_ui, m_doc, *m_services, *m_player);
+    m_effects = new EffectsPage(this, *m_ui, m_doc, *m_services, *m_playback,
+                                [this](const QString& name, const std::function<void()>& run) { return command(name, run); });
     connect(m_playback, &PlaybackController::playFromHereAsked, this, &TForm1::JouerIci1Click);
     for (int v = 0; v < kVoiceLists; ++v)
         attachModel(m_ui->ListVoix[v], m_doc.voiceList(v), true);

@@ -16,6 +16,7 @@
 #include <string>
 #include <memory>
 
+class EffectsPage;
 class FileController;
 class LineListModel;
 class LineListView;
@@ -239,6 +240,7 @@ private:
     std::unique_ptr<FileController> m_files;
     PlayerProcess* m_player; // a child of the window
     PlaybackController* m_playback = nullptr; // a child of the window
+    EffectsPage* m_effects = nullptr;        // the sound effects' page, a child of the window
     std::vector<std::unique_ptr<LineListModel>> m_models;
     EntryMenu m_entry;
     SlotMenu m_slotMenu;
