@@ -76,20 +76,24 @@ std::vector<std::string> Names(const std::string& folder)
     return names;
 }
 
+// The three ways a file is saved: a new file and a file replaced are renamed into place, a file
+// with two links is written in place after a backup copy.
+struct SaveKind {
+    const char* name;
+    const char* before; // the target's bytes, or null for no target
+    bool hardLink;      // a second link: written in place after a backup copy
+};
+constexpr SaveKind kSaveKinds[] = {
+    {"a new file", nullptr, false},
+    {"a file replaced", "old bytes", false},
+    {"a file with two links, written in place", "old bytes", true},
+};
+
 } // namespace
 
 TEST(OutputFile, ASyncFailureLeavesTheOldFile)
 {
-    struct Case {
-        const char* name;
-        const char* before; // the target's bytes, or null for no target
-        bool hardLink;      // a second link: written in place after a backup copy
-    } const cases[] = {
-        {"a new file", nullptr, false},
-        {"a file replaced", "old bytes", false},
-        {"a file with two links, written in place", "old bytes", true},
-    };
-    for (const Case& c : cases) {
+    for (const SaveKind& c : kSaveKinds) {
         SCOPED_TRACE(c.name);
         const test::TempDir tmp;
         const std::string target = tmp.path() + "/song.mus";
@@ -204,16 +208,7 @@ TEST(OutputFile, ANonOwnerWritesInPlaceAndKeepsTheOwner)
 // a file named but empty); a file with two links keeps its inode and is synced after the copy.
 TEST(OutputFile, TheFileNamedAtTheEndWasSyncedBeforeItsName)
 {
-    struct Case {
-        const char* name;
-        const char* before;
-        bool hardLink;
-    } const cases[] = {
-        {"a new file", nullptr, false},
-        {"a file replaced", "old bytes", false},
-        {"a file with two links, written in place", "old bytes", true},
-    };
-    for (const Case& c : cases) {
+    for (const SaveKind& c : kSaveKinds) {
         SCOPED_TRACE(c.name);
         const test::TempDir tmp;
         g_target = tmp.path() + "/song.mus";
