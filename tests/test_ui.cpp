@@ -3119,6 +3119,28 @@ TEST_F(Window, TheKeysShowTheDrumPadsOnTheNoiseVoice)
     }
 }
 
+// Each slot says its length in beats beside its title, its "-" lines left out, and follows the
+// lines that come into it.
+TEST_F(Window, TheSlotsShowTheirLengthInBeats)
+{
+    std::string v1p1 = "V1P1:\r\n";
+    for (int i = 0; i < 18; ++i)
+        v1p1 += "O4:DC:DO  -0\r\n";
+    LoadSong("VOIX1:\r\nO4:NO:MI  -0\r\n*\r\n*\r\n*\r\n-\r\n" + v1p1 + "-\r\nV2P1:\r\n-\r\n");
+    ShowTab(1);
+    EXPECT_EQ(W<QLabel>("LongueurV1P1")->text(), QStringLiteral("4,5 temps"));
+    EXPECT_EQ(W<QLabel>("LongueurV2P1")->text(), QString()); // only "-"
+    EXPECT_EQ(W<QLabel>("LongueurV1P2")->text(), QString());
+    EXPECT_TRUE(W<QLabel>("LongueurV1P1")->isVisible());
+    ShowTab(0);
+    Click(Voice(0), 0, Qt::RightButton);
+    Choose("AffecterlaPattern12");
+    ShowTab(1);
+    EXPECT_EQ(W<QLabel>("LongueurV1P2")->text(), QStringLiteral("1 temps"));
+    Choose("Annuler1");
+    EXPECT_EQ(W<QLabel>("LongueurV1P2")->text(), QString());
+}
+
 int main(int argc, char** argv)
 {
     // The settings of these tests live in a folder of their own.

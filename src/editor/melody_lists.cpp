@@ -79,4 +79,12 @@ void DeleteMelodyRow(Document& doc)
     }
 }
 
+int SlotSteps(const LineList& slot)
+{
+    int steps = 0;
+    for (int i = 0; i < slot.count(); ++i)
+        steps += !ReadsAsEmptyLine(slot.at(i));
+    return steps;
+}
+
 } // namespace sonorak

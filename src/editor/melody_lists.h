@@ -14,6 +14,9 @@ void InsertBlankMelodyRow(Document& doc);
 // "Supprimer": removes the selected row of the active melody list.
 void DeleteMelodyRow(Document& doc);
 
+// The steps a slot takes in a row: its lines but "-", four to a beat.
+int SlotSteps(const LineList& slot);
+
 // The loop row stays with the line it marks in a melody list of `rows` rows that a command edits:
 // a row inserted before `index` (-1 appends) at or above it pushes it down, a row removed at
 // `index` above it pulls it up. A list shorter than the loop row moves nothing.

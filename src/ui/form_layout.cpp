@@ -629,8 +629,15 @@ void TForm1::buildMelodyComposer()
             const int slot = v * 5 + p;
             const QString name = noise ? QString("BP%1").arg(p + 1) : QString("V%1P%2").arg(v + 1).arg(p + 1);
             auto* slotColumn = column(2);
-            slotColumn->addWidget(
-                named(new QLabel(QString("Pattern %1 (%2)").arg(p + 1).arg(name), group), "Label" + name));
+            auto* title = row(4);
+            title->addWidget(named(new QLabel(QString("Pattern %1 (%2)").arg(p + 1).arg(name), group), "Label" + name));
+            // The length takes the room the title leaves: it never widens the slot's column.
+            SlotLengths[slot] = named(new QLabel(group), "Longueur" + name);
+            SlotLengths[slot]->setToolTip(QStringLiteral("La longueur de la pattern, en temps (4 lignes par temps)"));
+            SlotLengths[slot]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            SlotLengths[slot]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            title->addWidget(SlotLengths[slot], 1);
+            slotColumn->addLayout(title);
             ListSlots[slot] = makeList(group, "List" + name, false, 16);
             slotColumn->addWidget(ListSlots[slot], 1);
             AddButtons[slot] = makeButton(group, "Ajouter à la Melodie", addButtonName(slot));

@@ -53,6 +53,7 @@ struct TForm1 {
     LineListView* ListClipboard = nullptr;
     // The melody composer's, null until it is built.
     std::array<LineListView*, 20> ListSlots{};     // ListV1P1..ListV3P5, then ListBP1..ListBP5
+    std::array<QLabel*, 20> SlotLengths{};         // beside each slot's title: its length in beats
     std::array<LineListView*, 4> ListMelodie{};    // ListMelodieV1..3, then ListMelodieBruit
     std::array<LineListView*, 3> ListVGMVOIX{};    // on the page that is never shown
     std::array<QPushButton*, 14> NoteButtons{};    // entry codes 1..14: Button1..Button13, Button32

@@ -422,6 +422,22 @@ void TForm1::buildComposer()
     for (int s = 0; s < kAllSlots; ++s) {
         attachModel(m_ui->ListSlots[s], m_doc.slotList(s), true);
         LineListView* slot = m_ui->ListSlots[s];
+        // The slot's length beside its title, as its lines come and go or change.
+        const auto showLength = [this, s] {
+            const int steps = SlotSteps(m_doc.slotList(s));
+            m_ui->SlotLengths[s]->setText(
+                steps == 0 ? QString() : QStringLiteral("%1 temps").arg(QLocale(QLocale::French).toString(steps / 4.0)));
+        };
+        showLength();
+        const QAbstractItemModel* model = slot->model();
+        connect(model, &QAbstractItemModel::rowsInserted, this, showLength);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, showLength);
+        connect(model, &QAbstractItemModel::modelReset, this, showLength);
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [showLength](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
+                    if (roles.isEmpty() || roles.contains(Qt::DisplayRole)) // not a selection repainted
+                        showLength();
+                });
         connectPickingList(slot, m_doc.slotList(s));
         connect(slot, &LineListView::hovered, this, [this, s] { ListV1P2MouseMove(s); });
         slot->setContextMenuPolicy(Qt::CustomContextMenu);
