@@ -258,3 +258,23 @@ TEST(Synth, MutedChannelsAreSilentAndKeepTheirPhase)
     EXPECT_NE(a, std::vector<int>(a.size(), 0));
     EXPECT_EQ(std::vector<int>(a.begin() + settled, a.end()), std::vector<int>(b.begin() + settled, b.end()));
 }
+
+TEST(Synth, AResetChipPlaysAsAFreshOne)
+{
+    // What a loop relies on: after a reset, the same writes give the same samples as on a chip
+    // fresh from power-up, whatever was playing: the noise register back at bit 14 (the noise
+    // heard here keeps the control of power-up), no step of the old tone left in the ring.
+    const auto play = [](Synth& chip) {
+        for (const std::uint8_t byte : {PeriodLatch(1, 300), PeriodData(300), AttenuationLatch(1, 2),
+                                        AttenuationLatch(kNoiseChannel, 4)})
+            chip.write(byte);
+        chip.run(Synth::kLookahead);
+        return Render(chip, kRate / 4);
+    };
+    Synth fresh(kClock, kRate);
+    const std::vector<int> expected = play(fresh);
+    Synth used = Chip({PeriodLatch(0, 77), PeriodData(77), AttenuationLatch(0, 0), NoiseLatch(6)});
+    Render(used, 8172); // the tone's last steps are still in the ring, where it wraps
+    used.reset();
+    EXPECT_EQ(play(used), expected);
+}

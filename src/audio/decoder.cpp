@@ -11,6 +11,7 @@ Decoder::~Decoder() = default;
 std::string Decoder::open(CheckedVgm&& vgm)
 {
     m_vgm = std::move(vgm);
+    m_chip.reset(); // its clock may be another
     m_total = m_vgm.samples;
     rewind();
     return {};
@@ -18,7 +19,12 @@ std::string Decoder::open(CheckedVgm&& vgm)
 
 void Decoder::rewind()
 {
-    m_chip = std::make_unique<sonorak::chip::Synth>(m_vgm.clock ? m_vgm.clock : sonorak::chip::kClock, sonorak::kVgmSampleRate);
+    // The chip is made once, at the opening: a loop rewinds on the audio thread, which must not
+    // allocate.
+    if (!m_chip)
+        m_chip = std::make_unique<sonorak::chip::Synth>(m_vgm.clock ? m_vgm.clock : sonorak::chip::kClock,
+                                                        sonorak::kVgmSampleRate);
+    m_chip->reset();
     m_chip->setMuted(m_muted);
     m_at = m_vgm.file.empty() ? 0 : sonorak::kVgmDataOffsetField + sonorak::VgmRead32(m_vgm.file.data() + sonorak::kVgmDataOffsetField);
     m_waiting = 0;
@@ -62,5 +68,6 @@ std::size_t Decoder::decode(std::int16_t* out, std::size_t frames)
 void Decoder::setMuted(unsigned mask)
 {
     m_muted = mask;
-    m_chip->setMuted(mask);
+    if (m_chip)
+        m_chip->setMuted(mask);
 }

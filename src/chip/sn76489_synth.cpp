@@ -116,9 +116,21 @@ Synth::Synth(std::uint32_t clock, std::uint32_t rate)
       // A tone of period N sounds at clock / (32 N): at or above half the rate when N is this or less.
       m_silentPeriod(static_cast<int>(clock / (16 * static_cast<std::uint64_t>(rate))))
 {
+    reset();
+}
+
+void Synth::reset()
+{
+    m_registers = Registers();
+    m_channel = {};
     for (int c = 0; c < kToneChannels; ++c)
         m_channel[static_cast<std::size_t>(c)].next = 1; // period 0 runs out at the first step
     m_channel[kNoiseChannel].next = 32;
+    m_shifter = 0x4000;
+    m_now = m_step = m_read = 0;
+    m_sum = 0;
+    std::fill(m_deltas.begin(), m_deltas.end(), 0);
+    setMuted(m_muted);
 }
 
 int Synth::tonePeriod(int channel) const

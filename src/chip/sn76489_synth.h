@@ -48,6 +48,9 @@ public:
     void read(std::int16_t* out, std::size_t frames);
     // Silences the channels whose bit is set (bit 0 tone 1 .. bit 3 noise) from now on.
     void setMuted(unsigned mask);
+    // Back to power-up and to time 0, in the memory it has (nothing is allocated); the muted
+    // channels stay muted.
+    void reset();
 
     const Registers& registers() const { return m_registers; }
     // The band-limited step's taps, made once.
