@@ -19,6 +19,7 @@ extern "C" {
 #include <z80ex/z80ex.h>
 }
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -329,6 +330,48 @@ TEST(Cartridge, TheMelodyCartridgePlaysTheTableAndWhatTheEditorPreviews)
             const auto got = played.find(f);
             ASSERT_NE(got, played.end()) << "frame " << f;
             ASSERT_EQ(Hex(got->second), Hex(expected.at(f))) << "frame " << f;
+        }
+    }
+}
+
+TEST(Cartridge, TheMelodyCartridgeLoopsToItsLoopRowOrEnds)
+{
+    // The shipped routine on the Z80: after the last row it goes on at the loop row (the intro
+    // heard once) or, for a tune that plays once, starts nothing more and the chip falls silent.
+    const Tempo tempo{120, false, true};
+    for (const MelodyEnding ending : {MelodyEnding::loopAt(2), MelodyEnding::loopAt(3), MelodyEnding::stop()}) {
+        SCOPED_TRACE(ending.kind == MelodyEnding::Kind::Stop ? std::string("once") : "loop " + std::to_string(ending.row));
+        const test::TempDir tmp;
+        Document doc = RichSong(tempo);
+        doc.ending = ending;
+        TextLines module;
+        WriteModule(doc, module);
+        const Cartridge cartridge = Build(tmp.path(), module, {}, "main.c", "sonorak_melody.c");
+        ASSERT_FALSE(cartridge.rom.empty());
+        MemorySink vgm;
+        const int frames = static_cast<int>(RenderMelody(doc, vgm) / kVgmNtscFrameSamples); // one pass
+        Machine machine(cartridge.rom);
+        const Trace& trace = machine.run(3 * frames);
+        ASSERT_EQ(trace.fault, "");
+        const auto calls = TableCalls(cartridge.rom, Symbol(cartridge.map, "_Melodie"), 3 * frames);
+        EXPECT_EQ(trace.playIts, calls);
+        // The later passes play on, without the intro: fewer sounds than the first pass's again.
+        const auto firstPass = std::count_if(calls.begin(), calls.end(), [&](const auto& call) { return call.first < frames - 1; });
+        if (ending.kind == MelodyEnding::Kind::Loop) {
+            ASSERT_FALSE(trace.playIts.empty());
+            EXPECT_GE(trace.playIts.back().first, 2 * frames);
+            EXPECT_LT(static_cast<long>(calls.size()), 3 * firstPass);
+        } else {
+            ASSERT_FALSE(trace.playIts.empty());
+            EXPECT_LT(trace.playIts.back().first, frames);
+            // After the tune, every frame leaves each channel at attenuation 15.
+            const std::map<int, Bytes> played = ByFrame(trace.chip);
+            for (int f = frames + 1; f < 3 * frames; ++f) {
+                const Bytes& bytes = played.at(f);
+                for (const std::uint8_t b : bytes)
+                    if ((b & 0x90) == 0x90)
+                        ASSERT_EQ(b & 0x0F, 0x0F) << "frame " << f;
+            }
         }
     }
 }
