@@ -176,6 +176,50 @@ TEST(NoteEntry, OverwriteWritesOverTheLinesANoteCovers)
     EXPECT_EQ(Lines(doc.voices[0]), Join({doNoir, {"-"}}));
 }
 
+// A range marks whole notes from its anchor to a line, either way, over the marks the list had;
+// extended again it takes back its previous extent, never those marks.
+TEST(CheckMarks, ARangeMarksWholeNotesOverTheMarksThereWere)
+{
+    // 0 DO (NO) 1-3 *, 4 MI (CR) 5 *, 6 rest (DC), 7 "-", 8 SOL (CR) 9 *, 10 "-"
+    const Texts lines = Join({Repeat("O4:NO:DO  -0", 3), Repeat("O4:CR:MI  -0", 1), {"O4:DC:##  -F", "-"},
+                              Repeat("O4:CR:SOL -0", 1), {"-"}});
+    const auto marks = [](const LineList& list) {
+        std::string shown;
+        for (int i = 0; i < list.count(); ++i)
+            shown += list.mark(i) ? 'x' : '.';
+        return shown;
+    };
+    struct Case {
+        int anchor;
+        std::vector<int> extents; // the lines the range is extended to, one after the other
+        std::string after;
+    };
+    const Case cases[] = {
+        {0, {4}, "xxxxxx.....x"},           // the note at the end is marked whole
+        {2, {4}, "xxxxxx.....x"},           // a "*" anchor widens back to its note line
+        {9, {5}, "....xxx.xx.x"},           // upwards; "-" stays unmarked
+        {0, {9, 1}, "xxxx.......x"},        // shrunk back: the lines it left go unmarked
+        {4, {10}, "....xxx.xx.x"},          // to the closing "-"
+        {6, {6}, "......x....x"},           // the anchor alone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        LineList list(true);
+        list.assign(lines);
+        list.append("O4:DC:SI  -0");
+        list.setMark(11, true); // marked before: stays whatever the range does
+        NoteRangeMarks range;
+        range.begin(list, c.anchor);
+        for (int to : c.extents)
+            range.extend(list, to);
+        EXPECT_EQ(marks(list), c.after);
+        EXPECT_TRUE(range.active(list));
+        range.end();
+        range.extend(list, 0); // an ended range marks nothing
+        EXPECT_EQ(marks(list), c.after);
+    }
+}
+
 TEST(VoiceSelection, PressMakesTheListActive)
 {
     // A press on list `voice` of `lines` lines whose selection is `before`, while another list

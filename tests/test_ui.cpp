@@ -3141,6 +3141,32 @@ TEST_F(Window, TheSlotsShowTheirLengthInBeats)
     EXPECT_EQ(W<QLabel>("LongueurV1P2")->text(), QString());
 }
 
+// Shift with a click or the arrows marks the notes from the line selected before to the line
+// reached; a plain click starts afresh, and "Copier vers Press Papier" takes the range.
+TEST_F(Window, ShiftClickAndShiftArrowsMarkARangeOfNotes)
+{
+    LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\nO4:CR:MI  -0\r\n*\r\nO4:DC:SOL -0\r\nO4:DC:LA  -0\r\n-\r\n");
+    Click(Voice(0), 0);
+    QTest::mouseClick(Voice(0)->viewport(), Qt::LeftButton, Qt::ShiftModifier, RowCentre(Voice(0), 5));
+    QApplication::processEvents();
+    EXPECT_EQ(Marks(0), (std::vector<bool>{true, true, true, true, true, true, false, false, false}));
+    EXPECT_EQ(doc().voices[0].selected(), 5);
+    Key(Voice(0), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Marks(0), (std::vector<bool>{true, true, true, true, true, true, true, false, false}));
+    Key(Voice(0), Qt::Key_Up, Qt::ShiftModifier);
+    Key(Voice(0), Qt::Key_Up, Qt::ShiftModifier);
+    Key(Voice(0), Qt::Key_Up, Qt::ShiftModifier); // line 3, a "*" of the first note
+    EXPECT_EQ(doc().voices[0].selected(), 3);
+    EXPECT_EQ(Marks(0), (std::vector<bool>{true, true, true, true, false, false, false, false, false}));
+    Choose("Copier1");
+    EXPECT_EQ(doc().clipboard.lines(), (Texts{"O4:NO:DO  -0", "*", "*", "*"}));
+    // A plain click starts a new range from its line; the first range's marks stay.
+    Click(Voice(0), 7);
+    Key(Voice(0), Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(Marks(0), (std::vector<bool>{true, true, true, true, false, false, false, true, false}));
+    EXPECT_TRUE(record.errors.empty());
+}
+
 int main(int argc, char** argv)
 {
     // The settings of these tests live in a folder of their own.

@@ -58,6 +58,11 @@ private:
     bool m_scrolls;
 };
 
+bool LineListView::marks() const
+{
+    return m_model && m_model->list().checkable();
+}
+
 bool LineListView::followsSelection() const
 {
     return Gesture::lets(*this);
@@ -264,6 +269,11 @@ void LineListView::press(QMouseEvent* event)
     const bool onBox = row >= 0 && (model()->flags(model()->index(row, 0)) & Qt::ItemIsUserCheckable) &&
                        checkBoxRect(row).contains(pos);
     const Gesture gesture(*this, false);
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::ShiftModifier && row >= 0 && marks()) {
+        emit rangeRequested(row);
+        event->accept();
+        return;
+    }
     emit pressed(event->button(), row, onBox);
     event->accept();
 }
@@ -343,7 +353,10 @@ void LineListView::keyPressEvent(QKeyEvent* event)
     // Also on the line already selected, as a click on it: a key on a list that is not the
     // active one makes it active.
     const Gesture gesture(*this, true);
-    emit rowRequested(std::clamp(row, 0, count - 1));
+    if (event->modifiers() == Qt::ShiftModifier && marks())
+        emit rangeRequested(std::clamp(row, 0, count - 1));
+    else
+        emit rowRequested(std::clamp(row, 0, count - 1));
 }
 
 void LineListView::focusInEvent(QFocusEvent* event)

@@ -42,6 +42,9 @@ signals:
     void pressed(Qt::MouseButton button, int row, bool onCheckBox);
     // A navigation key asks for line `row` (already clamped to the list, maybe the selected one).
     void rowRequested(int row);
+    // On a list with check marks, Shift with a left press on line `row`, or with a navigation key
+    // that asks for it: the marked range runs to that line.
+    void rangeRequested(int row);
     // The space bar on the list.
     void spacePressed();
     // The Delete key on the list.
@@ -85,6 +88,8 @@ private:
     // a key. Outside a gesture (a note entered, an undo) every list follows its selection.
     class Gesture;
     bool followsSelection() const;
+    // Whether the list's lines carry check marks.
+    bool marks() const;
     void press(QMouseEvent* event);
     int pageRows() const;
     // Takes the size of every row from the first one and sets the scroll ranges.

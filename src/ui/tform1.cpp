@@ -388,6 +388,7 @@ void TForm1::connectLists()
         LineListView* voice = m_ui->ListVoix[v];
         connect(voice, &LineListView::pressed, this, kVoiceMouseDown[v]);
         connect(voice, &LineListView::rowRequested, this, kVoiceClick[v]);
+        connect(voice, &LineListView::rangeRequested, this, [this, v](int row) { VoiceRange(v, row); });
         connect(voice, &LineListView::spacePressed, this, kVoiceClickCheck[v]);
         connect(voice, &LineListView::deletePressed, this, kVoiceDelete[v]);
         connect(voice, &LineListView::hovered, this, [this, v] { ListVoix1MouseMove(v); });
@@ -625,6 +626,7 @@ void TForm1::DeleteNote(int voice)
 // a check box then toggles that line's mark and the marking rule runs.
 void TForm1::VoicePress(int voice, Qt::MouseButton button, int row, bool onCheckBox)
 {
+    m_range.end();
     command({}, [&] { sonorak::VoiceMouseDown(m_doc, voice, coreButton(button), row); });
     if (button != Qt::LeftButton || row < 0)
         return;
@@ -637,9 +639,25 @@ void TForm1::VoicePress(int voice, Qt::MouseButton button, int row, bool onCheck
 // tune can be written in every voice without the mouse; then the selection handling runs.
 void TForm1::VoiceKey(int voice, int row)
 {
+    m_range.end();
     if (ActiveVoice(m_doc) != voice)
         command({}, [&] { sonorak::VoiceMouseDown(m_doc, voice, MouseButton::Left, -1); });
     VoiceClick(voice, row);
+}
+
+// Shift with a press or an arrow: the line is picked as a press or a key picks it, and the
+// marked range runs from where the selection stood when the range began to that line. An edit
+// that moved lines since starts a new range.
+void TForm1::VoiceRange(int voice, int row)
+{
+    LineList& list = m_doc.voiceList(voice);
+    if (!m_range.active(list) || list.count() != m_rangeLines)
+        m_range.begin(list, list.selected() >= 0 ? list.selected() : row);
+    if (ActiveVoice(m_doc) != voice)
+        command({}, [&] { sonorak::VoiceMouseDown(m_doc, voice, MouseButton::Left, -1); });
+    VoiceClick(voice, row);
+    command({}, [&] { m_range.extend(list, row); });
+    m_rangeLines = list.count();
 }
 
 void TForm1::VoiceClick(int voice, int row)

@@ -2,6 +2,7 @@
 // The main window: the command boundary and the routing of the user's own gestures. A press, a
 // click or a key on a control becomes one command over the document; the views then show the
 // document. No view keeps a selection of its own and no view signal becomes a command.
+#include "editor/check_marks.h"
 #include "editor/document.h"
 #include "editor/history.h"
 #include "entry_menu.h"
@@ -208,6 +209,7 @@ private:
     void VoicePress(int voice, Qt::MouseButton button, int row, bool onCheckBox);
     void VoiceClick(int voice, int row);
     void VoiceKey(int voice, int row);
+    void VoiceRange(int voice, int row);
     void ToggleMark(int voice);
     void MelodyPress(int melody, Qt::MouseButton button, int row);
     // A list without commands of its own (slots, clipboard): the press or key picks the line.
@@ -242,6 +244,9 @@ private:
     PlaybackController* m_playback = nullptr; // a child of the window
     EffectsPage* m_effects = nullptr;        // the sound effects' page, a child of the window
     std::vector<std::unique_ptr<LineListModel>> m_models;
+    // The range of notes Shift with a press or the arrows is marking, and its list's length then.
+    sonorak::NoteRangeMarks m_range;
+    int m_rangeLines = 0;
     EntryMenu m_entry;
     SlotMenu m_slotMenu;
     std::vector<class LoopMark*> m_loopMarks; // one per melody list, once the composer is built
