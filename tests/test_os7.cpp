@@ -688,6 +688,16 @@ BankEffect Effect(const std::string& name, int voice, const Texts& lines)
     return BankEffect(name, voice, lines, Tempo{120, false, false});
 }
 
+// The scale, a shot of three notes on voice 1 and an explosion of two on the noise.
+Bank ScaleShotAndExplosion()
+{
+    Bank bank;
+    bank.songs.push_back({"gamme", Scale()});
+    bank.effects = {Effect("tir", 0, {"O5:DC:DO  -0", "O5:DC:MI  -2", "O6:DC:SOL -4", "-"}),
+                    Effect("boum", kNoiseVoice, {"B0:DC:BLAN-0", "B2:DC:PERI-1", "-"})};
+    return bank;
+}
+
 } // namespace
 
 TEST(Bank, EverySongSoundsAsItsOwnModuleFrameForFrame)
@@ -738,10 +748,7 @@ TEST(Bank, EverySongSoundsAsItsOwnModuleFrameForFrame)
 
 TEST(Bank, AnEffectTakesItsChannelForExactlyItsFrames)
 {
-    Bank bank;
-    bank.songs.push_back({"gamme", Scale()});
-    bank.effects = {Effect("tir", 0, {"O5:DC:DO  -0", "O5:DC:MI  -2", "O6:DC:SOL -4", "-"}),
-                    Effect("boum", kNoiseVoice, {"B0:DC:BLAN-0", "B2:DC:PERI-1", "-"})};
+    const Bank bank = ScaleShotAndExplosion();
     const BankModule made = GenerateBank(bank, "S");
     const long dc = FrameCount("DC", bank.effects[0].tempo);
     const struct {
@@ -845,10 +852,7 @@ TEST(Bank, TwoEffectsOnOneChannelAndStoppedSounds)
 
 TEST(Bank, TheConsolePreviewOfASongWithItsEffects)
 {
-    Bank bank;
-    bank.songs.push_back({"gamme", Scale()});
-    bank.effects = {Effect("tir", 0, {"O5:DC:DO  -0", "O5:DC:MI  -2", "O6:DC:SOL -4", "-"}),
-                    Effect("boum", kNoiseVoice, {"B0:DC:BLAN-0", "B2:DC:PERI-1", "-"})};
+    const Bank bank = ScaleShotAndExplosion();
     const BankModule made = GenerateBank(bank, "S");
     const long dc = FrameCount("DC", bank.effects[0].tempo);
     // The preview is the console driven by hand: the song, the shot at 40 and 41, the explosion at 5.
