@@ -196,15 +196,15 @@ using VoiceRow = void (TForm1::*)(int);
 using VoiceCommand = void (TForm1::*)();
 using MelodyDown = void (TForm1::*)(Qt::MouseButton, int);
 constexpr VoiceDown kVoiceMouseDown[] = {&TForm1::ListVoix1MouseDown, &TForm1::ListVoix2MouseDown,
-                                         &TForm1::ListVoix3MouseDown, &TForm1::ListVoix4MouseDown};
+                                         &TForm1::ListVoix3MouseDown, &TForm1::ListBruitMouseDown};
 constexpr VoiceRow kVoiceClick[] = {&TForm1::ListVoix1Click, &TForm1::ListVoix2Click, &TForm1::ListVoix3Click,
-                                    &TForm1::ListVoix4Click};
+                                    &TForm1::ListBruitClick};
 constexpr VoiceCommand kVoiceClickCheck[] = {&TForm1::ListVoix1ClickCheck, &TForm1::ListVoix2ClickCheck,
-                                             &TForm1::ListVoix3ClickCheck, &TForm1::ListVoix4ClickCheck};
+                                             &TForm1::ListVoix3ClickCheck, &TForm1::ListBruitClickCheck};
 constexpr VoiceCommand kVoiceDelete[] = {&TForm1::ButtonSup1Click, &TForm1::ButtonSup2Click, &TForm1::ButtonSup3Click,
                                          &TForm1::ButtonSup4Click};
 constexpr MelodyDown kMelodyMouseDown[] = {&TForm1::ListMelodieV1MouseDown, &TForm1::ListMelodieV2MouseDown,
-                                           &TForm1::ListMelodieV3MouseDown, &TForm1::ListMelodieV4MouseDown};
+                                           &TForm1::ListMelodieV3MouseDown, &TForm1::ListMelodieBruitMouseDown};
 static_assert(std::size(kVoiceMouseDown) == sonorak::kVoiceLists && std::size(kMelodyMouseDown) == sonorak::kVoiceLists);
 
 // The controls of one kind by name, gathered in one walk of the window instead of one walk a
@@ -837,15 +837,15 @@ void TForm1::Button32Click() { InsertNote(EntrySeparator); }
 void TForm1::ListVoix1MouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(0, button, row, onCheckBox); }
 void TForm1::ListVoix2MouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(1, button, row, onCheckBox); }
 void TForm1::ListVoix3MouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(2, button, row, onCheckBox); }
-void TForm1::ListVoix4MouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(3, button, row, onCheckBox); }
+void TForm1::ListBruitMouseDown(Qt::MouseButton button, int row, bool onCheckBox) { VoicePress(3, button, row, onCheckBox); }
 void TForm1::ListVoix1Click(int row) { VoiceKey(0, row); }
 void TForm1::ListVoix2Click(int row) { VoiceKey(1, row); }
 void TForm1::ListVoix3Click(int row) { VoiceKey(2, row); }
-void TForm1::ListVoix4Click(int row) { VoiceKey(3, row); }
+void TForm1::ListBruitClick(int row) { VoiceKey(3, row); }
 void TForm1::ListVoix1ClickCheck() { ToggleMark(0); }
 void TForm1::ListVoix2ClickCheck() { ToggleMark(1); }
 void TForm1::ListVoix3ClickCheck() { ToggleMark(2); }
-void TForm1::ListVoix4ClickCheck() { ToggleMark(3); }
+void TForm1::ListBruitClickCheck() { ToggleMark(3); }
 void TForm1::ListVoix1MouseMove(int voice) { showLineCount(m_ui->ListVoix[voice], m_doc.voiceList(voice)); }
 void TForm1::ButtonSup1Click() { DeleteNote(0); }
 void TForm1::ButtonSup2Click() { DeleteNote(1); }
@@ -894,7 +894,7 @@ void TForm1::Button37Click() { AddToMelody(19); }
 void TForm1::ListMelodieV1MouseDown(Qt::MouseButton button, int row) { MelodyPress(0, button, row); }
 void TForm1::ListMelodieV2MouseDown(Qt::MouseButton button, int row) { MelodyPress(1, button, row); }
 void TForm1::ListMelodieV3MouseDown(Qt::MouseButton button, int row) { MelodyPress(2, button, row); }
-void TForm1::ListMelodieV4MouseDown(Qt::MouseButton button, int row) { MelodyPress(3, button, row); }
+void TForm1::ListMelodieBruitMouseDown(Qt::MouseButton button, int row) { MelodyPress(3, button, row); }
 void TForm1::ListV1P2MouseMove(int slot) { showLineCount(m_ui->ListSlots[slot], m_doc.slotList(slot)); }
 void TForm1::BoucleIci1Click()
 {

@@ -68,15 +68,15 @@ public:
     void ListVoix1MouseDown(Qt::MouseButton button, int row, bool onCheckBox);
     void ListVoix2MouseDown(Qt::MouseButton button, int row, bool onCheckBox);
     void ListVoix3MouseDown(Qt::MouseButton button, int row, bool onCheckBox);
-    void ListVoix4MouseDown(Qt::MouseButton button, int row, bool onCheckBox);
+    void ListBruitMouseDown(Qt::MouseButton button, int row, bool onCheckBox);
     void ListVoix1Click(int row);
     void ListVoix2Click(int row);
     void ListVoix3Click(int row);
-    void ListVoix4Click(int row);
+    void ListBruitClick(int row);
     void ListVoix1ClickCheck();
     void ListVoix2ClickCheck();
     void ListVoix3ClickCheck();
-    void ListVoix4ClickCheck();
+    void ListBruitClickCheck();
     void ListVoix1MouseMove(int voice);
     void ButtonSup1Click();
     void ButtonSup2Click();
@@ -131,7 +131,7 @@ public:
     void ListMelodieV1MouseDown(Qt::MouseButton button, int row);
     void ListMelodieV2MouseDown(Qt::MouseButton button, int row);
     void ListMelodieV3MouseDown(Qt::MouseButton button, int row);
-    void ListMelodieV4MouseDown(Qt::MouseButton button, int row);
+    void ListMelodieBruitMouseDown(Qt::MouseButton button, int row);
     void ListV1P2MouseMove(int slot);
     void Button29Click();
     void Button30Click();
