@@ -26,7 +26,8 @@ void Decoder::rewind()
                                                         sonorak::kVgmSampleRate);
     m_chip->reset();
     m_chip->setMuted(m_muted);
-    m_at = m_vgm.file.empty() ? 0 : sonorak::kVgmDataOffsetField + sonorak::VgmRead32(m_vgm.file.data() + sonorak::kVgmDataOffsetField);
+    using namespace sonorak;
+    m_at = m_vgm.file.empty() ? 0 : kVgmDataOffsetField + VgmRead32(m_vgm.file.data() + kVgmDataOffsetField);
     m_waiting = 0;
     m_done = 0;
 }
