@@ -2896,6 +2896,25 @@ TEST_F(Window, AFileNameIsTheSystemsBytes)
     EXPECT_TRUE(record.errors.empty());
     EXPECT_EQ(doc().fileName, path);
     EXPECT_EQ(SongText(doc()), test::ReadFile(path));
+
+    // Qt's file dialog gives the name back with replacement characters: "Ouvrir.." and
+    // "Sauvegarder..." still reach the file, and a new name typed in it is kept as typed.
+    Choose("Nouveau1");
+    record.nextFile = QFile::decodeName(QByteArray::fromStdString(path));
+    ASSERT_TRUE(record.nextFile.contains(QChar::ReplacementCharacter));
+    Choose("Ouvrir1");
+    EXPECT_TRUE(record.errors.empty()) << record.errors.front().toStdString();
+    EXPECT_EQ(doc().fileName, path);
+    EXPECT_EQ(SongText(doc()), test::ReadFile(path));
+    Click(Voice(0), 1);
+    Press("Button5");
+    Choose("Sauvegarder1");
+    EXPECT_EQ(doc().fileName, path);
+    EXPECT_EQ(test::ReadFile(path), SongText(doc()));
+    record.nextFile = QString::fromStdString(dir.path()) + QStringLiteral("/nouveau\uFFFD.mus");
+    Choose("Sauvegarder1");
+    EXPECT_EQ(doc().fileName, dir.path() + "/nouveau\xEF\xBF\xBD.mus");
+    record.nextFile.clear();
 }
 
 // A backup that a killed save left beside the song (named after its inode, as the careful

@@ -3,6 +3,7 @@
 #include "editor/voice_selection.h"
 #include "files/song_file.h"
 #include "files/text_file.h"
+#include "file_actions.h"
 #include "form_layout.h"
 #include "form_services.h"
 #include "playback/renderings.h"
@@ -39,13 +40,6 @@ std::string absolute(const std::string& path)
 
 const QString kBankFilter = QStringLiteral("Banque de sons (*.snb)|*.snb");
 const QString kModuleFilter = QStringLiteral("Code (*.s)|*.s");
-
-// The chosen file as the system names it, the filter's extension added to a name typed
-// without one.
-std::string chosen(const QString& path, const QString& filter)
-{
-    return WithDefaultExtension(QFile::encodeName(path).toStdString(), FilterExtension(filter).toStdString());
-}
 
 // Whether a sound of the bank but effect `except` is named `name`.
 bool nameTaken(const BankFile& bank, const std::string& name, const BankEffect* except)
@@ -333,7 +327,7 @@ void EffectsPage::BoutonEnregistrerBanqueClick()
     const QString chosenName = m_services.saveFileName(m_window, kBankFilter);
     if (chosenName.isEmpty())
         return;
-    const std::string path = chosen(chosenName, kBankFilter);
+    const std::string path = ChosenPath(chosenName, kBankFilter);
     m_command(QString(), [&] {
         // The songs by their path from the bank's folder, so that the folder can move whole.
         BankFile file = m_bank;
@@ -351,7 +345,7 @@ void EffectsPage::BoutonExporterBanqueClick()
     const QString chosenName = m_services.saveFileName(m_window, kModuleFilter);
     if (chosenName.isEmpty())
         return;
-    const std::string path = chosen(chosenName, kModuleFilter);
+    const std::string path = ChosenPath(chosenName, kModuleFilter);
     m_command(QString(), [&] {
         // The header beside the module, of the same name: sons.s and sons.h.
         const QFileInfo module(QFile::decodeName(path.c_str()));

@@ -1,8 +1,14 @@
 #include "file_actions.h"
+#include "form_services.h"
 
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
+
+#include "files/text_file.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <system_error>
@@ -66,4 +72,40 @@ std::string AbsolutePath(const std::string& path)
     std::error_code failed;
     const std::string folder = std::filesystem::current_path(failed).string();
     return failed ? path : folder + "/" + path;
+}
+
+std::string SystemPath(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info {};
+    if (!path.contains(QChar::ReplacementCharacter) || ::lstat(encoded.constData(), &info) == 0)
+        return encoded.toStdString();
+    std::string resolved;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        std::string bytes = QFile::encodeName(part).toStdString();
+        if (part.contains(QChar::ReplacementCharacter)) {
+            const std::string folder = resolved.empty() ? (i > 0 ? "/" : ".") : resolved;
+            if (DIR* entries = ::opendir(folder.c_str())) {
+                int matches = 0;
+                std::string found;
+                while (const dirent* entry = ::readdir(entries))
+                    if (QFile::decodeName(entry->d_name) == part && matches++ == 0)
+                        found = entry->d_name;
+                ::closedir(entries);
+                if (matches == 1)
+                    bytes = found;
+            }
+        }
+        if (i > 0)
+            resolved += '/';
+        resolved += bytes;
+    }
+    return resolved;
+}
+
+std::string ChosenPath(const QString& path, const QString& filter)
+{
+    return sonorak::WithDefaultExtension(SystemPath(path), FilterExtension(filter).toStdString());
 }

@@ -27,3 +27,12 @@ QString ShownFileName(const std::string& path);
 
 // `path` from the current folder, when it is relative.
 std::string AbsolutePath(const std::string& path);
+
+// The system's bytes of a file a dialog chose. Qt reads a name that is not UTF-8 with
+// replacement characters, which name no file: each such part of `path` is matched among its
+// folder's entries by the name Qt shows for each, and the entry's own bytes taken when exactly
+// one matches. A name typed for a new file is kept as typed.
+std::string SystemPath(const QString& path);
+// SystemPath(`path`) with `filter`'s extension ("Melodie (*.mus)|*.MUS": ".mus") added to a
+// name typed without one, so that a module saved as "tune" does not later open as a song.
+std::string ChosenPath(const QString& path, const QString& filter);

@@ -40,13 +40,6 @@ const QString kCvbasicFilter = "Musique CVBasic (*.bas)|*.bas";
 const QString kAudioFilter = "Son de l'éditeur (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg";
 const QString kConsoleAudioFilter = "Son de la console (*.wav *.flac *.ogg)|*.wav;*.flac;*.ogg";
 
-// The chosen file as the system names it, with the filter's extension added to a name typed
-// without one (a module saved as "tune" must not later open as a song).
-std::string chosenPath(const QString& path, const QString& filter)
-{
-    return WithDefaultExtension(QFile::encodeName(path).toStdString(), FilterExtension(filter).toStdString());
-}
-
 } // namespace
 
 FileController::FileController(QMainWindow& window, QMenu& recentMenu, Document& doc, History& history,
@@ -87,7 +80,7 @@ void FileController::open()
         return;
     const QString path = m_services.openFileName(&m_window, kSongFilter);
     if (!path.isEmpty())
-        openSong(chosenPath(path, kSongFilter));
+        openSong(ChosenPath(path, kSongFilter));
 }
 
 void FileController::openSong(const std::string& path)
@@ -122,7 +115,7 @@ bool FileController::save()
     const QString chosen = m_services.saveFileName(&m_window, kSongFilter);
     if (chosen.isEmpty())
         return false;
-    return saveTo(chosenPath(chosen, kSongFilter));
+    return saveTo(ChosenPath(chosen, kSongFilter));
 }
 
 // Into the song's own file, written carefully as every save; a song without one asks for it.
@@ -164,7 +157,7 @@ void FileController::saveVoice()
 {
     const QString path = m_services.saveFileName(&m_window, kVoiceFilter);
     if (!path.isEmpty())
-        m_command({}, [&] { SaveActiveVoice(m_doc, chosenPath(path, kVoiceFilter)); });
+        m_command({}, [&] { SaveActiveVoice(m_doc, ChosenPath(path, kVoiceFilter)); });
 }
 
 void FileController::loadVoice()
@@ -172,7 +165,7 @@ void FileController::loadVoice()
     const QString path = m_services.openFileName(&m_window, kVoiceFilter);
     if (!path.isEmpty())
         m_command(QStringLiteral("le chargement de la voix"),
-                  [&] { LoadActiveVoice(m_doc, chosenPath(path, kVoiceFilter), FileKinds::RegularOnly); });
+                  [&] { LoadActiveVoice(m_doc, ChosenPath(path, kVoiceFilter), FileKinds::RegularOnly); });
 }
 
 // A voice file goes into the active voice list, as "Charger la voix" does; into "Voix 1",
@@ -195,7 +188,7 @@ void FileController::importMidi()
 {
     const QString path = m_services.openFileName(&m_window, kMidiFilter);
     if (!path.isEmpty())
-        importMidiFile(chosenPath(path, kMidiFilter));
+        importMidiFile(ChosenPath(path, kMidiFilter));
 }
 
 void FileController::importMidiFile(const std::string& path)
@@ -239,7 +232,7 @@ void FileController::importVgm()
 {
     const QString path = m_services.openFileName(&m_window, kVgmFilter);
     if (!path.isEmpty())
-        importVgmFile(chosenPath(path, kVgmFilter));
+        importVgmFile(ChosenPath(path, kVgmFilter));
 }
 
 void FileController::importVgmFile(const std::string& path)
@@ -262,7 +255,7 @@ void FileController::saveCode(const QByteArray& text)
     if (path.isEmpty())
         return;
     m_command({}, [&] {
-        WriteFileReplacing(chosenPath(path, kCodeFilter), JoinLines(SplitLines(text.toStdString())),
+        WriteFileReplacing(ChosenPath(path, kCodeFilter), JoinLines(SplitLines(text.toStdString())),
                            WriteFailure::Create);
     });
 }
@@ -283,7 +276,7 @@ void FileController::exportAudio(bool pattern, bool console)
     const QString chosen = m_services.saveFileName(&m_window, filter);
     if (chosen.isEmpty())
         return;
-    const std::string path = chosenPath(chosen, filter);
+    const std::string path = ChosenPath(chosen, filter);
     QProgressDialog progress(QStringLiteral("Exportation de %1 (%2) vers %3…")
                                  .arg(pattern ? QStringLiteral("la pattern") : QStringLiteral("la mélodie"),
                                       console ? QStringLiteral("son de la console") : QStringLiteral("son de l'éditeur"),
@@ -317,7 +310,7 @@ void FileController::exportCvbasic(bool pattern)
     const QString chosen = m_services.saveFileName(&m_window, kCvbasicFilter);
     if (chosen.isEmpty())
         return;
-    const std::string path = chosenPath(chosen, kCvbasicFilter);
+    const std::string path = ChosenPath(chosen, kCvbasicFilter);
     CvbasicMusic music;
     if (!m_command({}, [&] {
             CvbasicOptions options;
