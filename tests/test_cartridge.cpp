@@ -368,9 +368,10 @@ TEST(Cartridge, TheMelodyCartridgeLoopsToItsLoopRowOrEnds)
             const std::map<int, Bytes> played = ByFrame(trace.chip);
             for (int f = frames + 1; f < 3 * frames; ++f) {
                 const Bytes& bytes = played.at(f);
-                for (const std::uint8_t b : bytes)
-                    if ((b & 0x90) == 0x90)
+                for (const std::uint8_t b : bytes) {
+                    if ((b & 0x90) == 0x90) // an attenuation's latch
                         ASSERT_EQ(b & 0x0F, 0x0F) << "frame " << f;
+                }
             }
         }
     }

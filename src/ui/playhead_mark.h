@@ -1,11 +1,9 @@
 #pragma once
 // The line being heard, drawn over a list view as a frame around its row, without touching the
 // list's selection or the document. The view follows the mark unless the user scrolls it away.
-#include <QWidget>
+#include "list_overlay.h"
 
-class LineListView;
-
-class PlayheadMark : public QWidget {
+class PlayheadMark : public ListOverlay {
     Q_OBJECT
 public:
     explicit PlayheadMark(LineListView* view);
@@ -21,11 +19,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    LineListView* m_view;
-    QWidget* m_viewport; // the view's viewport, watched for its geometry
     int m_row = -1;
     bool m_following = true;
 };
