@@ -244,7 +244,7 @@ public:
     PlaybackController* Playback() { return form->findChild<PlaybackController*>("Lecture"); }
     // The refresh timer's tick, run at once: the playhead, levels and position drawn for where
     // the engine is, without waiting for the timer.
-    void WaitShown()
+    void RefreshPlayback()
     {
         QSignalSpy shown(Playback(), &PlaybackController::shown);
         Playback()->tick();
@@ -1294,7 +1294,7 @@ TEST_F(Window, NotesAndTunesPlayInsideTheEditor)
 
     // The playhead marks the line heard, in the voices that have one, and never selects it.
     PullSound(6 * 5145 + 10); // line 5's writes took effect at 6 steps
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(Playhead("ListVoix1"), 5);
     EXPECT_EQ(Playhead("ListVoix2"), -1); // voice 2's one line "-" is behind
     EXPECT_EQ(Position(), "0:00 / 0:01");
@@ -1307,7 +1307,7 @@ TEST_F(Window, NotesAndTunesPlayInsideTheEditor)
     Press("BoutonMuet1");
     EXPECT_EQ(record.engine->muted(), 1u);
     EXPECT_TRUE(Action("CouperVoix1")->isChecked());
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(Playhead("ListVoix1"), -1);
     EXPECT_EQ(W<VoiceMeter>("Niveau1")->level(), 0.0f);
     Choose("CouperVoix1");
@@ -1317,7 +1317,7 @@ TEST_F(Window, NotesAndTunesPlayInsideTheEditor)
     EXPECT_TRUE(Action("SoloVoix2")->isChecked());
     Choose("SoloVoix2");
     EXPECT_EQ(record.engine->muted(), 0u);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(Playhead("ListVoix1"), 5);
 
     // Escape stops: no mark, no position.
@@ -1343,7 +1343,7 @@ TEST_F(Window, PlaysFromTheSelectedLineAndLoopsTheMarkedLines)
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(dir.path() + "/tmp.vgm")));
     EXPECT_EQ(Status(), "Lecture de la pattern (0:01)");
     PullSound(kOnsetSamples + 1);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(Playhead("ListVoix1"), 2);
 
     // "Boucle" with lines 1 to 3 marked: the pattern plays into them, then round them.
@@ -1355,20 +1355,20 @@ TEST_F(Window, PlaysFromTheSelectedLineAndLoopsTheMarkedLines)
     PullSound(end + (end - begin) * 3 + 100);
     EXPECT_TRUE(record.engine->playing());
     EXPECT_EQ(record.engine->blockPosition(), begin + 100 - 1);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(Playhead("ListVoix1"), 1);
     PullSound(2 * 5145);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(Playhead("ListVoix1"), 3);
     PullSound(5145); // round again
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(Playhead("ListVoix1"), 1);
     // "Boucle" off while it plays: the tune goes on from where it is to its end.
     Key(form.get(), Qt::Key_B, Qt::ControlModifier);
     EXPECT_FALSE(Action("Boucle1")->isChecked());
     EXPECT_TRUE(record.engine->playing());
     PullSound(3 * 5145);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(Playhead("ListVoix1"), 4);
     PullSound(5145);
     EXPECT_FALSE(record.engine->playing());
@@ -1422,12 +1422,12 @@ TEST_F(Window, ThePlayheadIsFollowedUnlessTheUserScrollsAway)
     // noise's list, shorter, needs to scroll before the others.
     for (int line = 0; line < 70; ++line) {
         PullSound(5145);
-        WaitShown();
+        RefreshPlayback();
     }
     PullSound(80 * 5145);
-    WaitShown();
+    RefreshPlayback();
     PullSound(kOnsetSamples + 5145);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(Playhead("ListVoix1"), 150);
     EXPECT_TRUE(greenAt(150));
     for (LineListView* other : {Voice(1), Voice(2), List("ListBruit")})
@@ -1442,14 +1442,14 @@ TEST_F(Window, ThePlayheadIsFollowedUnlessTheUserScrollsAway)
         QApplication::sendEvent(view->viewport(), &wheel);
     }
     PullSound(20 * 5145);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(Playhead("ListVoix1"), 170);
     EXPECT_EQ(view->verticalScrollBar()->value(), 0);
     EXPECT_FALSE(greenAt(170));
     // Played again, the list follows again.
     Key(form.get(), Qt::Key_F5);
     PullSound(181 * 5145 + kOnsetSamples);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_TRUE(greenAt(180));
 }
 
@@ -1466,7 +1466,7 @@ TEST_F(Window, TheComposerShowsTheMelodyRowAndTheSlotLineHeard)
     Press("ButtonPlayMelodie");
     ASSERT_NE(record.engine, nullptr);
     PullSound(7 * 5145 + kOnsetSamples); // step 6: row 1, the slot's third step, its line 3
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(Playhead("ListMelodieV1"), 1);
     EXPECT_EQ(Playhead("ListV1P1"), 3);
     EXPECT_EQ(Playhead("ListMelodieV2"), 1);
@@ -1489,7 +1489,7 @@ TEST_F(Window, TheMelodyPlaysBeforeTheComposerIsShown)
     ASSERT_NE(record.engine, nullptr);
     EXPECT_TRUE(Status().startsWith(QStringLiteral("Lecture de la mélodie")));
     PullSound(7 * 5145 + kOnsetSamples); // step 6: row 1, the slot's third line
-    WaitShown();
+    RefreshPlayback();
     ASSERT_TRUE(record.engine->playing());
     ShowTab(1);
     EXPECT_EQ(Playhead("ListMelodieV1"), 1);
@@ -1519,7 +1519,7 @@ TEST_F(Window, TheConsoleTuneLoopsAtTheEndOfItsOwnSound)
     EXPECT_TRUE(record.engine->playing());
     // The sound of a loop's first line starts a little before its writes, never before 0.
     EXPECT_EQ(record.engine->blockPosition(), (first > kOnsetSamples ? first - kOnsetSamples : 0) + 100 - 1);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_TRUE(Position().endsWith(QStringLiteral(" / ") + Status().section('(', 1).section(')', 0, 0)));
 }
 
@@ -1570,7 +1570,7 @@ TEST_F(Window, FromHereAndTheMarkedLoopFollowTheConsolesTimes)
     ASSERT_NE(record.engine, nullptr);
     EXPECT_EQ(record.engine->blockPosition(), mi - kOnsetSamples);
     PullSound(kOnsetSamples + 1);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(Playhead("ListVoix1"), 4);
 
     // Lines 4 and 5 marked: round MI's frames, not the editor's two steps.
@@ -3403,7 +3403,7 @@ TEST_F(Roll, ThePlayheadRunsAcrossTheRollWhichFollowsItUnlessScrolledAway)
     Key(form.get(), Qt::Key_F5);
     ASSERT_NE(record.engine, nullptr);
     PullSound(5 * 5145 + kOnsetSamples);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(roll->playhead(), 4);
     EXPECT_EQ(roll->firstStep(), 0);
     // Drawn in green across the grid.
@@ -3412,7 +3412,7 @@ TEST_F(Roll, ThePlayheadRunsAcrossTheRollWhichFollowsItUnlessScrolledAway)
     EXPECT_GT(green.green(), green.red() + 60);
 
     PullSound(200 * 5145);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(roll->playhead(), 204);
     EXPECT_GT(roll->firstStep(), 100); // it went along
     EXPECT_LE(roll->firstStep(), 204);
@@ -3422,12 +3422,12 @@ TEST_F(Roll, ThePlayheadRunsAcrossTheRollWhichFollowsItUnlessScrolledAway)
         Wheel(QPoint(200, 100), 120, {});
     ASSERT_EQ(roll->firstStep(), 0);
     PullSound(20 * 5145);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(roll->playhead(), 224);
     EXPECT_EQ(roll->firstStep(), 0);
     Key(form.get(), Qt::Key_F5); // played again, followed again
     PullSound(150 * 5145 + kOnsetSamples);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(roll->playhead(), 149);
     const long followed = roll->firstStep();
     EXPECT_GT(followed, 0);
@@ -3437,7 +3437,7 @@ TEST_F(Roll, ThePlayheadRunsAcrossTheRollWhichFollowsItUnlessScrolledAway)
     const long scrolled = roll->firstStep();
     EXPECT_GT(scrolled, followed);
     PullSound(250 * 5145); // far past what the roll shows
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(roll->playhead(), 399);
     EXPECT_EQ(roll->firstStep(), scrolled);
     Choose("Arreter1");
@@ -3484,12 +3484,12 @@ TEST_F(Roll, TheArrangedMelodyIsLaidOutRowAfterRowAndReadOnly)
     Key(form.get(), Qt::Key_F6);
     ASSERT_NE(record.engine, nullptr);
     PullSound(9 * 5145 + kOnsetSamples);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(roll->playhead(), 8);
     // The pattern's roll has no place for it.
     QTest::mouseClick(W<QRadioButton>("RollPattern"), Qt::LeftButton, {}, QPoint(6, 6));
     PullSound(100);
-    WaitShown();
+    RefreshPlayback();
     EXPECT_EQ(roll->playhead(), -1);
 }
 
