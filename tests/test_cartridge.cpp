@@ -286,6 +286,17 @@ std::string Hex(const Bytes& bytes)
     return out.str();
 }
 
+// The chip's bytes of the first `frames` frames, as the cartridge sent them and as expected; the
+// first frame that differs is told.
+void ExpectFramesAlike(const std::map<int, Bytes>& played, const std::map<int, Bytes>& expected, int frames)
+{
+    for (int f = 0; f < frames; ++f) {
+        const auto got = played.find(f);
+        ASSERT_NE(got, played.end()) << "frame " << f;
+        ASSERT_EQ(Hex(got->second), Hex(expected.at(f))) << "frame " << f;
+    }
+}
+
 Document RichSong(const Tempo& tempo)
 {
     Document doc;
@@ -325,12 +336,7 @@ TEST(Cartridge, TheMelodyCartridgePlaysTheTableAndWhatTheEditorPreviews)
         ASSERT_EQ(trace.fault, "");
         EXPECT_EQ(trace.romWrites, 0);
         EXPECT_EQ(trace.playIts, TableCalls(cartridge.rom, Symbol(cartridge.map, "_Melodie"), 2 * frames));
-        const std::map<int, Bytes> played = ByFrame(trace.chip);
-        for (int f = 0; f < frames; ++f) {
-            const auto got = played.find(f);
-            ASSERT_NE(got, played.end()) << "frame " << f;
-            ASSERT_EQ(Hex(got->second), Hex(expected.at(f))) << "frame " << f;
-        }
+        ExpectFramesAlike(ByFrame(trace.chip), expected, frames);
     }
 }
 
@@ -408,12 +414,7 @@ TEST(Cartridge, RowsTheRoutineMisreadsPlayAsTheEditorPreviewsThem)
     Machine machine(cartridge.rom);
     const Trace& trace = machine.run(frames);
     ASSERT_EQ(trace.fault, "");
-    const std::map<int, Bytes> played = ByFrame(trace.chip);
-    for (int f = 0; f < frames; ++f) {
-        const auto got = played.find(f);
-        ASSERT_NE(got, played.end()) << "frame " << f;
-        ASSERT_EQ(Hex(got->second), Hex(expected.at(f))) << "frame " << f;
-    }
+    ExpectFramesAlike(ByFrame(trace.chip), expected, frames);
 }
 
 TEST(Cartridge, TheGameCartridgePlaysItsSongsAndEffectsOnItsKeys)
