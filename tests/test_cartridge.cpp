@@ -375,8 +375,9 @@ TEST(Cartridge, TheMelodyCartridgeLoopsToItsLoopRowOrEnds)
             for (int f = frames + 1; f < 3 * frames; ++f) {
                 const Bytes& bytes = played.at(f);
                 for (const std::uint8_t b : bytes) {
-                    if ((b & 0x90) == 0x90) // an attenuation's latch
+                    if ((b & 0x90) == 0x90) { // an attenuation's latch
                         ASSERT_EQ(b & 0x0F, 0x0F) << "frame " << f;
+                    }
                 }
             }
         }
