@@ -111,7 +111,7 @@ TEST(RandomTunes, ModulesAssembleAndVgmDecodes)
 TEST(FuzzRegressions, ReplayEveryKeptInput)
 {
     int replayed = 0;
-    for (const std::string target : {"song", "voice", "midi", "export", "player"})
+    for (const std::string target : {"song", "voice", "midi", "export", "player", "vgm_import", "bank"})
         for (const std::string& path : FilesIn(test::DataPath("fuzz/" + target))) {
             SCOPED_TRACE(path);
             const std::string bytes = test::ReadFile(path);
@@ -124,6 +124,10 @@ TEST(FuzzRegressions, ReplayEveryKeptInput)
                 FuzzMidi(data, bytes.size());
             else if (target == "export")
                 FuzzExport(data, bytes.size());
+            else if (target == "vgm_import")
+                FuzzVgmImport(data, bytes.size());
+            else if (target == "bank")
+                FuzzBank(data, bytes.size());
             else
                 FuzzPlayer(data, bytes.size());
             ++replayed;

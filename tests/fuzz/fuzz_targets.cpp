@@ -1,17 +1,24 @@
 #include "fuzz_targets.h"
 #include "../test_support.h"
 
+#include "codegen/bank.h"
 #include "codegen/module.h"
 #include "editor/check_marks.h"
 #include "editor/clipboard.h"
 #include "editor/delete_note.h"
+#include "editor/melody_rows.h"
 #include "editor/note_entry.h"
 #include "editor/voice_selection.h"
+#include "files/bank_file.h"
 #include "files/song_file.h"
 #include "files/text_file.h"
 #include "import/midi_import.h"
+#include "import/vgm_import.h"
 #include "model/errors.h"
+#include "model/note_line.h"
+#include "render/console_render.h"
 #include "vgm/flatten.h"
+#include "vgm/vgm_format.h"
 #include "vgm/vgm_writer.h"
 
 #include "audio/decoder.h"
@@ -83,6 +90,23 @@ std::uint32_t read32(const Bytes& file, std::size_t at)
     return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | static_cast<std::uint32_t>(file[at + 3]) << 24;
 }
 
+// The melody's file as it would be without its loop, for a file that has one: the loop fields
+// cleared, and the end command where players turn back taken off.
+Bytes withoutLoop(Bytes file)
+{
+    const std::uint32_t loop = read32(file, kVgmLoopOffsetField);
+    if (loop == 0)
+        return file;
+    if (kVgmLoopOffsetField + loop >= file.size() || file.back() != kVgmEnd ||
+        read32(file, kVgmLoopSamplesField) > read32(file, kVgmSamplesField))
+        broken("the melody's loop is not in its file");
+    file.pop_back();
+    VgmPut32(file.data() + kVgmEndOffsetField, static_cast<std::uint32_t>(file.size() - 4));
+    VgmPut32(file.data() + kVgmLoopOffsetField, 0);
+    VgmPut32(file.data() + kVgmLoopSamplesField, 0);
+    return file;
+}
+
 // Renders through the entry point the window and the exporter use, when the score is small
 // enough to hold, and checks the file against its announced size and what the player accepts.
 template <typename Render>
@@ -117,9 +141,10 @@ void FuzzExport(const std::uint8_t* data, std::size_t size)
     attempt([&] {
         const Score score = MelodyScore(doc);
         renderAndCheck(score, doc.tempo, [&](ByteSink& out) { RenderMelody(doc, out); }, file);
-        // The flattened lists, when they are small enough to build, render to the same bytes: for
-        // a song rendered a line at a time (no noise, no instrument, which sound frame by frame;
-        // no exact tempo, with which the melody plays as the console's routine plays the module).
+        // The flattened lists, when they are small enough to build, render to the same bytes but
+        // for the melody's loop: for a song rendered a line at a time (no noise, no instrument,
+        // which sound frame by frame; no exact tempo, with which the melody plays as the console's
+        // routine plays the module).
         std::uint64_t steps = 0;
         bool lineByLine = !UsesNoise(doc) && !doc.tempo.exact;
         for (const Score::Segment& segment : score.segments())
@@ -129,7 +154,7 @@ void FuzzExport(const std::uint8_t* data, std::size_t size)
                 lineByLine = lineByLine && line.find('/') == std::string::npos;
         if (!file.empty() && steps <= 100000 && lineByLine) {
             FlattenMelody(doc);
-            if (test::RenderVoices(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo) != file)
+            if (test::RenderVoices(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo) != withoutLoop(file))
                 broken("the melody rendering differs from the flattened lists' rendering");
         }
     });
@@ -221,4 +246,92 @@ void FuzzMidi(const std::uint8_t* data, std::size_t size)
     options.volume = (data[0] & 0x80) ? data[0] & 0xF : -1;
     attempt([&] { SummariseMidi(bytes); });
     attempt([&] { ImportMidi(bytes, options); });
+}
+
+void FuzzVgmImport(const std::uint8_t* data, std::size_t size)
+{
+    VgmImportResult result;
+    try {
+        result = ImportVgm(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const Error&) {
+        return;
+    }
+    for (const std::vector<std::string>& voice : result.voices)
+        if (voice.empty() || voice.back() != kEmptyLine)
+            broken("an imported voice does not end with its end line");
+    VgmImportReportLines(result.report);
+    VgmImportSummary(result.report);
+    Document doc;
+    ApplyVgmImport(doc, result);
+    if (doc.ending.kind == MelodyEnding::Kind::Loop && doc.ending.row >= MelodyRows(doc).count())
+        broken("the imported loop row is past the melody");
+    const std::string text = SongText(doc);
+    Document again;
+    LoadSongText(again, text);
+    if (SongText(again) != text || again.ending != doc.ending)
+        broken("the imported song does not read back as itself");
+    TextLines memo;
+    attempt([&] { GenerateModule(doc, memo); });
+}
+
+namespace {
+
+// The songs a fuzzed bank names stand for: the tone voices with a melody that restarts, and the
+// noise with a melody that loops on its second row.
+Document BankSongStandIn(std::size_t index)
+{
+    Document doc;
+    doc.patterns[0].assign({"O4:NO:DO  -0", "*", "*", "*", "-"});
+    doc.patterns[5].assign({"O3:BL:SOL -2", "-"});
+    doc.melody[0].assign({"V1P1", "V1P1"});
+    doc.melody[1].assign({"V2P1"});
+    if (index % 2 == 1) {
+        doc.noisePatterns[0].assign({"B0:CR:BLAN-0", "*", "-"});
+        doc.noiseMelody.assign({"BP1", "BP1"});
+        doc.ending = MelodyEnding::loopAt(1);
+    }
+    return doc;
+}
+
+} // namespace
+
+void FuzzBank(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    BankFile file;
+    try {
+        file = ParseBankText(text, "fuzz.snb");
+    } catch (const Error&) {
+        return;
+    }
+    const std::string written = BankText(file);
+    if (BankText(ParseBankText(written, "fuzz.snb")) != written)
+        broken("a bank file written does not read back as itself");
+    Bank bank;
+    bank.ramBase = file.ramBase;
+    for (std::size_t s = 0; s < file.songs.size(); ++s) {
+        bank.songs.push_back({file.songs[s].name, BankSongStandIn(s)});
+        bank.songs.back().doc.tempo = file.songs[s].tempo;
+    }
+    bank.effects = file.effects;
+    BankModule module;
+    try {
+        module = GenerateBank(bank, "FUZZ_H");
+    } catch (const Error&) {
+        return;
+    }
+    if (module.sounds.size() > static_cast<std::size_t>(kLargestSoundNumber))
+        broken("a bank module holds more sounds than the BIOS plays");
+    // The console's rendering of the first song with every effect started on its first frame,
+    // for banks whose effects are short enough to play many times a second.
+    std::size_t lines = 0;
+    std::vector<os7::BankTrigger> triggers;
+    for (const BankEffect& effect : bank.effects) {
+        lines += effect.lines.count();
+        triggers.push_back({0, effect.name});
+    }
+    if (lines > 256)
+        return;
+    MemorySink out;
+    attempt([&] { os7::RenderConsoleBank(bank, bank.songs.empty() ? std::string() : bank.songs[0].name, triggers, out); });
 }

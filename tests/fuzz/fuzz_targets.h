@@ -1,5 +1,5 @@
 #pragma once
-// Whatever a song, voice or MIDI file holds, loading it and running the commands on it must end
+// Whatever a song, voice, MIDI, VGM or bank file holds, loading it and running the commands on it must end
 // normally or with one of our errors: never a crash, a hang or another exception.
 #include <cstddef>
 #include <cstdint>
@@ -21,3 +21,12 @@ void FuzzVoice(const std::uint8_t* data, std::size_t size);
 // The first byte picks how the parts are chosen and the volume; the rest is a MIDI file: its
 // channels summarised, then imported.
 void FuzzMidi(const std::uint8_t* data, std::size_t size);
+
+// The VGM import: a VGM or VGZ file read and arranged into a song; the song put into a document,
+// whose song file reads back as itself, whose loop row is one of its melody rows, and whose
+// module is made as "Generer le code" makes it.
+void FuzzVgmImport(const std::uint8_t* data, std::size_t size);
+
+// The bank file: read, written back as the same text, and made into a module and the console's
+// rendering, with small songs of our own standing for the song files it names.
+void FuzzBank(const std::uint8_t* data, std::size_t size);
