@@ -26,6 +26,7 @@
 #include "ui/piano_roll_view.h"
 #include "ui/tform1.h"
 #include "vgm/flatten.h"
+#include "vgm/vgm_format.h"
 #include "vgm/vgm_writer.h"
 
 #include <QAbstractButton>
@@ -873,7 +874,8 @@ std::string OneTrackMidi(const std::string& events)
 
 // The import's memory against its input, by the shape of the file: dense (running-status
 // note-ons, all at one tick: three bytes a note), in sequence (a note-on and its note-off a line
-// apart on fifteen channels) and sparse (a note every bar, the song long for its bytes).
+// apart on fifteen channels) and sparse (a note every bar, the song long for its bytes); then VGM
+// files.
 void ImportShapeFigures(const std::string& dir, const std::string& bin)
 {
     constexpr std::size_t kDenseBytes = 16u << 20;
@@ -890,19 +892,37 @@ void ImportShapeFigures(const std::string& dir, const std::string& bin)
     for (int i = 0; i < 2000; ++i) // 480 ticks apart: a bar each at 96 ticks a quarter note
         sparse += {'\x83', '\x60', '\x90', static_cast<char>(48 + i % 24), '\x64', '\x83', '\x60', '\x80',
                    static_cast<char>(48 + i % 24), '\0'};
+    // VGM files: tone 1 sounding and silent on every other frame (the starts of the notes on
+    // every frame, a song too long to import), and a note struck every sixth frame, 40,000 times.
+    const auto vgm = [](const std::string& stream, std::uint64_t samples) {
+        const VgmHeaderBytes header = VgmHeader(kVgmHeaderSize + stream.size(), samples);
+        return std::string(header.begin(), header.end()) + stream;
+    };
+    std::string everyFrame("\x50\x8E\x50\x0F", 4);
+    while (everyFrame.size() + 7 < kDenseBytes - kVgmHeaderSize)
+        everyFrame += {'\x50', '\x90', '\x62', '\x50', '\x9F', '\x62'};
+    const std::uint64_t everyFrameSamples = (everyFrame.size() - 4) / 3 * kVgmNtscFrameSamples;
+    everyFrame += '\x66';
+    std::string everySixth("\x50\x8E\x50\x0F", 4);
+    for (int i = 0; i < 40000; ++i) // sounding 3 frames, 2205 samples, and silent as long
+        everySixth += {'\x50', '\x90', '\x61', '\x9D', '\x08', '\x50', '\x9F', '\x61', '\x9D', '\x08'};
+    everySixth += '\x66';
     const struct {
         const char* name;
-        std::string midi;
-    } shapes[] = {{"dense, one tick", OneTrackMidi(dense)},
-                  {"in sequence", OneTrackMidi(sequence)},
-                  {"sparse", OneTrackMidi(sparse)}};
+        std::string input;
+        const char* extension;
+    } shapes[] = {{"dense, one tick", OneTrackMidi(dense), "mid"},
+                  {"in sequence", OneTrackMidi(sequence), "mid"},
+                  {"sparse", OneTrackMidi(sparse), "mid"},
+                  {"VGM, every frame", vgm(everyFrame, everyFrameSamples), "vgm"},
+                  {"VGM, every sixth", vgm(everySixth, 40000ull * 6 * kVgmNtscFrameSamples), "vgm"}};
     for (const auto& shape : shapes) {
-        const std::string file = dir + "/shape.mid";
-        WriteBytes(file, shape.midi);
+        const std::string file = dir + "/shape." + shape.extension;
+        WriteBytes(file, shape.input);
         const ImportRun run = RunImport(file, dir, bin, 3);
         std::printf("%-34s %-16s %8.3f ms  peak %6.1f MiB, %5.1f times its %zu bytes (exit %d)\n",
                     "import: sonorak-import by shape", shape.name, run.ms, run.peakMiB,
-                    run.peakMiB * 1048576.0 / static_cast<double>(shape.midi.size()), shape.midi.size(), run.status);
+                    run.peakMiB * 1048576.0 / static_cast<double>(shape.input.size()), shape.input.size(), run.status);
     }
     std::fflush(stdout);
 }

@@ -60,11 +60,15 @@ Rows chooseRows(std::vector<std::int64_t> starts, int frameRate, long fastest)
         return a.num * b.den > b.num * a.den; // the longest first
     });
     const auto needed = static_cast<std::size_t>(std::ceil(kOnGrid * static_cast<double>(starts.size())));
+    // A row is given up at the first start it misses beyond those allowed: most of the rows
+    // looked at miss at once, so a file of millions of starts is not read through for each.
+    const std::size_t allowed = starts.size() - needed;
     const auto fits = [&](const Rows& rows) {
-        std::size_t on = 0;
+        std::size_t missed = 0;
         for (const std::int64_t frame : starts)
-            on += rows.onGrid(frame);
-        return on >= needed;
+            if (!rows.onGrid(frame) && ++missed > allowed)
+                return false;
+        return true;
     };
     // A few notes fit many rows of nearly one length: a whole number of frames, a tracker's row,
     // is taken before a row a little longer.
