@@ -1193,7 +1193,20 @@ TEST(Exporter, SoundBank)
          "--at -3:tir : donnez TRAME:EFFET, la trame comptée de 0\n"},
         {{"bank", dir + "/game.snb", "-o", dir + "/same", "--header", dir + "/same"}, 1,
          "Le module et l'en-tête iraient dans le même fichier "},
+        // The songs a bank file names: not itself, not a FIFO (which would wait for a writer).
+        {{"bank", dir + "/self.snb", "-o", dir + "/x.s"}, 1,
+         dir + "/self.snb : la chanson « a » est le fichier de banque lui-même\n"},
+        {{"bank", dir + "/fifo.snb", "-o", dir + "/x.s"}, 1,
+         "Ne peut ouvrir le fichier " + dir + "/fifo.mus : ce n'est pas un fichier ordinaire\n"},
+        // The header is not left behind by a module that cannot be written, and its own failure
+        // names it.
+        {{"bank", dir + "/game.snb", "-o", dir + "/no/x.s", "--header", dir + "/x.h"}, 1,
+         "Ne peut créer le fichier " + dir + "/no/x.s : "},
+        {{"bank", dir + "/game.snb", "-o", dir + "/x.s", "--header", "/dev/full"}, 1, "/dev/full : disque plein\n"},
     };
+    test::WriteFile(dir + "/self.snb", "BANQUE SONORAK 1\r\nCHANSON=a\r\nTEMPO=150\r\nFICHIER=self.snb\r\n");
+    test::WriteFile(dir + "/fifo.snb", "BANQUE SONORAK 1\r\nCHANSON=a\r\nTEMPO=150\r\nFICHIER=fifo.mus\r\n");
+    ASSERT_EQ(::mkfifo((dir + "/fifo.mus").c_str(), 0600), 0);
     for (const Case& c : cases) {
         Args args = {"sonorak-export"};
         args.insert(args.end(), c.arguments.begin(), c.arguments.end());
@@ -1203,8 +1216,8 @@ TEST(Exporter, SoundBank)
         EXPECT_EQ(outcome.err.substr(0, c.message.size()), c.message);
         EXPECT_EQ(outcome.out, "");
     }
-    EXPECT_FALSE(std::filesystem::exists(dir + "/same"));
-    EXPECT_FALSE(std::filesystem::exists(dir + "/x.vgm"));
+    for (const char* output : {"/same", "/x.vgm", "/x.s", "/x.h"})
+        EXPECT_FALSE(std::filesystem::exists(dir + output)) << output;
     EXPECT_EQ(test::ReadFile(dir + "/title.mus"), test::ReadFile(kSong));
 }
 

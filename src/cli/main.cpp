@@ -641,16 +641,31 @@ void runBank(const Options& options)
     }
     const BankModule module = GenerateBank(bank, HeaderGuard(headerName));
     const std::string text = JoinLines(module.module);
+    // The header's bytes are out before the module is, and it replaces its file only once the
+    // module is written: a module that cannot be written leaves no header naming its sounds.
+    std::unique_ptr<FileWriter> header;
+    if (!options.header.empty()) {
+        const std::string headerText = JoinLines(module.header);
+        try {
+            header = std::make_unique<FileWriter>(options.header, WriteFailure::Create);
+            header->write(headerText.data(), headerText.size());
+            header->push();
+        } catch (const IoError& error) {
+            rethrowOutput(error, options.header);
+        }
+    }
     Output output(options.output);
     try {
-        if (!options.header.empty()) {
-            const std::string header = JoinLines(module.header);
-            WriteFileReplacing(options.header, header, WriteFailure::Create);
-        }
         output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
         output.commit();
     } catch (const IoError& error) {
         rethrowOutput(error, options.output);
+    }
+    try {
+        if (header)
+            header->commit();
+    } catch (const IoError& error) {
+        rethrowOutput(error, options.header);
     }
     reportBankSizes(module);
 }

@@ -1,5 +1,6 @@
 #include "bank_file.h"
 
+#include "os/output_file.h"
 #include "song_file.h"
 #include "text_file.h"
 
@@ -255,7 +256,11 @@ Bank LoadBank(const BankFile& file, const std::string& bankPath)
     bank.ramBase = file.ramBase;
     for (const BankFileSong& song : file.songs) {
         BankSong loaded{song.name, {}};
-        LoadSong(loaded.doc, BankSongPath(bankPath, song.path));
+        const std::string path = BankSongPath(bankPath, song.path);
+        if (os::SameFile(path, bankPath))
+            throw Error(QuotePath(bankPath) + " : la chanson « " + QuoteText(song.name) + " » est le fichier de banque lui-même");
+        // A song the bank names is read only from a regular file: a FIFO would wait for a writer.
+        LoadSong(loaded.doc, path, FileKinds::RegularOnly);
         loaded.doc.tempo = song.tempo;
         bank.songs.push_back(std::move(loaded));
     }
