@@ -451,8 +451,9 @@ bool PlaybackController::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<const QKeyEvent*>(event);
+        // Once the menu bar has left its keys, which also clears the status bar's message.
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier)
-            stopByUser();
+            QMetaObject::invokeMethod(this, &PlaybackController::stopByUser, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }
