@@ -15,7 +15,9 @@
 #include "files/song_file.h"
 #include "files/text_file.h"
 #include "files/voice_file.h"
+#include "export/cvbasic.h"
 #include "import/midi_import.h"
+#include "import/vgm_import.h"
 #include "playback.h"
 #include "platform/memory.h"
 #include "model/note_line.h"
@@ -927,6 +929,34 @@ void ImportShapeFigures(const std::string& dir, const std::string& bin)
     std::fflush(stdout);
 }
 
+// The VGM import of a song rendered here with "Tempo précis", in the core and as sonorak-import
+// with its peak memory, and the CVBasic rows of the same song.
+void VgmFigures(int lines, const std::string& dir, const std::string& bin)
+{
+    // The import takes voices of up to kMaxImportLines lines.
+    lines = std::min<int>(lines, kMaxImportLines - 1000);
+    Document doc;
+    FillDocument(doc, lines);
+    doc.tempo = Tempo{150, false, true};
+    MemorySink rendered;
+    RenderPattern(doc, rendered);
+    const std::string vgm(rendered.bytes.begin(), rendered.bytes.end());
+    const int runs = lines >= 100000 ? 5 : 15;
+    const double import = Median(runs, [&] { ImportVgm(vgm); });
+    std::printf("%-34s %7d lines  %10.3f ms  (%zu bytes of VGM)\n", "import: VGM rendered here", lines, import, vgm.size());
+    const std::string file = dir + "/bench.vgm";
+    WriteBytes(file, vgm);
+    const ImportRun run = RunImport(file, dir, bin, std::min(runs, 5));
+    std::printf("%-34s %7d lines  %10.3f ms  peak %6.1f MiB, %5.1f times its bytes (exit %d)\n",
+                "import: sonorak-import, VGM", lines, run.ms, run.peakMiB,
+                run.peakMiB * 1048576.0 / static_cast<double>(vgm.size()), run.status);
+    CvbasicOptions pattern;
+    pattern.pattern = true;
+    const double cvbasic = Median(runs, [&] { ExportCvbasic(doc, pattern); });
+    std::printf("%-34s %7d lines  %10.3f ms\n", "export: CVBasic rows", lines, cvbasic);
+    std::fflush(stdout);
+}
+
 const char* const kUsage =
     "Usage: sonorak-bench [--quick] [--lines N]... [--only GROUP]... [--playback]\n"
     "Times the editor's commands, files, exports and start-up on long tunes and prints the\n"
@@ -1039,6 +1069,8 @@ int main(int argc, char** argv)
         for (int notes : sizes)
             ImportFigures(notes, dir, bin);
         ImportShapeFigures(dir, bin);
+        for (int lines : sizes)
+            VgmFigures(lines, dir, bin);
     }
     if (options.runs("export")) {
         // Audio of a few minutes: the smallest size asked, at most 1,000 lines a voice.

@@ -32,6 +32,15 @@ std::string CountedText(long long value, const char* one, const char* many)
     return GroupedText(value) + " " + (value <= 1 ? one : many);
 }
 
+std::string ImportSummaryText(int placed, long bpm, const ArrangementReport& arrangement)
+{
+    std::string line = CountedText(placed, "note placée", "notes placées") + ", " + std::to_string(bpm) +
+                       " BPM, module de " + CountedText(static_cast<long long>(arrangement.moduleBytes), "octet", "octets");
+    if (arrangement.stopLine >= 0)
+        line += ", incomplet";
+    return line;
+}
+
 std::vector<std::string> ArrangementReportLines(const ArrangementReport& a, bool noise)
 {
     std::vector<std::string> lines;

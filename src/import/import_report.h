@@ -17,6 +17,9 @@ std::string GroupedText(long long value);
 // "1 ligne", "3 lignes": French counts 0 and 1 in the singular.
 std::string CountedText(long long value, const char* one, const char* many);
 
+// An import in one short line, for a status bar: the notes placed, the tempo, the module's size.
+std::string ImportSummaryText(int placed, long bpm, const ArrangementReport& arrangement);
+
 // The module's line, and where it stops when it cannot hold the whole tune; `noise` names the
 // noise's slots.
 std::vector<std::string> ArrangementReportLines(const ArrangementReport& report, bool noise);

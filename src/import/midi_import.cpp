@@ -503,11 +503,7 @@ std::string ImportSummary(const ImportReport& report)
     int placed = 0;
     for (const VoiceReport& v : report.voices)
         placed += v.placed;
-    std::string line = CountedText(placed, "note placée", "notes placées") + ", " + std::to_string(report.bpm) +
-                       " BPM, module de " + CountedText(static_cast<long long>(report.arrangement.moduleBytes), "octet", "octets");
-    if (report.arrangement.stopLine >= 0)
-        line += ", incomplet";
-    return line;
+    return ImportSummaryText(placed, report.bpm, report.arrangement);
 }
 
 } // namespace sonorak

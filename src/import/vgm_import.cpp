@@ -16,7 +16,7 @@
 namespace sonorak {
 namespace {
 
-constexpr int kSilent = 15;
+constexpr int kSilent = chip::kSilent;
 // The share of note starts a grid must hold exactly: the rest are moved to its nearest line.
 constexpr double kOnGrid = 0.98;
 // The tempos the grid is refined to, when the notes would allow a coarser one: four lines a beat
@@ -151,9 +151,9 @@ public:
             ++m_report.envelopesByLine;
             // A note a volume change, each on the lines it holds.
             for (std::int64_t line = first; line < last;) {
-                const int volume = attenuationAt(note.curve, m_rows.lineStart(line));
+                const int volume = AttenuationAt(note.curve, m_rows.lineStart(line));
                 std::int64_t next = line + 1;
-                while (next < last && attenuationAt(note.curve, m_rows.lineStart(next)) == volume)
+                while (next < last && AttenuationAt(note.curve, m_rows.lineStart(next)) == volume)
                     ++next;
                 sound(next - line, volume, nullptr);
                 line = next;
@@ -200,17 +200,6 @@ public:
     }
 
 private:
-    static int attenuationAt(const std::vector<AttenuationStep>& curve, std::int64_t frame)
-    {
-        int value = kSilent;
-        for (const AttenuationStep& step : curve) {
-            if (step.first > frame)
-                break;
-            value = step.second;
-        }
-        return value;
-    }
-
     std::string noteLine(int duration, int volume, const Instrument* instrument) const
     {
         if (m_noise)
@@ -347,7 +336,7 @@ std::vector<std::string> VgmImportReportLines(const VgmImportReport& report)
     std::vector<std::string> lines;
     const bool whole = std::fabs(report.rowFrames - std::round(report.rowFrames)) < 1e-9;
     lines.push_back("Tempo : " + std::to_string(report.bpm) + " BPM (« Tempo précis », une ligne pour " +
-                    DecimalText(report.rowFrames, whole ? 0 : 2) + " trames du fichier à " +
+                    DecimalText(report.rowFrames, whole ? 0 : 2) + (report.rowFrames < 2 ? " trame" : " trames") + " du fichier à " +
                     std::to_string(report.frameRate) + " Hz) ; fichier à " + DecimalText(report.fileBpm, 1) + " BPM, écart de vitesse " +
                     DecimalText(report.speedError * 100, 2) + " %");
     if (report.clock != chip::kClock)
@@ -398,12 +387,7 @@ std::string VgmImportSummary(const VgmImportReport& report)
     int placed = 0;
     for (const VgmVoiceReport& v : report.voices)
         placed += v.placed;
-    std::string line = CountedText(placed, "note placée", "notes placées") + ", " + std::to_string(report.bpm) +
-                       " BPM, module de " +
-                       CountedText(static_cast<long long>(report.arrangement.moduleBytes), "octet", "octets");
-    if (report.arrangement.stopLine >= 0)
-        line += ", incomplet";
-    return line;
+    return ImportSummaryText(placed, report.bpm, report.arrangement);
 }
 
 } // namespace sonorak

@@ -11,8 +11,8 @@
 namespace sonorak {
 namespace {
 
-constexpr int kSilent = 15;
-constexpr int kNoiseChannel = 3;
+constexpr int kSilent = chip::kSilent;
+constexpr int kNoiseChannel = chip::kNoiseChannel;
 // A glissando of the editor moves the period two steps a frame (instrument.h).
 constexpr int kGlideStep = 2;
 // The largest mean distance, in attenuation steps, at which an envelope is said to follow
@@ -86,18 +86,6 @@ bool refreshes(const std::vector<Event>& events)
     return sounding >= 8 && same * 2 > sounding && static_cast<double>(sounding) >= 0.8 * static_cast<double>(last - first + 1);
 }
 
-// The attenuation of a curve at `frame`.
-int valueAt(const std::vector<AttenuationStep>& curve, std::int64_t frame)
-{
-    int value = kSilent;
-    for (const AttenuationStep& step : curve) {
-        if (step.first > frame)
-            break;
-        value = step.second;
-    }
-    return value;
-}
-
 // How a curve compares with a sweep from `start` up to `until`: the first frame where they
 // differ (`until` when never), and the mean distance.
 struct Comparison {
@@ -128,7 +116,7 @@ Comparison compare(const std::vector<AttenuationStep>& curve, const AttenuationS
     for (std::size_t i = 0; i < breaks.size(); ++i) {
         const std::int64_t from = breaks[i];
         const std::int64_t to = i + 1 < breaks.size() ? breaks[i + 1] : until;
-        const int difference = std::abs(valueAt(curve, from) - SweepAttenuationAt(sweep, from - start));
+        const int difference = std::abs(AttenuationAt(curve, from) - SweepAttenuationAt(sweep, from - start));
         if (difference != 0 && result.firstDifference == until)
             result.firstDifference = from;
         distance += static_cast<double>(difference) * static_cast<double>(to - from);
@@ -167,13 +155,13 @@ void fitInstrument(VgmNote& note, const std::vector<AttenuationStep>& curve, Pre
     for (const AttenuationStep& step : curve)
         if (step.first < silence) {
             lowest = std::min(lowest, step.second);
-            const int before = valueAt(curve, step.first - 1);
+            const int before = AttenuationAt(curve, step.first - 1);
             if (step.first > note.start) {
                 rises |= step.second < before;
                 falls |= step.second > before;
             }
         }
-    const int first = valueAt(curve, note.start);
+    const int first = AttenuationAt(curve, note.start);
     // The volume each sweep would have been written with: a decay starts at it; a swell starts
     // eight steps quieter, or at silence, and rises to it (to the quietest reached when the note
     // is cut before it does).
@@ -264,7 +252,7 @@ std::vector<VgmNote> splitBySweeps(const VgmNote& whole, const std::vector<Atten
         pieces.push_back(prefix.note);
         pieces.back().split = piece > 0;
         rest.start = prefix.end;
-        const int from = valueAt(restCurve, prefix.end);
+        const int from = AttenuationAt(restCurve, prefix.end);
         std::vector<AttenuationStep> next{{prefix.end, from}};
         for (const AttenuationStep& step : restCurve)
             if (step.first > prefix.end)
@@ -300,7 +288,7 @@ std::vector<VgmNote> channelNotes(const std::vector<Event>& events, std::size_t 
         note.end = frame;
         if (glide != 0 && !noise) {
             note.instrument = InstrumentOf(glide < 0 ? "/GLMO" : "/GLDE");
-            note.volume = valueAt(curve, note.start);
+            note.volume = AttenuationAt(curve, note.start);
             for (const AttenuationStep& step : curve)
                 if (step.second == kSilent && step.first > note.start) {
                     note.end = step.first;
@@ -379,6 +367,17 @@ std::vector<VgmNote> channelNotes(const std::vector<Event>& events, std::size_t 
 }
 
 } // namespace
+
+int AttenuationAt(const std::vector<AttenuationStep>& curve, std::int64_t frame)
+{
+    int value = kSilent;
+    for (const AttenuationStep& step : curve) {
+        if (step.first > frame)
+            break;
+        value = step.second;
+    }
+    return value;
+}
 
 std::int64_t FrameOfSample(std::uint64_t sample, int frameRate)
 {

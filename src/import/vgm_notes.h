@@ -15,6 +15,9 @@ namespace sonorak {
 // The attenuation from a frame on: a curve is a list of these, by frame.
 using AttenuationStep = std::pair<std::int64_t, int>;
 
+// The attenuation a curve holds at `frame`: silence before its first step.
+int AttenuationAt(const std::vector<AttenuationStep>& curve, std::int64_t frame);
+
 struct VgmNote {
     std::int64_t start = 0; // frames from the stream's start
     std::int64_t end = 0;   // the frame after its last

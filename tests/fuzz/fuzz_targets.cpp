@@ -10,6 +10,7 @@
 #include "editor/note_entry.h"
 #include "editor/voice_selection.h"
 #include "files/bank_file.h"
+#include "export/cvbasic.h"
 #include "files/song_file.h"
 #include "files/text_file.h"
 #include "import/midi_import.h"
@@ -272,6 +273,7 @@ void FuzzVgmImport(const std::uint8_t* data, std::size_t size)
         broken("the imported song does not read back as itself");
     TextLines memo;
     attempt([&] { GenerateModule(doc, memo); });
+    attempt([&] { ExportCvbasic(doc, {}); });
 }
 
 namespace {

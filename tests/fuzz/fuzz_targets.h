@@ -24,7 +24,7 @@ void FuzzMidi(const std::uint8_t* data, std::size_t size);
 
 // The VGM import: a VGM or VGZ file read and arranged into a song; the song put into a document,
 // whose song file reads back as itself, whose loop row is one of its melody rows, and whose
-// module is made as "Generer le code" makes it.
+// module is made as "Generer le code" makes it, and its CVBasic rows.
 void FuzzVgmImport(const std::uint8_t* data, std::size_t size);
 
 // The bank file: read, written back as the same text, and made into a module and the console's
