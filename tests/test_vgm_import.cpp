@@ -319,6 +319,8 @@ TEST(VgmImport, ACompressedFileReadsAsTheFileItself)
 {
     const std::string file = TrackerFile().file();
     EXPECT_EQ(ImportVgm(Gzip(file)).voices, ImportVgm(file).voices);
+    // Of several gzip members, as gzip -d reads them: their bytes joined.
+    EXPECT_EQ(ImportVgm(Gzip(file.substr(0, 40)) + Gzip(file.substr(40))).voices, ImportVgm(file).voices);
 }
 
 // The Game Gear's stereo (0x4F dd) sends the channels left or right: the notes are the same.
@@ -499,6 +501,42 @@ const Hostile kHostile[] = {
      },
      "second SN76489"},
     {"a damaged VGZ", [] { return Cut(Gzip(TrackerFile().file()), 30); }, "VGZ est endommagé"},
+    // The loop point on no command: past the end, in the header, inside a write.
+    {"a loop past the end",
+     [] {
+         HandVgm f = TrackerFile();
+         f.loopAt = f.stream.size() + 100;
+         return f.file();
+     },
+     "ne tombe sur aucune commande"},
+    {"a loop in the header",
+     [] {
+         std::string file = TrackerFile().file();
+         file.replace(0x1C, 4, Le32(0x08));
+         return file;
+     },
+     "ne tombe sur aucune commande"},
+    {"a loop inside a write",
+     [] {
+         HandVgm f = TrackerFile();
+         f.loopAt = 2;
+         return f.file();
+     },
+     "ne tombe sur aucune commande"},
+    {"a VGZ that unpacks past 16 MiB",
+     [] {
+         HandVgm f;
+         f.stream.assign(kMaxVgmBytes, '\x62');
+         return Gzip(f.file());
+     },
+     "dépasse 16 Mio"},
+    {"a VGM file over 16 MiB",
+     [] {
+         HandVgm f;
+         f.stream.assign(kMaxVgmBytes, '\x62');
+         return f.file();
+     },
+     "dépasse 16 Mio"},
 };
 
 TEST(VgmImport, HostileFilesAreRefusedWithTheirReason)

@@ -146,9 +146,13 @@ bool namedVgm(const std::string& path)
     return end == ".vgm" || end == ".vgz";
 }
 
+// A file named as a VGM file is read as the window reads one: too large, it is told as itself,
+// not as a MIDI file.
 std::string readInput(const std::string& path)
 {
-    return path == "-" ? ReadMidiStream(stdin, path) : ReadMidiBytes(path);
+    if (path == "-")
+        return ReadMidiStream(stdin, path);
+    return namedVgm(path) ? ReadFileBytes(path, FileKinds::RegularOnly) : ReadMidiBytes(path);
 }
 
 // The file an input or output names: a path, or "-" for the standard stream `fd`.

@@ -64,6 +64,9 @@ std::string unpack(std::string_view packed)
         z.avail_out = sizeof block;
         status = inflate(&z, Z_NO_FLUSH);
         out.append(block, sizeof block - z.avail_out);
+        // A gzip file may hold several members, one after the other: their bytes joined.
+        if (status == Z_STREAM_END && z.avail_in >= 2 && z.next_in[0] == 0x1F && z.next_in[1] == 0x8B)
+            status = inflateReset(&z);
         if (out.size() > kMaxVgmBytes) {
             inflateEnd(&z);
             throw VgmFileError("Le fichier VGZ dépasse " + std::to_string(kMaxVgmBytes >> 20) +
@@ -165,6 +168,11 @@ VgmLog readLog(std::string_view file)
     }
     if (at == loopAt && log.loopSample < 0 && at < size)
         log.loopSample = static_cast<std::int64_t>(log.samples);
+    // A loop point on no command of the stream (past its end, in the header, inside a command)
+    // says the file is damaged: a player would go back to a place that is not there.
+    if (loopAt != 0 && log.loopSample < 0 && loopAt != at)
+        throw VgmFileError("La boucle du fichier VGM (à l'octet " + hex(loopAt) +
+                           ") ne tombe sur aucune commande de ses données : le fichier est endommagé");
     log.writes.shrink_to_fit();
     // Files whose header leaves the rate at 60 (or unset) while they wait in PAL frames are
     // timed by their waits.
