@@ -1191,6 +1191,8 @@ TEST(Exporter, SoundBank)
          "--vgm pan : la banque n'a ni chanson ni effet de ce nom\n"},
         {{"bank", dir + "/game.snb", "--vgm", "tir", "--at", "-3:tir", "-o", dir + "/x.vgm"}, 1,
          "--at -3:tir : donnez TRAME:EFFET, la trame comptée de 0\n"},
+        {{"bank", dir + "/game.snb", "--vgm", "titre", "--at", "2147483647:tir", "-o", dir + "/x.vgm"}, 1,
+         "L'effet « tir » commence à la trame 2147483647, après les 5843492 trames qu'un fichier VGM compte au plus\n"},
         {{"bank", dir + "/game.snb", "-o", dir + "/same", "--header", dir + "/same"}, 1,
          "Le module et l'en-tête iraient dans le même fichier "},
         // The songs a bank file names: not itself, not a FIFO (which would wait for a writer).

@@ -236,6 +236,13 @@ std::uint64_t RenderConsoleBank(const Bank& bank, const std::string& song, std::
         for (const BankEffect& effect : bank.effects)
             if (song.empty() && !triggers.empty() && effect.name == triggers.front().effect)
                 tempo.pal = effect.tempo.pal;
+        // An effect started past the frames a VGM file counts is refused before the frames up to
+        // it are played.
+        const std::uint64_t framesAtMost = kVgmLargest / VgmFrameSamples(tempo.pal);
+        for (const BankTrigger& trigger : triggers)
+            if (trigger.frame >= framesAtMost)
+                throw Error("L'effet « " + trigger.effect + " » commence à la trame " + std::to_string(trigger.frame) +
+                            ", après les " + std::to_string(framesAtMost) + " trames qu'un fichier VGM compte au plus");
         std::vector<std::size_t> order(triggers.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
