@@ -9,6 +9,7 @@
 #include "editor/melody_rows.h"
 #include "editor/note_entry.h"
 #include "editor/voice_selection.h"
+#include "export/cvbasic.h"
 #include "files/bank_file.h"
 #include "export/cvbasic.h"
 #include "files/song_file.h"
@@ -72,6 +73,8 @@ void FuzzSong(const std::uint8_t* data, std::size_t size)
     Document doc;
     LoadFuzzedSongAndGenerate(doc, data, size);
     attempt([&] { test::RenderVoices(doc.voices[0], doc.voices[1], doc.voices[2], doc.tempo); });
+    for (const bool pattern : {false, true})
+        attempt([&] { ExportCvbasic(doc, CvbasicOptions{"musique", pattern}); });
     attempt([&] {
         FlattenMelody(doc);
         test::RenderVoices(doc.flattened[0], doc.flattened[1], doc.flattened[2], doc.tempo);

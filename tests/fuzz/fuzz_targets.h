@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// The first byte picks the tempo and PAL; the rest is a song file: loaded, then every export.
+// The first byte picks the tempo and PAL; the rest is a song file: loaded, then every export,
+// CVBasic's music rows among them.
 void FuzzSong(const std::uint8_t* data, std::size_t size);
 
 // The whole exporter: the first byte picks the tempo and PAL, the rest is a song file; then the
