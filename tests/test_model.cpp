@@ -664,3 +664,40 @@ TEST(Errors, WhatACommandLineProgramPrints)
     }
     EXPECT_NE(FileOpenError(controlPath).terminalText(), FileOpenError(controlPath).what());
 }
+
+TEST(Errors, QuotingKeepsMessagesShortAndInert)
+{
+    const auto times = [](const std::string& part, int n) {
+        std::string whole;
+        for (int i = 0; i < n; ++i)
+            whole += part;
+        return whole;
+    };
+    const std::string eighty(80, 'a');
+    struct Case {
+        std::string in, text, path;
+    };
+    const Case cases[] = {
+        {"O4:NO:DO  -0", "O4:NO:DO  -0", "O4:NO:DO  -0"},
+        {"a\tb\x7F" "c\x1B[2J", "a\\x09b\\x7Fc\\x1B[2J", "a\\x09b\\x7Fc\\x1B[2J"},
+        // Well-formed UTF-8 stays whole in a path; in a line every byte above 126 is escaped.
+        {"chanson-\xC3\xA9t\xC3\xA9.txt", "chanson-\\xC3\\xA9t\\xC3\\xA9.txt", "chanson-\xC3\xA9t\xC3\xA9.txt"},
+        {"\xE2\x99\xAA\xF0\x9F\x8E\xB5", "\\xE2\\x99\\xAA\\xF0\\x9F\\x8E\\xB5", "\xE2\x99\xAA\xF0\x9F\x8E\xB5"},
+        // Latin-1, an overlong form, a cut sequence and a lone continuation byte are no UTF-8.
+        {"\xE9t\xE9", "\\xE9t\\xE9", "\\xE9t\\xE9"},
+        {"\xC0\xAF", "\\xC0\\xAF", "\\xC0\\xAF"},
+        {"a\xE2\x99", "a\\xE2\\x99", "a\\xE2\\x99"},
+        {"\xE2\x99z", "\\xE2\\x99z", "\\xE2\\x99z"},
+        {"\x80", "\\x80", "\\x80"},
+        // Eighty characters are kept whole; one more is cut with an ellipsis.
+        {eighty, eighty, eighty},
+        {eighty + "b", eighty + "…", eighty + "…"},
+        // A path counts characters, not bytes: 80 two-byte letters fit; a line keeps 80 bytes.
+        {times("\xC3\xA9", 80), times("\\xC3\\xA9", 40) + "…", times("\xC3\xA9", 80)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QuoteText(c.in));
+        EXPECT_EQ(QuoteText(c.in), c.text);
+        EXPECT_EQ(QuotePath(c.in), c.path);
+    }
+}

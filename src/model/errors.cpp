@@ -4,41 +4,29 @@
 
 namespace sonorak {
 
-std::string QuoteText(const std::string& text)
-{
-    constexpr std::size_t kLongest = 80;
-    std::string quoted;
-    for (std::size_t i = 0; i < text.size() && i < kLongest; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 32 && byte < 127) {
-            quoted += static_cast<char>(byte);
-        } else {
-            static const char digits[] = "0123456789ABCDEF";
-            quoted += "\\x";
-            quoted += digits[byte >> 4];
-            quoted += digits[byte & 15];
-        }
-    }
-    if (text.size() > kLongest)
-        quoted += "…";
-    return quoted;
-}
+namespace {
 
-std::string QuotePath(const std::string& path)
+// At most 80 characters of `text`, each byte that is not one shown as \xNN, "…" when cut. A
+// character is a printable ASCII byte, or a whole well-formed UTF-8 sequence when `utf8`.
+std::string quote(const std::string& text, bool utf8)
 {
     constexpr std::size_t kLongest = 80;
     static const char digits[] = "0123456789ABCDEF";
     std::string quoted;
     std::size_t shown = 0, i = 0;
-    while (i < path.size() && shown < kLongest) {
-        const auto byte = static_cast<unsigned char>(path[i]);
+    while (i < text.size() && shown < kLongest) {
+        const auto byte = static_cast<unsigned char>(text[i]);
         // The length of a well-formed UTF-8 sequence starting here, 0 when there is none.
-        std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
-                                                                     : byte >= 0xF0 && byte <= 0xF4 ? 4 : 0;
-        if (length > path.size() - i)
+        std::size_t length = byte < 0x80 ? 1
+                             : !utf8     ? 0
+                             : byte >= 0xC2 && byte <= 0xDF ? 2
+                             : byte >= 0xE0 && byte <= 0xEF ? 3
+                             : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                            : 0;
+        if (length > text.size() - i)
             length = 0;
         for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(path[i + k]) & 0xC0) != 0x80)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
                 length = 0;
         if (length == 0 || byte < 32 || byte == 127) {
             quoted += "\\x";
@@ -46,15 +34,21 @@ std::string QuotePath(const std::string& path)
             quoted += digits[byte & 15];
             length = 1;
         } else {
-            quoted.append(path, i, length);
+            quoted.append(text, i, length);
         }
         i += length;
         ++shown;
     }
-    if (i < path.size())
+    if (i < text.size())
         quoted += "…";
     return quoted;
 }
+
+} // namespace
+
+std::string QuoteText(const std::string& text) { return quote(text, false); }
+
+std::string QuotePath(const std::string& path) { return quote(path, true); }
 
 std::string SystemReason(int code)
 {

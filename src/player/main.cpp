@@ -41,12 +41,6 @@ struct Failure {
     std::string text;
 };
 
-// A path as messages quote it: at most 80 characters, nothing that drives the terminal.
-std::string quoted(const std::string& path)
-{
-    return sonorak::QuotePath(path);
-}
-
 // Reads and checks the file in one pass. Only a regular file is read: it is opened without
 // waiting (a FIFO with no writer would hold the open forever) and its kind and size are checked
 // before its first byte is read, so a file too large to be a VGM costs nothing.
@@ -54,17 +48,17 @@ CheckedVgm readVgm(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        throw Failure{"Ne peut ouvrir le fichier " + quoted(path) + " : " + sonorak::SystemReason(errno)};
+        throw Failure{"Ne peut ouvrir le fichier " + sonorak::QuotePath(path) + " : " + sonorak::SystemReason(errno)};
     struct stat info {};
     std::string refusal;
     if (::fstat(fd, &info) != 0)
-        refusal = "Ne peut ouvrir le fichier " + quoted(path) + " : " + sonorak::SystemReason(errno);
+        refusal = "Ne peut ouvrir le fichier " + sonorak::QuotePath(path) + " : " + sonorak::SystemReason(errno);
     else if (S_ISDIR(info.st_mode))
-        refusal = quoted(path) + " : c'est un dossier, pas un fichier VGM";
+        refusal = sonorak::QuotePath(path) + " : c'est un dossier, pas un fichier VGM";
     else if (!S_ISREG(info.st_mode))
-        refusal = quoted(path) + " : ce n'est pas un fichier ordinaire";
+        refusal = sonorak::QuotePath(path) + " : ce n'est pas un fichier ordinaire";
     else if (static_cast<std::uint64_t>(info.st_size) > kLargestVgm)
-        refusal = quoted(path) + " : trop grand pour un fichier VGM (" + std::to_string(info.st_size) + " octets)";
+        refusal = sonorak::QuotePath(path) + " : trop grand pour un fichier VGM (" + std::to_string(info.st_size) + " octets)";
     if (!refusal.empty()) {
         ::close(fd);
         throw Failure{refusal};
@@ -92,9 +86,9 @@ CheckedVgm readVgm(const std::string& path)
     }
     ::close(fd);
     if (readError != 0)
-        throw Failure{"Ne peut lire le fichier " + quoted(path) + " : " + sonorak::SystemReason(readError)};
+        throw Failure{"Ne peut lire le fichier " + sonorak::QuotePath(path) + " : " + sonorak::SystemReason(readError)};
     if (!why.empty())
-        throw Failure{quoted(path) + " : " + why};
+        throw Failure{sonorak::QuotePath(path) + " : " + why};
     return vgm;
 }
 
@@ -105,7 +99,7 @@ int writeWav(const CheckedVgm& vgm, const std::string& out)
     try {
         sonorak::RenderAudio(vgm.file, out, sonorak::AudioFormat::Wav);
     } catch (const sonorak::IoError& error) {
-        throw Failure{quoted(out) + " : " + sonorak::SystemReason(error.code())};
+        throw Failure{sonorak::QuotePath(out) + " : " + sonorak::SystemReason(error.code())};
     } catch (const sonorak::FileCreateError& error) {
         throw Failure{error.terminalText()};
     } catch (const sonorak::Error& error) {
@@ -149,7 +143,7 @@ int play(Decoder& decoder)
 int run(const std::string& input, const std::string& wavOut, bool outputIsInput)
 {
     if (outputIsInput)
-        throw Failure{"le fichier WAV " + quoted(wavOut) + " est le fichier lu " + quoted(input) + " : rien n'est écrit"};
+        throw Failure{"le fichier WAV " + sonorak::QuotePath(wavOut) + " est le fichier lu " + sonorak::QuotePath(input) + " : rien n'est écrit"};
     CheckedVgm vgm = readVgm(input);
     if (!wavOut.empty()) {
         for (const std::string& text : sonorak::LeftBackupTexts(wavOut))
@@ -159,7 +153,7 @@ int run(const std::string& input, const std::string& wavOut, bool outputIsInput)
     Decoder decoder;
     const std::string error = decoder.open(std::move(vgm));
     if (!error.empty())
-        throw Failure{quoted(input) + " : " + error};
+        throw Failure{sonorak::QuotePath(input) + " : " + error};
     return decoder.totalFrames() > 0 ? play(decoder) : 0; // nothing to play is silence
 }
 
