@@ -1,18 +1,19 @@
 #include "output_file.h"
 
 #include "ending_signals.h"
+#include "file_attributes.h"
+#include "file_names.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace sonorak::os {
@@ -21,7 +22,6 @@ namespace {
 // Written a mebibyte at a time: an audio export of many megabytes costs the file system a
 // quarter less processor time than in blocks of 64 KiB, and a larger block gains nothing more.
 constexpr std::size_t kBufferSize = 1 << 20;
-constexpr int kMaxLinks = 40;
 // Writes past the page cache start and end on this boundary, in the file and in memory: the
 // logical block of every disk divides it.
 constexpr std::size_t kDirectAlign = 4096;
@@ -29,51 +29,6 @@ constexpr std::size_t kDirectAlign = 4096;
 [[noreturn]] void fail(OutputFailure::Stage stage, int code)
 {
     throw OutputFailure{stage, code};
-}
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The descriptor a path names when it is one of ours, as bash reads them in a redirect:
-// "/dev/stdout", "/dev/stderr", "/dev/fd/N", "/proc/self/fd/N"; -1 otherwise.
-int namedDescriptor(const std::string& path)
-{
-    if (path == "/dev/stdout")
-        return 1;
-    if (path == "/dev/stderr")
-        return 2;
-    for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-        const std::size_t n = std::strlen(prefix);
-        if (path.compare(0, n, prefix) == 0 && path.size() > n && path.size() < n + 6 &&
-            path.find_first_not_of("0123456789", n) == std::string::npos)
-            return std::atoi(path.c_str() + n);
-    }
-    return -1;
-}
-
-// Follows the chain of symbolic links at the end of `path`, also to a target that does not
-// exist yet, so saving through a link writes its target and leaves the link.
-std::string followLinks(std::string path)
-{
-    for (int hop = 0; hop < kMaxLinks; ++hop) {
-        if (namedDescriptor(path) >= 0)
-            return path; // its link in /proc names no file
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return path;
-        std::string target(PATH_MAX, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n < 0)
-            return path;
-        target.resize(static_cast<std::size_t>(n));
-        path = target.front() == '/' ? target : folderOf(path) + "/" + target;
-    }
-    fail(OutputFailure::Create, ELOOP);
 }
 
 // The descriptor moved above the three standard streams: a file opened while one of them is
@@ -104,97 +59,6 @@ bool writeAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// The names in a list of extended attributes as the system gives it: NUL-terminated strings.
-std::vector<std::string> attributeNames(const std::vector<char>& list)
-{
-    std::vector<std::string> names;
-    for (std::size_t at = 0; at < list.size();) {
-        const std::string name(list.data() + at);
-        at += name.size() + 1;
-        if (!name.empty())
-            names.push_back(name);
-    }
-    return names;
-}
-
-// The extended attributes of `path` (links followed), or of `fd` when `path` is null; false when
-// they cannot be listed. A file system without attributes has none.
-bool listAttributes(const char* path, int fd, std::vector<std::string>& names)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const ssize_t size = path ? ::listxattr(path, nullptr, 0) : ::flistxattr(fd, nullptr, 0);
-        if (size < 0) {
-            names.clear();
-            return errno == ENOTSUP;
-        }
-        std::vector<char> list(static_cast<std::size_t>(size));
-        const ssize_t n = path ? ::listxattr(path, list.data(), list.size()) : ::flistxattr(fd, list.data(), list.size());
-        if (n >= 0) {
-            list.resize(static_cast<std::size_t>(n));
-            names = attributeNames(list);
-            return true;
-        }
-        if (errno != ERANGE) // ERANGE: one was added since the size was asked
-            return false;
-    }
-    return false;
-}
-
-// Gives the new file `fd` the extended attributes of `from`, its ACL among them (Linux keeps
-// ACLs as the attributes system.posix_acl_access and system.posix_acl_default), and takes away
-// those it has that `from` has not (an ACL inherited from the folder). False when one of them
-// cannot be given or taken: the file would not be the one it replaces.
-bool copyAttributes(const std::string& from, int fd)
-{
-    std::vector<std::string> names, own;
-    if (!listAttributes(from.c_str(), -1, names) || !listAttributes(nullptr, fd, own))
-        return false;
-    std::vector<char> value, own_value;
-    for (const std::string& name : names) {
-        ssize_t size = ::getxattr(from.c_str(), name.c_str(), nullptr, 0);
-        if (size < 0)
-            return false;
-        value.resize(static_cast<std::size_t>(size));
-        size = ::getxattr(from.c_str(), name.c_str(), value.data(), value.size());
-        if (size < 0)
-            return false;
-        value.resize(static_cast<std::size_t>(size));
-        // One the new file already has with this value is not set again: a security label that
-        // the folder gives every new file may be one the user is not allowed to set.
-        own_value.resize(value.size() + 1);
-        const ssize_t ownSize = ::fgetxattr(fd, name.c_str(), own_value.data(), own_value.size());
-        if (ownSize == size && std::equal(value.begin(), value.end(), own_value.begin()))
-            continue;
-        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
-            return false;
-    }
-    for (const std::string& name : own) {
-        bool kept = false;
-        for (const std::string& wanted : names)
-            kept = kept || wanted == name;
-        if (!kept && ::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA)
-            return false;
-    }
-    return true;
-}
-
-// Gives the new file the owner and group of the file it replaces, as far as the process may (root
-// both, an owner in the group the group); false when it would have another.
-bool takeOwner(int fd, unsigned uid, unsigned gid)
-{
-    struct stat info {};
-    return ::fstat(fd, &info) == 0 &&
-           ((info.st_uid == uid && info.st_gid == gid) || ::fchown(fd, uid, gid) == 0);
-}
-
-bool readOnlyForUs(const std::string& path, const struct stat& info)
-{
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-        return true;
-    // Root may write anything; a file nobody may write is still not ours to replace.
-    return ::geteuid() == 0 && (info.st_mode & 0222) == 0;
-}
-
 } // namespace
 
 void OutputFile::AlignedDelete::operator()(char* buffer) const
@@ -207,8 +71,11 @@ OutputFile::OutputFile(const std::string& path)
 {
     // Standard output named as a file is written as standard output: whatever it is (a pipe,
     // a terminal, a file opened for appending), nothing replaces it.
-    m_target = followLinks(path);
-    if (const int named = namedDescriptor(m_target); named >= 0) {
+    const std::optional<std::string> target = FollowLinks(path);
+    if (!target)
+        fail(OutputFailure::Create, ELOOP);
+    m_target = *target;
+    if (const int named = NamedDescriptor(m_target); named >= 0) {
         m_fd = ::fcntl(named, F_DUPFD_CLOEXEC, 3);
         if (m_fd < 0)
             fail(OutputFailure::Create, errno);
@@ -226,7 +93,7 @@ OutputFile::OutputFile(const std::string& path)
         }
         if (!S_ISREG(info.st_mode))
             fail(OutputFailure::Create, EINVAL);
-        if (readOnlyForUs(m_target, info))
+        if (ReadOnlyForUs(m_target, info))
             fail(OutputFailure::Create, EACCES);
         m_existed = true;
         m_uid = info.st_uid;
@@ -237,7 +104,7 @@ OutputFile::OutputFile(const std::string& path)
         fail(OutputFailure::Create, errno);
     }
     // A short name, so that a target name of 255 bytes still leaves room for it.
-    std::string temporary = folderOf(m_target) + "/.sonorak-XXXXXX";
+    std::string temporary = FolderOf(m_target) + "/.sonorak-XXXXXX";
     {
         const EndingSignalsHeld held;
         m_fd = aboveStandardStreams(::mkostemp(temporary.data(), O_CLOEXEC));
@@ -250,7 +117,7 @@ OutputFile::OutputFile(const std::string& path)
     // Replacing a file with other names would part it from them: they would keep the old bytes.
     // One whose owner, group or attributes the new file cannot be given (another user's file in
     // a folder we may write, a security label) is not replaced either.
-    if (m_existed && (info.st_nlink > 1 || !takeOwner(m_fd, m_uid, m_gid) || !copyAttributes(m_target, m_fd)))
+    if (m_existed && (info.st_nlink > 1 || !TakeOwner(m_fd, m_uid, m_gid) || !CopyAttributes(m_target, m_fd)))
         openInPlace();
     HoldForTest("created", false);
 }
@@ -404,7 +271,7 @@ void OutputFile::makeBackup()
 {
     // Named after the inode, which every name of the file shares, so that the next write or open
     // of any of them finds it when a kill or a power cut left it.
-    std::string backup = folderOf(m_target) + "/" + BackupPrefix(m_inode) + "XXXXXX";
+    std::string backup = FolderOf(m_target) + "/" + BackupPrefix(m_inode) + "XXXXXX";
     int copy = -1;
     {
         const EndingSignalsHeld held;
@@ -493,37 +360,13 @@ void OutputFile::commit()
         SetPendingCleanup(Undo::Nothing, std::string());
         m_temporary.clear();
     }
-    const int folder = ::open(folderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
         const int code = errno;
         ::close(folder);
         if (!synced)
             fail(OutputFailure::Write, code);
-    }
-}
-
-bool SameFile(const FileAt& a, const FileAt& b)
-{
-    const auto identify = [](const FileAt& file, struct stat& info) {
-        return (file.fd >= 0 ? ::fstat(file.fd, &info) : ::stat(file.path.c_str(), &info)) == 0;
-    };
-    struct stat first {}, second {};
-    return identify(a, first) && identify(b, second) && S_ISREG(first.st_mode) && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
-void KeepMessagesOutOf(const std::vector<FileAt>& files)
-{
-    for (const FileAt& file : files) {
-        if (file.fd != STDERR_FILENO && SameFile(FileAt(STDERR_FILENO), file)) {
-            const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-            if (null >= 0) {
-                ::dup2(null, STDERR_FILENO);
-                ::close(null);
-            }
-            return;
-        }
     }
 }
 
@@ -535,16 +378,14 @@ std::string BackupPrefix(std::uint64_t inode)
 std::vector<std::string> LeftBackups(const std::string& path)
 {
     std::vector<std::string> found;
-    std::string target;
-    try {
-        target = followLinks(path);
-    } catch (const OutputFailure&) {
+    const std::optional<std::string> followed = FollowLinks(path);
+    if (!followed)
         return found;
-    }
+    const std::string& target = *followed;
     struct stat info {};
-    if (namedDescriptor(target) >= 0 || ::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (NamedDescriptor(target) >= 0 || ::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return found;
-    const std::string folder = folderOf(target);
+    const std::string folder = FolderOf(target);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return found;

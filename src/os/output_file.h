@@ -10,6 +10,7 @@
 // link, the inode and all it carries stay. Only a kill that cannot be caught, or a power cut,
 // during that copy leaves the backup; LeftBackups() finds it.
 #include "ending_signals.h" // RemoveTemporaryFileOnSignals, for the programs that write
+#include "file_names.h"     // SameFile, KeepMessagesOutOf: what they check before they write
 
 #include <cstddef>
 #include <cstdint>
@@ -103,26 +104,6 @@ private:
     std::size_t m_used = 0;
     bool m_direct = false; // writing past the page cache
 };
-
-// A file as a program reaches it: by its path, or through an open descriptor (a standard stream,
-// as a command line names it with "-").
-struct FileAt {
-    FileAt(std::string path) : path(std::move(path)) {}
-    FileAt(const char* path) : path(path) {}
-    FileAt(int fd) : fd(fd) {}
-    std::string path;
-    int fd = -1;
-};
-
-// Whether both are one existing regular file (same device and inode, links followed), so that
-// writing the one would write over the other: a path and a link to it, or standard output opened
-// on the input. A terminal, a FIFO or a device keeps nothing a write could destroy.
-bool SameFile(const FileAt& a, const FileAt& b);
-
-// Sends standard error to /dev/null when it is opened on one of `files`, a program's inputs
-// ("2<>song.mus"): no message may be written into what the user gave to be read. Call it once an
-// output named "/dev/stderr" has been compared with the inputs: it then names /dev/null.
-void KeepMessagesOutOf(const std::vector<FileAt>& files);
 
 // The backup copies that a write of `path` in place left beside it when a kill that cannot be
 // caught (SIGKILL) or a power cut came during its last step: the old bytes, kept until the user
