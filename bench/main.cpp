@@ -895,7 +895,8 @@ void ImportShapeFigures(const std::string& dir, const std::string& bin)
         sparse += {'\x83', '\x60', '\x90', static_cast<char>(48 + i % 24), '\x64', '\x83', '\x60', '\x80',
                    static_cast<char>(48 + i % 24), '\0'};
     // VGM files: tone 1 sounding and silent on every other frame (the starts of the notes on
-    // every frame, a song too long to import), and a note struck every sixth frame, 40,000 times.
+    // every frame, a song too long to import), a note struck every sixth frame, 40,000 times, and
+    // a note with a tremolo.
     const auto vgm = [](const std::string& stream, std::uint64_t samples) {
         const VgmHeaderBytes header = VgmHeader(kVgmHeaderSize + stream.size(), samples);
         return std::string(header.begin(), header.end()) + stream;
@@ -909,6 +910,12 @@ void ImportShapeFigures(const std::string& dir, const std::string& bin)
     for (int i = 0; i < 40000; ++i) // sounding 3 frames, 2205 samples, and silent as long
         everySixth += {'\x50', '\x90', '\x61', '\x9D', '\x08', '\x50', '\x9F', '\x61', '\x9D', '\x08'};
     everySixth += '\x66';
+    // One note held through a tremolo, its attenuation 0 and 2 on alternate frames: 200,000
+    // steps of one envelope, which no sweep fits and that is written line by line.
+    std::string tremolo("\x50\x8E\x50\x0F\x50\x90", 6);
+    for (int frame = 0; frame < 200000; ++frame)
+        tremolo += {'\x50', static_cast<char>(0x90 | (frame % 2) * 2), '\x62'};
+    tremolo += '\x66';
     const struct {
         const char* name;
         std::string input;
@@ -917,7 +924,8 @@ void ImportShapeFigures(const std::string& dir, const std::string& bin)
                   {"in sequence", OneTrackMidi(sequence), "mid"},
                   {"sparse", OneTrackMidi(sparse), "mid"},
                   {"VGM, every frame", vgm(everyFrame, everyFrameSamples), "vgm"},
-                  {"VGM, every sixth", vgm(everySixth, 40000ull * 6 * kVgmNtscFrameSamples), "vgm"}};
+                  {"VGM, every sixth", vgm(everySixth, 40000ull * 6 * kVgmNtscFrameSamples), "vgm"},
+                  {"VGM, a tremolo", vgm(tremolo, 200000ull * kVgmNtscFrameSamples), "vgm"}};
     for (const auto& shape : shapes) {
         const std::string file = dir + "/shape." + shape.extension;
         WriteBytes(file, shape.input);

@@ -150,13 +150,16 @@ public:
         if (!note.instrument) {
             ++m_report.envelopesByLine;
             // A note a volume change, each on the lines it holds.
+            AttenuationCursor heard(note.curve);
+            int volume = heard.at(m_rows.lineStart(first));
             for (std::int64_t line = first; line < last;) {
-                const int volume = AttenuationAt(note.curve, m_rows.lineStart(line));
                 std::int64_t next = line + 1;
-                while (next < last && AttenuationAt(note.curve, m_rows.lineStart(next)) == volume)
+                int nextVolume = volume;
+                while (next < last && (nextVolume = heard.at(m_rows.lineStart(next))) == volume)
                     ++next;
                 sound(next - line, volume, nullptr);
                 line = next;
+                volume = nextVolume;
             }
         } else if (note.instrument->periodStep != 0) {
             // A glissando written again would start again: the lines after its first part hold

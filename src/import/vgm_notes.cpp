@@ -21,15 +21,16 @@ constexpr double kApproximateSweep = 1.0;
 
 const Instrument& swellOf() { return *InstrumentOf("/CRES"); }
 
-// What one frame's writes did to one channel: the registers once they are done.
+// What one frame's writes did to one channel: the registers once they are done. Twelve bytes,
+// one for each write at most: a stream of 2^32 - 1 samples has fewer than 2^23 frames.
 struct Event {
-    std::int64_t frame = 0;
-    int attenuation = kSilent;
-    int period = 0;  // as written, at the file's clock
-    int control = 0; // noise
-    int attenuationBefore = kSilent;
+    std::int32_t frame = 0;
+    std::uint16_t period = 0; // as written, at the file's clock
+    std::uint8_t attenuation = kSilent;
+    std::uint8_t attenuationBefore = kSilent;
+    std::uint8_t control = 0; // noise
     bool attenuationWritten = false;
-    bool toneLatched = false;  // a latch byte of the tone register: a note's first write
+    bool toneLatched = false;    // a latch byte of the tone register: a note's first write
     bool controlWritten = false; // restarts the noise
 };
 
@@ -52,16 +53,16 @@ Events channelEvents(const VgmLog& log)
         std::vector<Event>& list = events[channel];
         if (list.empty() || list.back().frame != frame) {
             Event next = list.empty() ? Event{} : list.back();
-            next.frame = frame;
+            next.frame = static_cast<std::int32_t>(frame);
             next.attenuationBefore = next.attenuation;
             next.attenuationWritten = next.toneLatched = next.controlWritten = false;
             list.push_back(next);
         }
         Event& e = list.back();
-        e.attenuation = chip.attenuation(static_cast<int>(channel));
+        e.attenuation = static_cast<std::uint8_t>(chip.attenuation(static_cast<int>(channel)));
         if (channel < 3)
-            e.period = chip.period(static_cast<int>(channel));
-        e.control = chip.noise();
+            e.period = static_cast<std::uint16_t>(chip.period(static_cast<int>(channel)));
+        e.control = static_cast<std::uint8_t>(chip.noise());
         e.attenuationWritten |= volume;
         e.toneLatched |= !volume && channel < 3 && chip::IsLatch(write.byte);
         e.controlWritten |= !volume && channel == kNoiseChannel;
@@ -113,10 +114,11 @@ Comparison compare(const std::vector<AttenuationStep>& curve, const AttenuationS
     breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
     Comparison result{until, 0};
     double distance = 0;
+    AttenuationCursor heard(curve);
     for (std::size_t i = 0; i < breaks.size(); ++i) {
         const std::int64_t from = breaks[i];
         const std::int64_t to = i + 1 < breaks.size() ? breaks[i + 1] : until;
-        const int difference = std::abs(AttenuationAt(curve, from) - SweepAttenuationAt(sweep, from - start));
+        const int difference = std::abs(heard.at(from) - SweepAttenuationAt(sweep, from - start));
         if (difference != 0 && result.firstDifference == until)
             result.firstDifference = from;
         distance += static_cast<double>(difference) * static_cast<double>(to - from);
@@ -155,7 +157,7 @@ void fitInstrument(VgmNote& note, const std::vector<AttenuationStep>& curve, Pre
     for (const AttenuationStep& step : curve)
         if (step.first < silence) {
             lowest = std::min(lowest, step.second);
-            const int before = AttenuationAt(curve, step.first - 1);
+            const int before = &step == curve.data() ? kSilent : (&step - 1)->second;
             if (step.first > note.start) {
                 rises |= step.second < before;
                 falls |= step.second > before;

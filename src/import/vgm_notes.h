@@ -2,6 +2,7 @@
 // The notes a VGM log plays on the SN76489, channel by channel, in frames: where a sound
 // starts (a rise from silence, a new period, a re-attack), how long it lasts, and the
 // attenuation sweep or glissando of the editor's instruments that it follows.
+#include "chip/sn76489.h"
 #include "model/instrument.h"
 #include "vgm/vgm_reader.h"
 
@@ -17,6 +18,23 @@ using AttenuationStep = std::pair<std::int64_t, int>;
 
 // The attenuation a curve holds at `frame`: silence before its first step.
 int AttenuationAt(const std::vector<AttenuationStep>& curve, std::int64_t frame);
+
+// The same read along a curve at frames that never go back, each step passed once: a long
+// envelope is read in a time linear in its steps.
+class AttenuationCursor {
+public:
+    explicit AttenuationCursor(const std::vector<AttenuationStep>& curve) : m_curve(curve) {}
+    int at(std::int64_t frame)
+    {
+        while (m_next < m_curve.size() && m_curve[m_next].first <= frame)
+            ++m_next;
+        return m_next > 0 ? m_curve[m_next - 1].second : chip::kSilent;
+    }
+
+private:
+    const std::vector<AttenuationStep>& m_curve;
+    std::size_t m_next = 0;
+};
 
 struct VgmNote {
     std::int64_t start = 0; // frames from the stream's start

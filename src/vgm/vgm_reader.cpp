@@ -138,7 +138,7 @@ VgmLog readLog(std::string_view file)
             if (walk.at() == loopAt)
                 log.loopSample = static_cast<std::int64_t>(log.samples);
             if (walk.isWrite())
-                log.writes.push_back({log.samples, walk.written()});
+                log.writes.push_back({static_cast<std::uint32_t>(log.samples), walk.written()});
             ntscFrames += walk.command()[0] == kVgmWaitNtsc;
             palFrames += walk.command()[0] == kVgmWaitPal;
             log.samples += walk.wait();

@@ -21,9 +21,10 @@ public:
 // The largest VGM file read, and stream unpacked: hours of music at a few writes a frame.
 inline constexpr std::size_t kMaxVgmBytes = std::size_t{16} << 20;
 
-// One byte written to the SN76489, `sample` samples (1/44100 s) into the stream.
+// One byte written to the SN76489, `sample` samples (1/44100 s) into the stream. Eight bytes:
+// a stream counts at most 2^32 - 1 samples, and a file holds a write in two bytes.
 struct ChipWrite {
-    std::uint64_t sample = 0;
+    std::uint32_t sample = 0;
     std::uint8_t byte = 0;
 };
 
