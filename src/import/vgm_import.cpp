@@ -48,7 +48,7 @@ Rows chooseRows(std::vector<std::int64_t> starts, int frameRate, long fastest)
 {
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    const std::int64_t beat = 15 * frameRate; // frames of four lines at 1 BPM... of one line
+    const std::int64_t beat = 15 * frameRate; // the frames of a line at 1 BPM: a quarter of a minute
     std::vector<Rows> candidates;
     for (std::int64_t bpm = 1; bpm <= fastest; ++bpm) {
         const std::int64_t g = std::gcd(beat, bpm);
@@ -89,18 +89,6 @@ Rows chooseRows(std::vector<std::int64_t> starts, int frameRate, long fastest)
     return chosen;
 }
 
-const char* instrumentSuffix(const Instrument* instrument)
-{
-    return instrument && *instrument->code ? instrument->code : "";
-}
-
-std::string withInstrument(std::string line, const Instrument* instrument)
-{
-    if (const char* code = instrumentSuffix(instrument); *code)
-        line.append("/").append(code);
-    return line;
-}
-
 // The noise rate nearest tone 3's period, for a noise that follows a silent tone 3.
 int nearestFixedRate(int period)
 {
@@ -120,7 +108,8 @@ public:
     {
     }
 
-    // The note's lines, from its first line to `until` at most.
+    // The note's lines, from line `first` to line `last` (excluded), after the rests since the
+    // voice's last note.
     void write(const VgmNote& note, std::int64_t first, std::int64_t last)
     {
         rest(first - m_at);
@@ -157,7 +146,7 @@ public:
                 int nextVolume = volume;
                 while (next < last && (nextVolume = heard.at(m_rows.lineStart(next))) == volume)
                     ++next;
-                sound(next - line, volume, nullptr);
+                sound(next - line, volume);
                 line = next;
                 volume = nextVolume;
             }
@@ -203,23 +192,26 @@ public:
     }
 
 private:
+    // The note line of the voice's note for `duration`, with `instrument` (none: flat).
     std::string noteLine(int duration, int volume, const Instrument* instrument) const
     {
-        if (m_noise)
-            return withInstrument(BuildNoiseLine(m_white, m_rate, duration, volume), instrument);
-        return withInstrument(BuildNoteLine(m_entry, m_octave, duration, volume), instrument);
+        const std::string line = m_noise ? BuildNoiseLine(m_white, m_rate, duration, volume)
+                                         : BuildNoteLine(m_entry, m_octave, duration, volume);
+        return instrument ? WithInstrument(line, *instrument) : line;
     }
 
-    void sound(std::int64_t lines, int volume, const Instrument* instrument)
+    // `lines` lines of the voice's note, flat at `volume`; silence is a rest.
+    void sound(std::int64_t lines, int volume)
     {
         if (volume >= kSilent) {
             rest(lines);
             return;
         }
-        AppendLength(m_lines, lines, [&](int duration, std::int64_t) { return noteLine(duration, volume, instrument); });
+        AppendLength(m_lines, lines, [&](int duration, std::int64_t) { return noteLine(duration, volume, nullptr); });
         m_at += lines;
     }
 
+    // `lines` lines of silence.
     void rest(std::int64_t lines)
     {
         AppendLength(m_lines, lines,
