@@ -3,6 +3,7 @@
 #include "audio/audio_render.h"
 #include "files/song_file.h"
 #include "model/errors.h"
+#include "render/console_render.h"
 #include "test_support.h"
 #include "vgm/vgm_writer.h"
 
@@ -199,6 +200,13 @@ TEST(Audio, ALoopedMelodyIsRecordedWithItsLoopsAndAFade)
             EXPECT_LT(peak(sound, c.frames - 100, c.frames), first / 50);
         }
     }
+    // As the console plays it, too: its own rendering's loop, three times.
+    MemorySink console;
+    const std::uint64_t pass = os7::RenderConsoleMelody(doc, console);
+    const std::uint64_t consoleLoop = VgmRead32(console.bytes.data() + kVgmLoopSamplesField);
+    ASSERT_GT(consoleLoop, 0u);
+    ASSERT_TRUE(ExportAudio(doc, AudioSource::ConsoleMelody, folder.path() + "/console.wav", {}, AudioLoops{3, 0}));
+    EXPECT_EQ(static_cast<std::uint64_t>(ReadSound(folder.path() + "/console.wav").info.frames), pass + 2 * consoleLoop);
     // A melody that does not loop is recorded once, whatever is asked.
     doc.ending = MelodyEnding::stop();
     ASSERT_TRUE(ExportAudio(doc, AudioSource::Melody, folder.path() + "/once.wav", {}, AudioLoops{5, 5}));

@@ -444,6 +444,16 @@ TEST(Console, TheIntroOnceAndTheLoopThreeTimesAsTheMelodyVgmLoops)
 
         if (!exact)
             continue;
+        // The console's own rendering loops at the same row, one frame later: a row's first
+        // frame still sends what the row before left, so the file holds one frame past the pass
+        // (the loop row's first after the last row) and loops from the frame after. Three passes
+        // of it are the console's.
+        MemorySink preview;
+        RenderConsoleMelody(doc, preview);
+        std::vector<chip::Registers> previewed = LoopedFrameStates(preview.bytes, 3);
+        ASSERT_EQ(previewed.size(), looped.size() + 1);
+        previewed.pop_back();
+        EXPECT_EQ(FirstDifference(previewed, looped), -1);
         TextLines module;
         WriteModule(doc, module);
         Console console(module, kSongAreas);
@@ -462,6 +472,47 @@ TEST(Console, TheIntroOnceAndTheLoopThreeTimesAsTheMelodyVgmLoops)
         EXPECT_EQ(FirstDifference(played, looped), -1);
         EXPECT_TRUE(console.melodyPlaying());
     }
+}
+
+TEST(Console, TheConsolesLoopHearsItsNoiseAsTheFirstTime)
+{
+    // The intro and the loop row play one noise, the last row another: the BIOS writes the noise
+    // control only when it changes, so the loop row's is written after the last row on the console
+    // but not the first time; the console's rendering holds that write in its frame past the
+    // pass, and plays the loop's noise as the console does.
+    Document doc;
+    doc.tempo = Tempo{120, false, true};
+    doc.noisePatterns[0].assign({"B0:NO:BLAN-0", "*", "*", "*", "-"});
+    doc.noisePatterns[1].assign({"B1:NO:PERI-0", "*", "*", "*", "-"});
+    doc.noiseMelody.assign({"BP1", "BP1", "BP2"});
+    doc.ending = MelodyEnding::loopAt(1);
+    MemorySink preview;
+    RenderConsoleMelody(doc, preview);
+    const std::vector<chip::Registers> previewed = LoopedFrameStates(preview.bytes, 3);
+    TextLines module;
+    WriteModule(doc, module);
+    Console console(module, kSongAreas);
+    chip::Registers chip;
+    for (const std::uint8_t byte : console.initBytes())
+        chip.write(byte);
+    console.startMelody();
+    std::vector<chip::Registers> played;
+    for (std::size_t f = 0; f < previewed.size(); ++f) {
+        std::vector<std::uint8_t> sent;
+        console.frame(sent);
+        for (const std::uint8_t byte : sent)
+            chip.write(byte);
+        played.push_back(chip);
+    }
+    ASSERT_GT(played.size(), 3u * 30);
+    EXPECT_EQ(FirstDifference(previewed, played), -1);
+    // White noise at N/512 in the loop row, periodic at N/1024 in the last, and white again in the
+    // loop row after it.
+    const std::size_t pass = FrameStates(preview.bytes).size(); // a pass and the frame after it
+    ASSERT_EQ(pass, 91u);
+    EXPECT_EQ(previewed[40].noise(), 4);
+    EXPECT_EQ(previewed[70].noise(), 1);
+    EXPECT_EQ(previewed[pass + 10].noise(), 4);
 }
 
 TEST(Console, ATuneThatEndsFallsSilentAndStopsPlaying)

@@ -22,11 +22,15 @@ std::uint16_t label(const ModuleImage& image, const char* name)
 
 // A rendering through the console, run once to count and once to write: the frames and the
 // bytes PLAY_SONGS sends are known before the first byte is written. Gives the samples rendered.
+// With `loopFrame`, the file loops from the writes of that frame on to its end, as the header
+// says.
 template <typename Run>
-std::uint64_t renderFrames(const Tempo& tempo, ByteSink& out, Run run)
+std::uint64_t renderFrames(const Tempo& tempo, ByteSink& out, Run run, std::int64_t loopFrame = -1)
 {
-    std::uint64_t frames = 0, writes = 0;
+    std::uint64_t frames = 0, writes = 0, loopAt = 0;
     run([&](const std::vector<std::uint8_t>& sent, bool wait) {
+        if (wait && static_cast<std::int64_t>(frames) == loopFrame)
+            loopAt = kVgmHeaderSize + 2 * writes + frames;
         writes += sent.size();
         frames += wait;
     });
@@ -35,7 +39,10 @@ std::uint64_t renderFrames(const Tempo& tempo, ByteSink& out, Run run)
     if (static_cast<long double>(frames) * perWait > kVgmLargest || bytes > kVgmLargest)
         throw RenderingTooLongError(frames * perWait, static_cast<unsigned long long>(bytes));
     std::vector<std::uint8_t> stream;
-    const VgmHeaderBytes header = VgmHeader(kVgmHeaderSize + 2 * writes + frames, frames * perWait);
+    // A stream that loops ends with the end command, where players go back to the loop point.
+    VgmHeaderBytes header = VgmHeader(kVgmHeaderSize + 2 * writes + frames + (loopAt != 0), frames * perWait);
+    if (loopAt != 0)
+        VgmSetLoop(header, loopAt, (frames - static_cast<std::uint64_t>(loopFrame)) * perWait);
     stream.assign(header.begin(), header.end());
     const std::uint8_t waitByte = VgmFrameWait(tempo.pal);
     run([&](const std::vector<std::uint8_t>& sent, bool wait) {
@@ -50,6 +57,8 @@ std::uint64_t renderFrames(const Tempo& tempo, ByteSink& out, Run run)
             stream.clear();
         }
     });
+    if (loopAt != 0)
+        stream.push_back(kVgmEnd);
     if (!stream.empty())
         out.write(stream.data(), stream.size());
     return frames * perWait;
@@ -165,22 +174,46 @@ std::uint64_t Console::melodyFrames(std::uint16_t table) const
     return frames;
 }
 
+std::int64_t Console::melodyLoopFrame() const
+{
+    const Memory& memory = *m_memory;
+    auto word = [&](std::uint32_t at) { return static_cast<std::uint16_t>(memory[at & 0xFFFF] | memory[(at + 1) & 0xFFFF] << 8); };
+    const auto isEnd = [&](std::uint32_t at) { return word(at) >= m_melodie && word(at) <= at; };
+    const auto next = [&](std::uint32_t row) { return row + 3 + (memory[(row + 2) & 0xFFFF] >> 6); };
+    std::uint32_t end = m_melodie;
+    for (std::size_t guard = 0; guard < m_size && !isEnd(end); ++guard)
+        end = next(end);
+    const std::uint32_t loop = word(end);
+    if (!isEnd(end) || loop == m_melodie || loop == end)
+        return -1;
+    std::int64_t frames = 0;
+    for (std::uint32_t row = m_melodie; row < loop; row = next(row))
+        frames += word(row);
+    return frames;
+}
+
 std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out)
 {
     return GuardMemory([&] {
         TextLines module;
         WriteModule(doc, module);
+        // A melody that loops: the frame where its loop row begins, and the file one frame
+        // longer than a pass, so that it loops from the frame after. The first frame of a row
+        // still sends what the row before left: after the last row that frame is the one past
+        // the pass, while the loop row's second frame on sound as the first time.
+        const std::int64_t loopRow = Console(module, kSongAreas).melodyLoopFrame();
+        const std::int64_t loop = loopRow < 0 ? -1 : loopRow + 1;
         return renderFrames(doc.tempo, out, [&](auto emit) {
             Console console(module, kSongAreas);
             emit(console.initBytes(), false);
             console.startMelody();
             std::vector<std::uint8_t> sent;
-            for (std::uint64_t f = console.melodyFrames(); f > 0; --f) {
+            for (std::uint64_t f = console.melodyFrames() + (loop >= 0); f > 0; --f) {
                 sent.clear();
                 console.frame(sent);
                 emit(sent, true);
             }
-        });
+        }, loop);
     });
 }
 

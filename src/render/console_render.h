@@ -70,6 +70,9 @@ public:
     // rows up to its end word.
     std::uint64_t melodyFrames() const { return melodyFrames(m_melodie); }
     std::uint64_t melodyFrames(std::uint16_t table) const;
+    // The frames of _Melodie's rows before its loop row, where a pass goes on after the first;
+    // -1 when it starts again from its first row or ends.
+    std::int64_t melodyLoopFrame() const;
 
 private:
     std::unique_ptr<Memory> m_memory;

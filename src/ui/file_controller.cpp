@@ -267,7 +267,7 @@ void FileController::exportAudio(bool pattern, bool console)
 {
     // A melody that loops is recorded as it is heard: the intro, the loop so many times, a fade.
     AudioLoops loops{Preferences::audioLoops(), Preferences::audioFadeSeconds()};
-    if (!pattern && !console && m_doc.ending.kind == MelodyEnding::Kind::Loop) {
+    if (!pattern && m_doc.ending.kind == MelodyEnding::Kind::Loop) {
         if (!m_services.chooseAudioLoops(&m_window, loops))
             return;
         Preferences::setAudioLoops(loops.loops, loops.fadeSeconds);
