@@ -254,9 +254,21 @@ void FuzzMidi(const std::uint8_t* data, std::size_t size)
 
 void FuzzVgmImport(const std::uint8_t* data, std::size_t size)
 {
+    if (size == 0)
+        return;
+    // The first byte's bit 0 set: the rest is a whole file. Clear: the rest is the stream of a
+    // file of one SN76489 whose header is good, at 50 Hz with bit 7, looping with bit 1 on the
+    // stream's byte that bits 6-2 pick.
+    std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
+    if ((data[0] & 1) == 0) {
+        VgmHeaderBytes header = VgmHeader(kVgmHeaderSize + file.size(), 0, chip::kClock, data[0] & 0x80 ? 50 : 60);
+        if (data[0] & 2)
+            VgmSetLoop(header, kVgmHeaderSize + (data[0] >> 2 & 0x1F) % (file.size() + 1), 0);
+        file.insert(0, reinterpret_cast<const char*>(header.data()), header.size());
+    }
     VgmImportResult result;
     try {
-        result = ImportVgm(std::string_view(reinterpret_cast<const char*>(data), size));
+        result = ImportVgm(file);
     } catch (const Error&) {
         return;
     }

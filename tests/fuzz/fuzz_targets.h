@@ -23,7 +23,8 @@ void FuzzVoice(const std::uint8_t* data, std::size_t size);
 // channels summarised, then imported.
 void FuzzMidi(const std::uint8_t* data, std::size_t size);
 
-// The VGM import: a VGM or VGZ file read and arranged into a song; the song put into a document,
+// The VGM import: a VGM or VGZ file, or a stream behind a good header (the first byte says
+// which), read and arranged into a song; the song put into a document,
 // whose song file reads back as itself, whose loop row is one of its melody rows, and whose
 // module is made as "Generer le code" makes it, and its CVBasic rows.
 void FuzzVgmImport(const std::uint8_t* data, std::size_t size);
