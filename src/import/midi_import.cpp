@@ -1,14 +1,14 @@
 #include "midi_import.h"
 
-#include "import_report.h"
+#include "midi_drums.h"
 #include "model/errors.h"
 #include "model/noise_line.h"
 #include "model/note_line.h"
+#include "note_lengths.h"
 #include "voice_parts.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <set>
 
@@ -20,11 +20,8 @@ constexpr int kDrumChannel = 9; // channel 10 of General MIDI
 // octave 7.
 constexpr int kLowestPlayable = 45;
 constexpr int kHighestPlayable = 119;
-constexpr int kQuietest = 14; // volume 15 is silence
 // The largest speed error a tempo is chosen with, when a grid allows it.
 constexpr double kSpeedTolerance = 0.01;
-// How many of the tempos not followed the report names.
-constexpr std::size_t kTemposNamed = 6;
 
 int octaveOf(int pitch) { return pitch / 12 - 2; }
 int entryCodeOf(int pitch) { return pitch % 12 + 1; }
@@ -104,58 +101,6 @@ void chooseGrid(const std::vector<const MidiNote*>& notes, int ticksPerQuarter, 
     report.speedError = (bpm * 4 / static_cast<double>(perQuarter) - fileBpm) / fileBpm;
 }
 
-// Writes `lines` lines of one note or rest, longest lengths first.
-void writeLength(std::vector<std::string>& out, int entryCode, int octave, int volume, std::int64_t lines)
-{
-    AppendLength(out, lines, [&](int duration, std::int64_t) { return BuildNoteLine(entryCode, octave, duration, volume); });
-}
-
-std::vector<GridNote> gridNotes(const MidiNotes& all, int channel, const Grid& grid);
-
-// The percussion of channel 10 as drum pads on the noise's voice, one hit a line (the more
-// telling one where hits meet: the kick, the snare, the cymbals, the toms, then the hats), each
-// pad lasting up to the next hit, the rest of the way a rest; rests up to `end`.
-std::vector<std::string> writeDrums(const MidiNotes& all, const Grid& grid, int volume, std::int64_t end,
-                                    DrumReport& report)
-{
-    std::vector<GridNote> hits = gridNotes(all, kDrumChannel, grid);
-    if (hits.empty())
-        return {std::string(kEmptyLine)};
-    static constexpr int kRank[13] = {0, 1, 2, 3, 5, 11, 10, 7, 8, 9, 4, 6, 12}; // by entry code
-    const auto padOf = [](const GridNote& hit) { return DrumPadOf(hit.pitch) ? DrumPadOf(hit.pitch) : 5; };
-    std::stable_sort(hits.begin(), hits.end(), [&](const GridNote& a, const GridNote& b) {
-        return a.start != b.start ? a.start < b.start : kRank[padOf(a)] < kRank[padOf(b)];
-    });
-    std::vector<std::string> lines;
-    std::int64_t at = 0;
-    for (std::size_t i = 0; i < hits.size(); ++i) {
-        const GridNote& hit = hits[i];
-        if (hit.start < at) {
-            ++report.merged;
-            continue;
-        }
-        std::size_t next = i + 1;
-        while (next < hits.size() && hits[next].start == hit.start)
-            ++next;
-        const std::int64_t until = next < hits.size() ? hits[next].start : std::max<std::int64_t>(end, hit.start + 1);
-        writeLength(lines, EntryRest, 4, 15, hit.start - at);
-        const MidiNote& note = all.notes[static_cast<std::size_t>(hit.id)];
-        const int chip = volume >= 0 ? std::min(volume, 15) : ChipVolume(note.velocity, note.volume, note.expression);
-        // The longest length that fits before the next hit; the pad's decay does the rest.
-        int duration = 0;
-        while (kDurations[duration].continuations + 1 > until - hit.start)
-            ++duration;
-        const std::vector<std::string> pad = DrumLines(padOf(hit), 4, duration, chip);
-        lines.insert(lines.end(), pad.begin(), pad.end());
-        at = hit.start + static_cast<std::int64_t>(pad.size());
-        ++report.placed;
-        report.unknown += DrumPadOf(hit.pitch) == 0;
-    }
-    writeLength(lines, EntryRest, 4, 15, end - at);
-    lines.emplace_back(kEmptyLine);
-    return lines;
-}
-
 // The lines of one voice; rests fill it up to `end` so the voices stay the same length.
 std::vector<std::string> writeVoice(const VoiceSegments& segments, const MidiNotes& all, int volume,
                                     std::int64_t end)
@@ -168,15 +113,15 @@ std::vector<std::string> writeVoice(const VoiceSegments& segments, const MidiNot
     int octave = octaveOf(segments.front().pitch);
     for (const Segment& segment : segments) {
         const MidiNote& note = all.notes[static_cast<std::size_t>(segment.id)];
-        writeLength(lines, EntryRest, octave, 15, segment.start - at);
+        AppendNoteLength(lines, EntryRest, octave, 15, segment.start - at);
         octave = octaveOf(segment.pitch);
         const int chip = volume >= 0 ? std::min(volume, 15) : ChipVolume(note.velocity, note.volume, note.expression);
-        writeLength(lines, entryCodeOf(segment.pitch), octave, chip, segment.length - segment.separated);
+        AppendNoteLength(lines, entryCodeOf(segment.pitch), octave, chip, segment.length - segment.separated);
         if (segment.separated)
             lines.emplace_back(kSeparatorLine);
         at = segment.start + segment.length;
     }
-    writeLength(lines, EntryRest, octave, 15, end - at);
+    AppendNoteLength(lines, EntryRest, octave, 15, end - at);
     lines.emplace_back(kEmptyLine);
     return lines;
 }
@@ -267,24 +212,7 @@ MidiNotes readNotes(std::string_view bytes)
     return notes;
 }
 
-std::string percent(double share) { return DecimalText(share * 100, 1) + " %"; }
-
-const char* gridName(int perQuarter)
-{
-    return perQuarter == 2 ? "croche" : perQuarter == 8 ? "triple croche" : "double croche";
-}
-
 } // namespace
-
-int ChipVolume(int velocity, int volume, int expression)
-{
-    if (velocity <= 0 || volume <= 0 || expression <= 0)
-        return kQuietest;
-    // 20 log10 of the amplitude in decibels, the chip attenuating 2 dB a step.
-    const double decibels = 40.0 * (std::log10(velocity / 127.0) + std::log10(volume / 127.0) +
-                                    std::log10(expression / 127.0));
-    return std::clamp(static_cast<int>(std::lround(-decibels / 2.0)), 0, kQuietest);
-}
 
 std::string MidiNoteName(int pitch)
 {
@@ -387,7 +315,7 @@ ImportResult ImportMidi(std::string_view bytes, const ImportOptions& options)
         if (!options.reduce && options.channels[v] >= 1 && options.channels[v] <= 16)
             counts.channels = {options.channels[v]};
     }
-    result.voices[kNoiseVoice] = options.drums ? writeDrums(all, grid, options.volume, drumEnd, report.drums)
+    result.voices[kNoiseVoice] = options.drums ? WriteDrums(gridNotes(all, kDrumChannel, grid), all, options.volume, drumEnd, report.drums)
                                                : std::vector<std::string>{std::string(kEmptyLine)};
     const Tempo tempo{report.bpm, options.pal, true};
     // A loop marked inside the tune: the rows are cut so that one starts there when a length
@@ -408,102 +336,10 @@ ImportResult ImportMidi(std::string_view bytes, const ImportOptions& options)
     return result;
 }
 
-int DrumPadOf(int key)
-{
-    switch (key) {
-    case 35: case 36: return 1;                     // bass drums: grosse caisse
-    case 41: case 43: return 7;                     // low toms
-    case 37: return 4;                              // side stick: coup de baguette
-    case 38: case 39: case 40: return 3;            // snares and hand clap: caisse claire
-    case 42: case 44: return 5;                     // closed and pedal hi-hat
-    case 46: return 6;                              // open hi-hat
-    case 45: case 47: return 8;                     // mid toms
-    case 48: case 50: return 9;                     // high toms
-    case 49: case 52: case 55: case 57: return 10;  // crash, chinese and splash cymbals
-    case 51: case 53: case 59: return 11;           // ride cymbals and bell
-    default: return 0;
-    }
-}
-
 void ApplyMidiImport(Document& doc, const ImportResult& result, bool pal)
 {
     ApplyArrangement(doc, result.arrangement, Tempo{result.report.bpm, pal, true});
     doc.ending = result.report.loopRow >= 0 ? MelodyEnding::loopAt(result.report.loopRow) : MelodyEnding();
-}
-
-std::vector<std::string> ImportReportLines(const ImportReport& report)
-{
-    std::vector<std::string> lines;
-    lines.push_back("Tempo : " + std::to_string(report.bpm) + " BPM (« Tempo précis », une ligne par " +
-                    gridName(report.linesPerQuarter) + ") ; fichier à " + DecimalText(report.fileBpm, 1) +
-                    " BPM, écart de vitesse " + DecimalText(report.speedError * 100, 2) + " %");
-    if (!report.otherTempos.empty()) {
-        std::string line = "Autres tempos du fichier, non suivis :";
-        for (std::size_t i = 0; i < report.otherTempos.size() && i < kTemposNamed; ++i)
-            line += std::string(i ? "," : "") + " " + DecimalText(report.otherTempos[i].bpm, 1) +
-                    " BPM dès la ligne " + GroupedText(report.otherTempos[i].line + 1);
-        if (report.otherTempos.size() > kTemposNamed)
-            line += " et " + GroupedText(static_cast<long long>(report.otherTempos.size() - kTemposNamed)) + " autres";
-        lines.push_back(line);
-    }
-    const auto droppedText = [](const DroppedNotes& d) {
-        return GroupedText(d.inChords + d.ornaments + d.tooShort) + " (accords " + GroupedText(d.inChords) + ", ornements " +
-               GroupedText(d.ornaments) + ", trop courtes " + GroupedText(d.tooShort) + ")";
-    };
-    for (std::size_t v = 0; v < report.voices.size(); ++v) {
-        const VoiceReport& r = report.voices[v];
-        std::string channels;
-        for (const int c : r.channels)
-            channels += (channels.empty() ? "" : ", ") + std::to_string(c);
-        std::string line = "Voix " + std::to_string(v + 1) + " (" +
-                           (r.channels.empty()       ? std::string("aucun canal")
-                            : r.channels.size() == 1 ? "canal " + channels
-                                                     : "canaux " + channels) +
-                           ") : notes placées " + GroupedText(r.placed) + ", hors de la grille " + GroupedText(r.offGrid) +
-                           ", déplacées d'octave " + GroupedText(r.movedByOctaves) + " (phrases " +
-                           GroupedText(r.phrasesMoved) + "), répétées séparées " + GroupedText(r.separated);
-        if (r.unseparated > 0)
-            line += ", répétées liées (notes d'une ligne) " + GroupedText(r.unseparated);
-        if (!report.reduced)
-            line += ", abandonnées " + droppedText(report.dropped[v]);
-        lines.push_back(line);
-    }
-    if (report.reduced)
-        lines.push_back("Notes abandonnées : " + droppedText(report.dropped[0]));
-    if (report.drums.placed > 0) {
-        std::string line = "Bruit (canal 10) : coups de batterie placés " + GroupedText(report.drums.placed);
-        if (report.drums.unknown > 0)
-            line += ", dont " + GroupedText(report.drums.unknown) + " sans pad à eux, joués en charleston fermée";
-        line += ", abandonnés sur une ligne déjà prise " + GroupedText(report.drums.merged);
-        lines.push_back(line);
-    }
-    lines.push_back("Note la plus haute : en voix 1 sur " + percent(report.topInVoice1) + " des lignes, dans une voix sur " +
-                    percent(report.topInAnyVoice));
-    for (std::string& line : ArrangementReportLines(report.arrangement, report.drums.placed > 0))
-        lines.push_back(std::move(line));
-    if (report.loopLine >= 0) {
-        const std::int64_t sectionLines = report.arrangement.sectionLines;
-        const bool exact = report.loopRow >= 0 && report.loopRow * sectionLines == report.loopLine;
-        lines.push_back("Boucle du fichier (" +
-                        std::string(report.loopByController ? "contrôleur 111" : "marqueur loopStart") +
-                        ") à la ligne " + GroupedText(report.loopLine + 1) +
-                        (report.loopRow < 0 ? std::string(" : après la fin du module, la mélodie reprend au début")
-                         : exact ? " : la mélodie boucle sur sa ligne " + GroupedText(report.loopRow + 1)
-                                 : " : la mélodie boucle sur sa ligne " + GroupedText(report.loopRow + 1) +
-                                       ", qui commence à la ligne " + GroupedText(report.loopRow * sectionLines + 1) +
-                                       ", le début de ligne le plus proche"));
-    }
-    if (report.pitchBends > 0)
-        lines.push_back("Variations de hauteur (pitch bend) ignorées : " + GroupedText(report.pitchBends));
-    return lines;
-}
-
-std::string ImportSummary(const ImportReport& report)
-{
-    int placed = 0;
-    for (const VoiceReport& v : report.voices)
-        placed += v.placed;
-    return ImportSummaryText(placed, report.bpm, report.arrangement);
 }
 
 } // namespace sonorak

@@ -1,6 +1,7 @@
 #include "midi_notes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 
 namespace sonorak {
@@ -9,6 +10,7 @@ namespace {
 constexpr int kSustainPedal = 64;
 constexpr int kChannelVolume = 7;
 constexpr int kExpression = 11;
+constexpr int kQuietest = 14; // volume 15 is silence
 
 struct ChannelState {
     int volume = 127;
@@ -170,5 +172,16 @@ std::vector<ChannelSummary> SummariseChannels(const MidiNotes& notes)
     }
     return out;
 }
+
+int ChipVolume(int velocity, int volume, int expression)
+{
+    if (velocity <= 0 || volume <= 0 || expression <= 0)
+        return kQuietest;
+    // 20 log10 of the amplitude in decibels, the chip attenuating 2 dB a step.
+    const double decibels = 40.0 * (std::log10(velocity / 127.0) + std::log10(volume / 127.0) +
+                                    std::log10(expression / 127.0));
+    return std::clamp(static_cast<int>(std::lround(-decibels / 2.0)), 0, kQuietest);
+}
+
 
 } // namespace sonorak

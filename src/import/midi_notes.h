@@ -56,4 +56,7 @@ struct ChannelSummary {
 // The channels that hold notes, in channel order.
 std::vector<ChannelSummary> SummariseChannels(const MidiNotes& notes);
 
+// The chip's volume step for a note: (velocity x volume x expression / 127^3)^2 in 2 dB steps.
+int ChipVolume(int velocity, int volume, int expression);
+
 } // namespace sonorak

@@ -292,19 +292,6 @@ Arrangement ArrangeSong(const TuneVoices& voices, const Tempo& tempo, std::int64
     return out;
 }
 
-void AppendLength(std::vector<std::string>& out, std::int64_t lines,
-                  const std::function<std::string(int duration, std::int64_t offset)>& noteLine)
-{
-    std::int64_t offset = 0;
-    for (int duration = 0; duration <= 3 && lines > 0; ++duration) {
-        const auto length = static_cast<std::int64_t>(kDurations[duration].continuations) + 1;
-        for (; lines >= length; lines -= length, offset += length) {
-            out.push_back(noteLine(duration, offset));
-            out.insert(out.end(), static_cast<std::size_t>(length - 1), std::string(kContinuationLine));
-        }
-    }
-}
-
 void ApplyArrangement(Document& doc, const Arrangement& arrangement, const Tempo& tempo)
 {
     for (int v = 0; v < kVoiceLists; ++v) {

@@ -3,10 +3,10 @@
 // sections of equal length that a row can play, each voice's identical sections sharing one slot.
 #include "editor/document.h"
 #include "model/tempo.h"
+#include "note_lengths.h" // AppendLength, as the arrangement writes a note cut by a section's end
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,12 +44,6 @@ std::int64_t LongestRowLines(const Tempo& tempo);
 // first), only the lengths that start a row there are looked at, when any fits.
 Arrangement ArrangeSong(const TuneVoices& voices, const Tempo& tempo, std::int64_t barLines,
                         ArrangementReport& report, std::int64_t rowStart = -1);
-
-// Writes a sound of `lines` lines as notes of the longest lengths first ("BL", "NO", "CR", "DC"),
-// each the note line `noteLine` gives for its duration index and the lines written before it
-// (0 for the first), and its continuation lines.
-void AppendLength(std::vector<std::string>& out, std::int64_t lines,
-                  const std::function<std::string(int duration, std::int64_t offset)>& noteLine);
 
 // Puts an arrangement into the document: the slots, the melody lists and the voice lists replaced
 // whole, and the tempo, exact.
