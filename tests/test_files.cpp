@@ -707,6 +707,30 @@ TEST(BankFile, ReopenedBankReadsTheSongsAsTheyAreNow)
     EXPECT_THROW(LoadBank(file, dir + "/elsewhere/game.snb"), FileOpenError);
 }
 
+// A song's path written into the bank file, from the bank's folder, and read back to the song's
+// own bytes, a name that is not UTF-8 included.
+TEST(BankFile, SongPathsFromTheBanksFolder)
+{
+    const struct {
+        const char* bank;
+        const char* song;
+        const char* kept;
+    } cases[] = {
+        {"/j/game.snb", "/j/a.mus", "a.mus"},
+        {"/j/game.snb", "/j/musique/a.mus", "musique/a.mus"},
+        {"/j/banques/game.snb", "/j/a.mus", "../a.mus"},
+        {"/j/banques/game.snb", "/k/\xE9t\xE9/a.mus", "../../k/\xE9t\xE9/a.mus"},
+        {"/j/./banques/../game.snb", "/j/musique/./a.mus", "musique/a.mus"},
+        {"/game.snb", "/j/a.mus", "j/a.mus"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.song);
+        EXPECT_EQ(BankRelativeSongPath(c.bank, c.song), c.kept);
+        EXPECT_EQ(std::filesystem::path(BankSongPath(c.bank, c.kept)).lexically_normal(),
+                  std::filesystem::path(c.song).lexically_normal());
+    }
+}
+
 TEST(BankFile, NewNamesAndEffectsFromAVoice)
 {
     BankFile bank;

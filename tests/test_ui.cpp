@@ -3635,3 +3635,50 @@ TEST_F(Window, SoundEffectsAreWrittenInAVoiceAndPlayOverTheMelody)
     EXPECT_EQ(list->count(), 1);
     EXPECT_EQ(W<QLabel>("LabelChansonsBanque")->text(), "Chansons de la banque : song (song.mus)");
 }
+
+// A bank's song in a folder whose name is not UTF-8 (Latin-1 "été"): added, saved, exported
+// beside it and opened there again under the folder's own bytes, though Qt's dialog gives the
+// name back with replacement characters.
+TEST_F(Window, ABankKeepsTheSystemsBytesOfItsNames)
+{
+    const std::string folder = dir.path() + "/\xE9t\xE9";
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::string song = folder + "/chanson.mus";
+    test::WriteFile(song, test::ReadFile(test::DataPath("worked_example.mus")));
+    form->OpenFile(song);
+    ASSERT_TRUE(record.errors.empty()) << record.errors.front().toStdString();
+    const auto chosen = [](const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); };
+    const auto songs = [&] { return W<QLabel>("LabelChansonsBanque")->text(); };
+    ShowTab(4);
+    Press("BoutonAjouterChanson");
+    EXPECT_EQ(songs(), "Chansons de la banque : chanson (chanson.mus)");
+
+    record.nextFile = QString::fromStdString(dir.path() + "/game.snb");
+    Press("BoutonEnregistrerBanque");
+    ASSERT_TRUE(record.errors.empty()) << record.errors.front().toStdString();
+    const BankFile saved = ParseBankText(test::ReadFile(dir.path() + "/game.snb"), "game.snb");
+    ASSERT_EQ(saved.songs.size(), 1u);
+    EXPECT_EQ(saved.songs[0].path, "\xE9t\xE9/chanson.mus");
+
+    record.nextFile = chosen(folder + "/sons");
+    ASSERT_TRUE(record.nextFile.contains(QChar::ReplacementCharacter));
+    Press("BoutonExporterBanque");
+    ASSERT_TRUE(record.errors.empty()) << record.errors.front().toStdString();
+    const BankModule made = GenerateBank(LoadBank(saved, dir.path() + "/game.snb"), "SONS_H");
+    EXPECT_EQ(test::ReadFile(folder + "/sons.s"), JoinLines(made.module));
+    EXPECT_EQ(test::ReadFile(folder + "/sons.h"), JoinLines(made.header));
+    EXPECT_TRUE(Status().endsWith(QStringLiteral("(sons.s et sons.h)"))) << Status().toStdString();
+
+    // Saved beside the song and opened from there: the song is found again by its bytes.
+    record.nextFile = chosen(folder + "/banque.snb");
+    Press("BoutonEnregistrerBanque");
+    ASSERT_TRUE(record.errors.empty()) << record.errors.front().toStdString();
+    EXPECT_EQ(ParseBankText(test::ReadFile(folder + "/banque.snb"), "banque.snb").songs[0].path, "chanson.mus");
+    Open(); // a new run, with no bank
+    ShowTab(4);
+    ASSERT_NE(songs(), "Chansons de la banque : chanson (chanson.mus)");
+    record.nextFile = chosen(folder + "/banque.snb");
+    Press("BoutonOuvrirBanque");
+    ASSERT_TRUE(record.errors.empty()) << record.errors.front().toStdString();
+    EXPECT_EQ(songs(), "Chansons de la banque : chanson (chanson.mus)");
+}

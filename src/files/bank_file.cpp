@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 namespace sonorak {
 namespace {
@@ -202,6 +203,12 @@ std::string BankSongPath(const std::string& bankPath, const std::string& songPat
         return songPath;
     const std::size_t slash = bankPath.find_last_of('/');
     return slash == std::string::npos ? songPath : bankPath.substr(0, slash + 1) + songPath;
+}
+
+std::string BankRelativeSongPath(const std::string& bankPath, const std::string& songPath)
+{
+    const std::filesystem::path folder = std::filesystem::path(bankPath).lexically_normal().parent_path();
+    return std::filesystem::path(songPath).lexically_normal().lexically_relative(folder).string();
 }
 
 BankEffect EffectFromVoice(const Document& doc, int voice, std::string name)

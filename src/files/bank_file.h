@@ -40,6 +40,9 @@ void SaveBankFile(const BankFile& bank, const std::string& path);
 BankFile LoadBankFile(const std::string& path);
 // The path of a song of the bank file `bankPath` as the system opens it.
 std::string BankSongPath(const std::string& bankPath, const std::string& songPath);
+// The path the bank file at `bankPath` keeps for the song at `songPath`, both absolute: from the
+// bank's folder, with "../" where the song is outside it.
+std::string BankRelativeSongPath(const std::string& bankPath, const std::string& songPath);
 // The bank with its songs read from their files as they are now, for GenerateBank. Throws
 // FileOpenError for a song file that is not a regular file, Error for one that is the bank file.
 Bank LoadBank(const BankFile& file, const std::string& bankPath);

@@ -10,9 +10,6 @@
 #include "playback_controller.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +17,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+
+#include <filesystem>
 
 using namespace sonorak;
 
@@ -32,10 +31,20 @@ QString fromText(const std::string& text)
     return QString::fromUtf8(text.c_str());
 }
 
-// A song's file as the bank keeps it while it is edited: its absolute path.
+// A song's file as the bank keeps it while it is edited: its absolute path without "." or ".."
+// parts, in the system's bytes (a name that is not UTF-8 still names its file).
 std::string absolute(const std::string& path)
 {
-    return path.empty() ? path : QFile::encodeName(QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()).toStdString();
+    return path.empty() ? path : std::filesystem::path(AbsolutePath(path)).lexically_normal().string();
+}
+
+// The header beside a module, of the same name: sons.s and sons.h.
+std::string headerBeside(const std::string& module)
+{
+    const std::size_t slash = module.rfind('/');
+    const std::size_t dot = module.rfind('.');
+    const bool named = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return module.substr(0, named ? dot : module.size()) + ".h";
 }
 
 const QString kBankFilter = QStringLiteral("Banque de sons (*.snb)|*.snb");
@@ -116,7 +125,7 @@ void EffectsPage::refreshSongs()
 {
     QStringList songs;
     for (const BankFileSong& song : m_bank.songs)
-        songs << QStringLiteral("%1 (%2)").arg(fromText(song.name), QFileInfo(QFile::decodeName(song.path.c_str())).fileName());
+        songs << QStringLiteral("%1 (%2)").arg(fromText(song.name), ShownFileName(song.path));
     m_ui.LabelChansonsBanque->setText(songs.isEmpty()
                                           ? QStringLiteral("Aucune chanson dans la banque : ajoutez-y la chanson ouverte, "
                                                            "une fois enregistrée.")
@@ -309,7 +318,7 @@ void EffectsPage::BoutonOuvrirBanqueClick()
     const QString chosenName = m_services.openFileName(m_window, kBankFilter);
     if (chosenName.isEmpty())
         return;
-    const std::string path = QFile::encodeName(chosenName).toStdString();
+    const std::string path = SystemPath(chosenName);
     m_command(QString(), [&] {
         BankFile bank = LoadBankFile(path);
         for (BankFileSong& song : bank.songs)
@@ -331,12 +340,12 @@ void EffectsPage::BoutonEnregistrerBanqueClick()
     m_command(QString(), [&] {
         // The songs by their path from the bank's folder, so that the folder can move whole.
         BankFile file = m_bank;
-        const QDir folder = QFileInfo(QFile::decodeName(path.c_str())).absoluteDir();
+        const std::string bankPath = absolute(path);
         for (BankFileSong& song : file.songs)
-            song.path = QFile::encodeName(folder.relativeFilePath(QFile::decodeName(song.path.c_str()))).toStdString();
+            song.path = BankRelativeSongPath(bankPath, song.path);
         SaveBankFile(file, path);
         m_path = path;
-        status(QStringLiteral("Banque enregistrée : %1").arg(QFileInfo(QFile::decodeName(path.c_str())).fileName()));
+        status(QStringLiteral("Banque enregistrée : %1").arg(ShownFileName(path)));
     });
 }
 
@@ -348,15 +357,14 @@ void EffectsPage::BoutonExporterBanqueClick()
     const std::string path = ChosenPath(chosenName, kModuleFilter);
     m_command(QString(), [&] {
         // The header beside the module, of the same name: sons.s and sons.h.
-        const QFileInfo module(QFile::decodeName(path.c_str()));
-        const QString header = module.dir().filePath(module.completeBaseName() + QStringLiteral(".h"));
-        const BankModule made = GenerateBank(wholeBank(), HeaderGuard(header.toStdString()));
+        const std::string header = headerBeside(path);
+        const BankModule made = GenerateBank(wholeBank(), HeaderGuard(header));
         WriteFileReplacing(path, JoinLines(made.module), WriteFailure::Create);
-        WriteFileReplacing(QFile::encodeName(header).toStdString(), JoinLines(made.header), WriteFailure::Create);
+        WriteFileReplacing(header, JoinLines(made.header), WriteFailure::Create);
         status(QStringLiteral("Module de la banque enregistré : %1 octets, %2 sons, %3 zones de son (%4 et %5)")
                    .arg(made.bytes)
                    .arg(made.sounds.size())
                    .arg(made.areas)
-                   .arg(module.fileName(), QFileInfo(header).fileName()));
+                   .arg(ShownFileName(path), ShownFileName(header)));
     });
 }
