@@ -5,13 +5,12 @@
 #include "line_list_view.h"
 #include "player_process.h"
 #include "playhead_mark.h"
+#include "rendering_warnings.h"
 #include "voice_meter.h"
+#include "voice_mutes.h"
 
 #include "audio/audio_render.h"
 #include "audio/decoder.h"
-#include "codegen/console_drift.h"
-#include "codegen/misread_rows.h"
-#include "editor/unplayable_notes.h"
 #include "vgm/vgm_writer.h"
 #include "playback/renderings.h"
 
@@ -25,7 +24,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QToolButton>
 
 #include <algorithm>
 #include <utility>
@@ -45,17 +43,6 @@ QString minutes(std::uint64_t samples, bool rounded = false)
 }
 
 } // namespace
-
-QString RenderingWarnings(const Document& doc, int scope)
-{
-    QStringList warnings;
-    const auto lists = static_cast<NoteScope>(scope);
-    for (const std::string& warning : {UnplayableNotesStatus(doc, lists), ConsoleDriftWarning(doc, lists),
-                                       lists == NoteScope::Slots ? MisreadRowsWarning(doc) : std::string()})
-        if (!warning.empty())
-            warnings << QString::fromUtf8(warning.c_str());
-    return warnings.join(QStringLiteral(" — "));
-}
 
 class PlaybackController::Starter : public PlayerStarter {
 public:
@@ -99,9 +86,9 @@ PlaybackController::PlaybackController(QMainWindow* window, Ui::TForm1& ui, Docu
         m_strips.push_back(strip);
         if (auto* title = window->findChild<QHBoxLayout*>(QStringLiteral("TitreVoix%1").arg(v + 1)))
             title->addWidget(strip);
-        connect(strip->mute(), &QToolButton::toggled, this, [this, v](bool on) { setMute(v, on); });
-        connect(strip->solo(), &QToolButton::toggled, this, [this, v](bool on) { setSolo(v, on); });
     }
+    m_mutes = new VoiceMutes(m_strips, this);
+    connect(m_mutes, &VoiceMutes::changed, this, &PlaybackController::applyMutes);
     // The voice lists scroll as one: the user scrolling any of them takes all away from the tune.
     for (LineListView* view : m_ui.ListVoix)
         connect(view->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
@@ -157,24 +144,7 @@ void PlaybackController::addActions(QMainWindow* window)
         if (m_engine.playing() && m_source != Source::Note)
             play(m_source, m_engine.playable(), m_engine.position() + kOnsetSamples);
     });
-    QMenu* voices = new QMenu(QStringLiteral("Voix"), menu);
-    voices->setObjectName("VoixLecture1");
-    menu->insertMenu(before, voices);
-    // "Couper la voix 1" .. "Couper le bruit", then "N'écouter que la voix 1" .. "N'écouter que le bruit".
-    const auto addVoiceActions = [&](const QString& verb, const QString& name, void (PlaybackController::*set)(int, bool),
-                                     std::vector<QAction*>& actions) {
-        for (int v = 0; v < kVoiceLists; ++v) {
-            const QString who = v == kNoiseVoice ? QStringLiteral("le bruit") : QStringLiteral("la voix %1").arg(v + 1);
-            QAction* action = voices->addAction(verb + who);
-            action->setObjectName(name + QString::number(v + 1));
-            action->setCheckable(true);
-            connect(action, &QAction::toggled, this, [this, v, set](bool on) { (this->*set)(v, on); });
-            actions.push_back(action);
-        }
-    };
-    addVoiceActions(QStringLiteral("Couper "), "CouperVoix", &PlaybackController::setMute, m_muteActions);
-    voices->addSeparator();
-    addVoiceActions(QStringLiteral("N'écouter que "), "SoloVoix", &PlaybackController::setSolo, m_soloActions);
+    m_mutes->addMenu(menu, before);
 }
 
 PlayerStarter& PlaybackController::starter(Source source)
@@ -300,38 +270,9 @@ bool PlaybackController::playing() const
     return m_engine.playing() || m_process.playing();
 }
 
-unsigned PlaybackController::mutedVoices() const
-{
-    const bool anySolo = std::find(m_solo.begin(), m_solo.end(), true) != m_solo.end();
-    unsigned mask = 0;
-    for (int v = 0; v < kVoiceLists; ++v)
-        if (m_mute[static_cast<std::size_t>(v)] || (anySolo && !m_solo[static_cast<std::size_t>(v)]))
-            mask |= 1u << v;
-    return mask;
-}
-
-void PlaybackController::setMute(int voice, bool on)
-{
-    m_mute[static_cast<std::size_t>(voice)] = on;
-    // The button and the menu show the same state; setting one that already shows it does nothing.
-    m_strips[static_cast<std::size_t>(voice)]->mute()->setChecked(on);
-    if (static_cast<std::size_t>(voice) < m_muteActions.size())
-        m_muteActions[static_cast<std::size_t>(voice)]->setChecked(on);
-    applyMutes();
-}
-
-void PlaybackController::setSolo(int voice, bool on)
-{
-    m_solo[static_cast<std::size_t>(voice)] = on;
-    m_strips[static_cast<std::size_t>(voice)]->solo()->setChecked(on);
-    if (static_cast<std::size_t>(voice) < m_soloActions.size())
-        m_soloActions[static_cast<std::size_t>(voice)]->setChecked(on);
-    applyMutes();
-}
-
 void PlaybackController::applyMutes()
 {
-    m_engine.setMuted(mutedVoices());
+    m_engine.setMuted(m_mutes->mutedVoices());
     if (m_timer.isActive())
         tick();
 }

@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +20,7 @@ class PlayheadMark;
 class QAction;
 class QLabel;
 class QMainWindow;
+class VoiceMutes;
 class VoiceStrip;
 namespace Ui {
 struct TForm1;
@@ -76,8 +76,6 @@ public:
     // Draws the playhead, the levels and the position where the engine is, or takes them away
     // once nothing plays: what the refresh timer runs while a tune plays.
     void tick();
-    // The channels muted by the mute and solo buttons (bit 0: voice 1).
-    unsigned mutedVoices() const;
 
 signals:
     // The engine played to the end of what it played.
@@ -102,8 +100,6 @@ private:
     bool openOutput();
     void play(Source source, std::shared_ptr<const sonorak::Playable> what, std::uint64_t start);
     std::optional<sonorak::SampleRange> loopRange(Source source, const sonorak::Playable& what) const;
-    void setMute(int voice, bool on);
-    void setSolo(int voice, bool on);
     void applyMutes();
     void clearMarks();
     void addActions(QMainWindow* window);
@@ -123,12 +119,7 @@ private:
     QLabel* m_position = nullptr;
     std::vector<PlayheadMark*> m_voiceMarks, m_melodyMarks, m_slotMarks;
     std::vector<VoiceStrip*> m_strips;
-    std::array<bool, sonorak::kVoiceLists> m_mute{}, m_solo{};
-    std::vector<QAction*> m_muteActions, m_soloActions;
+    VoiceMutes* m_mutes = nullptr;
     QAction* m_loop = nullptr;
     bool m_userStopped = false; // the end of what plays is told as "Lecture arrêtée"
 };
-
-// What the chip cannot play of `scope` (a sonorak::NoteScope) and how far the console's voices
-// drift apart without "Tempo précis", for the status bar; empty when nothing.
-QString RenderingWarnings(const sonorak::Document& doc, int scope);

@@ -14,6 +14,7 @@
 #include "playback_controller.h"
 #include "player_process.h"
 #include "preferences.h"
+#include "rendering_warnings.h"
 
 #include "codegen/module.h"
 #include "editor/check_marks.h"
