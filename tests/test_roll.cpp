@@ -183,12 +183,32 @@ TEST(PatternNotes, HitsOnlyTheNoteUnderThePoint)
 {
     LineList list;
     list.assign(Voice());
+    // As the roll finds the note under the pointer: the notes of its step, then the one on its row.
+    const auto PatternNoteAt = [](const LineList& lines, int voice, long step, int row) {
+        std::vector<RollNote> notes;
+        PatternNotes(lines, voice, step, step + 1, 0, notes);
+        return NoteAt(notes, step, row);
+    };
     EXPECT_EQ(PatternNoteAt(list, 0, 4, 48)->line, 1);
     EXPECT_EQ(PatternNoteAt(list, 0, 1, 48)->line, 1);
     EXPECT_FALSE(PatternNoteAt(list, 0, 4, 49));
     EXPECT_FALSE(PatternNoteAt(list, 0, 5, 48));
     EXPECT_FALSE(PatternNoteAt(list, 0, 11, 48));
     EXPECT_EQ(PatternNoteAt(list, 0, 10, 0)->line, 9);
+    // Of notes laid out for a wider stretch, only one that sounds at the step is hit: from its
+    // first step to the step before its end.
+    std::vector<RollNote> laid;
+    PatternNotes(list, 0, 0, list.count(), 0, laid);
+    const struct {
+        long step;
+        int row;
+        int line; // -1: none
+    } hits[] = {{0, 48, -1}, {1, 48, 1}, {4, 48, 1}, {5, 48, -1}, {10, 0, 9}, {11, 0, -1}, {4, 49, -1}};
+    for (const auto& h : hits) {
+        SCOPED_TRACE(h.step);
+        const auto note = NoteAt(laid, h.step, h.row);
+        EXPECT_EQ(note ? note->line : -1, h.line);
+    }
 }
 
 TEST(RollEdits, ADraggedNoteTakesItsNewPitchAndTheGroupsFollowInOneStep)

@@ -118,10 +118,8 @@ void PatternNotes(const LineList& list, int voice, long first, long last, long s
     }
 }
 
-std::optional<RollNote> PatternNoteAt(const LineList& list, int voice, long step, int row)
+std::optional<RollNote> NoteAt(const std::vector<RollNote>& notes, long step, int row)
 {
-    std::vector<RollNote> notes;
-    PatternNotes(list, voice, step, step + 1, 0, notes);
     for (const RollNote& note : notes)
         if (note.row == row && note.start <= step && step < note.start + note.length)
             return note;

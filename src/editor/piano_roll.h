@@ -48,8 +48,8 @@ void PatternNotes(const LineList& list, int voice, long first, long last, long s
                   std::vector<RollNote>& out);
 inline constexpr long kLengthReach = 64;
 
-// The note of `list` that sounds at step `step` on row `row`, or nothing.
-std::optional<RollNote> PatternNoteAt(const LineList& list, int voice, long step, int row);
+// The note of `notes` that sounds at step `step` on row `row`, or nothing.
+std::optional<RollNote> NoteAt(const std::vector<RollNote>& notes, long step, int row);
 
 // A note dragged to another row: the note line `line` of voice `voice` takes the pitch `row`
 // (the lane row for the noise), its duration, volume and instrument kept; then the groups show it

@@ -280,9 +280,8 @@ std::optional<RollNote> PianoRollView::noteAt(const QPoint& point)
             continue;
         notes.clear();
         notesOf(voice, step, step + 1, notes);
-        for (const RollNote& note : notes)
-            if (note.row == row && note.start <= step && step < note.start + note.length)
-                return note;
+        if (auto note = NoteAt(notes, step, row))
+            return note;
     }
     return std::nullopt;
 }
