@@ -1,13 +1,19 @@
 // The SN76489's sound against the chip's own arithmetic: a tone of period N at clock / (32 N),
 // every frame's write at its exact sample however long the tune, 2 dB an attenuation step, the
-// TI noise register's periods, and what periods 0 to 5 become below half the output rate.
+// TI noise register's periods, and what periods 0 to 5 become below half the output rate; then
+// the same figures measured on MAME's SN76489 playing the same VGM files, and on ours.
+#include "audio/decoder.h"
 #include "chip/sn76489_synth.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace sonorak::chip;
@@ -277,4 +283,288 @@ TEST(Synth, AResetChipPlaysAsAFreshOne)
     Render(used, 8172); // the tone's last steps are still in the ring, where it wraps
     used.reset();
     EXPECT_EQ(play(used), expected);
+}
+
+// Against MAME's SN76489: the VGM files of tests/data/mame played by the decoder the audio export
+// and the editor use, and MAME's recordings of the same files (scripts/mame-references.sh). MAME
+// resamples its chip by its own means and gives the chip's output inverted; what is compared is
+// what does not depend on that: the pitch of each tone, the time of its edges over the whole
+// recording, the size of each attenuation step, and the noise register's bits.
+namespace {
+
+using Sound = std::vector<int>;
+
+Sound Ours(const std::string& vgm)
+{
+    const std::string bytes = test::ReadFile(test::DataPath("mame/" + vgm));
+    CheckedVgm checked;
+    const std::string refused = CheckVgm(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), checked);
+    EXPECT_EQ(refused, "");
+    Decoder decoder;
+    EXPECT_EQ(decoder.open(std::move(checked)), "");
+    std::vector<std::int16_t> stereo(2 * decoder.totalFrames());
+    std::size_t done = 0;
+    while (const std::size_t n = decoder.decode(stereo.data() + 2 * done, kDecodeBlockFrames))
+        done += n;
+    EXPECT_EQ(done, decoder.totalFrames());
+    Sound mono(done);
+    for (std::size_t i = 0; i < done; ++i)
+        mono[i] = stereo[2 * i];
+    return mono;
+}
+
+// A recording: 16-bit mono at 44.1 kHz, its samples negated back to the chip's sense.
+Sound Mame(const std::string& wav)
+{
+    const std::string bytes = test::ReadFile(test::DataPath("mame/" + wav));
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at]) |
+                                          static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
+                                          static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
+                                          static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3])) << 24);
+    };
+    Sound sound;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+        ADD_FAILURE() << wav << " is not a WAV file";
+        return sound;
+    }
+    for (std::size_t at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4)) {
+        const std::uint32_t size = u32(at + 4);
+        if (bytes.compare(at, 4, "fmt ") == 0) {
+            // PCM, one channel, 44,100 Hz, 16 bits.
+            EXPECT_EQ(bytes.substr(at + 8, 4), std::string("\1\0\1\0", 4)) << wav;
+            EXPECT_EQ(u32(at + 12), kRate) << wav;
+            EXPECT_EQ(bytes[at + 22], 16) << wav;
+        } else if (bytes.compare(at, 4, "data") == 0) {
+            for (std::size_t i = at + 8; i + 1 < at + 8 + size && i + 1 < bytes.size(); i += 2)
+                sound.push_back(-static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                           static_cast<std::uint8_t>(bytes[i + 1]) << 8));
+        }
+    }
+    return sound;
+}
+
+// The two levels of a square wave or a noise in sound[from, to): the median of the samples above
+// its mean and of those below, its flat tops and bottoms whatever the edges between.
+std::pair<double, double> Levels(const Sound& sound, std::size_t from, std::size_t to)
+{
+    double mean = 0;
+    for (std::size_t i = from; i < to; ++i)
+        mean += sound[i];
+    mean /= static_cast<double>(to - from);
+    std::vector<int> low, high;
+    for (std::size_t i = from; i < to; ++i)
+        (sound[i] > mean ? high : low).push_back(sound[i]);
+    const auto median = [](std::vector<int>& v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return static_cast<double>(v[v.size() / 2]);
+    };
+    const double l = median(low), h = median(high);
+    return {l, high.empty() ? l : h};
+}
+
+// The times at which sound[from, to) rises through half-way between its two levels, placed
+// between samples by linear interpolation.
+std::vector<double> Rises(const Sound& sound, std::size_t from, std::size_t to)
+{
+    const auto [low, high] = Levels(sound, from, to);
+    const double middle = (low + high) / 2;
+    std::vector<double> rises;
+    if (high - low < 1)
+        return rises;
+    for (std::size_t i = from; i + 1 < to; ++i)
+        if (sound[i] < middle && sound[i + 1] >= middle)
+            rises.push_back(static_cast<double>(i) + (middle - sound[i]) / (sound[i + 1] - sound[i]));
+    return rises;
+}
+
+// A tone's frequency from its rises, each counted as a whole number of periods (about `period`
+// samples) from the first and fitted by least squares: the jitter of a resampled edge averages
+// out.
+double Fitted(const std::vector<double>& rises, double period)
+{
+    if (rises.size() < 3)
+        return 0;
+    double sk = 0, st = 0, skk = 0, skt = 0;
+    for (const double t : rises) {
+        const double k = std::round((t - rises.front()) / period);
+        sk += k;
+        st += t;
+        skk += k * k;
+        skt += k * t;
+    }
+    const auto n = static_cast<double>(rises.size());
+    return kRate * (n * skk - sk * sk) / (n * skt - sk * st);
+}
+
+// How far each of `ours` lies from the nearest of `theirs`, on average.
+double MeanOffset(const std::vector<double>& ours, const std::vector<double>& theirs)
+{
+    if (ours.empty() || theirs.empty())
+        return std::nan("");
+    double sum = 0;
+    for (const double t : ours) {
+        const auto next = std::lower_bound(theirs.begin(), theirs.end(), t);
+        double nearest = next == theirs.end() ? theirs.back() : *next;
+        if (next != theirs.begin() && (next == theirs.end() || t - *(next - 1) < *next - t))
+            nearest = *(next - 1);
+        sum += nearest - t;
+    }
+    return sum / static_cast<double>(ours.size());
+}
+
+// MAME's stream settles in its first 20 ms (once in them its output slips by nearly a sample),
+// and its vgmplay falls silent some 20 ms before a file's end: its recordings are compared from
+// kSettled samples on and up to kSettled samples before their end.
+constexpr std::size_t kSettled = 1024;
+
+double ToneFrequency(int period)
+{
+    return kClock / (32.0 * period);
+}
+
+} // namespace
+
+TEST(SynthAgainstMame, EachToneAtMamesPitchAndOnItsEdges)
+{
+    // Tone 1 at periods 427 to 6 for 5,200 samples each, then two frames a period from 12 to 2.
+    const Sound ours = Ours("tones.vgm"), mame = Mame("tones.wav");
+    ASSERT_EQ(ours.size(), mame.size());
+    struct Segment {
+        int period;
+        std::size_t length;
+    };
+    std::vector<Segment> segments;
+    for (const int period : {427, 254, 57, 16, 6})
+        segments.push_back({period, 5200});
+    for (int period = 12; period >= 2; --period)
+        segments.push_back({period, 1470});
+    std::size_t from = 0;
+    double firstOffset = 0;
+    for (const Segment& segment : segments) {
+        SCOPED_TRACE("period " + std::to_string(segment.period));
+        // A new period is taken at the next reload: from a tenth in.
+        const std::size_t a = std::max(from + segment.length / 10, kSettled),
+                          b = std::min(from + segment.length, mame.size() - kSettled);
+        from += segment.length;
+        const double period = kRate / ToneFrequency(segment.period);
+        if (period < 2) {
+            // Above half the rate: MAME's resampling folds the tone back into the band, ours plays
+            // what the chip's ultrasound averages to.
+            const auto [low, high] = Levels(ours, a, b);
+            EXPECT_EQ(high - low, 0);
+            continue;
+        }
+        const std::vector<double> ourRises = Rises(ours, a, b), mameRises = Rises(mame, a, b);
+        const double f = Fitted(ourRises, period), g = Fitted(mameRises, period);
+        std::printf("period %4d: ours %+.4f cent, MAME %+.4f cent\n", segment.period,
+                    Cents(f, ToneFrequency(segment.period)), Cents(g, ToneFrequency(segment.period)));
+        EXPECT_NEAR(Cents(f, g), 0.0, 0.05);
+        // No drift: every segment's edges as far from MAME's as the first's (where a period is
+        // long enough to tell one rise from the next).
+        if (period > 4) {
+            const double offset = MeanOffset(ourRises, mameRises);
+            if (segment.period == segments.front().period)
+                firstOffset = offset;
+            std::printf("             rises %+.3f samples from MAME's\n", offset);
+            EXPECT_NEAR(offset, firstOffset, 0.1);
+        }
+    }
+}
+
+TEST(SynthAgainstMame, EachAttenuationStepAsMamesOnTheLowestNote)
+{
+    // Tone 2 at period 1023 through attenuations 0 to 15, 2,756 samples each.
+    const Sound ours = Ours("staircase.vgm"), mame = Mame("staircase.wav");
+    ASSERT_EQ(ours.size(), mame.size());
+    constexpr std::size_t step = 2756, margin = 32;
+    const int period = 1023;
+    double ourLevel = 0, mameLevel = 0;
+    std::vector<double> ourRises, mameRises;
+    std::vector<std::pair<std::size_t, std::size_t>> counted; // each step's rises, [first, last)
+    for (int attenuation = 0; attenuation <= 15; ++attenuation) {
+        SCOPED_TRACE("attenuation " + std::to_string(attenuation));
+        const std::size_t a = static_cast<std::size_t>(attenuation) * step + margin,
+                          b = std::min(static_cast<std::size_t>(attenuation + 1) * step, mame.size() - kSettled) - margin;
+        const auto [ourLow, ourHigh] = Levels(ours, a, b);
+        const auto [mameLow, mameHigh] = Levels(mame, a, b);
+        if (attenuation == 15) {
+            EXPECT_EQ(ourHigh - ourLow, 0);
+            EXPECT_EQ(mameHigh - mameLow, 0);
+            break;
+        }
+        if (attenuation > 0) {
+            const double ourStep = 20 * std::log10(ourLevel / (ourHigh - ourLow)),
+                         mameStep = 20 * std::log10(mameLevel / (mameHigh - mameLow));
+            std::printf("step %2d: ours %.3f dB, MAME %.3f dB\n", attenuation, ourStep, mameStep);
+            EXPECT_NEAR(ourStep, mameStep, 0.1);
+        }
+        ourLevel = ourHigh - ourLow;
+        mameLevel = mameHigh - mameLow;
+        const std::vector<double> o = Rises(ours, std::max(a, kSettled), b), m = Rises(mame, std::max(a, kSettled), b);
+        ourRises.insert(ourRises.end(), o.begin(), o.end());
+        mameRises.insert(mameRises.end(), m.begin(), m.end());
+        // The time base over the whole recording: each step's rises as far from MAME's as the
+        // first step's.
+        if (!o.empty())
+            counted.push_back({ourRises.size() - o.size(), ourRises.size()});
+    }
+    const double f = Fitted(ourRises, kRate / ToneFrequency(period)), g = Fitted(mameRises, kRate / ToneFrequency(period));
+    std::printf("period %d over %zu rises: ours %+.4f cent, MAME %+.4f cent\n", period, ourRises.size(),
+                Cents(f, ToneFrequency(period)), Cents(g, ToneFrequency(period)));
+    EXPECT_NEAR(Cents(f, g), 0.0, 0.05);
+    ASSERT_GT(counted.size(), 10u);
+    std::vector<double> offsets;
+    for (const auto& [first, last] : counted)
+        offsets.push_back(MeanOffset(std::vector<double>(ourRises.begin() + static_cast<std::ptrdiff_t>(first),
+                                                         ourRises.begin() + static_cast<std::ptrdiff_t>(last)),
+                                     mameRises));
+    const auto [earliest, latest] = std::minmax_element(offsets.begin(), offsets.end());
+    std::printf("rises %+.3f to %+.3f samples from MAME's\n", *earliest, *latest);
+    EXPECT_LT(*latest - *earliest, 0.2);
+}
+
+TEST(SynthAgainstMame, TheNoiseRegistersBitsAsMames)
+{
+    // The noise's controls 0 to 7, 5,512 samples each, tone 3 silent at period 20: periodic then
+    // white noise at N/512, N/1024, N/2048 and at each rise of tone 3. Each control written starts
+    // the register again: from its first rise on, each cell of the sound is one bit of the
+    // register's output, and ours are MAME's one by one.
+    const Sound ours = Ours("noise.vgm"), mame = Mame("noise.wav");
+    ASSERT_EQ(ours.size(), mame.size());
+    constexpr std::size_t length = 5512;
+    for (int control = 0; control < 8; ++control) {
+        SCOPED_TRACE("control " + std::to_string(control));
+        const int rate = control & 3;
+        const double cell = (rate == 3 ? 2 * 20 * 16.0 : 512 << rate) * kRate / kClock;
+        const std::size_t a = static_cast<std::size_t>(control) * length,
+                          b = std::min(a + length, mame.size() - kSettled);
+        const auto bits = [&](const Sound& sound) {
+            // After the write: past what is left of the noise before it.
+            const std::vector<double> rises = Rises(sound, a + 4, b);
+            const auto [low, high] = Levels(sound, a + 4, b);
+            std::vector<int> out;
+            if (rises.empty())
+                return out;
+            for (double centre = rises.front() + cell / 2; centre < static_cast<double>(b) - cell; centre += cell)
+                out.push_back(sound[static_cast<std::size_t>(std::lround(centre))] > (low + high) / 2 ? 1 : 0);
+            return out;
+        };
+        const std::vector<int> ourBits = bits(ours), mameBits = bits(mame);
+        ASSERT_GT(std::min(ourBits.size(), mameBits.size()), 100u);
+        // The shifts need not keep the same phase against the write in both (where the chip's
+        // divider stood at power-up): the bits are counted from the first rise, as many as both hold.
+        const std::size_t common = std::min(ourBits.size(), mameBits.size());
+        const auto differ = std::mismatch(ourBits.begin(), ourBits.begin() + static_cast<std::ptrdiff_t>(common),
+                                          mameBits.begin()).first;
+        EXPECT_EQ(differ - ourBits.begin(), static_cast<std::ptrdiff_t>(common)) << "the first bit that differs";
+        std::printf("noise control %d: %zu bits compared\n", control, common);
+        // Periodic noise: one high bit in 15.
+        if ((control & 4) == 0) {
+            for (std::size_t i = 0; i < ourBits.size(); ++i)
+                ASSERT_EQ(ourBits[i], i % 15 == 0 ? 1 : 0) << i;
+        }
+    }
 }
