@@ -3639,6 +3639,51 @@ TEST_F(Window, SoundEffectsAreWrittenInAVoiceAndPlayOverTheMelody)
 // A bank's song in a folder whose name is not UTF-8 (Latin-1 "été"): added, saved, exported
 // beside it and opened there again under the folder's own bytes, though Qt's dialog gives the
 // name back with replacement characters.
+// A bank is opened, and its songs read, only from regular files: a FIFO would hold the window in
+// open() for a writer that never comes. The page keeps the bank it had.
+TEST_F(Window, ABankAndItsSongsAreReadOnlyFromRegularFiles)
+{
+    const std::string& d = dir.path();
+    ASSERT_EQ(::mkfifo((d + "/fifo.snb").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((d + "/fifo.mus").c_str(), 0600), 0);
+    test::WriteFile(d + "/game.snb", "BANQUE SONORAK 1\r\nCHANSON=tube\r\nTEMPO=120\r\nFICHIER=fifo.mus\r\n");
+    ShowTab(4);
+    const QString before = W<QLabel>("LabelChansonsBanque")->text();
+    record.nextFile = QString::fromStdString(d + "/fifo.snb");
+    Press("BoutonOuvrirBanque");
+    ASSERT_EQ(record.errors.size(), 1u);
+    EXPECT_EQ(record.errors.back().toStdString(), "Ne peut ouvrir le fichier " + d + "/fifo.snb\nCe n'est pas un fichier ordinaire");
+    EXPECT_EQ(W<QLabel>("LabelChansonsBanque")->text(), before);
+    // The bank opens; exporting it reads its song, a FIFO: refused, nothing written.
+    record.nextFile = QString::fromStdString(d + "/game.snb");
+    Press("BoutonOuvrirBanque");
+    ASSERT_EQ(record.errors.size(), 1u) << record.errors.back().toStdString();
+    record.nextFile = QString::fromStdString(d + "/sons");
+    Press("BoutonExporterBanque");
+    ASSERT_EQ(record.errors.size(), 2u);
+    EXPECT_EQ(record.errors.back().toStdString(), "Ne peut ouvrir le fichier " + d + "/fifo.mus\nCe n'est pas un fichier ordinaire");
+    EXPECT_FALSE(std::filesystem::exists(d + "/sons.s"));
+}
+
+// The bank's module and its header are written together or not at all: a header that cannot be
+// written leaves no new module beside the old header.
+TEST_F(Window, ABanksModuleIsWrittenOnlyWithItsHeader)
+{
+    const std::string& d = dir.path();
+    const std::string song = d + "/song.mus";
+    test::WriteFile(song, test::ReadFile(test::DataPath("worked_example.mus")));
+    form->OpenFile(song);
+    ShowTab(4);
+    Press("BoutonAjouterChanson");
+    ASSERT_TRUE(std::filesystem::create_directory(d + "/sons.h"));
+    record.nextFile = QString::fromStdString(d + "/sons");
+    Press("BoutonExporterBanque");
+    ASSERT_EQ(record.errors.size(), 1u);
+    EXPECT_EQ(record.errors.back().toStdString().rfind("Ne peut créer le fichier " + d + "/sons.h", 0), 0u)
+        << record.errors.back().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(d + "/sons.s"));
+}
+
 TEST_F(Window, ABankKeepsTheSystemsBytesOfItsNames)
 {
     const std::string folder = dir.path() + "/\xE9t\xE9";

@@ -192,9 +192,9 @@ void SaveBankFile(const BankFile& bank, const std::string& path)
     GuardMemory([&] { WriteFileReplacing(path, BankText(bank), WriteFailure::Create); });
 }
 
-BankFile LoadBankFile(const std::string& path)
+BankFile LoadBankFile(const std::string& path, FileKinds kinds)
 {
-    return GuardMemory([&] { return ParseBankText(ReadFileBytes(path), path); });
+    return GuardMemory([&] { return ParseBankText(ReadFileBytes(path, kinds), path); });
 }
 
 std::string BankSongPath(const std::string& bankPath, const std::string& songPath)

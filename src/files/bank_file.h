@@ -2,6 +2,7 @@
 // The bank file: a game's songs, by the path of their song files, and its sound effects, with
 // their lines, for one module (codegen/bank.h). The format is in sonorak(5).
 #include "codegen/bank.h"
+#include "text_file.h"
 
 #include <string>
 #include <string_view>
@@ -36,8 +37,8 @@ BankFile ParseBankText(std::string_view text, const std::string& name);
 
 // Saves to `path`, replacing the file only once it is written whole.
 void SaveBankFile(const BankFile& bank, const std::string& path);
-// Reads the bank file at `path`.
-BankFile LoadBankFile(const std::string& path);
+// Reads the bank file at `path`; with RegularOnly, refuses at once what is not a regular file.
+BankFile LoadBankFile(const std::string& path, FileKinds kinds = FileKinds::Any);
 // The path of a song of the bank file `bankPath` as the system opens it.
 std::string BankSongPath(const std::string& bankPath, const std::string& songPath);
 // The path the bank file at `bankPath` keeps for the song at `songPath`, both absolute: from the

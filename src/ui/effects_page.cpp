@@ -320,7 +320,7 @@ void EffectsPage::BoutonOuvrirBanqueClick()
         return;
     const std::string path = SystemPath(chosenName);
     m_command(QString(), [&] {
-        BankFile bank = LoadBankFile(path);
+        BankFile bank = LoadBankFile(path, FileKinds::RegularOnly); // a FIFO would hold the window in open()
         for (BankFileSong& song : bank.songs)
             song.path = absolute(BankSongPath(path, song.path));
         m_bank = std::move(bank);
@@ -359,8 +359,16 @@ void EffectsPage::BoutonExporterBanqueClick()
         // The header beside the module, of the same name: sons.s and sons.h.
         const std::string header = headerBeside(path);
         const BankModule made = GenerateBank(wholeBank(), HeaderGuard(header));
-        WriteFileReplacing(path, JoinLines(made.module), WriteFailure::Create);
-        WriteFileReplacing(header, JoinLines(made.header), WriteFailure::Create);
+        // Both whole on the disk before either replaces its file: a module beside an old header
+        // would play other sounds than the game asks for.
+        FileWriter module(path, WriteFailure::Create), headerFile(header, WriteFailure::Create);
+        const std::string moduleText = JoinLines(made.module), headerText = JoinLines(made.header);
+        module.write(moduleText.data(), moduleText.size());
+        headerFile.write(headerText.data(), headerText.size());
+        module.push();
+        headerFile.push();
+        module.commit();
+        headerFile.commit();
         status(QStringLiteral("Module de la banque enregistré : %1 octets, %2 sons, %3 zones de son (%4 et %5)")
                    .arg(made.bytes)
                    .arg(made.sounds.size())
