@@ -738,6 +738,12 @@ TEST(BankFile, NewNamesAndEffectsFromAVoice)
     bank.effects.emplace_back("effet1", 0, std::vector<std::string>{"-"});
     bank.songs.push_back({"titre", "t.mus", {}});
     EXPECT_EQ(NewEffectName(bank), "effet2");
+    // A name is taken by a song or an effect, but not by the effect being renamed.
+    EXPECT_TRUE(BankNameTaken(bank, "titre"));
+    EXPECT_TRUE(BankNameTaken(bank, "effet1"));
+    EXPECT_FALSE(BankNameTaken(bank, "effet1", &bank.effects[0]));
+    EXPECT_TRUE(BankNameTaken(bank, "titre", &bank.effects[0]));
+    EXPECT_FALSE(BankNameTaken(bank, "effet2"));
     const struct {
         const char* path;
         const char* name;

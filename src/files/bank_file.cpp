@@ -216,21 +216,22 @@ BankEffect EffectFromVoice(const Document& doc, int voice, std::string name)
     return BankEffect(std::move(name), voice, doc.voiceList(voice).lines(), doc.tempo);
 }
 
-namespace {
-
-bool nameTaken(const BankFile& bank, const std::string& name)
+bool BankNameTaken(const BankFile& bank, const std::string& name, const BankEffect* except)
 {
     return std::any_of(bank.songs.begin(), bank.songs.end(), [&](const BankFileSong& s) { return s.name == name; }) ||
-           std::any_of(bank.effects.begin(), bank.effects.end(), [&](const BankEffect& e) { return e.name == name; });
+           std::any_of(bank.effects.begin(), bank.effects.end(),
+                       [&](const BankEffect& e) { return &e != except && e.name == name; });
 }
+
+namespace {
 
 // `stem`, or `stem` and the first number after it that makes a free name.
 std::string freeName(const BankFile& bank, const std::string& stem, bool numberAlways)
 {
-    if (!numberAlways && !nameTaken(bank, stem))
+    if (!numberAlways && !BankNameTaken(bank, stem))
         return stem;
     for (int n = 1;; ++n)
-        if (const std::string name = stem + std::to_string(n); !nameTaken(bank, name))
+        if (const std::string name = stem + std::to_string(n); !BankNameTaken(bank, name))
             return name;
 }
 

@@ -51,6 +51,8 @@ Bank LoadBank(const BankFile& file, const std::string& bankPath);
 // An effect of the lines of voice list `voice` (0..2, kNoiseVoice) at the document's tempo, on
 // that voice's channel: an effect is written in a voice list, with its keys and pads.
 BankEffect EffectFromVoice(const Document& doc, int voice, std::string name);
+// Whether a song or an effect of the bank, effect `except` apart, is named `name`.
+bool BankNameTaken(const BankFile& bank, const std::string& name, const BankEffect* except = nullptr);
 // "effet1", "effet2" ...: the first that no song or effect of the bank is named.
 std::string NewEffectName(const BankFile& bank);
 // A name for the song of file `path`: its file name without extension, made a sound name

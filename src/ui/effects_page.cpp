@@ -50,18 +50,6 @@ std::string headerBeside(const std::string& module)
 const QString kBankFilter = QStringLiteral("Banque de sons (*.snb)|*.snb");
 const QString kModuleFilter = QStringLiteral("Code (*.s)|*.s");
 
-// Whether a sound of the bank but effect `except` is named `name`.
-bool nameTaken(const BankFile& bank, const std::string& name, const BankEffect* except)
-{
-    for (const BankFileSong& song : bank.songs)
-        if (song.name == name)
-            return true;
-    for (const BankEffect& effect : bank.effects)
-        if (&effect != except && effect.name == name)
-            return true;
-    return false;
-}
-
 } // namespace
 
 EffectsPage::EffectsPage(QMainWindow* window, Ui::TForm1& ui, Document& doc, FormServices& services,
@@ -198,7 +186,7 @@ void EffectsPage::renameSelected()
     const std::string name = m_ui.EditNomEffet->text().toStdString();
     if (name == effect->name)
         return;
-    const bool taken = nameTaken(m_bank, name, effect);
+    const bool taken = BankNameTaken(m_bank, name, effect);
     if (!IsSoundName(name) || taken) {
         m_services.showMessage(m_window, taken ? QStringLiteral("Le nom « %1 » est déjà celui d'un son de la banque").arg(fromText(name))
                                                : QStringLiteral("« %1 » ne peut pas nommer un effet : une lettre, puis des lettres, "
