@@ -300,6 +300,34 @@ TEST(History, TheMelodysEndingIsUndoneWithItsStep)
     EXPECT_EQ(doc.ending, MelodyEnding::loopAt(2));
 }
 
+TEST(History, TheTempoAStepSetIsUndoneWithIt)
+{
+    Document doc;
+    FillSong(doc);
+    doc.tempo = Tempo{120, false, false};
+    History history(doc);
+    // An import sets its tempo with its lines: undo gives back the tempo the song had.
+    history.begin("l'import de tune.vgm");
+    doc.voices[0].assign({"O4:NO:DO  -0", "-"});
+    doc.tempo = Tempo{125, true, true};
+    history.end();
+    // The tempo box is no command: a change there stays out of the steps.
+    doc.tempo.bpm = 126;
+    history.undo();
+    EXPECT_EQ(doc.tempo, (Tempo{120, false, false}));
+    EXPECT_FALSE(history.modified());
+    history.redo();
+    EXPECT_EQ(doc.tempo, (Tempo{125, true, true}));
+    // A new tempo alone is no step: the song file holds none, so the song is not modified.
+    history.undo();
+    history.begin("tempo");
+    doc.tempo = Tempo{90, false, true};
+    history.end();
+    EXPECT_FALSE(history.modified());
+    EXPECT_EQ(history.redoName(), "l'import de tune.vgm");
+    EXPECT_EQ(doc.tempo, (Tempo{90, false, true}));
+}
+
 TEST(History, AChangeOutsideACommandAfterASaveIsAChange)
 {
     Document doc;

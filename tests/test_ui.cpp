@@ -1675,6 +1675,7 @@ TEST_F(Window, ImportsAVgmFileIntoTheVoices)
     LoadSong("VOIX1:\r\nO4:DC:DO  -0\r\n-\r\nVOIX2:\r\n-\r\nVOIX3:\r\n-\r\n");
     const Texts before = doc().voices[0].lines();
     ASSERT_FALSE(W<QCheckBox>("CheckBoxFreq")->isChecked());
+    const bool exactBefore = W<QCheckBox>("CheckBoxTempoPrecis")->isChecked();
 
     record.nextFile = QString::fromStdString(path);
     Choose("ImporterVgm1");
@@ -1694,7 +1695,21 @@ TEST_F(Window, ImportsAVgmFileIntoTheVoices)
     EXPECT_TRUE(text.startsWith(QStringLiteral("Tempo : 125 BPM (« Tempo précis », une ligne pour 6 trames du fichier à 50 Hz)")))
         << text.toStdString();
     report->close();
+    form->activateWindow(); // as the window manager gives it back the keys
+    QApplication::processEvents();
     EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler l'import de tune.vgm"));
+    // Undone, the import takes its tempo with it, in the document and in the boxes; redone, it
+    // brings it back.
+    for (const Qt::Key key : {Qt::Key_Z, Qt::Key_Y}) {
+        const bool undone = key == Qt::Key_Z;
+        SCOPED_TRACE(undone ? "Ctrl+Z" : "Ctrl+Y");
+        Key(form.get(), key, Qt::ControlModifier);
+        EXPECT_EQ(doc().voices[0].lines(), undone ? before : voice1);
+        EXPECT_EQ(doc().tempo, (undone ? Tempo{120, false, exactBefore} : Tempo{125, true, true}));
+        EXPECT_EQ(W<QSpinBox>("SpinBPM")->value(), undone ? 120 : 125);
+        EXPECT_EQ(W<QCheckBox>("CheckBoxFreq")->isChecked(), !undone);
+        EXPECT_EQ(W<QCheckBox>("CheckBoxTempoPrecis")->isChecked(), undone ? exactBefore : true);
+    }
     Choose("Annuler1");
     EXPECT_EQ(doc().voices[0].lines(), before);
 

@@ -58,6 +58,7 @@ void History::begin(std::string name)
     m_openSelections = selections();
     m_openFile = m_doc.fileName;
     m_openEnding = m_doc.ending;
+    m_openTempo = m_doc.tempo;
     m_recording = true;
 }
 
@@ -98,6 +99,9 @@ void History::end()
         m_open.ending = std::make_unique<Ending>(Ending{m_openEnding, m_doc.ending});
     if (m_open.splices.empty() && !m_open.rename && !m_open.ending)
         return;
+    // The song file holds no tempo: alone, a new tempo would mark the song modified for nothing.
+    if (m_doc.tempo != m_openTempo)
+        m_open.tempo = std::make_unique<TempoChange>(TempoChange{m_openTempo, m_doc.tempo});
     const std::vector<int> after = selections();
     for (int i = 0; i < static_cast<int>(after.size()); ++i) {
         const LineList* list = &savedList(i);
@@ -157,6 +161,8 @@ void History::undo()
         m_doc.fileName = step.rename->before;
     if (step.ending)
         m_doc.ending = step.ending->before;
+    if (step.tempo)
+        m_doc.tempo = step.tempo->before;
 }
 
 void History::redo()
@@ -172,6 +178,8 @@ void History::redo()
         m_doc.fileName = step.rename->after;
     if (step.ending)
         m_doc.ending = step.ending->after;
+    if (step.tempo)
+        m_doc.tempo = step.tempo->after;
 }
 
 void History::clear()
@@ -192,6 +200,8 @@ std::size_t History::memoryBytes() const
             bytes += sizeof(Rename) + step.rename->before.capacity() + step.rename->after.capacity();
         if (step.ending)
             bytes += sizeof(Ending);
+        if (step.tempo)
+            bytes += sizeof(TempoChange);
         for (const Splice& splice : step.splices) {
             bytes += splice.lines.capacity() * sizeof(std::string);
             for (const std::string& line : splice.lines)

@@ -1,6 +1,7 @@
 #pragma once
 // Undo and redo of the document's lines: the voice lists, the pattern slots and the melody
-// lists (what a song file holds), with the melody's ending and the song's file name. Each command is one step; a step
+// lists (what a song file holds), with the melody's ending and the song's file name, and the tempo
+// a step set with them (an import's). Each command is one step; a step
 // keeps only the lines its changes replaced, so a note entry costs its own four lines however
 // long the song is. Undo puts the selections back where they were before the command; redo
 // puts them where the command left them.
@@ -64,12 +65,16 @@ private:
     struct Ending {
         MelodyEnding before, after;
     };
+    struct TempoChange {
+        Tempo before, after;
+    };
     struct Step {
         std::string name;
         std::vector<Splice> splices;
         std::vector<Reselect> selections;
         std::unique_ptr<Rename> rename; // when the step changed the file name
         std::unique_ptr<Ending> ending; // when the step changed the melody's ending
+        std::unique_ptr<TempoChange> tempo; // when the step changed the tempo with its lines
     };
 
     static bool rewritesNothing(const std::vector<Splice>& splices);
@@ -85,6 +90,7 @@ private:
     std::vector<int> m_openSelections; // every saved list's selection when the open step began
     std::string m_openFile;
     MelodyEnding m_openEnding;
+    Tempo m_openTempo;
     bool m_recording = false;
     static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
     std::size_t m_saved = 0;      // m_done when last saved, kNever when that state is gone

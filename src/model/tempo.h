@@ -18,6 +18,8 @@ struct Tempo {
     long bpm = 120;
     bool pal = false;
     bool exact = false;
+    bool operator==(const Tempo& other) const { return bpm == other.bpm && pal == other.pal && exact == other.exact; }
+    bool operator!=(const Tempo& other) const { return !(*this == other); }
 };
 
 // The exact tempos: from 1 BPM to the tempo at which a line lasts one frame (900, PAL 750).

@@ -582,6 +582,7 @@ void TForm1::showStatus(const QString& text)
 void TForm1::Annuler1Click()
 {
     m_history.undo();
+    showTempo();
     refreshControls();
     refreshTitleAndEdition();
 }
@@ -589,6 +590,7 @@ void TForm1::Annuler1Click()
 void TForm1::Retablir1Click()
 {
     m_history.redo();
+    showTempo();
     refreshControls();
     refreshTitleAndEdition();
 }
@@ -723,13 +725,20 @@ void TForm1::showFirstLines()
         view->scrollToTop();
 }
 
+// The tempo box, "PAL" and "Tempo précis" as the document has them (after an import, or its undo).
+void TForm1::showTempo()
+{
+    const Tempo tempo = m_doc.tempo; // each box writes its part back as it changes
+    m_ui->SpinBPM->setValue(static_cast<int>(tempo.bpm));
+    m_ui->CheckBoxFreq->setChecked(tempo.pal);
+    m_ui->CheckBoxTempoPrecis->setChecked(tempo.exact);
+}
+
 // After an import the tempo box shows the file's speed ("PAL" a VGM file's frame rate), the lists
 // show their first lines, and the status bar says what came in, with "Détails…" beside it.
 void TForm1::showImported(const QString& summary, const QStringList& report)
 {
-    m_ui->SpinBPM->setValue(static_cast<int>(m_doc.tempo.bpm));
-    m_ui->CheckBoxFreq->setChecked(m_doc.tempo.pal);
-    m_ui->CheckBoxTempoPrecis->setChecked(m_doc.tempo.exact);
+    showTempo();
     showFirstLines();
     showReport(summary, report, QStringLiteral("Compte rendu de l'import"));
 }

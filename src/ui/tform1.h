@@ -200,6 +200,7 @@ private:
     void refreshTitleAndEdition();
     void showStatus(const QString& text);
     void showFirstLines();
+    void showTempo();
 
     // The commands of the keys and the lists.
     void InsertNote(int entryCode, int octaveShift = 0, bool fromKeyboard = false);
