@@ -149,6 +149,11 @@ TEST(Exporter, VgmCommandsAndThePlayer)
     Outcome wav = Exec({"VGMPLAY", "--wav", dir + "/m.wav", dir + "/m.vgm"});
     EXPECT_EQ(wav.status, 0) << wav.err;
     EXPECT_EQ(test::ReadFile(dir + "/m.wav").size(), 44u + samples * 4);
+    // "-" is standard output, not a file of that name.
+    const Outcome toStandardOutput = Exec({"VGMPLAY", "--wav", "-", dir + "/m.vgm"});
+    EXPECT_EQ(toStandardOutput.status, 0) << toStandardOutput.err;
+    EXPECT_EQ(toStandardOutput.out, test::ReadFile(dir + "/m.wav"));
+    EXPECT_FALSE(std::filesystem::exists("-"));
 
     test::WriteFile(dir + "/header.vgm", melody.substr(0, 64));
     EXPECT_EQ(Exec({"VGMPLAY", dir + "/header.vgm"}).status, 0); // silence, no device needed
@@ -235,6 +240,8 @@ TEST(Exporter, ErrorsWriteNothing)
         {{"pattern", kSong, "--loop", "1", "-o", dir + "/x.vgm"}, "--loop va avec module, melody ou cvbasic"},
         {{"code", kSong, "--pattern"}, "--label et --pattern vont avec cvbasic"},
         {{"cvbasic", kSong, "--label", "2x"}, "nom incorrect : « 2x » (une lettre ou « _ », puis des lettres, des chiffres ou « _ »)"},
+        {{"module", kSong, "--vgm", "titre"}, "--vgm et --at vont avec bank"},
+        {{"melody", kSong, "--at", "1:tir", "-o", dir + "/x.vgm"}, "--vgm et --at vont avec bank"},
     };
     for (const Usage& u : usage) {
         Args args{"sonorak-export"};
@@ -1180,17 +1187,44 @@ TEST(Exporter, SoundBank)
          "sonorak-export : le tempo de chaque son est dans la banque : --bpm, --pal et --exact-tempo vont avec --song et --effect\n"},
         {{"module", kSong, "--song", "a=" + kSong}, 2, "sonorak-export : --song, --effect, --header et --ram vont avec bank\n"},
         {{"bank", "--song", "a=" + kSong, "--header", "-"}, 2, "sonorak-export : --header demande un fichier"},
-        {{"bank", "--effect", "tir=" + dir + "/shot.voi:4"}, 1,
-         "--effect tir=" + dir + "/shot.voi:4 : donnez NOM=VOIX.voi:CANAL, CANAL 1, 2, 3 ou bruit\n"},
+        // A value not of its option's form is a usage error, found before any file is read.
+        {{"bank", "--effect", "tir=" + dir + "/shot.voi:4"}, 2,
+         "sonorak-export : --effect tir=" + dir + "/shot.voi:4 : donnez NOM=VOIX.voi:CANAL, CANAL 1, 2, 3 ou bruit\n"},
+        {{"bank", "--effect", "tir=" + dir + "/shot.voi"}, 2,
+         "sonorak-export : --effect tir=" + dir + "/shot.voi : donnez NOM=VOIX.voi:CANAL"},
+        {{"bank", "--effect", "tir=:1"}, 2, "sonorak-export : --effect tir=:1 : donnez NOM=VOIX.voi:CANAL"},
+        {{"bank", "--effect", "=" + dir + "/shot.voi:1"}, 2, "sonorak-export : --effect =" + dir + "/shot.voi:1 : donnez"},
+        {{"bank", "--song", "titre"}, 2, "sonorak-export : --song titre : donnez NOM=CHANSON.mus\n"},
+        {{"bank", "--song", "titre="}, 2, "sonorak-export : --song titre= : donnez NOM=CHANSON.mus\n"},
+        {{"bank", "--song", "=" + kSong}, 2, "sonorak-export : --song =" + kSong + " : donnez NOM=CHANSON.mus\n"},
+        {{"bank", "--song", "a=" + dir + "/missing.mus", "--ram", "7000"}, 2,
+         "sonorak-export : --ram 7000 : une adresse hexadécimale de 0x0000 à 0xffff, 0x702b par exemple\n"},
+        {{"bank", "--song", "a=" + kSong, "--ram", "0x10000"}, 2, "sonorak-export : --ram 0x10000 : une adresse"},
+        {{"bank", "--song", "a=" + kSong, "--ram", "0x"}, 2, "sonorak-export : --ram 0x : une adresse"},
+        {{"bank", "--song", "a=" + kSong, "--ram", "0x-1"}, 2, "sonorak-export : --ram 0x-1 : une adresse"},
+        {{"bank", "--song", "a=" + kSong, "--ram", "0x 10"}, 2, "sonorak-export : --ram 0x 10 : une adresse"},
+        {{"bank", dir + "/game.snb", "--vgm", "tir", "--at", "-3:tir", "-o", dir + "/x.vgm"}, 2,
+         "sonorak-export : --at -3:tir : donnez TRAME:EFFET, la trame comptée de 0\n"},
+        {{"bank", dir + "/game.snb", "--vgm", "tir", "--at", "3:", "-o", dir + "/x.vgm"}, 2,
+         "sonorak-export : --at 3: : donnez TRAME:EFFET"},
+        {{"bank", dir + "/game.snb", "--vgm", "tir", "--at", "tir", "-o", dir + "/x.vgm"}, 2,
+         "sonorak-export : --at tir : donnez TRAME:EFFET"},
+        {{"bank", dir + "/game.snb", "--vgm", "tir", "--at", "99999999999:tir", "-o", dir + "/x.vgm"}, 2,
+         "sonorak-export : --at 99999999999:tir : donnez TRAME:EFFET"},
+        // A bank's songs end as each says: the options that would change it do not go with it.
+        {{"bank", dir + "/game.snb", "--loop", "2"}, 2, "sonorak-export : chaque chanson de la banque finit comme elle le dit"},
+        {{"bank", dir + "/game.snb", "--no-loop"}, 2, "sonorak-export : chaque chanson de la banque finit comme elle le dit"},
+        {{"bank", "--song", "a=" + kSong, "--loops", "3"}, 2, "sonorak-export : chaque chanson de la banque finit comme elle le dit"},
+        {{"bank", dir + "/game.snb", "--vgm", "titre", "--fade", "0", "-o", dir + "/x.vgm"}, 2,
+         "sonorak-export : chaque chanson de la banque finit comme elle le dit"},
         {{"bank", "--song", "2a=" + kSong}, 1, "« 2a » ne peut pas nommer un son"},
-        {{"bank", "--song", "a=" + kSong, "--ram", "7000"}, 1, "--ram 7000 : une adresse hexadécimale"},
+        {{"bank", dir + "/game.snb", "--vgm", "titre", "--at", "010:pan", "-o", dir + "/x.vgm"}, 1,
+         "--at 010:pan : la banque n'a pas d'effet de ce nom\n"},
         {{"bank", "--song", "a=" + dir + "/title.mus", "-o", dir + "/title.mus"}, 1, "Le fichier de sortie "},
         {{"bank", dir + "/game.snb", "--at", "1:tir"}, 2, "sonorak-export : --at va avec --vgm\n"},
         {{"bank", dir + "/game.snb", "--vgm", "tir"}, 2, "sonorak-export : --vgm écrit un fichier binaire"},
         {{"bank", dir + "/game.snb", "--vgm", "pan", "-o", dir + "/x.vgm"}, 1,
          "--vgm pan : la banque n'a ni chanson ni effet de ce nom\n"},
-        {{"bank", dir + "/game.snb", "--vgm", "tir", "--at", "-3:tir", "-o", dir + "/x.vgm"}, 1,
-         "--at -3:tir : donnez TRAME:EFFET, la trame comptée de 0\n"},
         {{"bank", dir + "/game.snb", "--vgm", "titre", "--at", "2147483647:tir", "-o", dir + "/x.vgm"}, 1,
          "L'effet « tir » commence à la trame 2147483647, après les 5843492 trames qu'un fichier VGM compte au plus\n"},
         {{"bank", dir + "/game.snb", "-o", dir + "/same", "--header", dir + "/same"}, 1,

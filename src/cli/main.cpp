@@ -20,6 +20,7 @@
 #include "vgm/vgm_writer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -96,11 +97,23 @@ struct Options {
     bool tempoGiven = false;
     bool console = false;
     // bank
-    std::vector<std::string> songs, effects; // "NAME=path", "NAME=path:CHANNEL"
+    struct SongPart {
+        std::string name, path;
+    };
+    struct EffectPart {
+        std::string name, path;
+        int voice = 0;
+    };
+    std::vector<SongPart> songs;       // --song NAME=path
+    std::vector<EffectPart> effects;   // --effect NAME=path:CHANNEL
     std::string header;
-    std::string ram;
+    std::optional<unsigned> ramBase;   // --ram
     std::string vgm;                   // bank --vgm: the song or effect rendered
-    std::vector<std::string> triggers; // bank --at: "FRAME:EFFECT"
+    struct TriggerPart {
+        os7::BankTrigger trigger;
+        std::string text; // as typed
+    };
+    std::vector<TriggerPart> triggers; // bank --at FRAME:EFFECT
     std::optional<MelodyEnding> ending; // --loop or --no-loop, over the song's own
     // cvbasic
     std::optional<std::string> label;
@@ -129,6 +142,54 @@ WholeText parseWhole(const char* text, long& number)
         return WholeText::OutOfRange;
     number = value;
     return WholeText::Good;
+}
+
+// "NAME=rest": false when there is no "=" or either side is empty.
+bool splitPart(const std::string& part, std::string& name, std::string& rest)
+{
+    const std::size_t equals = part.find('=');
+    if (equals == std::string::npos || equals == 0 || equals + 1 == part.size())
+        return false;
+    name = part.substr(0, equals);
+    rest = part.substr(equals + 1);
+    return true;
+}
+
+// The bank's parts, their effects' starts and its RAM address as typed: false when `value` is
+// not of the form its option asks for.
+bool parseBankValue(const std::string& option, const std::string& value, Options& options)
+{
+    if (option == "--song") {
+        Options::SongPart song;
+        if (!splitPart(value, song.name, song.path))
+            return false;
+        options.songs.push_back(std::move(song));
+    } else if (option == "--effect") {
+        Options::EffectPart effect;
+        std::string rest;
+        const std::size_t colon = value.rfind(':');
+        if (!splitPart(value, effect.name, rest) || colon == std::string::npos || colon < value.find('=') + 2 ||
+            (effect.voice = ParseChannel(std::string_view(value).substr(colon + 1))) < 0)
+            return false;
+        effect.path = rest.substr(0, rest.size() - (value.size() - colon));
+        options.effects.push_back(std::move(effect));
+    } else if (option == "--at") {
+        const std::size_t colon = value.find(':');
+        long frame = 0;
+        if (colon == std::string::npos || colon + 1 == value.size() ||
+            parseWhole(value.substr(0, colon).c_str(), frame) != WholeText::Good || frame < 0)
+            return false;
+        options.triggers.push_back({{static_cast<std::uint64_t>(frame), value.substr(colon + 1)}, value});
+    } else { // --ram
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long base = std::strtoul(value.c_str(), &end, 16);
+        if (value.rfind("0x", 0) != 0 || value.size() == 2 || !std::isxdigit(static_cast<unsigned char>(value[2])) ||
+            errno != 0 || *end != '\0' || base > 0xFFFF)
+            return false;
+        options.ramBase = static_cast<unsigned>(base);
+    }
+    return true;
 }
 
 // Why the tempo cannot be played, or empty: the beat count (BPM / 60, rounded) must be at least
@@ -177,22 +238,23 @@ int parseArguments(int argc, char** argv, Options& options)
             if (i + 1 >= argc)
                 return usageError(arg + " demande une valeur");
             const char* value = argv[++i];
-            if (arg == "--song" || arg == "--effect") {
-                (arg == "--song" ? options.songs : options.effects).push_back(value);
+            if (arg == "--song" || arg == "--effect" || arg == "--at" || arg == "--ram") {
+                if (!parseBankValue(arg, value, options))
+                    return usageError(arg + " " + QuoteText(value) + " : " +
+                                      (arg == "--song"     ? "donnez NOM=CHANSON.mus"
+                                       : arg == "--effect" ? "donnez NOM=VOIX.voi:CANAL, CANAL 1, 2, 3 ou bruit"
+                                       : arg == "--at"     ? "donnez TRAME:EFFET, la trame comptée de 0"
+                                                           : "une adresse hexadécimale de 0x0000 à 0xffff, 0x702b par exemple"));
                 continue;
             }
             if (arg == "--label") {
                 options.label = value;
                 continue;
             }
-            if (arg == "--header" || arg == "--ram" || arg == "--vgm") {
+            if (arg == "--header" || arg == "--vgm") {
                 if (*value == '\0')
                     return usageError(arg + " demande une valeur");
-                (arg == "--header" ? options.header : arg == "--ram" ? options.ram : options.vgm) = value;
-                continue;
-            }
-            if (arg == "--at") {
-                options.triggers.push_back(value);
+                (arg == "--header" ? options.header : options.vgm) = value;
                 continue;
             }
             options.tempoGiven |= arg == "--bpm";
@@ -251,9 +313,14 @@ int parseArguments(int argc, char** argv, Options& options)
     if (c == "cvbasic" && options.label && !IsCvbasicLabel(*options.label))
         return usageError("nom incorrect : « " + QuoteText(*options.label) +
                           " » (une lettre ou « _ », puis des lettres, des chiffres ou « _ »)");
-    if (c != "bank" && (parts || !options.header.empty() || !options.ram.empty()))
+    if (c != "bank" && (parts || !options.header.empty() || options.ramBase))
         return usageError("--song, --effect, --header et --ram vont avec bank");
+    if (c != "bank" && (!options.vgm.empty() || !options.triggers.empty()))
+        return usageError("--vgm et --at vont avec bank");
     if (c == "bank") {
+        if (options.ending || options.loopsGiven)
+            return usageError("chaque chanson de la banque finit comme elle le dit : --loop, --no-loop, --loops et "
+                              "--fade ne vont pas avec bank");
         if (options.song.empty() == !parts)
             return usageError(parts ? "donnez une banque ou ses parties (--song, --effect), pas les deux"
                                     : "aucune banque donnée (un fichier, ou --song et --effect)");
@@ -513,17 +580,6 @@ void run(const Options& options)
     }
 }
 
-// "NAME=rest": false when there is no "=".
-bool splitPart(const std::string& part, std::string& name, std::string& rest)
-{
-    const std::size_t equals = part.find('=');
-    if (equals == std::string::npos)
-        return false;
-    name = part.substr(0, equals);
-    rest = part.substr(equals + 1);
-    return true;
-}
-
 // The bank the command line gives: a bank file, or its parts.
 Bank bankOf(const Options& options, std::vector<std::string>& inputs)
 {
@@ -541,26 +597,20 @@ Bank bankOf(const Options& options, std::vector<std::string>& inputs)
         return LoadBank(file, options.song);
     }
     Bank bank;
-    for (const std::string& part : options.songs) {
+    for (const Options::SongPart& part : options.songs) {
         BankSong song;
-        std::string path;
-        if (!splitPart(part, song.name, path) || path.empty())
-            throw Error("--song " + QuoteText(part) + " : donnez NOM=CHANSON.mus");
-        inputs.push_back(path);
-        warnSongShape(LoadSong(song.doc, path), path);
+        song.name = part.name;
+        inputs.push_back(part.path);
+        warnSongShape(LoadSong(song.doc, part.path), part.path);
         song.doc.tempo = options.tempo;
         bank.songs.push_back(std::move(song));
     }
-    for (const std::string& part : options.effects) {
+    for (const Options::EffectPart& part : options.effects) {
         BankEffect effect;
-        std::string rest;
-        const std::size_t colon = part.rfind(':');
-        if (!splitPart(part, effect.name, rest) || colon == std::string::npos || colon < part.find('=') ||
-            (effect.voice = ParseChannel(std::string_view(part).substr(colon + 1))) < 0)
-            throw Error("--effect " + QuoteText(part) + " : donnez NOM=VOIX.voi:CANAL, CANAL 1, 2, 3 ou bruit");
-        const std::string path = rest.substr(0, rest.size() - (part.size() - colon));
-        inputs.push_back(path);
-        effect.lines.assign(ReadVoiceFile(path));
+        effect.name = part.name;
+        effect.voice = part.voice;
+        inputs.push_back(part.path);
+        effect.lines.assign(ReadVoiceFile(part.path));
         effect.tempo = options.tempo;
         bank.effects.push_back(std::move(effect));
     }
@@ -584,21 +634,17 @@ void reportBankSizes(const BankModule& bank)
 // with the effects of --at started at their frames.
 void exportBankVgm(const Bank& bank, const Options& options)
 {
-    std::vector<os7::BankTrigger> triggers;
     const bool song = std::any_of(bank.songs.begin(), bank.songs.end(), [&](const BankSong& s) { return s.name == options.vgm; });
     const bool effect = std::any_of(bank.effects.begin(), bank.effects.end(), [&](const BankEffect& e) { return e.name == options.vgm; });
     if (!song && !effect)
         throw Error("--vgm " + QuoteText(options.vgm) + " : la banque n'a ni chanson ni effet de ce nom");
+    std::vector<os7::BankTrigger> triggers;
     if (effect)
         triggers.push_back({0, options.vgm});
-    for (const std::string& at : options.triggers) {
-        const std::size_t colon = at.find(':');
-        long frame = 0;
-        if (colon == std::string::npos || parseWhole(at.substr(0, colon).c_str(), frame) != WholeText::Good || frame < 0)
-            throw Error("--at " + QuoteText(at) + " : donnez TRAME:EFFET, la trame comptée de 0");
-        triggers.push_back({static_cast<std::uint64_t>(frame), at.substr(colon + 1)});
-        if (!std::any_of(bank.effects.begin(), bank.effects.end(), [&](const BankEffect& e) { return e.name == triggers.back().effect; }))
-            throw Error("--at " + QuoteText(at) + " : la banque n'a pas d'effet de ce nom");
+    for (const Options::TriggerPart& at : options.triggers) {
+        if (!std::any_of(bank.effects.begin(), bank.effects.end(), [&](const BankEffect& e) { return e.name == at.trigger.effect; }))
+            throw Error("--at " + QuoteText(at.text) + " : la banque n'a pas d'effet de ce nom");
+        triggers.push_back(at.trigger);
     }
     Output output(options.output);
     try {
@@ -614,14 +660,8 @@ void runBank(const Options& options)
 {
     std::vector<std::string> inputs;
     Bank bank = bankOf(options, inputs);
-    if (!options.ram.empty()) {
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long base = std::strtoul(options.ram.c_str(), &end, 16);
-        if (options.ram.rfind("0x", 0) != 0 || errno != 0 || *end != '\0' || base > 0xFFFF)
-            throw Error("--ram " + QuoteText(options.ram) + " : une adresse hexadécimale, 0x702b par exemple");
-        bank.ramBase = static_cast<unsigned>(base);
-    }
+    if (options.ramBase)
+        bank.ramBase = *options.ramBase;
     const std::string headerName = options.header.empty() ? std::string("sounds.h") : options.header;
     std::vector<std::string> outputs = {options.output};
     if (!options.header.empty())

@@ -33,7 +33,7 @@ constexpr const char* kUsage =
     "Joue un fichier VGM du SN76489 sur la sortie audio par défaut.\n"
     "\n"
     "  --wav SORTIE.wav  écrit le son décodé dans SORTIE.wav (44,1 kHz, 16 bits, stéréo)\n"
-    "                    au lieu de le jouer\n"
+    "                    au lieu de le jouer ; « - » pour la sortie standard\n"
     "  --help            affiche cette aide\n";
 
 // A refusal or a failure, told as "VGMPLAY : <text>" with exit status 1.
@@ -94,12 +94,14 @@ CheckedVgm readVgm(const std::string& path)
 
 // The WAV file through the same audio unit as the editor's export: written straight into a file
 // beside its place and renamed at the end, never past the 4 GiB of the RIFF format.
+// "-" is standard output, written into as a FIFO or a device is, or replaced as its file is.
 int writeWav(const CheckedVgm& vgm, const std::string& out)
 {
     try {
-        sonorak::RenderAudio(vgm.file, out, sonorak::AudioFormat::Wav);
+        sonorak::RenderAudio(vgm.file, out == "-" ? "/dev/stdout" : out, sonorak::AudioFormat::Wav);
     } catch (const sonorak::IoError& error) {
-        throw Failure{sonorak::QuotePath(out) + " : " + sonorak::SystemReason(error.code())};
+        throw Failure{(out == "-" ? std::string("sortie standard") : sonorak::QuotePath(out)) + " : " +
+                      sonorak::SystemReason(error.code())};
     } catch (const sonorak::FileCreateError& error) {
         throw Failure{error.terminalText()};
     } catch (const sonorak::Error& error) {
@@ -143,10 +145,11 @@ int play(Decoder& decoder)
 int run(const std::string& input, const std::string& wavOut, bool outputIsInput)
 {
     if (outputIsInput)
-        throw Failure{"le fichier WAV " + sonorak::QuotePath(wavOut) + " est le fichier lu " + sonorak::QuotePath(input) + " : rien n'est écrit"};
+        throw Failure{(wavOut == "-" ? std::string("la sortie standard") : "le fichier WAV " + sonorak::QuotePath(wavOut)) +
+                      " est le fichier lu " + sonorak::QuotePath(input) + " : rien n'est écrit"};
     CheckedVgm vgm = readVgm(input);
     if (!wavOut.empty()) {
-        for (const std::string& text : sonorak::LeftBackupTexts(wavOut))
+        for (const std::string& text : sonorak::LeftBackupTexts(wavOut == "-" ? "/dev/stdout" : wavOut))
             std::fprintf(stderr, "VGMPLAY : %s\n", text.c_str());
         return writeWav(vgm, wavOut);
     }
@@ -190,7 +193,8 @@ int main(int argc, char** argv)
     if (input.empty())
         return usageError("aucun fichier VGM donné");
     sonorak::os::RemoveTemporaryFileOnSignals();
-    const bool outputIsInput = !wavOut.empty() && sonorak::os::SameFile(wavOut, input);
+    const bool outputIsInput =
+        !wavOut.empty() && sonorak::os::SameFile(wavOut == "-" ? sonorak::os::FileAt(STDOUT_FILENO) : sonorak::os::FileAt(wavOut), input);
     sonorak::os::KeepMessagesOutOf({input});
     try {
         return run(input, wavOut, outputIsInput);
