@@ -8,9 +8,12 @@
 #include "model/tone_table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 namespace sonorak {
 namespace {
@@ -86,11 +89,64 @@ std::uint64_t eventsIn(const Score::Track& track, std::uint64_t steps)
     return static_cast<std::uint64_t>(std::lower_bound(e.begin(), e.end(), steps) - e.begin());
 }
 
+// The note events of a score's tracks, each line read once for the whole rendering: the lines a
+// voice plays that are the same text share one reading. A track is read with the voice of the
+// first segment that plays it (a slot belongs to one voice), up to its first line that cannot be
+// rendered.
+class ScoreEvents {
+public:
+    explicit ScoreEvents(const Score& score)
+        : m_events(score.tracks().size()), m_firstBad(score.tracks().size(), 0), m_voice(score.tracks().size(), -1)
+    {
+        std::array<std::unordered_map<std::string_view, std::uint32_t>, kVoiceLists> read;
+        static const std::string kRest = kSilentRestLine;
+        for (const Score::Segment& segment : score.segments())
+            for (int v = 0; v < kVoiceLists; ++v) {
+                const int t = segment.tracks[static_cast<std::size_t>(v)];
+                if (t < 0 || m_voice[static_cast<std::size_t>(t)] >= 0)
+                    continue;
+                m_voice[static_cast<std::size_t>(t)] = v;
+                const Score::Track& track = score.tracks()[static_cast<std::size_t>(t)];
+                std::vector<std::uint32_t>& events = m_events[static_cast<std::size_t>(t)];
+                events.reserve(track.eventLines.size());
+                for (const std::uint32_t line : track.eventLines) {
+                    const std::string& text = line == Score::kLeadingRest ? kRest : (*track.lines)[line];
+                    auto [at, added] = read[static_cast<std::size_t>(v)].try_emplace(text, 0);
+                    if (added) {
+                        try {
+                            m_distinct.push_back(noteEvent(text, v));
+                        } catch (const Error&) {
+                            read[static_cast<std::size_t>(v)].erase(at);
+                            break;
+                        }
+                        at->second = static_cast<std::uint32_t>(m_distinct.size() - 1);
+                    }
+                    events.push_back(at->second);
+                }
+                m_firstBad[static_cast<std::size_t>(t)] = events.size();
+            }
+    }
+    // Event `index` of track `track`, played by `voice`; only events before firstBad(track).
+    const NoteEvent& event(int track, std::size_t index, int voice) const
+    {
+        assert(m_voice[static_cast<std::size_t>(track)] == voice);
+        (void)voice;
+        return m_distinct[m_events[static_cast<std::size_t>(track)][index]];
+    }
+    // The index of the first event of `track` that cannot be rendered; its event count when
+    // every one can.
+    std::size_t firstBad(int track) const { return m_firstBad[static_cast<std::size_t>(track)]; }
+
+private:
+    std::vector<NoteEvent> m_distinct;
+    std::vector<std::vector<std::uint32_t>> m_events; // per track, an index into m_distinct per event
+    std::vector<std::size_t> m_firstBad;
+    std::vector<int> m_voice; // the voice that plays each track, -1 for one no segment plays
+};
+
 // The first note line that cannot be rendered, in playing order: by step, then by voice.
-void checkLines(const Score& score)
+void checkLines(const Score& score, const ScoreEvents& events)
 {
-    std::vector<int> checked(score.tracks().size(), 0); // 1: every event renders; 2: one fails
-    std::vector<std::size_t> firstBad(score.tracks().size(), 0);
     for (const Score::Segment& segment : score.segments()) {
         std::uint64_t earliest = UINT64_MAX;
         int voice = -1;
@@ -99,30 +155,15 @@ void checkLines(const Score& score)
             if (t < 0)
                 continue;
             const Score::Track& track = score.tracks()[static_cast<std::size_t>(t)];
-            if (checked[static_cast<std::size_t>(t)] == 0) {
-                checked[static_cast<std::size_t>(t)] = 1;
-                for (std::size_t i = 0; i < track.eventSteps.size(); ++i) {
-                    try {
-                        if (track.eventLines[i] != Score::kLeadingRest)
-                            noteEvent((*track.lines)[track.eventLines[i]], v);
-                    } catch (const Error&) {
-                        checked[static_cast<std::size_t>(t)] = 2;
-                        firstBad[static_cast<std::size_t>(t)] = i;
-                        break;
-                    }
-                }
-            }
-            if (checked[static_cast<std::size_t>(t)] == 2) {
-                const std::size_t bad = firstBad[static_cast<std::size_t>(t)];
-                if (track.eventSteps[bad] < segment.steps && track.eventSteps[bad] < earliest) {
-                    earliest = track.eventSteps[bad];
-                    voice = v;
-                }
+            const std::size_t bad = events.firstBad(t);
+            if (bad < track.eventSteps.size() && track.eventSteps[bad] < segment.steps && track.eventSteps[bad] < earliest) {
+                earliest = track.eventSteps[bad];
+                voice = v;
             }
         }
         if (voice >= 0) {
             const int t = segment.tracks[static_cast<std::size_t>(voice)];
-            trackEvent(score.tracks()[static_cast<std::size_t>(t)], firstBad[static_cast<std::size_t>(t)], voice);
+            trackEvent(score.tracks()[static_cast<std::size_t>(t)], events.firstBad(t), voice); // throws, naming it
         }
     }
 }
@@ -200,10 +241,11 @@ std::uint64_t segmentFrames(const Score::Segment& segment, const Tempo& tempo, s
 // when the track ends, as the end byte gives it.
 class VoiceWalk {
 public:
-    VoiceWalk(const Score::Track* track, int voice, const Tempo& tempo, std::uint64_t stepFrames,
-              std::uint64_t segmentFrames)
-        : m_track(track), m_voice(voice), m_tempo(tempo), m_stepFrames(stepFrames), m_segmentFrames(segmentFrames),
-          m_ended(!track)
+    VoiceWalk(const Score& score, const ScoreEvents& events, int track, int voice, const Tempo& tempo,
+              std::uint64_t stepFrames, std::uint64_t segmentFrames)
+        : m_track(track < 0 ? nullptr : &score.tracks()[static_cast<std::size_t>(track)]), m_events(events),
+          m_trackIndex(track), m_voice(voice), m_tempo(tempo), m_stepFrames(stepFrames), m_segmentFrames(segmentFrames),
+          m_ended(track < 0)
     {
     }
     // The frame of the voice's next write; UINT64_MAX when it has none left.
@@ -258,7 +300,7 @@ public:
             put({kVgmPsgWrite, chip::AttenuationLatch(m_voice, chip::kSilent)});
             m_ended = true;
         } else if (note) {
-            const NoteEvent event = trackEvent(*m_track, m_next++, m_voice);
+            const NoteEvent& event = m_events.event(m_trackIndex, m_next++, m_voice);
             put(std::basic_string<std::uint8_t>(event.data(), event.size));
             if (event.control >= 0 && event.control != noiseControl) {
                 // Written only when it changes, as the BIOS does: each write restarts the noise.
@@ -282,6 +324,8 @@ public:
 
 private:
     const Score::Track* m_track;
+    const ScoreEvents& m_events;
+    int m_trackIndex;
     int m_voice;
     const Tempo& m_tempo;
     std::uint64_t m_stepFrames;
@@ -316,7 +360,7 @@ int loopSegment(const Score& score, const Tempo& tempo, std::uint64_t stepFrames
 
 // The stream after the header, frame by frame, into `stream`, or only counted when it is null.
 // With an exact tempo it opens with the four writes of the console's SOUND_INIT.
-FrameCount writeFrames(const Score& score, const Tempo& tempo, Buffered* stream)
+FrameCount writeFrames(const Score& score, const ScoreEvents& events, const Tempo& tempo, Buffered* stream)
 {
     FrameCount count;
     auto put = [&](const std::basic_string<std::uint8_t>& bytes) {
@@ -350,8 +394,7 @@ FrameCount writeFrames(const Score& score, const Tempo& tempo, Buffered* stream)
         std::vector<VoiceWalk> voices;
         for (int v = 0; v < kVoiceLists; ++v) {
             const int t = segment.tracks[static_cast<std::size_t>(v)];
-            voices.emplace_back(t < 0 ? nullptr : &score.tracks()[static_cast<std::size_t>(t)], v, tempo, stepFrames,
-                                length);
+            voices.emplace_back(score, events, t, v, tempo, stepFrames, length);
         }
         std::uint64_t waited = 0;
         for (;;) {
@@ -373,7 +416,7 @@ FrameCount writeFrames(const Score& score, const Tempo& tempo, Buffered* stream)
 
 // The size of a rendering written frame by frame: its frames counted first, so that an endless
 // length is refused before the stream is walked to count its bytes.
-RenderingSize checkFrames(const Score& score, const Tempo& tempo)
+RenderingSize checkFrames(const Score& score, const ScoreEvents& events, const Tempo& tempo)
 {
     RenderingSize size;
     const std::uint64_t stepFrames = tempo.exact || score.segments().empty()
@@ -387,8 +430,8 @@ RenderingSize checkFrames(const Score& score, const Tempo& tempo)
     if (frames * perWait > kVgmLargest || kVgmHeaderSize + frames > kVgmLargest)
         throw RenderingTooLongError(static_cast<unsigned long long>(frames * perWait),
                                     static_cast<unsigned long long>(kVgmHeaderSize + frames));
-    checkLines(score);
-    const FrameCount count = writeFrames(score, tempo, nullptr);
+    checkLines(score, events);
+    const FrameCount count = writeFrames(score, events, tempo, nullptr);
     if (count.frames * perWait > kVgmLargest || kVgmHeaderSize + count.bytes > kVgmLargest)
         throw RenderingTooLongError(count.frames * perWait, kVgmHeaderSize + count.bytes);
     size.samples = count.frames * perWait;
@@ -399,30 +442,29 @@ RenderingSize checkFrames(const Score& score, const Tempo& tempo)
     return size;
 }
 
-} // namespace
-
-RenderingSize CheckRendering(const Score& score, const Tempo& tempo)
+// The size of the rendering of `score`, its lines checked: CheckRendering with the events read.
+RenderingSize checkRendering(const Score& score, const ScoreEvents& events, const Tempo& tempo)
 {
     if (!linesApart(score, tempo))
-        return checkFrames(score, tempo);
+        return checkFrames(score, events, tempo);
     RenderingSize size;
     for (const Score::Segment& segment : score.segments())
         size.steps += segment.steps;
     const std::uint64_t waits = size.steps > 0 ? static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L)) : 0;
-    std::uint64_t events = 0;
+    std::uint64_t notes = 0;
     for (const Score::Segment& segment : score.segments())
         for (const int t : segment.tracks)
             if (t >= 0)
-                events += eventsIn(score.tracks()[static_cast<std::size_t>(t)], segment.steps);
+                notes += eventsIn(score.tracks()[static_cast<std::size_t>(t)], segment.steps);
     // Every figure stays far below 2^64 before it is compared: steps below 2^62, waits below 2^5.
     const unsigned long long perWait = VgmFrameSamples(tempo.pal);
     const long double samples = static_cast<long double>(size.steps) * waits * perWait;
-    const long double bytes = kVgmHeaderSize + static_cast<long double>(size.steps) * waits + 6.0L * events;
+    const long double bytes = kVgmHeaderSize + static_cast<long double>(size.steps) * waits + 6.0L * notes;
     if (samples > kVgmLargest || bytes > kVgmLargest)
         throw RenderingTooLongError(static_cast<unsigned long long>(samples), static_cast<unsigned long long>(bytes));
     size.samples = size.steps * waits * perWait;
-    size.bytes = kVgmHeaderSize + size.steps * waits + 6 * events;
-    checkLines(score);
+    size.bytes = kVgmHeaderSize + size.steps * waits + 6 * notes;
+    checkLines(score, events);
     if (const int loop = loopSegment(score, tempo, waits); loop >= 0) {
         std::uint64_t steps = 0, before = 0;
         for (int s = 0; s < loop; ++s) {
@@ -440,8 +482,6 @@ RenderingSize CheckRendering(const Score& score, const Tempo& tempo)
     return size;
 }
 
-namespace {
-
 // A stream that loops ends with the end command, where a player goes back to the loop point;
 // one that does not ends with its last wait, as it always has.
 void endStream(const RenderingSize& size, Buffered& stream)
@@ -454,7 +494,8 @@ void endStream(const RenderingSize& size, Buffered& stream)
 }
 
 // Writes a checked score: nothing here can fail but the sink.
-void writeScore(const Score& score, const Tempo& tempo, const RenderingSize& size, ByteSink& out)
+void writeScore(const Score& score, const ScoreEvents& events, const Tempo& tempo, const RenderingSize& size,
+                ByteSink& out)
 {
     VgmHeaderBytes header = VgmHeader(size.bytes, size.samples);
     if (size.loopAt)
@@ -462,7 +503,7 @@ void writeScore(const Score& score, const Tempo& tempo, const RenderingSize& siz
     if (!linesApart(score, tempo)) {
         Buffered stream(out);
         stream.put(header.data(), header.size());
-        writeFrames(score, tempo, &stream);
+        writeFrames(score, events, tempo, &stream);
         endStream(size, stream);
         return;
     }
@@ -495,7 +536,7 @@ void writeScore(const Score& score, const Tempo& tempo, const RenderingSize& siz
                 const Score::Track& track = score.tracks()[static_cast<std::size_t>(t)];
                 std::size_t& i = next[static_cast<std::size_t>(v)];
                 if (i < track.eventSteps.size() && track.eventSteps[i] == step) {
-                    const NoteEvent event = trackEvent(track, i, v);
+                    const NoteEvent& event = events.event(t, i, v);
                     stream.put(event.data(), event.size);
                     ++i;
                 }
@@ -508,10 +549,16 @@ void writeScore(const Score& score, const Tempo& tempo, const RenderingSize& siz
 
 } // namespace
 
+RenderingSize CheckRendering(const Score& score, const Tempo& tempo)
+{
+    return checkRendering(score, ScoreEvents(score), tempo);
+}
+
 std::uint64_t RenderScore(const Score& score, const Tempo& tempo, ByteSink& out)
 {
-    const RenderingSize size = CheckRendering(score, tempo);
-    writeScore(score, tempo, size, out);
+    const ScoreEvents events(score);
+    const RenderingSize size = checkRendering(score, events, tempo);
+    writeScore(score, events, tempo, size, out);
     return size.samples;
 }
 
