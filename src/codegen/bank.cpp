@@ -28,17 +28,12 @@ std::string effectLabel(const std::string& effect)
     return effect + "_fx";
 }
 
-std::string ramText(unsigned address)
-{
-    return "0x" + LowerHexByte(static_cast<int>(address >> 8)) + LowerHexByte(static_cast<int>(address));
-}
-
 // "; RAM : ..." for the module and the header: n areas of 10 bytes and the end marker.
 std::string ramComment(unsigned base, int areas)
 {
     const unsigned bytes = 10u * static_cast<unsigned>(areas) + 1;
     return std::to_string(areas) + (areas == 1 ? " zone" : " zones") + " de son de 10 octets et l'octet de fin : " +
-           std::to_string(bytes) + " octets de RAM, de " + ramText(base) + " à " + ramText(base + bytes - 1);
+           std::to_string(bytes) + " octets de RAM, de " + AddressText(base) + " à " + AddressText(base + bytes - 1);
 }
 
 void checkBank(const Bank& bank)
@@ -70,7 +65,7 @@ void checkBank(const Bank& bank)
             throw BankError("L'effet « " + effect.name + " » n'a aucune ligne");
     }
     if (bank.ramBase < kRamStart || bank.ramBase >= kRamEnd)
-        throw BankError("L'adresse de RAM " + ramText(bank.ramBase) + " n'est pas dans la RAM de la console (0x7000 à 0x73ff)");
+        throw BankError("L'adresse de RAM " + AddressText(bank.ramBase) + " n'est pas dans la RAM de la console (0x7000 à 0x73ff)");
 }
 
 // The sounds of the table and their blocks as they are laid out, the identical note lists once.
@@ -288,7 +283,7 @@ BankModule GenerateBank(const Bank& bank, const std::string& guard)
         areas += static_cast<int>(bank.effects.size());
         if (bank.ramBase + 10u * static_cast<unsigned>(areas) + 1 > kRamEnd)
             throw BankError("Les " + std::to_string(areas) + " zones de son ne tiennent pas dans la RAM à partir de " +
-                            ramText(bank.ramBase));
+                            AddressText(bank.ramBase));
 
         BankModule result;
         result.areas = areas;

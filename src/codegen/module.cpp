@@ -14,7 +14,7 @@ MelodyRowTooLongError::MelodyRowTooLongError(long row, long frames)
 
 namespace {
 
-const std::string kSilentEntry = std::string(".dw #vide,") + kFirstSoundArea;
+const std::string kSilentEntry = ".dw #vide," + AddressText(kDefaultRamBase);
 
 // Sound number of a slot in _snd_table: 1 is "vide", then V1P1 .. V3P5 as 2 .. 16.
 int soundNumber(int slot)
@@ -34,14 +34,19 @@ std::string LowerHexByte(int value)
     return lowerHexDigit(value >> 4) + lowerHexDigit(value);
 }
 
+std::string AddressText(unsigned address)
+{
+    return "0x" + LowerHexByte(static_cast<int>(address >> 8)) + LowerHexByte(static_cast<int>(address));
+}
+
 std::string SoundArea(int area)
 {
-    return area == 0 ? kFirstSoundArea : kFirstSoundArea + ("+" + std::to_string(kSoundAreaBytes * area));
+    return SoundArea(area, kDefaultRamBase);
 }
 
 std::string SoundArea(int area, unsigned ramBase)
 {
-    const std::string base = "0x" + LowerHexByte(static_cast<int>(ramBase >> 8)) + LowerHexByte(static_cast<int>(ramBase));
+    const std::string base = AddressText(ramBase);
     return area == 0 ? base : base + "+" + std::to_string(kSoundAreaBytes * area);
 }
 

@@ -18,7 +18,6 @@ public:
 // The console RAM of the BIOS's sound areas: 10 bytes each from 0x702b, as the sound table
 // names them. SoundArea gives the address of area `area` (from 0) as the table writes it:
 // "0x702b", "0x702b+10", ...
-inline constexpr const char* kFirstSoundArea = "0x702b";
 inline constexpr unsigned kDefaultRamBase = 0x702b;
 inline constexpr int kSoundAreaBytes = 10;
 std::string SoundArea(int area);
@@ -55,5 +54,7 @@ void AppendMelodyTableEnd(const std::string& label, const MelodyEnding& ending, 
 void CheckMelodyRowFrames(int row, long frames);
 // Two lower-case hexadecimal digits.
 std::string LowerHexByte(int value);
+// An address as the module and the bank file write it: "0x702b".
+std::string AddressText(unsigned address);
 
 } // namespace sonorak

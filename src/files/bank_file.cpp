@@ -89,7 +89,7 @@ std::string BankText(const BankFile& bank)
 {
     std::string text;
     AppendLine(text, kMagic);
-    AppendLine(text, "RAM=0x" + LowerHexByte(static_cast<int>(bank.ramBase >> 8)) + LowerHexByte(static_cast<int>(bank.ramBase)));
+    AppendLine(text, "RAM=" + AddressText(bank.ramBase));
     for (const BankFileSong& song : bank.songs) {
         AppendLine(text, "CHANSON=" + song.name);
         AppendLine(text, "TEMPO=" + tempoText(song.tempo));
