@@ -1069,7 +1069,8 @@ TEST(ImportProgram, UsageErrorsAndHelp)
          {std::string(""), "-o " + dir + "/a.mus", in, in + " -o", in + " --channels 0 -o -", in + " --channels 1,2,3,4 -o -",
           in + " --channels 1,,2 -o -", in + " --channels 17 -o -", in + " --volume 16 -o -", in + " --volume -1 -o -",
           in + " --volume 0015 -o -", in + " --volume 99999999999 -o -",
-          in + " --reduce --channels 1 -o -", in + " --speed 2 -o -", in + " " + in + " -o -"}) {
+          in + " --reduce --channels 1 -o -", in + " --speed 2 -o -", in + " " + in + " -o -",
+          dir + "/missing.vgm --volume 3 -o -", dir + "/missing.VGZ --no-drums -o -"}) {
         SCOPED_TRACE(arguments);
         const Outcome outcome = RunImport(arguments);
         EXPECT_EQ(outcome.status, 2);

@@ -89,6 +89,17 @@ bool parseChannels(const std::string& text, std::array<int, 3>& channels)
     }
 }
 
+// A name that ends as a VGM file's, in any case.
+bool namedVgm(const std::string& path)
+{
+    std::string end = path.substr(path.size() >= 4 ? path.size() - 4 : 0);
+    for (char& c : end)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".vgm" || end == ".vgz";
+}
+
+constexpr const char* kMidiOnly = "--reduce, --channels, --volume et --no-drums ne valent que pour un fichier MIDI";
+
 // 0 when the arguments are good, -1 after --help, else the exit code.
 int parseArguments(int argc, char** argv, Options& options)
 {
@@ -133,17 +144,10 @@ int parseArguments(int argc, char** argv, Options& options)
                           "sortie standard");
     if (options.channelsGiven && options.reduceGiven)
         return usageError("--reduce et --channels s'excluent");
+    if (options.midiOptionGiven && namedVgm(options.input))
+        return usageError(kMidiOnly); // a file read as VGM by its name: told before it is read
     options.import.reduce = !options.channelsGiven;
     return 0;
-}
-
-// A name that ends as a VGM file's, in any case.
-bool namedVgm(const std::string& path)
-{
-    std::string end = path.substr(path.size() >= 4 ? path.size() - 4 : 0);
-    for (char& c : end)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".vgm" || end == ".vgz";
 }
 
 // A file named as a VGM file is read as the window reads one: too large, it is told as itself,
@@ -196,7 +200,7 @@ int main(int argc, char** argv)
         std::vector<std::string> lines;
         if (LooksLikeVgm(input) || namedVgm(options.input)) {
             if (options.midiOptionGiven)
-                return usageError("--reduce, --channels, --volume et --no-drums ne valent que pour un fichier MIDI");
+                return usageError(kMidiOnly);
             const VgmImportResult result = ImportVgm(input);
             ApplyVgmImport(doc, result);
             lines = VgmImportReportLines(result.report);
