@@ -13,8 +13,6 @@
 namespace sonorak {
 namespace {
 
-bool isContinuation(const std::string& line) { return IsContinuationLine(line); }
-
 // Note line `note` written again for `lines` lines: the same pitch, octave and volume in the
 // longest lengths first, each with its continuation lines. The separator is one line alone.
 void appendNote(std::vector<std::string>& out, const std::string& note, std::int64_t lines)
@@ -38,19 +36,19 @@ std::vector<std::string> sectionOf(const std::vector<std::string>& voice, std::i
     std::vector<std::string> out;
     out.reserve(static_cast<std::size_t>(end - first) + 1);
     std::int64_t at = first;
-    if (isContinuation(voice[static_cast<std::size_t>(at)])) {
+    if (IsContinuationLine(voice[static_cast<std::size_t>(at)])) {
         std::int64_t owner = at;
-        while (owner > 0 && isContinuation(voice[static_cast<std::size_t>(owner)]))
+        while (owner > 0 && IsContinuationLine(voice[static_cast<std::size_t>(owner)]))
             --owner;
         std::int64_t run = 0;
-        while (at + run < end && isContinuation(voice[static_cast<std::size_t>(at + run)]))
+        while (at + run < end && IsContinuationLine(voice[static_cast<std::size_t>(at + run)]))
             ++run;
         appendNote(out, voice[static_cast<std::size_t>(owner)], run);
         at += run;
     }
     while (at < end) {
         std::int64_t next = at + 1;
-        while (next < static_cast<std::int64_t>(voice.size()) && isContinuation(voice[static_cast<std::size_t>(next)]))
+        while (next < static_cast<std::int64_t>(voice.size()) && IsContinuationLine(voice[static_cast<std::size_t>(next)]))
             ++next;
         if (next <= end) {
             out.insert(out.end(), voice.begin() + at, voice.begin() + next);
@@ -80,7 +78,7 @@ Section makeSection(const std::vector<std::string>& voice, std::int64_t first, s
     s.lines = sectionOf(voice, first, end);
     for (const std::string& line : s.lines) {
         s.hash = s.hash * 1099511628211u ^ std::hash<std::string>()(line);
-        if (!isContinuation(line)) {
+        if (!IsContinuationLine(line)) {
             s.endsSilent = isSilentLine(line);
             s.silent = s.silent && s.endsSilent;
         }
@@ -92,7 +90,7 @@ std::size_t noteBytes(const std::vector<std::string>& lines)
 {
     std::size_t bytes = 1; // the end byte
     for (const std::string& line : lines)
-        bytes += isContinuation(line) ? 0 : 4;
+        bytes += IsContinuationLine(line) ? 0 : 4;
     return bytes;
 }
 

@@ -49,7 +49,7 @@ std::vector<std::int32_t> stepLines(const Score::Track& track, bool skipDashes, 
     lines.reserve(track.steps);
     const std::vector<std::string>& text = *track.lines;
     for (std::size_t i = 0; i < text.size() && lines.size() < track.steps; ++i)
-        if (!(exact ? ReadsAsEmptyLine(text[i]) : skipDashes && text[i] == "-"))
+        if (!(exact ? ReadsAsEmptyLine(text[i]) : skipDashes && IsEmptyLine(text[i])))
             lines.push_back(static_cast<std::int32_t>(i));
     return lines;
 }

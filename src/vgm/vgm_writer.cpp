@@ -38,21 +38,20 @@ NoteEvent noteEvent(const std::string& whole, int voice)
     if (!instrument)
         throw InvalidLineError(whole);
     const std::string_view line = WithoutInstrument(whole);
-    const int octave = ParseOctave(line);
-    const int volume = NoteVolume(ParseVolume(line), whole);
+    const NoteLine note = ParseNoteLine(line);
+    const int volume = NoteVolume(note.volume, whole);
     NoteEvent event;
     event.sweep = SweepOf(*instrument, volume);
     const auto attenuation = static_cast<std::uint8_t>(event.sweep.start);
     if (voice == kNoiseVoice) {
-        const std::string name = ParseNoteName(line);
-        event.control = IsSilentNoteName(name) ? 0 : NoiseControl(line);
+        event.control = IsSilentNoteName(note.name) ? 0 : NoiseControl(line);
         if (event.control < 0)
             throw InvalidLineError(whole);
         event.bytes = {kVgmPsgWrite, chip::AttenuationLatch(voice, attenuation)};
         event.size = 2;
         return event;
     }
-    const int period = TonePeriod(ParseNoteName(line), octave);
+    const int period = TonePeriod(note.name, note.octave);
     if (period < 0)
         throw InvalidLineError(whole);
     event.bytes = {kVgmPsgWrite, chip::AttenuationLatch(voice, attenuation), kVgmPsgWrite,
