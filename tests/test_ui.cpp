@@ -10,6 +10,7 @@
 #include "ui/playback_controller.h"
 #include "ui/loop_mark.h"
 #include "ui/playhead_mark.h"
+#include "ui/slot_length_label.h"
 #include "ui/voice_meter.h"
 #include "model/noise_line.h"
 #include "ui/stand_in_services.h"
@@ -3173,6 +3174,22 @@ TEST_F(Window, TheSlotsShowTheirLengthInBeats)
     EXPECT_EQ(W<QLabel>("LongueurV1P2")->text(), QStringLiteral("1 temps"));
     Choose("Annuler1");
     EXPECT_EQ(W<QLabel>("LongueurV1P2")->text(), QString());
+
+    // Maximised on a 1366 x 768 screen the groups stand two abreast: where "4,5 temps" has no
+    // room beside the title, the number alone is shown, never a cut text; at the window's own
+    // size, the whole text.
+    auto* length = form->findChild<SlotLengthLabel*>("LongueurV1P1");
+    ASSERT_NE(length, nullptr);
+    const auto room = [length] { return length->contentsRect().width(); };
+    const auto advance = [length](const QString& text) { return length->fontMetrics().horizontalAdvance(text); };
+    form->resize(form->minimumSizeHint());
+    QApplication::processEvents();
+    EXPECT_EQ(length->shownText(), QStringLiteral("4,5 temps")) << room() << " " << form->width();
+    form->resize(1366, 740);
+    QApplication::processEvents();
+    ASSERT_GT(advance(length->text()), room()) << room();
+    EXPECT_EQ(length->shownText(), QStringLiteral("4,5"));
+    EXPECT_LE(advance(length->shownText()), room());
 }
 
 // Shift with a click or the arrows marks the notes from the line selected before to the line

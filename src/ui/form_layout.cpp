@@ -9,6 +9,7 @@
 #include "code_view.h"
 #include "line_list_view.h"
 #include "piano_roll_view.h"
+#include "slot_length_label.h"
 #include "time_ruler.h"
 
 #include <QButtonGroup>
@@ -632,7 +633,7 @@ void TForm1::buildMelodyComposer()
             auto* title = row(4);
             title->addWidget(named(new QLabel(QString("Pattern %1 (%2)").arg(p + 1).arg(name), group), "Label" + name));
             // The length takes the room the title leaves: it never widens the slot's column.
-            SlotLengths[slot] = named(new QLabel(group), "Longueur" + name);
+            SlotLengths[slot] = named(new SlotLengthLabel(group), "Longueur" + name);
             SlotLengths[slot]->setToolTip(QStringLiteral("La longueur de la pattern, en temps (4 lignes par temps)"));
             SlotLengths[slot]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             SlotLengths[slot]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
