@@ -438,8 +438,11 @@ TEST(Exporter, AudioUsageAndErrors)
         std::string err; // the whole text, or with status 2 the start of the usage error
     };
     const Case cases[] = {
-        {"pattern " + song + " --audio " + dir + "/x.mp3", 1,
-         "Format audio inconnu pour " + dir + "/x.mp3 : le nom doit finir par .wav, .flac ou .ogg\n"},
+        {"pattern " + song + " --audio " + dir + "/x.mp3", 2,
+         "sonorak-export : format audio inconnu : « " + dir + "/x.mp3 » (un nom qui finit par .wav, .flac ou .ogg)\n"},
+        {"melody " + song + " --audio " + dir + "/wav", 2, "sonorak-export : format audio inconnu : « " + dir + "/wav »"},
+        {"melody " + song + " --audio -", 2,
+         "sonorak-export : --audio écrit un fichier .wav, .flac ou .ogg, pas la sortie standard\n"},
         {"melody " + song + " --bpm 0 --audio " + dir + "/x.ogg", 2,
          "sonorak-export : tempo hors limites : 0 BPM (au moins 31 BPM : un temps par seconde, arrondi)\n"},
         {"module " + song + " --audio " + dir + "/x.wav", 2, "sonorak-export : --audio va avec pattern ou melody\n"},

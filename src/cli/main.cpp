@@ -357,6 +357,16 @@ int parseArguments(int argc, char** argv, Options& options)
                           " va avec module, melody ou cvbasic");
     if (!options.output.empty() && !options.audio.empty())
         return usageError("donnez -o ou --audio, pas les deux"); // so a failure still writes nothing
+    if (options.audio == "-")
+        return usageError("--audio écrit un fichier .wav, .flac ou .ogg, pas la sortie standard");
+    if (!options.audio.empty()) {
+        try {
+            AudioFormatOf(options.audio);
+        } catch (const AudioError&) {
+            return usageError("format audio inconnu : « " + QuotePath(options.audio) +
+                              " » (un nom qui finit par .wav, .flac ou .ogg)");
+        }
+    }
     if (const std::string why = tempoRefusal(options.tempo); !why.empty())
         return usageError(why);
     return 0;
@@ -725,8 +735,6 @@ int main(int argc, char** argv)
         os::SameFile(toStandardOutput ? os::FileAt(STDOUT_FILENO) : os::FileAt(target), options.song);
     os::KeepMessagesOutOf({options.song}); // "-o /dev/stderr 2<>song.mus" is refused above, silently
     try {
-        if (!options.audio.empty())
-            AudioFormatOf(options.audio); // before any work, so a wrong name costs nothing
         if (options.command == "bank") {
             runBank(options);
             return 0;
