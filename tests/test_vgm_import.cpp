@@ -332,6 +332,41 @@ TEST(VgmImport, TheGameGearsStereoIsPassedOver)
     EXPECT_EQ(ImportVgm(stereo.file()).voices, ImportVgm(TrackerFile().file()).voices);
 }
 
+// The stream starts where the data offset says from version 1.50 on, and right after the 64-byte
+// header before it or when the offset is 0: the same notes however the header is laid out.
+TEST(VgmImport, TheStreamStartsWhereTheHeaderSaysForItsVersion)
+{
+    const std::string file = TrackerFile().file();
+    const std::string stream = file.substr(kVgmHeaderSize);
+    const auto laid = [&](std::uint32_t version, std::uint32_t offset, std::size_t padding) {
+        std::string bytes = file.substr(0, kVgmHeaderSize) + std::string(padding, '\0') + stream;
+        bytes.replace(0x04, 4, Le32(static_cast<std::uint32_t>(bytes.size() - 4)));
+        bytes.replace(0x08, 4, Le32(version));
+        bytes.replace(0x34, 4, Le32(offset));
+        return bytes;
+    };
+    const struct {
+        std::uint32_t version, offset;
+        std::size_t padding;
+    } layouts[] = {
+        {0x171, 0xCC, 0xC0},     // a longer header: the stream at 0x100
+        {0x151, 0x0C + 8, 8},    // eight bytes between the header and the stream
+        {0x150, 0, 0},           // no offset: right after the header
+        {0x110, 0x1000, 0},      // an offset before 1.50 is no offset
+    };
+    const VgmLog plain = ReadVgmLog(file);
+    ASSERT_FALSE(plain.writes.empty());
+    for (const auto& l : layouts) {
+        SCOPED_TRACE(l.version);
+        const VgmLog log = ReadVgmLog(laid(l.version, l.offset, l.padding));
+        ASSERT_EQ(log.writes.size(), plain.writes.size());
+        for (std::size_t i = 0; i < log.writes.size(); ++i) {
+            EXPECT_EQ(log.writes[i].sample, plain.writes[i].sample);
+            EXPECT_EQ(log.writes[i].byte, plain.writes[i].byte);
+        }
+    }
+}
+
 // What the file's timing and clock make of the same notes.
 TEST(VgmImport, RowsRatesAndClocksGiveTheTempoAndThePitch)
 {

@@ -52,7 +52,7 @@ std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
     std::uint8_t header[kHeaderSize];
     std::memcpy(header, block.data(), kHeaderSize);
     const std::uint32_t version = VgmRead32(header + kVgmVersionField);
-    if (version < 0x100 || version > 0x171)
+    if (version < kOldestVgmVersion || version > kNewestVgmVersion)
         return "version VGM " + hex(version) + " non prise en charge (de 0x100 à 0x171)";
     // A file cut short plays what it holds: the stream ends with the file.
     const std::uint64_t end = static_cast<std::uint64_t>(VgmRead32(header + kVgmEndOffsetField)) + 4;
@@ -62,9 +62,7 @@ std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
     if (clock < kLowestClock || clock > kHighestClock)
         return "horloge du SN76489 hors limites : " + std::to_string(clock) + " Hz (de " +
                std::to_string(kLowestClock) + " à " + std::to_string(kHighestClock) + ")";
-    const std::uint32_t relative = VgmRead32(header + kVgmDataOffsetField);
-    const std::uint64_t start =
-        version >= kVgmVersion && relative != 0 ? kVgmDataOffsetField + static_cast<std::uint64_t>(relative) : kHeaderSize;
+    const std::uint64_t start = VgmDataStart(version, VgmRead32(header + kVgmDataOffsetField));
     const auto outside = [&] { return "le début des données (" + hex(start) + ") est hors du fichier"; };
     if (start < kHeaderSize || start > end)
         return outside();

@@ -14,6 +14,11 @@ std::uint32_t VgmRead32(const std::uint8_t* p)
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
+std::uint64_t VgmDataStart(std::uint32_t version, std::uint32_t relative)
+{
+    return version >= 0x150 && relative != 0 ? kVgmDataOffsetField + static_cast<std::uint64_t>(relative) : kVgmHeaderSize;
+}
+
 void VgmPut32(std::uint8_t* p, std::uint32_t value)
 {
     for (int i = 0; i < 4; ++i)

@@ -35,6 +35,10 @@ inline constexpr std::uint16_t kVgmFeedback = 0x0003;
 inline constexpr std::uint8_t kVgmShiftWidth = 15;
 inline constexpr std::uint32_t kVgmDataOffset = kVgmHeaderSize - kVgmDataOffsetField;
 
+// The versions read, 1.00 to 1.71.
+inline constexpr std::uint32_t kOldestVgmVersion = 0x100;
+inline constexpr std::uint32_t kNewestVgmVersion = 0x171;
+
 // The lowest and highest SN76489 clocks accepted: the chip runs near 3.58 MHz in every machine.
 inline constexpr std::uint32_t kLowestClock = 500000;
 inline constexpr std::uint32_t kHighestClock = 8000000;
@@ -68,6 +72,10 @@ constexpr std::uint32_t VgmFrameSamples(bool pal) { return pal ? kVgmPalFrameSam
 
 // The 32-bit little-endian field at `p`.
 std::uint32_t VgmRead32(const std::uint8_t* p);
+// Where the stream of a file of version `version` starts, its data offset field holding
+// `relative`: the field counts from version 1.50 on; before, or when it is 0, the stream follows
+// the 64-byte header.
+std::uint64_t VgmDataStart(std::uint32_t version, std::uint32_t relative);
 // Writes `value` as a 32-bit little-endian field at `p`.
 void VgmPut32(std::uint8_t* p, std::uint32_t value);
 

@@ -93,15 +93,13 @@ VgmLog readLog(std::string_view file)
     const std::uint8_t* data = bytesOf(file);
     const auto field = [&](std::size_t at) { return VgmRead32(data + at); };
     const std::uint32_t version = field(kVgmVersionField);
-    if (version < 0x100 || version > 0x171)
+    if (version < kOldestVgmVersion || version > kNewestVgmVersion)
         throw VgmFileError("Version VGM " + hex(version) + " non prise en charge (de 0x100 à 0x171)");
     const std::uint64_t end = static_cast<std::uint64_t>(field(kVgmEndOffsetField)) + 4;
     if (end > file.size())
         throw VgmFileError("Le fichier VGM est coupé : l'en-tête annonce " + std::to_string(end) +
                            " octets, le fichier en a " + std::to_string(file.size()));
-    const std::uint32_t relative = field(kVgmDataOffsetField);
-    const std::uint64_t start =
-        version >= 0x150 && relative != 0 ? kVgmDataOffsetField + static_cast<std::uint64_t>(relative) : kVgmHeaderSize;
+    const std::uint64_t start = VgmDataStart(version, field(kVgmDataOffsetField));
     if (start < kVgmHeaderSize || start > end)
         throw VgmFileError("Le début des données du fichier VGM (" + hex(start) + ") est hors du fichier");
 
