@@ -162,6 +162,17 @@ void FuzzExport(const std::uint8_t* data, std::size_t size)
                 broken("the melody rendering differs from the flattened lists' rendering");
         }
     });
+    // The console's rendering of the melody, when the editor's was small enough to hold: a file
+    // the player accepts, of the length it gives, its loop in it.
+    if (!file.empty())
+        attempt([&] {
+            MemorySink console;
+            const std::uint64_t samples = os7::RenderConsoleMelody(doc, console);
+            CheckedVgm vgm;
+            if (!CheckVgm(console.bytes.data(), console.bytes.size(), vgm).empty() || vgm.samples != samples)
+                broken("the player refuses the console's rendering of the melody");
+            withoutLoop(console.bytes);
+        });
 }
 
 void FuzzPlayer(const std::uint8_t* data, std::size_t size)

@@ -10,7 +10,8 @@ void FuzzSong(const std::uint8_t* data, std::size_t size);
 
 // The whole exporter: the first byte picks the tempo and PAL, the rest is a song file; then the
 // code view, the module, and the pattern and melody renderings, each checked against what it
-// announced, against the flattening, and against what the player accepts.
+// announced, against the flattening, and against what the player accepts; then the console's
+// rendering of the melody, against what the player accepts.
 void FuzzExport(const std::uint8_t* data, std::size_t size);
 
 // The player: a file checked as VGMPLAY checks it and, when accepted, decoded.
