@@ -672,6 +672,10 @@ TEST(Exporter, HostileSongs)
         {"melody past 2^32 samples", "V1P1:\r\n" + Repeat("O4:DC:DO  -0\r\n", 1000) + "ListMelodieV1:\r\n" + Repeat("V1P1\r\n", 1000),
          "melody -o " + dir + "/out.vgm",
          "Rendu trop long pour un fichier VGM : 5145000000 échantillons et 13000064 octets, au plus 4294967295 de chaque"},
+        // As the console plays it: told from the melody table's frames, before they are played.
+        {"melody past 2^32 samples on the console",
+         "V1P1:\r\n" + Repeat("O4:DC:DO  -0\r\n", 1000) + "ListMelodieV1:\r\n" + Repeat("V1P1\r\n", 1000),
+         "melody --console -o " + dir + "/out.vgm", "Rendu trop long pour un fichier VGM : 5145000000 échantillons, au plus 4294967295"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

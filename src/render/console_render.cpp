@@ -201,14 +201,20 @@ std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out)
         // longer than a pass, so that it loops from the frame after. The first frame of a row
         // still sends what the row before left: after the last row that frame is the one past
         // the pass, while the loop row's second frame on sound as the first time.
-        const std::int64_t loopRow = Console(module, kSongAreas).melodyLoopFrame();
+        const Console melody(module, kSongAreas);
+        const std::int64_t loopRow = melody.melodyLoopFrame();
         const std::int64_t loop = loopRow < 0 ? -1 : loopRow + 1;
+        // The frames are known from the table: a melody too long for the format is told before
+        // they are played (a table the console misreads can count billions).
+        const std::uint64_t frames = melody.melodyFrames() + (loop >= 0);
+        if (static_cast<long double>(frames) * VgmFrameSamples(doc.tempo.pal) > kVgmLargest)
+            throw RenderingTooLongError(frames * VgmFrameSamples(doc.tempo.pal));
         return renderFrames(doc.tempo, out, [&](auto emit) {
             Console console(module, kSongAreas);
             emit(console.initBytes(), false);
             console.startMelody();
             std::vector<std::uint8_t> sent;
-            for (std::uint64_t f = console.melodyFrames() + (loop >= 0); f > 0; --f) {
+            for (std::uint64_t f = frames; f > 0; --f) {
                 sent.clear();
                 console.frame(sent);
                 emit(sent, true);

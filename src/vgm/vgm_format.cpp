@@ -8,6 +8,10 @@ RenderingTooLongError::RenderingTooLongError(unsigned long long samples, unsigne
     : Error("Rendu trop long pour un fichier VGM : " + std::to_string(samples) + " échantillons et " +
             std::to_string(bytes) + " octets, au plus " + std::to_string(kVgmLargest) + " de chaque") {}
 
+RenderingTooLongError::RenderingTooLongError(unsigned long long samples)
+    : Error("Rendu trop long pour un fichier VGM : " + std::to_string(samples) + " échantillons, au plus " +
+            std::to_string(kVgmLargest)) {}
+
 std::uint32_t VgmRead32(const std::uint8_t* p)
 {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |

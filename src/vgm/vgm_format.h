@@ -63,6 +63,8 @@ inline constexpr std::uint64_t kVgmLargest = 0xFFFFFFFFu;
 class RenderingTooLongError : public Error {
 public:
     RenderingTooLongError(unsigned long long samples, unsigned long long bytes);
+    // Told from the samples alone, before the bytes are counted.
+    explicit RenderingTooLongError(unsigned long long samples);
 };
 
 // The command that waits one frame of the console: 1/50 s with `pal`, else 1/60 s.
