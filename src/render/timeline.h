@@ -12,7 +12,8 @@
 
 namespace sonorak {
 
-// A line of a list: `list` counts as the Score does (0..2 the voice lists, 3.. the slots).
+// A line of a list: `list` counts as the Score does (0..3 the voice lists, 3 the noise's; 4.. the
+// slots).
 struct ListLine {
     std::int32_t list = -1;
     std::int32_t line = -1; // -1: the voice plays nothing of a list here
