@@ -239,6 +239,8 @@ TEST(Exporter, ErrorsWriteNothing)
         {{"code", kSong, "--no-loop"}, "--no-loop va avec module, melody ou cvbasic"},
         {{"pattern", kSong, "--loop", "1", "-o", dir + "/x.vgm"}, "--loop va avec module, melody ou cvbasic"},
         {{"code", kSong, "--pattern"}, "--label et --pattern vont avec cvbasic"},
+        {{"cvbasic", kSong, "--pattern", "--loop", "2"}, "--loop et --no-loop disent où va la mélodie : ils ne vont pas avec --pattern"},
+        {{"cvbasic", kSong, "--no-loop", "--pattern"}, "--loop et --no-loop disent où va la mélodie : ils ne vont pas avec --pattern"},
         {{"cvbasic", kSong, "--label", "2x"}, "nom incorrect : « 2x » (une lettre ou « _ », puis des lettres, des chiffres ou « _ »)"},
         {{"module", kSong, "--vgm", "titre"}, "--vgm et --at vont avec bank"},
         {{"melody", kSong, "--at", "1:tir", "-o", dir + "/x.vgm"}, "--vgm et --at vont avec bank"},

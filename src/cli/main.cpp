@@ -44,7 +44,7 @@ constexpr const char* kUsage =
     "        sonorak-export melody  CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [--console] [--loop N|--no-loop]\n"
     "                       -o FICHIER.vgm\n"
     "        sonorak-export pattern|melody CHANSON.mus [...] --audio FICHIER.wav|.flac|.ogg\n"
-    "        sonorak-export cvbasic CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [--loop N|--no-loop] [--pattern]\n"
+    "        sonorak-export cvbasic CHANSON.mus [--bpm N] [--pal] [--exact-tempo] [--loop N|--no-loop|--pattern]\n"
     "                       [--label NOM] [-o FICHIER.bas]\n"
     "        sonorak-export bank    BANQUE [--ram ADRESSE] [-o FICHIER.s] [--header FICHIER.h]\n"
     "        sonorak-export bank    --song NOM=CHANSON.mus ... --effect NOM=VOIX.voi:CANAL ...\n"
@@ -355,6 +355,8 @@ int parseArguments(int argc, char** argv, Options& options)
     if (options.ending && c != "module" && c != "melody" && c != "cvbasic")
         return usageError(std::string(options.ending->kind == MelodyEnding::Kind::Stop ? "--no-loop" : "--loop") +
                           " va avec module, melody ou cvbasic");
+    if (options.ending && options.pattern)
+        return usageError("--loop et --no-loop disent où va la mélodie : ils ne vont pas avec --pattern");
     if (!options.output.empty() && !options.audio.empty())
         return usageError("donnez -o ou --audio, pas les deux"); // so a failure still writes nothing
     if (options.audio == "-")

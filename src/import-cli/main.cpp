@@ -42,9 +42,9 @@ constexpr const char* kUsage =
     "  --help           affiche cette aide\n"
     "\n"
     "« - » comme FICHIER lit l'entrée standard ; un FICHIER nommé doit être un fichier\n"
-    "ordinaire. Un fichier VGM se reconnaît à son nom (.vgm, .vgz) ou à son contenu. Le tempo à donner à l'éditeur, avec « Tempo précis », et le compte rendu de\n"
-    "l'import sont écrits sur la sortie standard, ou sur la sortie d'erreur quand la chanson\n"
-    "y va.\n";
+    "ordinaire. Un fichier VGM se reconnaît à son nom (.vgm, .vgz) ou à son contenu.\n"
+    "Le tempo à donner à l'éditeur, avec « Tempo précis », et le compte rendu de l'import\n"
+    "sont écrits sur la sortie standard, ou sur la sortie d'erreur quand la chanson y va.\n";
 
 struct Options {
     std::string input;
