@@ -612,4 +612,49 @@ TEST(VgmImportProgram, WritesTheSongAndItsReportOrNothingWithTheReason)
     EXPECT_NE(::access((dir + "/other.mus").c_str(), F_OK), 0);
 }
 
+TEST(VgmImportProgram, MemoryWithinSixteenTimesTheFile)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory takes far more address space than any limit here";
+#endif
+    // One note held through a tremolo, its attenuation 0 and 2 on alternate frames: an envelope
+    // of 200,000 steps that no sweep fits, written line by line.
+    HandVgm tremolo;
+    tremolo.tone(0, 0x20E);
+    for (int frame = 0; frame < 200000; ++frame) {
+        tremolo.volume(0, frame % 2 * 2);
+        tremolo.frames(1);
+    }
+    // A note struck every sixth frame, 40,000 times: notes many and short.
+    HandVgm struck;
+    struck.tone(0, 0x20E);
+    for (int i = 0; i < 40000; ++i) {
+        struck.volume(0, 0);
+        struck.frames(3);
+        struck.volume(0, 15);
+        struck.frames(3);
+    }
+    const test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const struct {
+        const char* name;
+        std::string file;  // as written
+        std::size_t bytes; // its size as read: a VGZ counts unpacked
+    } cases[] = {{"tremolo.vgm", tremolo.file(), tremolo.file().size()},
+                 {"struck.vgm", struck.file(), struck.file().size()},
+                 {"tremolo.vgz", Gzip(tremolo.file()), tremolo.file().size()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteFile(dir + "/" + c.name, c.file);
+        EXPECT_EQ(test::Run({"prlimit", "--as=" + std::to_string((16u << 20) + 16 * c.bytes),
+                             std::string(SONORAK_BIN_DIR) + "/sonorak-import", dir + "/" + c.name, "-o", dir + "/out.mus"},
+                            dir + "/out", dir + "/err"),
+                  0)
+            << test::ReadFile(dir + "/err");
+        Document doc;
+        LoadSongText(doc, test::ReadFile(dir + "/out.mus"));
+        EXPECT_GT(doc.voiceList(0).lines().size(), 1u);
+    }
+}
+
 } // namespace

@@ -234,8 +234,11 @@ private:
 VgmImportResult ImportVgm(std::string_view bytes)
 {
     return GuardMemory([&] {
-        const VgmLog log = ReadVgmLog(bytes);
-        const VgmChannels channels = CollectVgmNotes(log);
+        VgmLog log = ReadVgmLog(bytes);
+        VgmChannels channels = CollectVgmNotes(log);
+        // Each step lets go of what the next no longer reads: the file's writes once they are
+        // notes, the notes' starts once they give the rows, the notes once they are lines.
+        std::vector<ChipWrite>().swap(log.writes);
         VgmImportResult result;
         VgmImportReport& report = result.report;
         report.clock = log.clock;
@@ -244,6 +247,10 @@ VgmImportResult ImportVgm(std::string_view bytes)
         const bool pal = log.frameRate == 50;
 
         std::vector<std::int64_t> starts;
+        std::size_t noteCount = 0;
+        for (const std::vector<VgmNote>& notes : channels.notes)
+            noteCount += notes.size();
+        starts.reserve(2 * noteCount);
         for (const std::vector<VgmNote>& notes : channels.notes)
             for (std::size_t i = 0; i < notes.size(); ++i) {
                 // Where a sound's volume jumps tells little of the rows: its writes do.
@@ -254,7 +261,7 @@ VgmImportResult ImportVgm(std::string_view bytes)
             }
         if (starts.empty())
             throw VgmFileError("Le fichier VGM ne joue aucune note");
-        const Rows rows = chooseRows(starts, log.frameRate, ExactTempoMax(pal));
+        const Rows rows = chooseRows(std::move(starts), log.frameRate, ExactTempoMax(pal));
         const double fileBpm = 15.0 * log.frameRate / rows.frames();
         result.tempo = Tempo{std::clamp<long>(std::lround(fileBpm), kExactTempoMin, ExactTempoMax(pal)), pal, true};
         report.rowFrames = rows.frames();
@@ -297,6 +304,7 @@ VgmImportResult ImportVgm(std::string_view bytes)
             }
             tuneEnd = std::max(tuneEnd, at);
         }
+        channels = VgmChannels{};
         for (std::size_t v = 0; v < 4; ++v)
             result.voices[v] = writers[v].finish(tuneEnd);
         if (log.loopSample >= 0)

@@ -238,15 +238,17 @@ std::vector<VgmNote> splitBySweeps(const VgmNote& whole, const std::vector<Atten
 {
     std::vector<VgmNote> pieces;
     VgmNote rest = whole;
-    std::vector<AttenuationStep> restCurve = curve;
+    // The curve is copied only once a piece is cut off it: a long envelope is held once.
+    std::vector<AttenuationStep> cut;
+    const std::vector<AttenuationStep>* restCurve = &curve;
     for (int piece = 0; piece < kMostPieces; ++piece) {
         VgmNote note = rest;
         Prefix prefix;
         prefix.end = rest.start;
-        fitInstrument(note, restCurve, &prefix);
+        fitInstrument(note, *restCurve, &prefix);
         if (note.instrument || note.end <= note.start) {
             note.split = piece > 0;
-            pieces.push_back(note);
+            pieces.push_back(std::move(note));
             return pieces;
         }
         if (prefix.end < rest.start + kShortestPiece)
@@ -254,16 +256,20 @@ std::vector<VgmNote> splitBySweeps(const VgmNote& whole, const std::vector<Atten
         pieces.push_back(prefix.note);
         pieces.back().split = piece > 0;
         rest.start = prefix.end;
-        const int from = AttenuationAt(restCurve, prefix.end);
+        const int from = AttenuationAt(*restCurve, prefix.end);
         std::vector<AttenuationStep> next{{prefix.end, from}};
-        for (const AttenuationStep& step : restCurve)
+        for (const AttenuationStep& step : *restCurve)
             if (step.first > prefix.end)
                 next.push_back(step);
-        restCurve = std::move(next);
+        cut = std::move(next);
+        restCurve = &cut;
     }
+    pieces.clear();
+    std::vector<AttenuationStep>().swap(cut);
     VgmNote note = whole;
     fitInstrument(note, curve);
-    return {note};
+    pieces.push_back(std::move(note));
+    return pieces;
 }
 
 // The notes of one channel from its events.
@@ -300,9 +306,9 @@ std::vector<VgmNote> channelNotes(const std::vector<Event>& events, std::size_t 
                 notes.push_back(note);
             return;
         }
-        for (const VgmNote& piece : splitBySweeps(note, curve))
+        for (VgmNote& piece : splitBySweeps(note, curve))
             if (piece.end > piece.start)
-                notes.push_back(piece);
+                notes.push_back(std::move(piece));
     };
     const auto openAt = [&](const Event& e, std::int64_t frame) {
         close(frame);
