@@ -13,8 +13,8 @@ namespace {
 
 constexpr int kSilent = chip::kSilent;
 constexpr int kNoiseChannel = chip::kNoiseChannel;
-// A glissando of the editor moves the period two steps a frame (instrument.h).
-constexpr int kGlideStep = 2;
+// The period step a glissando of the editor moves by every frame.
+const int kGlideStep = InstrumentOf("/GLDE")->periodStep;
 // The largest mean distance, in attenuation steps, at which an envelope is said to follow
 // the nearest sweep.
 constexpr double kApproximateSweep = 1.0;
