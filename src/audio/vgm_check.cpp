@@ -1,23 +1,9 @@
 #include "vgm_check.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 using namespace sonorak;
-
-namespace {
-
-constexpr std::size_t kHeaderSize = kVgmHeaderSize;
-
-std::string hex(std::uint64_t value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
-
-} // namespace
 
 std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
 {
@@ -47,24 +33,24 @@ std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
         offset += n;
     };
 
-    if (!fill(kHeaderSize) || std::memcmp(block.data(), "Vgm ", 4) != 0)
+    if (!fill(kVgmHeaderSize) || std::memcmp(block.data(), "Vgm ", 4) != 0)
         return "ce n'est pas un fichier VGM";
-    std::uint8_t header[kHeaderSize];
-    std::memcpy(header, block.data(), kHeaderSize);
+    std::uint8_t header[kVgmHeaderSize];
+    std::memcpy(header, block.data(), kVgmHeaderSize);
     const std::uint32_t version = VgmRead32(header + kVgmVersionField);
     if (version < kOldestVgmVersion || version > kNewestVgmVersion)
-        return "version VGM " + hex(version) + " non prise en charge (de 0x100 à 0x171)";
+        return "version VGM " + VgmHex(version) + " non prise en charge (de 0x100 à 0x171)";
     // A file cut short plays what it holds: the stream ends with the file.
     const std::uint64_t end = static_cast<std::uint64_t>(VgmRead32(header + kVgmEndOffsetField)) + 4;
-    if (end < kHeaderSize)
-        return "la fin des données (" + hex(end) + ") tombe dans l'en-tête";
+    if (end < kVgmHeaderSize)
+        return "la fin des données (" + VgmHex(end) + ") tombe dans l'en-tête";
     const std::uint32_t clock = VgmRead32(header + kVgmClockField);
     if (clock < kLowestClock || clock > kHighestClock)
         return "horloge du SN76489 hors limites : " + std::to_string(clock) + " Hz (de " +
                std::to_string(kLowestClock) + " à " + std::to_string(kHighestClock) + ")";
     const std::uint64_t start = VgmDataStart(version, VgmRead32(header + kVgmDataOffsetField));
-    const auto outside = [&] { return "le début des données (" + hex(start) + ") est hors du fichier"; };
-    if (start < kHeaderSize || start > end)
+    const auto outside = [&] { return "le début des données (" + VgmHex(start) + ") est hors du fichier"; };
+    if (start < kVgmHeaderSize || start > end)
         return outside();
     while (offset < start) {
         if (!fill(1))
@@ -72,17 +58,17 @@ std::string CheckVgmStream(const VgmReader& read, CheckedVgm& out)
         skip(static_cast<std::size_t>(std::min<std::uint64_t>(have, start - offset)));
     }
 
-    out.file.assign(kHeaderSize, 0);
+    out.file.assign(kVgmHeaderSize, 0);
     std::uint64_t samples = 0;
     while (offset < end && fill(1) && block[used] != kVgmEnd) {
         const std::uint8_t command = block[used];
         const std::size_t length = VgmCommandLength(command);
         if (length == 0)
-            return "commande " + hex(command) + " non prise en charge à l'octet " + hex(offset) +
+            return "commande " + VgmHex(command) + " non prise en charge à l'octet " + VgmHex(offset) +
                    " (seules les écritures du SN76489 et les attentes sont lues)";
         if (end - offset < length || !fill(length))
-            return "commande " + hex(command) + " coupée par la fin des données à l'octet " + hex(offset);
-        if (offset - start + length > kVgmLargest - kHeaderSize - 1)
+            return "commande " + VgmHex(command) + " coupée par la fin des données à l'octet " + VgmHex(offset);
+        if (offset - start + length > kVgmLargest - kVgmHeaderSize - 1)
             return "flux trop long pour un fichier VGM";
         samples += VgmWait(block.data() + used);
         out.file.insert(out.file.end(), block.data() + used, block.data() + used + length);

@@ -1,5 +1,6 @@
 #include "vgm_format.h"
 
+#include <cstdio>
 #include <string>
 
 namespace sonorak {
@@ -16,6 +17,13 @@ std::uint32_t VgmRead32(const std::uint8_t* p)
 {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::string VgmHex(std::uint64_t value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
 }
 
 std::uint64_t VgmDataStart(std::uint32_t version, std::uint32_t relative)

@@ -74,6 +74,8 @@ constexpr std::uint32_t VgmFrameSamples(bool pal) { return pal ? kVgmPalFrameSam
 
 // The 32-bit little-endian field at `p`.
 std::uint32_t VgmRead32(const std::uint8_t* p);
+// A version, an offset or a command as the messages about a file give it: "0x171".
+std::string VgmHex(std::uint64_t value);
 // Where the stream of a file of version `version` starts, its data offset field holding
 // `relative`: the field counts from version 1.50 on; before, or when it is 0, the stream follows
 // the 64-byte header.

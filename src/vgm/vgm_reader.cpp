@@ -2,7 +2,6 @@
 
 #include "vgm_format.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -38,13 +37,6 @@ constexpr OtherChip kOtherChips[] = {
     {0xC0, 0x171, "WonderSwan"}, {0xC4, 0x171, "VSU"},   {0xC8, 0x171, "SAA1099"},  {0xCC, 0x171, "ES5503"},
     {0xD0, 0x171, "ES5506"},   {0xD8, 0x171, "X1-010"},  {0xDC, 0x171, "C352"},     {0xE0, 0x171, "GA20"},
 };
-
-std::string hex(std::uint64_t value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
-    return text;
-}
 
 const std::uint8_t* bytesOf(std::string_view text) { return reinterpret_cast<const std::uint8_t*>(text.data()); }
 
@@ -94,14 +86,14 @@ VgmLog readLog(std::string_view file)
     const auto field = [&](std::size_t at) { return VgmRead32(data + at); };
     const std::uint32_t version = field(kVgmVersionField);
     if (version < kOldestVgmVersion || version > kNewestVgmVersion)
-        throw VgmFileError("Version VGM " + hex(version) + " non prise en charge (de 0x100 à 0x171)");
+        throw VgmFileError("Version VGM " + VgmHex(version) + " non prise en charge (de 0x100 à 0x171)");
     const std::uint64_t end = static_cast<std::uint64_t>(field(kVgmEndOffsetField)) + 4;
     if (end > file.size())
         throw VgmFileError("Le fichier VGM est coupé : l'en-tête annonce " + std::to_string(end) +
                            " octets, le fichier en a " + std::to_string(file.size()));
     const std::uint64_t start = VgmDataStart(version, field(kVgmDataOffsetField));
     if (start < kVgmHeaderSize || start > end)
-        throw VgmFileError("Le début des données du fichier VGM (" + hex(start) + ") est hors du fichier");
+        throw VgmFileError("Le début des données du fichier VGM (" + VgmHex(start) + ") est hors du fichier");
 
     const std::uint32_t clock = field(kVgmClockField);
     if ((clock & kClockMask) == 0)
@@ -153,15 +145,15 @@ VgmLog readLog(std::string_view file)
         if (at == loopAt)
             log.loopSample = static_cast<std::int64_t>(log.samples);
         if (command == kSecondPsgWrite || command == kSecondGameGearStereo)
-            throw VgmFileError("Ce fichier VGM écrit dans un second SN76489 (commande " + hex(command) +
-                               " à l'octet " + hex(at) + ") : Sonorak n'en lit qu'un");
+            throw VgmFileError("Ce fichier VGM écrit dans un second SN76489 (commande " + VgmHex(command) +
+                               " à l'octet " + VgmHex(at) + ") : Sonorak n'en lit qu'un");
         const std::size_t length = command == kGameGearStereo ? 2 : VgmCommandLength(command);
         if (length == 0)
-            throw VgmFileError("Commande VGM " + hex(command) + " à l'octet " + hex(at) +
+            throw VgmFileError("Commande VGM " + VgmHex(command) + " à l'octet " + VgmHex(at) +
                                (command >= 0x51 || command == 0x67 ? " : elle est pour un autre circuit que le SN76489"
                                                                    : " inconnue"));
         if (size - at < length)
-            throw VgmFileError("Le fichier VGM est coupé au milieu d'une commande, à l'octet " + hex(at));
+            throw VgmFileError("Le fichier VGM est coupé au milieu d'une commande, à l'octet " + VgmHex(at));
         at += length;
     }
     if (at == loopAt && log.loopSample < 0 && at < size)
@@ -169,7 +161,7 @@ VgmLog readLog(std::string_view file)
     // A loop point on no command of the stream (past its end, in the header, inside a command)
     // says the file is damaged: a player would go back to a place that is not there.
     if (loopAt != 0 && log.loopSample < 0 && loopAt != at)
-        throw VgmFileError("La boucle du fichier VGM (à l'octet " + hex(loopAt) +
+        throw VgmFileError("La boucle du fichier VGM (à l'octet " + VgmHex(loopAt) +
                            ") ne tombe sur aucune commande de ses données : le fichier est endommagé");
     log.writes.shrink_to_fit();
     // Files whose header leaves the rate at 60 (or unset) while they wait in PAL frames are
