@@ -52,19 +52,22 @@ unsigned VoiceMutes::mutedVoices() const
 
 void VoiceMutes::setMute(int voice, bool on)
 {
-    m_mute[static_cast<std::size_t>(voice)] = on;
-    // The button and the menu show the same state; setting one that already shows it does nothing.
-    m_strips[static_cast<std::size_t>(voice)]->mute()->setChecked(on);
-    if (static_cast<std::size_t>(voice) < m_muteActions.size())
-        m_muteActions[static_cast<std::size_t>(voice)]->setChecked(on);
-    emit changed();
+    show(m_mute, &VoiceStrip::mute, m_muteActions, voice, on);
 }
 
 void VoiceMutes::setSolo(int voice, bool on)
 {
-    m_solo[static_cast<std::size_t>(voice)] = on;
-    m_strips[static_cast<std::size_t>(voice)]->solo()->setChecked(on);
-    if (static_cast<std::size_t>(voice) < m_soloActions.size())
-        m_soloActions[static_cast<std::size_t>(voice)]->setChecked(on);
+    show(m_solo, &VoiceStrip::solo, m_soloActions, voice, on);
+}
+
+void VoiceMutes::show(std::array<bool, kVoiceLists>& state, QToolButton* (VoiceStrip::*button)() const,
+                      const std::vector<QAction*>& actions, int voice, bool on)
+{
+    const auto v = static_cast<std::size_t>(voice);
+    state[v] = on;
+    // The button and the menu show the same state; setting one that already shows it does nothing.
+    (m_strips[v]->*button)()->setChecked(on);
+    if (v < actions.size())
+        actions[v]->setChecked(on);
     emit changed();
 }

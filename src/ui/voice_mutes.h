@@ -11,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class QToolButton;
 class VoiceStrip;
 
 class VoiceMutes : public QObject {
@@ -31,6 +32,9 @@ signals:
 private:
     void setMute(int voice, bool on);
     void setSolo(int voice, bool on);
+    // Sets `voice`'s mute or solo to `on`, shown on its strip's `button` and in `actions`.
+    void show(std::array<bool, sonorak::kVoiceLists>& state, QToolButton* (VoiceStrip::*button)() const,
+              const std::vector<QAction*>& actions, int voice, bool on);
 
     std::vector<VoiceStrip*> m_strips;
     std::array<bool, sonorak::kVoiceLists> m_mute{}, m_solo{};
