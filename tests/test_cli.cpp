@@ -1234,6 +1234,8 @@ TEST(Exporter, SoundBank)
         {{"bank", dir + "/game.snb", "--vgm", "tir"}, 2, "sonorak-export : --vgm écrit un fichier binaire"},
         {{"bank", dir + "/game.snb", "--vgm", "pan", "-o", dir + "/x.vgm"}, 1,
          "--vgm pan : la banque n'a ni chanson ni effet de ce nom\n"},
+        {{"bank", "--song", "a=" + dir + "/long.mus", "--vgm", "a", "-o", dir + "/x.vgm"}, 1,
+         "Rendu trop long pour un fichier VGM : 5145000000 échantillons, au plus 4294967295\n"},
         {{"bank", dir + "/game.snb", "--vgm", "titre", "--at", "2147483647:tir", "-o", dir + "/x.vgm"}, 1,
          "L'effet « tir » commence à la trame 2147483647, après les 5843492 trames qu'un fichier VGM compte au plus\n"},
         {{"bank", dir + "/game.snb", "-o", dir + "/same", "--header", dir + "/same"}, 1,
@@ -1249,6 +1251,8 @@ TEST(Exporter, SoundBank)
          "Ne peut créer le fichier " + dir + "/no/x.s : "},
         {{"bank", dir + "/game.snb", "-o", dir + "/x.s", "--header", "/dev/full"}, 1, "/dev/full : disque plein\n"},
     };
+    // A melody past the format's samples: 1,000 rows of 7,000 frames at 120 BPM.
+    test::WriteFile(dir + "/long.mus", "V1P1:\r\n" + Repeat("O4:DC:DO  -0\r\n", 1000) + "ListMelodieV1:\r\n" + Repeat("V1P1\r\n", 1000));
     test::WriteFile(dir + "/self.snb", "BANQUE SONORAK 1\r\nCHANSON=a\r\nTEMPO=150\r\nFICHIER=self.snb\r\n");
     test::WriteFile(dir + "/fifo.snb", "BANQUE SONORAK 1\r\nCHANSON=a\r\nTEMPO=150\r\nFICHIER=fifo.mus\r\n");
     ASSERT_EQ(::mkfifo((dir + "/fifo.mus").c_str(), 0600), 0);

@@ -64,6 +64,13 @@ std::uint64_t renderFrames(const Tempo& tempo, ByteSink& out, Run run, std::int6
     return frames * perWait;
 }
 
+// A rendering of `frames` frames, more than the format counts, is refused before they are played.
+void checkFrames(std::uint64_t frames, bool pal)
+{
+    if (static_cast<long double>(frames) * VgmFrameSamples(pal) > kVgmLargest)
+        throw RenderingTooLongError(frames * VgmFrameSamples(pal));
+}
+
 } // namespace
 
 ConsoleMemoryError::ConsoleMemoryError(std::size_t bytes)
@@ -207,8 +214,7 @@ std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out)
         // The frames are known from the table: a melody too long for the format is told before
         // they are played (a table the console misreads can count billions).
         const std::uint64_t frames = melody.melodyFrames() + (loop >= 0);
-        if (static_cast<long double>(frames) * VgmFrameSamples(doc.tempo.pal) > kVgmLargest)
-            throw RenderingTooLongError(frames * VgmFrameSamples(doc.tempo.pal));
+        checkFrames(frames, doc.tempo.pal);
         return renderFrames(doc.tempo, out, [&](auto emit) {
             Console console(module, kSongAreas);
             emit(console.initBytes(), false);
@@ -282,6 +288,10 @@ std::uint64_t RenderConsoleBank(const Bank& bank, const std::string& song, std::
             if (trigger.frame >= framesAtMost)
                 throw Error("L'effet « " + trigger.effect + " » commence à la trame " + std::to_string(trigger.frame) +
                             ", après les " + std::to_string(framesAtMost) + " trames qu'un fichier VGM compte au plus");
+        if (!table.empty()) {
+            const Console songs(made.module, made.areas);
+            checkFrames(songs.melodyFrames(songs.address(table)), tempo.pal);
+        }
         std::vector<std::size_t> order(triggers.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
