@@ -1204,6 +1204,7 @@ TEST(Exporter, SoundBank)
         {{"bank", "--effect", "tir=:1"}, 2, "sonorak-export : --effect tir=:1 : donnez NOM=VOIX.voi:CANAL"},
         {{"bank", "--effect", "=" + dir + "/shot.voi:1"}, 2, "sonorak-export : --effect =" + dir + "/shot.voi:1 : donnez"},
         {{"bank", "--song", "titre"}, 2, "sonorak-export : --song titre : donnez NOM=CHANSON.mus\n"},
+        {{"bank", "--song", "thème.mus"}, 2, "sonorak-export : --song thème.mus : donnez NOM=CHANSON.mus\n"},
         {{"bank", "--song", "titre="}, 2, "sonorak-export : --song titre= : donnez NOM=CHANSON.mus\n"},
         {{"bank", "--song", "=" + kSong}, 2, "sonorak-export : --song =" + kSong + " : donnez NOM=CHANSON.mus\n"},
         {{"bank", "--song", "a=" + dir + "/missing.mus", "--ram", "7000"}, 2,

@@ -240,7 +240,7 @@ int parseArguments(int argc, char** argv, Options& options)
             const char* value = argv[++i];
             if (arg == "--song" || arg == "--effect" || arg == "--at" || arg == "--ram") {
                 if (!parseBankValue(arg, value, options))
-                    return usageError(arg + " " + QuoteText(value) + " : " +
+                    return usageError(arg + " " + (arg == "--song" || arg == "--effect" ? QuotePath(value) : QuoteText(value)) + " : " +
                                       (arg == "--song"     ? "donnez NOM=CHANSON.mus"
                                        : arg == "--effect" ? "donnez NOM=VOIX.voi:CANAL, CANAL 1, 2, 3 ou bruit"
                                        : arg == "--at"     ? "donnez TRAME:EFFET, la trame comptée de 0"
