@@ -1265,6 +1265,54 @@ TEST_F(Window, TheComputerKeyboardPlaysThePiano)
     EXPECT_EQ(doc().voices[0].at(0), "O7:DC:DO  -0");
 }
 
+// A click on a key, a group's button or the instrument leaves the keys to the voice list: Space
+// marks, the arrows move, the letters play the piano, instead of pressing the key again, stepping
+// through the group or searching the instruments by their first letter.
+TEST_F(Window, KeysTypedAfterAClickOnAnEntryControlGoToTheVoiceList)
+{
+    form->activateWindow();
+    Click(Voice(0), 0);
+    const auto type = [](Qt::Key key, const QString& text = {}, quint32 scanCode = 0) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, scanCode, 0, 0, text);
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, scanCode, 0, 0, text);
+        QApplication::sendEvent(target, &release);
+        QApplication::processEvents();
+    };
+    Press("Button1"); // DO before "-", which stays selected
+    Press("Button3"); // RE
+    Click(Voice(0), 4);
+    Press("ButtonSup1"); // RE deleted: "-" selected
+    Click(Voice(0), 0);
+    Press("Button5"); // MI before DO, DO selected
+    type(Qt::Key_Space);
+    EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:NO:MI  -0", "*", "*", "*", "O4:NO:DO  -0", "*", "*", "*", "-"}));
+    EXPECT_EQ(Marks(0), (std::vector<bool>{false, false, false, false, true, true, true, true, false}));
+
+    Press(Radio("Octave", 5)); // DO to octave 5
+    type(Qt::Key_Down);
+    EXPECT_EQ(Checked("Octave"), 5);
+    EXPECT_EQ(doc().voices[0].at(4), "O5:NO:DO  -0");
+    EXPECT_GT(doc().voices[0].selected(), 4);
+
+    // "Piano" chosen in the list the box opens, then C (MI) typed at "-".
+    Click(Voice(0), 8);
+    auto* instrument = W<QComboBox>("ComboInstrument");
+    QTest::mouseClick(instrument, Qt::LeftButton);
+    QApplication::processEvents();
+    QAbstractItemView* items = instrument->view();
+    ASSERT_TRUE(items->isVisible());
+    Key(items, Qt::Key_Down);
+    Key(items, Qt::Key_Return);
+    ASSERT_FALSE(items->isVisible());
+    ASSERT_EQ(instrument->currentText(), "Piano");
+    type(Qt::Key_C, QStringLiteral("c"), 54);
+    EXPECT_EQ(instrument->currentText(), "Piano");
+    EXPECT_EQ(doc().voices[0].at(8), "O5:NO:MI  -0/PIAN");
+}
+
 TEST_F(Window, NotesAndTunesPlayInsideTheEditor)
 {
     record.audio = true;

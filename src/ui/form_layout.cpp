@@ -152,6 +152,15 @@ QHBoxLayout* row(int spacing = kSpacing)
 }
 
 // A titled group of radio buttons, filled column by column; buttons get ids 0, 1, ...
+// A control of note entry (a key, a group's button, "Supprimer", the instrument) is reached by
+// Tab but takes no focus from a click: the keys typed after a click on it still go to the voice
+// list, the letters as the piano, Space to mark, the arrows to move, instead of pressing the key
+// again, searching the instruments by their first letter or stepping through the group.
+void keepKeysForTheLists(QWidget* control)
+{
+    control->setFocusPolicy(Qt::TabFocus);
+}
+
 QGroupBox* makeRadioGroup(QWidget* parent, const QString& name, const QString& title, const QStringList& items,
                           int columns, QButtonGroup** group)
 {
@@ -164,6 +173,7 @@ QGroupBox* makeRadioGroup(QWidget* parent, const QString& name, const QString& t
     const int rows = (static_cast<int>(items.size()) + columns - 1) / columns;
     for (int i = 0; i < items.size(); ++i) {
         auto* radio = named(new QRadioButton(items[i], box), QString("%1_%2").arg(name).arg(i));
+        keepKeysForTheLists(radio);
         grid->addWidget(radio, i % rows, i / rows);
         (*group)->addButton(radio, i);
     }
@@ -450,6 +460,8 @@ QWidget* TForm1::buildPatternEditor(QWidget* parent)
         NoteButtons[i]->setFixedWidth(120);
         extra->addWidget(NoteButtons[i]);
     }
+    for (QPushButton* key : NoteButtons)
+        keepKeysForTheLists(key);
     // The instrument beside them, where its longest name has room.
     extra->addSpacing(16);
     extra->addWidget(named(new QLabel("Instrument :", page), "LabelInstrument"));
@@ -458,6 +470,7 @@ QWidget* TForm1::buildPatternEditor(QWidget* parent)
     for (const sonorak::Instrument& instrument : sonorak::kInstruments)
         ComboInstrument->addItem(QString::fromUtf8(instrument.name));
     ComboInstrument->setToolTip(QStringLiteral("Le son des notes saisies : plat, ou une enveloppe du BIOS"));
+    keepKeysForTheLists(ComboInstrument);
     extra->addWidget(ComboInstrument);
     extra->addStretch(1);
     layout->addLayout(extra);
@@ -506,6 +519,8 @@ QWidget* TForm1::buildPatternEditor(QWidget* parent)
     lists->addLayout(noiseTitle, 0, 3);
     ListVoix[3] = makeList(page, "ListBruit", true, 60, true);
     ButtonSup[3] = makeButton(page, "Supprimer", "ButtonSup4");
+    for (QPushButton* button : ButtonSup)
+        keepKeysForTheLists(button);
     ListClipboard = makeList(page, "ListClipboard", false, 40, true);
     QPalette silver = ListClipboard->palette();
     silver.setColor(QPalette::Base, QColor(192, 192, 192));
