@@ -2,6 +2,7 @@
 // them, and hostile files.
 #include "editor/document.h"
 #include "files/song_file.h"
+#include "import/midi_import.h" // kMaxImportLines
 #include "import/vgm_import.h"
 #include "model/instrument.h"
 #include "model/noise_line.h"
@@ -634,6 +635,13 @@ TEST(VgmImportProgram, MemoryWithinSixteenTimesTheFile)
         struck.volume(0, 15);
         struck.frames(3);
     }
+    // A song rendered here with every voice as long as the import takes: the most lines for its bytes.
+    std::mt19937 random(7);
+    Document doc;
+    doc.tempo = Tempo{150, false, true};
+    for (int v = 0; v < kVoiceLists; ++v)
+        doc.voiceList(v).assign(RandomVoice(random, v == kNoiseVoice, kMaxImportLines - 1000));
+    const std::string rendered = RenderedPattern(doc);
     const test::TempDir tmp;
     const std::string& dir = tmp.path();
     const struct {
@@ -642,7 +650,8 @@ TEST(VgmImportProgram, MemoryWithinSixteenTimesTheFile)
         std::size_t bytes; // its size as read: a VGZ counts unpacked
     } cases[] = {{"tremolo.vgm", tremolo.file(), tremolo.file().size()},
                  {"struck.vgm", struck.file(), struck.file().size()},
-                 {"tremolo.vgz", Gzip(tremolo.file()), tremolo.file().size()}};
+                 {"tremolo.vgz", Gzip(tremolo.file()), tremolo.file().size()},
+                 {"rendered.vgm", rendered, rendered.size()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::WriteFile(dir + "/" + c.name, c.file);

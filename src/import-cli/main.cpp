@@ -201,7 +201,9 @@ int main(int argc, char** argv)
         if (LooksLikeVgm(input) || namedVgm(options.input)) {
             if (options.midiOptionGiven)
                 return usageError(kMidiOnly);
-            const VgmImportResult result = ImportVgm(input);
+            VgmImportResult result = ImportVgm(input);
+            // The song is its arrangement: the whole voices are let go before it is written.
+            result.voices = TuneVoices{};
             ApplyVgmImport(doc, result);
             lines = VgmImportReportLines(result.report);
         } else {

@@ -30,8 +30,35 @@ void appendNote(std::vector<std::string>& out, const std::string& note, std::int
     });
 }
 
+// A voice as the arrangement reads it, without a copy of its lines: them without the closing "-",
+// then, for a voice that ends before the tune, the rest that takes it to the end.
+class Body {
+public:
+    Body() = default;
+    explicit Body(const std::vector<std::string>& lines)
+        : m_lines(&lines), m_size(lines.size() - (!lines.empty() && IsEmptyLine(lines.back())))
+    {
+    }
+    // Rests to line `tuneLines`, when the voice plays and ends before.
+    void restTo(std::int64_t tuneLines)
+    {
+        if (m_size > 0 && static_cast<std::int64_t>(m_size) < tuneLines)
+            appendNote(m_rest, "O4:DC:##  -F", tuneLines - static_cast<std::int64_t>(m_size));
+    }
+    std::size_t size() const { return m_size + m_rest.size(); }
+    bool empty() const { return size() == 0; }
+    const std::string& operator[](std::size_t i) const { return i < m_size ? (*m_lines)[i] : m_rest[i - m_size]; }
+
+private:
+    const std::vector<std::string>* m_lines = nullptr;
+    std::size_t m_size = 0;
+    std::vector<std::string> m_rest;
+};
+
+using Bodies = std::array<Body, kVoiceLists>;
+
 // Lines `first` .. `end` of a voice, a note crossing either end written again on this side.
-std::vector<std::string> sectionOf(const std::vector<std::string>& voice, std::int64_t first, std::int64_t end)
+std::vector<std::string> sectionOf(const Body& voice, std::int64_t first, std::int64_t end)
 {
     std::vector<std::string> out;
     out.reserve(static_cast<std::size_t>(end - first) + 1);
@@ -51,7 +78,8 @@ std::vector<std::string> sectionOf(const std::vector<std::string>& voice, std::i
         while (next < static_cast<std::int64_t>(voice.size()) && IsContinuationLine(voice[static_cast<std::size_t>(next)]))
             ++next;
         if (next <= end) {
-            out.insert(out.end(), voice.begin() + at, voice.begin() + next);
+            for (std::int64_t line = at; line < next; ++line)
+                out.push_back(voice[static_cast<std::size_t>(line)]);
         } else {
             appendNote(out, voice[static_cast<std::size_t>(at)], end - at);
         }
@@ -72,7 +100,7 @@ struct Section {
     bool endsSilent = true; // its last note line is a rest or a separator
 };
 
-Section makeSection(const std::vector<std::string>& voice, std::int64_t first, std::int64_t end)
+Section makeSection(const Body& voice, std::int64_t first, std::int64_t end)
 {
     Section s;
     s.lines = sectionOf(voice, first, end);
@@ -108,7 +136,7 @@ struct Plan {
 
 // Cuts the tune in sections of `length` lines; false when a voice needs more slots than it has,
 // unless `stopWhenFull`, where the plan ends at the row that would need one more.
-bool makePlan(const TuneVoices& bodies, std::int64_t tuneLines, std::int64_t length, bool stopWhenFull, Plan& plan)
+bool makePlan(const Bodies& bodies, std::int64_t tuneLines, std::int64_t length, bool stopWhenFull, Plan& plan)
 {
     plan = Plan{};
     plan.sectionLines = length;
@@ -199,20 +227,17 @@ std::int64_t LongestRowLines(const Tempo& tempo)
 Arrangement ArrangeSong(const TuneVoices& voices, const Tempo& tempo, std::int64_t barLines,
                         ArrangementReport& report, std::int64_t rowStart)
 {
-    TuneVoices bodies;
+    Bodies bodies;
     std::int64_t tuneLines = 0;
     for (int v = 0; v < kVoiceLists; ++v) {
         auto& body = bodies[static_cast<std::size_t>(v)];
-        body = voices[static_cast<std::size_t>(v)];
-        if (!body.empty() && IsEmptyLine(body.back()))
-            body.pop_back();
+        body = Body(voices[static_cast<std::size_t>(v)]);
         tuneLines = std::max(tuneLines, static_cast<std::int64_t>(body.size()));
     }
     // A voice that ends before the others (the tone voices before the drums) rests to the end,
     // so that every section holds all of each voice that plays.
     for (auto& body : bodies)
-        if (!body.empty() && static_cast<std::int64_t>(body.size()) < tuneLines)
-            appendNote(body, "O4:DC:##  -F", tuneLines - static_cast<std::int64_t>(body.size()));
+        body.restTo(tuneLines);
     report = ArrangementReport{};
     report.tuneLines = tuneLines;
     Arrangement out;

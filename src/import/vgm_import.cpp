@@ -103,8 +103,9 @@ int nearestFixedRate(int period)
 // Writes one voice of the tune, up to line `end` with rests.
 class VoiceWriter {
 public:
-    VoiceWriter(const Rows& rows, bool noise, VgmVoiceReport& report, int& voice3Mapped)
-        : m_rows(rows), m_noise(noise), m_report(report), m_voice3Mapped(voice3Mapped)
+    // `lines`: the lines the voice is expected to hold, room taken for them at its first note.
+    VoiceWriter(const Rows& rows, bool noise, VgmVoiceReport& report, int& voice3Mapped, std::int64_t lines)
+        : m_rows(rows), m_noise(noise), m_report(report), m_voice3Mapped(voice3Mapped), m_expected(lines)
     {
     }
 
@@ -112,6 +113,8 @@ public:
     // voice's last note.
     void write(const VgmNote& note, std::int64_t first, std::int64_t last)
     {
+        if (m_report.placed == 0)
+            m_lines.reserve(static_cast<std::size_t>(m_expected));
         rest(first - m_at);
         ++m_report.placed;
         m_report.offGrid += !m_rows.onGrid(note.start) || !m_rows.onGrid(note.end);
@@ -223,6 +226,7 @@ private:
     bool m_noise;
     VgmVoiceReport& m_report;
     int& m_voice3Mapped;
+    std::int64_t m_expected;
     std::vector<std::string> m_lines;
     std::int64_t m_at = 0;
     int m_entry = 1, m_octave = 4, m_rate = 0;
@@ -279,11 +283,13 @@ VgmImportResult ImportVgm(std::string_view bytes)
                                " lignes par voix");
 
         std::int64_t tuneEnd = end;
+        // The lines up to the end and the closing "-": a note past the end is rare, and grows them.
+        const std::int64_t lines = end + 1;
         std::array<VoiceWriter, 4> writers = {
-            VoiceWriter(rows, false, report.voices[0], report.voice3RateMapped),
-            VoiceWriter(rows, false, report.voices[1], report.voice3RateMapped),
-            VoiceWriter(rows, false, report.voices[2], report.voice3RateMapped),
-            VoiceWriter(rows, true, report.voices[3], report.voice3RateMapped)};
+            VoiceWriter(rows, false, report.voices[0], report.voice3RateMapped, lines),
+            VoiceWriter(rows, false, report.voices[1], report.voice3RateMapped, lines),
+            VoiceWriter(rows, false, report.voices[2], report.voice3RateMapped, lines),
+            VoiceWriter(rows, true, report.voices[3], report.voice3RateMapped, lines)};
         for (std::size_t v = 0; v < 4; ++v) {
             const std::vector<VgmNote>& notes = channels.notes[v];
             report.voices[v].refreshed = channels.refreshed[v];
