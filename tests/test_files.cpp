@@ -76,6 +76,22 @@ TEST(TextFile, DefaultExtension)
     EXPECT_EQ(WithDefaultExtension("/x.d/tune", ".voi"), "/x.d/tune.voi");
 }
 
+TEST(TextFile, KindOfFileByItsExtensionInAnyCase)
+{
+    const struct {
+        const char* path;
+        OpenedKind kind;
+    } cases[] = {
+        {"/x/tune.mus", OpenedKind::Song},  {"TUNE.MUS", OpenedKind::Song},     {"v.Voi", OpenedKind::Voice},
+        {"a.mid", OpenedKind::Midi},        {"a.MIDI", OpenedKind::Midi},       {"jeu.vgm", OpenedKind::Vgm},
+        {"/x/Jeu.VGZ", OpenedKind::Vgm},    {".vgm", OpenedKind::Vgm},          {"vgm", OpenedKind::None},
+        {"/x.vgm/tune", OpenedKind::None},  {"tune.mus.bak", OpenedKind::None}, {"tune.", OpenedKind::None},
+        {"tune.vgmx", OpenedKind::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KindOfFile(c.path), c.kind) << c.path;
+}
+
 TEST(SongFile, StartingStateIsTheTwentyFourLineFile)
 {
     Document doc;

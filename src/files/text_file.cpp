@@ -244,6 +244,27 @@ std::vector<std::string> LeftBackupTexts(const std::string& path)
     return texts;
 }
 
+OpenedKind KindOfFile(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return OpenedKind::None;
+    std::string suffix = path.substr(dot + 1);
+    for (char& c : suffix)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    if (suffix == "mus")
+        return OpenedKind::Song;
+    if (suffix == "voi")
+        return OpenedKind::Voice;
+    if (suffix == "mid" || suffix == "midi")
+        return OpenedKind::Midi;
+    if (suffix == "vgm" || suffix == "vgz")
+        return OpenedKind::Vgm;
+    return OpenedKind::None;
+}
+
 std::string WithDefaultExtension(const std::string& path, const std::string& extension)
 {
     const auto slash = path.find_last_of('/');

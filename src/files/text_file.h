@@ -137,6 +137,11 @@ private:
 // in place left beside it (os::LeftBackups): where the old bytes are.
 std::vector<std::string> LeftBackupTexts(const std::string& path);
 
+enum class OpenedKind { None, Song, Voice, Midi, Vgm };
+// What a file is by its name's extension, in any case: ".mus" a song, ".voi" a voice, ".mid" or
+// ".midi" a MIDI file, ".vgm" or ".vgz" a VGM file.
+OpenedKind KindOfFile(const std::string& path);
+
 // `path` with `extension` (".mus") added when its file name has none.
 std::string WithDefaultExtension(const std::string& path, const std::string& extension);
 

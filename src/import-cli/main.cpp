@@ -89,13 +89,10 @@ bool parseChannels(const std::string& text, std::array<int, 3>& channels)
     }
 }
 
-// A name that ends as a VGM file's, in any case.
+// A name that ends as a VGM file's, in any case, as the editor knows one.
 bool namedVgm(const std::string& path)
 {
-    std::string end = path.substr(path.size() >= 4 ? path.size() - 4 : 0);
-    for (char& c : end)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".vgm" || end == ".vgz";
+    return KindOfFile(path) == OpenedKind::Vgm;
 }
 
 constexpr const char* kMidiOnly = "--reduce, --channels, --volume et --no-drums ne valent que pour un fichier MIDI";

@@ -13,27 +13,6 @@
 #include <filesystem>
 #include <system_error>
 
-OpenedKind KindOfFile(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return OpenedKind::None;
-    std::string suffix = path.substr(dot + 1);
-    for (char& c : suffix)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    if (suffix == "mus")
-        return OpenedKind::Song;
-    if (suffix == "voi")
-        return OpenedKind::Voice;
-    if (suffix == "mid" || suffix == "midi")
-        return OpenedKind::Midi;
-    if (suffix == "vgm" || suffix == "vgz")
-        return OpenedKind::Vgm;
-    return OpenedKind::None;
-}
-
 std::string DroppedFile(const QMimeData* data)
 {
     if (!data || !data->hasUrls())
@@ -44,7 +23,7 @@ std::string DroppedFile(const QMimeData* data)
         // The encoded path holds the name's own bytes (%E9 for a Latin-1 "é"); toLocalFile()
         // would read them as UTF-8 and lose those that are not.
         const std::string path = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
-        if (KindOfFile(path) != OpenedKind::None)
+        if (sonorak::KindOfFile(path) != sonorak::OpenedKind::None)
             return path;
     }
     return {};

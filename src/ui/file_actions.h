@@ -9,12 +9,6 @@
 
 class QMimeData;
 
-enum class OpenedKind { None, Song, Voice, Midi, Vgm };
-
-// What the window does with `path`: ".mus" a song, ".voi" a voice, ".mid" a MIDI file, ".vgm"
-// or ".vgz" a VGM file.
-OpenedKind KindOfFile(const std::string& path);
-
 // The dropped file the window opens: the first local file of a kind it knows, its name's bytes
 // as the URL carries them; empty otherwise.
 std::string DroppedFile(const QMimeData* data);
