@@ -1228,6 +1228,13 @@ TEST(Exporter, SoundBank)
         {{"bank", dir + "/game.snb", "--vgm", "titre", "--fade", "0", "-o", dir + "/x.vgm"}, 2,
          "sonorak-export : chaque chanson de la banque finit comme elle le dit"},
         {{"bank", "--song", "2a=" + kSong}, 1, "« 2a » ne peut pas nommer un son"},
+        // A song or an effect whose notes cannot be made is named with its file and its place.
+        {{"bank", "--song", "titre=" + kSong, "--song", "faux=" + dir + "/bad.mus", "-o", dir + "/x.s"}, 1,
+         dir + "/bad.mus: V1P1, ligne 2: 'X' n'est pas une valeur entière correcte\n"},
+        {{"bank", "--song", "titre=" + kSong, "--effect", "boum=" + dir + "/shot.voi:bruit", "-o", dir + "/x.s"}, 1,
+         dir + "/shot.voi: effet « boum », ligne 1: La ligne 'O5:DC:DO  -0' n'est pas une note valide\n"},
+        {{"bank", dir + "/bad.snb", "--vgm", "titre", "-o", dir + "/x.vgm"}, 1,
+         dir + "/bad.snb: effet « tir », ligne 2: 'X' n'est pas une valeur entière correcte\n"},
         {{"bank", dir + "/game.snb", "--vgm", "titre", "--at", "010:pan", "-o", dir + "/x.vgm"}, 1,
          "--at 010:pan : la banque n'a pas d'effet de ce nom\n"},
         {{"bank", "--song", "a=" + dir + "/title.mus", "-o", dir + "/title.mus"}, 1, "Le fichier de sortie "},
@@ -1254,6 +1261,9 @@ TEST(Exporter, SoundBank)
     };
     // A melody past the format's samples: 1,000 rows of 7,000 frames at 120 BPM.
     test::WriteFile(dir + "/long.mus", "V1P1:\r\n" + Repeat("O4:DC:DO  -0\r\n", 1000) + "ListMelodieV1:\r\n" + Repeat("V1P1\r\n", 1000));
+    test::WriteFile(dir + "/bad.mus", "V1P1:\r\nO4:DC:DO  -0\r\nOX:DC:RE  -0\r\n-\r\nListMelodieV1:\r\nV1P1\r\n");
+    test::WriteFile(dir + "/bad.snb", "BANQUE SONORAK 1\r\nCHANSON=titre\r\nTEMPO=150\r\nFICHIER=title.mus\r\n"
+                                      "EFFET=tir\r\nCANAL=1\r\nTEMPO=150\r\nLIGNES=3\r\nO5:DC:DO  -0\r\nOX:DC:MI  -2\r\n-\r\n");
     test::WriteFile(dir + "/self.snb", "BANQUE SONORAK 1\r\nCHANSON=a\r\nTEMPO=150\r\nFICHIER=self.snb\r\n");
     test::WriteFile(dir + "/fifo.snb", "BANQUE SONORAK 1\r\nCHANSON=a\r\nTEMPO=150\r\nFICHIER=fifo.mus\r\n");
     ASSERT_EQ(::mkfifo((dir + "/fifo.mus").c_str(), 0600), 0);

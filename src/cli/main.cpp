@@ -629,6 +629,40 @@ Bank bankOf(const Options& options, std::vector<std::string>& inputs)
     return bank;
 }
 
+// A failure to make the bank's sound data names the song or the effect to blame, with its file
+// and its place as "module" names them: the sounds are made again one at a time until one fails
+// alone. A failure of the whole bank (its names, its RAM) is thrown as it is.
+[[noreturn]] void rethrowBankPlaced(const Error& error, const Bank& bank, const Options& options,
+                                    const std::vector<std::string>& inputs)
+{
+    const bool fromFile = !options.song.empty();
+    for (std::size_t i = 0; i < bank.songs.size(); ++i) {
+        Bank alone;
+        alone.songs = {bank.songs[i]};
+        try {
+            GenerateBank(alone, "SOUNDS_H");
+        } catch (const BankError&) {
+        } catch (const Error& failure) {
+            rethrowPlaced(failure, fromFile ? inputs[i + 1] : options.songs[i].path);
+        }
+    }
+    for (std::size_t i = 0; i < bank.effects.size(); ++i) {
+        Bank alone;
+        alone.effects = {bank.effects[i]};
+        try {
+            GenerateBank(alone, "SOUNDS_H");
+        } catch (const BankError&) {
+        } catch (const Error& failure) {
+            // The place names the effect's label first ("tir_fx, ligne 2"): the effect is named instead.
+            const std::string& place = failure.place();
+            const std::size_t line = place.find(", ");
+            throw Error(QuotePath(fromFile ? options.song : options.effects[i].path) + ": effet « " + bank.effects[i].name +
+                        " »" + (line == std::string::npos ? "" : place.substr(line)) + ": " + failure.what());
+        }
+    }
+    throw error;
+}
+
 // The sizes of the sounds and of the module, on standard error.
 void reportBankSizes(const BankModule& bank)
 {
@@ -644,7 +678,7 @@ void reportBankSizes(const BankModule& bank)
 
 // "sonorak-export bank --vgm": a song of the bank, or an effect alone, as the console plays it,
 // with the effects of --at started at their frames.
-void exportBankVgm(const Bank& bank, const Options& options)
+void exportBankVgm(const Bank& bank, const Options& options, const std::vector<std::string>& inputs)
 {
     const bool song = std::any_of(bank.songs.begin(), bank.songs.end(), [&](const BankSong& s) { return s.name == options.vgm; });
     const bool effect = std::any_of(bank.effects.begin(), bank.effects.end(), [&](const BankEffect& e) { return e.name == options.vgm; });
@@ -664,6 +698,14 @@ void exportBankVgm(const Bank& bank, const Options& options)
         output.commit();
     } catch (const IoError& error) {
         rethrowOutput(error, options.output);
+    } catch (const BankError&) {
+        throw;
+    } catch (const PathError&) {
+        throw;
+    } catch (const OutOfMemoryError&) {
+        throw;
+    } catch (const Error& error) {
+        rethrowBankPlaced(error, bank, options, inputs);
     }
 }
 
@@ -688,10 +730,19 @@ void runBank(const Options& options)
     if (!options.header.empty() && options.header == options.output)
         throw Error("Le module et l'en-tête iraient dans le même fichier " + QuotePath(options.header));
     if (!options.vgm.empty()) {
-        exportBankVgm(bank, options);
+        exportBankVgm(bank, options, inputs);
         return;
     }
-    const BankModule module = GenerateBank(bank, HeaderGuard(headerName));
+    BankModule module;
+    try {
+        module = GenerateBank(bank, HeaderGuard(headerName));
+    } catch (const BankError&) {
+        throw;
+    } catch (const OutOfMemoryError&) {
+        throw;
+    } catch (const Error& error) {
+        rethrowBankPlaced(error, bank, options, inputs);
+    }
     const std::string text = JoinLines(module.module);
     // The header's bytes are out before the module is, and it replaces its file only once the
     // module is written: a module that cannot be written leaves no header naming its sounds.
