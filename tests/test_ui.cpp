@@ -44,6 +44,7 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QUrl>
 #include <QWheelEvent>
@@ -672,12 +673,19 @@ TEST_F(Window, FitsALaptopScreenAndGrows)
         form->resize(size);
         for (int tab = 0; tab < 3; ++tab) {
             ShowTab(tab);
-            const QRect client = form->centralWidget()->rect();
+            // The composer's slot groups are reached by scrolling their area: each lies in the
+            // area's page, and a whole group fits in the area's sight.
+            const auto* area = form->findChild<QScrollArea*>("ScrollPatterns");
             for (QWidget* w : form->centralWidget()->findChildren<QWidget*>()) {
                 if (!w->isVisible() || w->objectName().isEmpty() || w->parentWidget() == nullptr)
                     continue;
-                const QRect place(w->mapTo(form->centralWidget(), QPoint(0, 0)), w->size());
-                EXPECT_TRUE(client.contains(place)) << w->objectName().toStdString();
+                const bool scrolled = area != nullptr && area->widget()->isAncestorOf(w);
+                QWidget* frame = scrolled ? area->widget() : form->centralWidget();
+                const QRect place(w->mapTo(frame, QPoint(0, 0)), w->size());
+                EXPECT_TRUE(frame->rect().contains(place)) << w->objectName().toStdString();
+                if (scrolled && qobject_cast<QGroupBox*>(w)) {
+                    EXPECT_LE(w->height(), area->viewport()->height()) << w->objectName().toStdString();
+                }
             }
             for (QWidget* list : form->findChildren<LineListView*>()) {
                 if (list->isVisible()) {
@@ -2428,6 +2436,56 @@ TEST_F(Window, SlotListsShowTwelveLinesOnALaptopScreenAndGrow)
     // The window can always shrink back to its smallest size.
     const QSize smallest = form->layout()->totalMinimumSize();
     EXPECT_LE(smallest.width(), 920);
+}
+
+// At the window's designed size, on a laptop's screen and maximised on a 1366 x 768 one, every
+// slot list shows eight lines; the groups below the sight are reached with the wheel, and a click
+// on the eighth line of the last slot selects that line.
+TEST_F(Window, SlotListsScrollIntoSightWithEightLines)
+{
+    std::string song;
+    for (int slot = 0; slot < kAllSlots; ++slot) {
+        song += SlotName(slot) + ":\r\n";
+        for (int i = 0; i < 30; ++i)
+            song += std::string(slot >= kSlots ? "B1:CR:BLAN-0" : "O4:DC:DO  -0") + "\r\n";
+    }
+    LoadSong(song);
+    const int menu = form->menuBar()->height();
+    for (const QSize& size : {QSize(737, 752 + menu), QSize(737, 600 + menu), QSize(1366, 740)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        form->resize(size);
+        ShowTab(1);
+        auto* area = W<QScrollArea>("ScrollPatterns");
+        QWidget* sight = area->viewport();
+        for (int slot = 0; slot < kAllSlots; ++slot) {
+            LineListView* view = List(QString::fromStdString("List" + SlotName(slot)));
+            ASSERT_EQ(view->model()->rowCount(), 30) << SlotName(slot);
+            EXPECT_GE(view->viewport()->height() / view->sizeHintForRow(0), 8) << SlotName(slot);
+        }
+        LineListView* last = List("ListBP5");
+        const auto inSight = [&] {
+            const QRect place(last->mapTo(sight, QPoint(0, 0)), last->size());
+            return sight->rect().contains(place);
+        };
+        if (size.width() < 1000) {
+            EXPECT_FALSE(inSight()); // the noise's group is below the sight
+        }
+        // The wheel between the lists, where the area's page shows, scrolls the area.
+        for (int turn = 0; turn < 20 && !inSight(); ++turn) {
+            const QPointF point(2, sight->height() / 2.0);
+            ASSERT_EQ(qobject_cast<LineListView*>(sight->childAt(point.toPoint())), nullptr);
+            QWheelEvent wheel(point, sight->mapToGlobal(point), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(sight, &wheel);
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(inSight());
+        Click(last, 7);
+        EXPECT_EQ(PaintedSelection(last), std::vector<int>{7});
+        EXPECT_EQ(last->verticalScrollBar()->value(), 0); // the eighth line was in sight already
+        area->verticalScrollBar()->setValue(0);
+        ShowTab(0);
+    }
 }
 
 TEST_F(Window, UndoPutsTheSelectionBackWhereItWas)

@@ -24,8 +24,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStringListModel>
 #include <QStyle>
 #include <QTabWidget>
 #include <QListWidget>
@@ -181,85 +184,122 @@ QGroupBox* makeRadioGroup(QWidget* parent, const QString& name, const QString& t
     return box;
 }
 
-// The melody composer's page: the three slot groups over each other and the melody under them
-// while the window is narrow; two by two (voices 1 and 2, then voice 3 beside the melody) once
-// it is wide enough, so the slot lists get the height of half the page.
+// The height of `lines` lines of a list in its font, with its frame: what the delegate gives a
+// note line, asked before the list has a model.
+int listHeightForLines(const LineListView* view, int lines)
+{
+    const QStringListModel probe(QStringList{QStringLiteral("O4:BL:SOL#-F")});
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(view->font());
+    const int line = view->itemDelegate()->sizeHint(option, probe.index(0)).height();
+    return lines * line + 2 * view->frameWidth();
+}
+
+// The melody composer's page: the slot groups in a scroll area over the melody. While the window
+// is narrow the groups stand over each other and the area scrolls, so every slot list keeps room
+// for eight lines whatever the window's height; two by two (voices 1 and 2, then voice 3 beside
+// the noise) once it is wide enough.
 class ComposerPage : public QWidget {
 public:
     ComposerPage(const std::array<QWidget*, 4>& groups, QWidget* melody, QWidget* parent)
         : QWidget(parent), m_groups(groups), m_melody(melody)
     {
-        m_grid = new QGridLayout(this);
-        m_grid->setContentsMargins(4, 4, 4, 4);
+        m_area = named(new QScrollArea(this), "ScrollPatterns");
+        m_area->setFrameShape(QFrame::NoFrame);
+        m_area->setWidgetResizable(true);
+        m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* inner = new QWidget(m_area);
+        m_grid = new QGridLayout(inner);
+        m_grid->setContentsMargins(0, 0, 0, 0);
         m_grid->setSpacing(4);
-        // The page asks for the room of its narrow arrangement only, so the window can always
-        // shrink back to it.
-        m_grid->setSizeConstraint(QLayout::SetNoConstraint);
+        m_area->setWidget(inner);
+        m_area->viewport()->installEventFilter(this);
+        m_page = new QVBoxLayout(this);
+        m_page->setContentsMargins(4, 4, 4, 4);
+        m_page->setSpacing(4);
+        m_page->addWidget(m_area);
+        m_page->addWidget(m_melody);
+        // The page asks for the room of one slot group and the melody only, so the window can
+        // always shrink back to its own smallest size.
+        m_page->setSizeConstraint(QLayout::SetNoConstraint);
         arrange(false);
     }
 
     QSize minimumSizeHint() const override
     {
-        const QMargins margins = m_grid->contentsMargins();
+        // Of the slots, one group whole, beside the room of the area's scroll bar.
         int width = 0;
         int height = 0;
-        for (const QWidget* part : parts()) {
-            const QSize part_ = part->minimumSizeHint();
-            width = std::max(width, part_.width());
-            height += part_.height();
+        for (const QWidget* group : m_groups) {
+            width = std::max(width, group->minimumSizeHint().width());
+            height = std::max(height, group->minimumSizeHint().height());
         }
-        return QSize(width + margins.left() + margins.right(),
-                     height + 4 * m_grid->verticalSpacing() + margins.top() + margins.bottom());
+        width += m_area->verticalScrollBar()->sizeHint().width();
+        const QSize melody = m_melody->minimumSizeHint();
+        const QMargins margins = m_page->contentsMargins();
+        return QSize(std::max(width, melody.width()) + margins.left() + margins.right(),
+                     height + m_page->spacing() + melody.height() + margins.top() + margins.bottom());
     }
     QSize sizeHint() const override { return minimumSizeHint(); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_area->viewport() && event->type() == QEvent::Resize)
+            fitSlots();
+        return QWidget::eventFilter(watched, event);
+    }
+
     void resizeEvent(QResizeEvent* event) override
     {
         int widest = 0;
-        for (const QWidget* part : parts())
-            widest = std::max(widest, part->minimumSizeHint().width());
-        const QMargins margins = m_grid->contentsMargins();
-        arrange(width() >= 2 * widest + m_grid->horizontalSpacing() + margins.left() + margins.right());
+        for (const QWidget* group : m_groups)
+            widest = std::max(widest, group->minimumSizeHint().width());
+        const QMargins margins = m_page->contentsMargins();
+        arrange(width() >= 2 * widest + m_grid->horizontalSpacing() + m_area->verticalScrollBar()->sizeHint().width() +
+                               margins.left() + margins.right());
         QWidget::resizeEvent(event);
     }
 
 private:
-    std::array<QWidget*, 5> parts() const { return {m_groups[0], m_groups[1], m_groups[2], m_groups[3], m_melody}; }
-
     void arrange(bool wide)
     {
         if (m_grid->count() > 0 && wide == m_wide)
             return;
         m_wide = wide;
-        for (QWidget* part : parts())
-            m_grid->removeWidget(part);
-        for (int i = 0; i < 5; ++i) {
+        for (QWidget* group : m_groups)
+            m_grid->removeWidget(group);
+        for (int i = 0; i < 4; ++i) {
             m_grid->setRowStretch(i, 0);
             m_grid->setColumnStretch(i, 0);
         }
-        if (wide) {
-            // The slot groups two by two, the melody across the bottom.
-            for (int i = 0; i < 4; ++i)
-                m_grid->addWidget(parts()[static_cast<std::size_t>(i)], i / 2, i % 2);
-            m_grid->addWidget(m_melody, 2, 0, 1, 2);
-            m_grid->setRowStretch(0, 2);
-            m_grid->setRowStretch(1, 2);
-            m_grid->setRowStretch(2, 1);
-            m_grid->setColumnStretch(0, 1);
-            m_grid->setColumnStretch(1, 1);
-        } else {
-            for (int i = 0; i < 5; ++i) {
-                m_grid->addWidget(parts()[static_cast<std::size_t>(i)], i, 0);
-                m_grid->setRowStretch(i, i < 4 ? 3 : 2);
-            }
-            m_grid->setColumnStretch(0, 1);
+        const int columns = wide ? 2 : 1;
+        for (int i = 0; i < 4; ++i) {
+            m_grid->addWidget(m_groups[static_cast<std::size_t>(i)], i / columns, i % columns);
+            m_grid->setRowStretch(i / columns, 1);
+            m_grid->setColumnStretch(i % columns, 1);
         }
+        // Narrow, the slots take three fifths of the page; wide, four fifths.
+        m_page->setStretch(0, wide ? 4 : 3);
+        m_page->setStretch(1, wide ? 1 : 2);
+        fitSlots();
+    }
+
+    // Narrow, two groups share the area's height, so a taller window gives the slot lists more
+    // lines; wide, the four groups do.
+    void fitSlots()
+    {
+        const int shared = m_wide ? 0 : 2 * m_area->viewport()->height() + m_grid->verticalSpacing();
+        m_area->widget()->setMinimumHeight(std::max(shared, m_grid->totalMinimumSize().height()));
     }
 
     std::array<QWidget*, 4> m_groups;
     QWidget* m_melody;
+    QScrollArea* m_area;
     QGridLayout* m_grid;
+    QVBoxLayout* m_page;
     bool m_wide = false;
 };
 
@@ -654,7 +694,8 @@ void TForm1::buildMelodyComposer()
             SlotLengths[slot]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             title->addWidget(SlotLengths[slot], 1);
             slotColumn->addLayout(title);
-            ListSlots[slot] = makeList(group, "List" + name, false, 16);
+            ListSlots[slot] = makeList(group, "List" + name, false, 0);
+            ListSlots[slot]->setMinimumHeight(listHeightForLines(ListSlots[slot], 8));
             slotColumn->addWidget(ListSlots[slot], 1);
             AddButtons[slot] = makeButton(group, "Ajouter à la Melodie", addButtonName(slot));
             slotColumn->addWidget(AddButtons[slot]);
