@@ -55,13 +55,13 @@ std::uint64_t RenderPattern(const Document& doc, ByteSink& out);
 // document left as it is. Gives the length rendered.
 std::uint64_t RenderMelody(const Document& doc, ByteSink& out);
 
-// Renders the three lists into the file at `path` through a temporary file renamed over it,
-// so a failure leaves an existing file whole. Throws IoError when it cannot be written.
 // A looped rendering (a melody that marks a loop row) as a file that plays once: its intro, then
 // its loop `passes` times (1 and up), no loop in its header. A file without a loop is given back
 // as it is. Throws RenderingTooLongError past what the format holds.
 Bytes UnrollLoop(const Bytes& vgm, int passes);
 
+// Renders the three lists into the file at `path` through a temporary file renamed over it,
+// so a failure leaves an existing file whole. Throws IoError when it cannot be written.
 void GenerateVGM(const LineList& voice1, const LineList& voice2, const LineList& voice3,
                  const Tempo& tempo, const std::string& path);
 
