@@ -1766,7 +1766,12 @@ TEST_F(Window, ImportsAVgmFileIntoTheVoices)
         EXPECT_EQ(W<QSpinBox>("SpinBPM")->value(), undone ? 120 : 125);
         EXPECT_EQ(W<QCheckBox>("CheckBoxFreq")->isChecked(), !undone);
         EXPECT_EQ(W<QCheckBox>("CheckBoxTempoPrecis")->isChecked(), undone ? exactBefore : true);
+        // The user's own choice is what the next session starts with.
+        EXPECT_EQ(Preferences::exactTempo(), exactBefore);
     }
+    Press("CheckBoxTempoPrecis");
+    EXPECT_EQ(Preferences::exactTempo(), W<QCheckBox>("CheckBoxTempoPrecis")->isChecked());
+    Press("CheckBoxTempoPrecis");
     Choose("Annuler1");
     EXPECT_EQ(doc().voices[0].lines(), before);
 

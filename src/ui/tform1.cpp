@@ -494,9 +494,10 @@ void TForm1::connectSettings()
     });
     connect(m_ui->CheckBoxTempoPrecis, &QCheckBox::toggled, this, [this](bool on) {
         m_doc.tempo.exact = on;
-        Preferences::setExactTempo(on);
         showHeardTempo();
     });
+    // Kept for the next session when the user sets it, not when an import or its undo does.
+    connect(m_ui->CheckBoxTempoPrecis, &QCheckBox::clicked, this, [](bool on) { Preferences::setExactTempo(on); });
     // The link to the report goes with the import's line in the status bar.
     connect(statusBar(), &QStatusBar::messageChanged, this,
             [this](const QString& text) { m_ui->BoutonDetailsImport->setVisible(!text.isEmpty() && text == m_importSummary); });
