@@ -30,8 +30,8 @@ void appendNote(std::vector<std::string>& out, const std::string& note, std::int
     });
 }
 
-// A voice as the arrangement reads it, without a copy of its lines: them without the closing "-",
-// then, for a voice that ends before the tune, the rest that takes it to the end.
+// A voice as the arrangement reads it, in place: its lines but the closing "-", then, for a voice
+// that ends before the tune, the rests that take it to the end.
 class Body {
 public:
     Body() = default;
