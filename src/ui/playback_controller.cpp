@@ -332,7 +332,7 @@ void PlaybackController::showStatus(const QString& text)
     m_window.statusBar()->showMessage(text);
 }
 
-void PlaybackController::playWorkFile(const QString& what, int scope, std::uint64_t rendered)
+void PlaybackController::playWorkFile(const QString& what, NoteScope scope, std::uint64_t rendered)
 {
     if (showNotice() || !playing())
         return;

@@ -3,6 +3,7 @@
 // it is entered, play from the selected line, the loop, mute and solo, and while a tune plays the
 // line heard in each list, the voices' levels and the position in the status bar. Without a sound
 // output the play commands fall back to the player program, and the status bar says so once.
+#include "editor/unplayable_notes.h"
 #include "playback/sdl_output.h"
 #include "render/play_commands.h"
 
@@ -59,7 +60,7 @@ public:
     // The status bar after a play command that ran: what plays (`what`, "la pattern"), as the
     // console plays it or not, for how long, with the warnings of its rendering of `scope`; or
     // why nothing sounds.
-    void playWorkFile(const QString& what, int scope, std::uint64_t rendered = 0);
+    void playWorkFile(const QString& what, sonorak::NoteScope scope, std::uint64_t rendered = 0);
     // Plays the `inserted` lines just entered before the selection of `voice` when "Écouter les
     // notes saisies" is on, and says so in the status bar.
     void previewNote(int voice, int inserted);

@@ -10,10 +10,9 @@
 
 using namespace sonorak;
 
-QString RenderingWarnings(const Document& doc, int scope)
+QString RenderingWarnings(const Document& doc, NoteScope lists)
 {
     QStringList warnings;
-    const auto lists = static_cast<NoteScope>(scope);
     for (const std::string& warning : {UnplayableNotesStatus(doc, lists), ConsoleDriftWarning(doc, lists),
                                        lists == NoteScope::Slots ? MisreadRowsWarning(doc) : std::string()})
         if (!warning.empty())

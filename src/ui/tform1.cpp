@@ -758,7 +758,7 @@ void TForm1::showReport(const QString& summary, const QStringList& report, const
 
 // The status bar tells how many notes of what a command rendered the chip cannot play, and how
 // far the console's voices drift apart without "Tempo précis".
-void TForm1::warnUnplayable(int scope)
+void TForm1::warnUnplayable(NoteScope scope)
 {
     const QString warning = RenderingWarnings(m_doc, scope);
     if (!warning.isEmpty())
@@ -784,7 +784,7 @@ void TForm1::ButtonPlayPAtternClick()
             samples = PlayPattern(m_doc, m_services->workFolder(),
                                   m_playback->starter(PlaybackController::Source::Pattern), console);
         }))
-        m_playback->playWorkFile(QStringLiteral("la pattern"), static_cast<int>(NoteScope::Voices), samples);
+        m_playback->playWorkFile(QStringLiteral("la pattern"), NoteScope::Voices, samples);
 }
 
 void TForm1::ButtonPlayMelodieClick()
@@ -795,21 +795,21 @@ void TForm1::ButtonPlayMelodieClick()
             samples = PlayMelody(m_doc, m_services->workFolder(),
                                  m_playback->starter(PlaybackController::Source::Melody), console);
         }))
-        m_playback->playWorkFile(QStringLiteral("la mélodie"), static_cast<int>(NoteScope::Slots), samples);
+        m_playback->playWorkFile(QStringLiteral("la mélodie"), NoteScope::Slots, samples);
 }
 
 void TForm1::ButtonGenerateCodeClick()
 {
     generateInto([this](const TextLines& lines) { m_ui->MemoCode->setLines(lines); },
                  [this](TextLines& lines) { GeneratePatternCode(m_doc, lines); });
-    warnUnplayable(static_cast<int>(NoteScope::Voices));
+    warnUnplayable(NoteScope::Voices);
 }
 
 void TForm1::Button31Click()
 {
     generateInto([this](const TextLines& lines) { m_ui->MemoCode2->setPlainText(JoinedLatin1(lines)); },
                  [this](TextLines& lines) { GenerateModule(m_doc, lines); });
-    warnUnplayable(static_cast<int>(NoteScope::Slots));
+    warnUnplayable(NoteScope::Slots);
 }
 
 void TForm1::JouerIci1Click()
@@ -818,7 +818,7 @@ void TForm1::JouerIci1Click()
     if (!command({}, [&] { played = m_playback->playFromSelection(); }))
         return;
     if (played)
-        m_playback->playWorkFile(QStringLiteral("la pattern"), static_cast<int>(NoteScope::Voices));
+        m_playback->playWorkFile(QStringLiteral("la pattern"), NoteScope::Voices);
     else
         m_playback->showNotice();
 }

@@ -5,6 +5,7 @@
 #include "editor/check_marks.h"
 #include "editor/document.h"
 #include "editor/history.h"
+#include "editor/unplayable_notes.h"
 #include "entry_menu.h"
 #include "form_services.h"
 #include "slot_menu.h"
@@ -227,7 +228,7 @@ private:
     void showReport(const QString& summary, const QStringList& report, const QString& title);
 
     // The status bar and the tempo heard.
-    void warnUnplayable(int scope);
+    void warnUnplayable(sonorak::NoteScope scope);
     void showHeardTempo();
 
     // The report of the last import or CVBasic export, shown by "Détails…" in the status bar.
