@@ -1299,6 +1299,18 @@ TEST_F(Window, KeysTypedAfterAClickOnAnEntryControlGoToTheVoiceList)
     EXPECT_EQ(doc().voices[0].lines(), (Texts{"O4:NO:MI  -0", "*", "*", "*", "O4:NO:DO  -0", "*", "*", "*", "-"}));
     EXPECT_EQ(Marks(0), (std::vector<bool>{false, false, false, false, true, true, true, true, false}));
 
+    // A box of the tempo clicked: Space marks again, the box stays as the click left it.
+    for (const char* box : {"CheckBoxFreq", "CheckBoxTempoPrecis"}) {
+        SCOPED_TRACE(box);
+        const bool before = Marks(0)[4];
+        Press(box);
+        const bool clicked = W<QCheckBox>(box)->isChecked();
+        type(Qt::Key_Space);
+        EXPECT_EQ(W<QCheckBox>(box)->isChecked(), clicked);
+        EXPECT_EQ(Marks(0)[4], !before);
+        Press(box);
+    }
+
     Press(Radio("Octave", 5)); // DO to octave 5
     type(Qt::Key_Down);
     EXPECT_EQ(Checked("Octave"), 5);

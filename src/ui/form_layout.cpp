@@ -155,10 +155,11 @@ QHBoxLayout* row(int spacing = kSpacing)
 }
 
 // A titled group of radio buttons, filled column by column; buttons get ids 0, 1, ...
-// A control of note entry (a key, a group's button, "Supprimer", the instrument) is reached by
-// Tab but takes no focus from a click: the keys typed after a click on it still go to the voice
-// list, the letters as the piano, Space to mark, the arrows to move, instead of pressing the key
-// again, searching the instruments by their first letter or stepping through the group.
+// A control of the pattern editor beside the voice lists (a key, a group's button, "Supprimer",
+// the instrument, "PAL", "Tempo précis", "Jouer la Pattern", "Generer Code") is reached by Tab but
+// takes no focus from a click: the keys typed after a click on it still go to the voice list, the
+// letters as the piano, Space to mark, the arrows to move, instead of pressing it again, searching
+// the instruments by their first letter or stepping through the group.
 void keepKeysForTheLists(QWidget* control)
 {
     control->setFocusPolicy(Qt::TabFocus);
@@ -593,6 +594,9 @@ QWidget* TForm1::buildPatternEditor(QWidget* parent)
     LabelTempoEntendu->setToolTip(QStringLiteral("Le tempo que l'on entend"));
     ButtonPlayPAttern = makeButton(page, "Jouer la Pattern", "ButtonPlayPAttern");
     ButtonGenerateCode = makeButton(page, "Generer Code", "ButtonGenerateCode");
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{CheckBoxFreq, CheckBoxTempoPrecis, ButtonPlayPAttern, ButtonGenerateCode})
+        keepKeysForTheLists(control);
     auto* controls = row(10);
     controls->addWidget(tempo);
     // "PAL", "Tempo précis" and the tempo heard, one above the other beside the tempo box.
