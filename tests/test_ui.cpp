@@ -2761,7 +2761,8 @@ TEST_F(Window, OpensFilesFromTheCommandLineAndDrops)
     const std::string program = std::string(SONORAK_BIN_DIR) + "/sonorak";
     const std::string out = dir.path() + "/out", err = dir.path() + "/err";
     EXPECT_EQ(test::Run({program, "--help"}, out, err), 0);
-    EXPECT_NE(test::ReadFile(out).find("[FICHIER.mus|FICHIER.voi|FICHIER.mid]"), std::string::npos);
+    EXPECT_NE(test::ReadFile(out).find("[FICHIER.mus|FICHIER.voi|FICHIER.mid|FICHIER.vgm]"), std::string::npos);
+    EXPECT_NE(test::ReadFile(out).find("MIDI (.mid) ou VGM (.vgm,\n.vgz) à importer"), std::string::npos);
     EXPECT_EQ(test::Run({program, "un.mus", "deux.mus"}, out, err), 2);
     EXPECT_NE(test::ReadFile(err).find("un seul fichier à la fois : deux.mus"), std::string::npos);
 

@@ -23,10 +23,11 @@
 namespace {
 
 const char* const kUsage =
-    "Utilisation : sonorak [--from-menu] [FICHIER.mus|FICHIER.voi|FICHIER.mid]\n"
+    "Utilisation : sonorak [--from-menu] [FICHIER.mus|FICHIER.voi|FICHIER.mid|FICHIER.vgm]\n"
     "Éditeur de mélodies à trois voix pour le SN76489 de la ColecoVision.\n"
     "Le fichier nommé est ouvert comme par le menu : une mélodie (.mus), une voix\n"
-    "(.voi) chargée dans la voix active, ou un fichier MIDI (.mid) à importer.\n"
+    "(.voi) chargée dans la voix active, ou un fichier MIDI (.mid) ou VGM (.vgm,\n"
+    ".vgz) à importer.\n"
     "\n"
     "  --from-menu  travailler dans ~/.cache/sonorak (le fichier tmp.vgm y est écrit)\n"
     "               au lieu du dossier courant, comme depuis le menu du bureau\n"
