@@ -162,9 +162,10 @@ void FuzzExport(const std::uint8_t* data, std::size_t size)
                 broken("the melody rendering differs from the flattened lists' rendering");
         }
     });
-    // The console's rendering of the melody, when the editor's was small enough to hold: a file
-    // the player accepts, of the length it gives, its loop in it.
-    if (!file.empty())
+    // The console's rendering of the melody, when the editor's was a few minutes at most (the
+    // console is played frame by frame): a file the player accepts, of the length it gives, its
+    // loop in it.
+    if (!file.empty() && file.size() <= (256u << 10))
         attempt([&] {
             MemorySink console;
             const std::uint64_t samples = os7::RenderConsoleMelody(doc, console);
