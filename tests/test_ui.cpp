@@ -1317,6 +1317,17 @@ TEST_F(Window, KeysTypedAfterAClickOnAnEntryControlGoToTheVoiceList)
     EXPECT_EQ(doc().voices[0].at(4), "O5:NO:DO  -0");
     EXPECT_GT(doc().voices[0].selected(), 4);
 
+    // A tempo typed and Return: the keys go back to the voice list, which moves on with Down.
+    auto* spin = W<QSpinBox>("SpinBPM");
+    QTest::mouseClick(spin->findChild<QLineEdit*>(), Qt::LeftButton);
+    Key(spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(spin, "140");
+    type(Qt::Key_Return);
+    EXPECT_EQ(doc().tempo.bpm, 140);
+    const int selected = doc().voices[0].selected();
+    type(Qt::Key_Down);
+    EXPECT_GT(doc().voices[0].selected(), selected);
+
     // "Piano" chosen in the list the box opens, then C (MI) typed at "-".
     Click(Voice(0), 8);
     auto* instrument = W<QComboBox>("ComboInstrument");

@@ -49,6 +49,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QSet>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -488,6 +489,10 @@ void TForm1::connectSettings()
         m_doc.tempo.bpm = value;
         showHeardTempo();
     });
+    // Return in the tempo box takes the tempo typed and goes back to the voice list being written.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        connect(new QShortcut(QKeySequence(key), m_ui->SpinBPM, nullptr, nullptr, Qt::WidgetWithChildrenShortcut),
+                &QShortcut::activated, this, [this] { m_ui->ListVoix[static_cast<std::size_t>(m_doc.voix)]->setFocus(); });
     connect(m_ui->CheckBoxFreq, &QCheckBox::toggled, this, [this](bool on) {
         m_doc.tempo.pal = on;
         showHeardTempo();
