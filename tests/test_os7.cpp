@@ -201,6 +201,31 @@ long FirstDifference(const Bytes& a, const Bytes& b)
     return FirstDifference(FrameStates(a), FrameStates(b));
 }
 
+// What the chip holds after each of `frames` frames of a console; `events[f]` runs just before
+// frame f's NMI, so a sound it starts is heard from frame f.
+using Event = std::function<void(Console&)>;
+std::vector<chip::Registers> Played(Console& console, int frames, const std::map<int, Event>& events = {})
+{
+    chip::Registers registers;
+    for (const std::uint8_t byte : console.initBytes())
+        registers.write(byte);
+    std::vector<chip::Registers> states;
+    std::vector<std::uint8_t> sent;
+    for (int f = 0; f < frames; ++f) {
+        if (const auto event = events.find(f); event != events.end())
+            event->second(console);
+        sent.clear();
+        console.frame(sent);
+        for (const std::uint8_t byte : sent)
+            registers.write(byte);
+        states.push_back(registers);
+    }
+    return states;
+}
+
+// The melody started just before the first frame, after the power-up's writes.
+const std::map<int, Event> kStartTheMelody{{0, [](Console& console) { console.startMelody(); }}};
+
 // The frame states of a VGM file played as a player plays it: to the end, then `passes` - 1
 // times more from the header's loop point (none when the file has no loop).
 std::vector<chip::Registers> LoopedFrameStates(const Bytes& vgm, int passes)
@@ -457,18 +482,7 @@ TEST(Console, TheIntroOnceAndTheLoopThreeTimesAsTheMelodyVgmLoops)
         TextLines module;
         WriteModule(doc, module);
         Console console(module, kSongAreas);
-        chip::Registers chip;
-        for (const std::uint8_t byte : console.initBytes())
-            chip.write(byte);
-        console.startMelody();
-        std::vector<chip::Registers> played;
-        for (std::size_t f = 0; f < looped.size(); ++f) {
-            std::vector<std::uint8_t> sent;
-            console.frame(sent);
-            for (const std::uint8_t byte : sent)
-                chip.write(byte);
-            played.push_back(chip);
-        }
+        const std::vector<chip::Registers> played = Played(console, static_cast<int>(looped.size()), kStartTheMelody);
         EXPECT_EQ(FirstDifference(played, looped), -1);
         EXPECT_TRUE(console.melodyPlaying());
     }
@@ -492,18 +506,7 @@ TEST(Console, TheConsolesLoopHearsItsNoiseAsTheFirstTime)
     TextLines module;
     WriteModule(doc, module);
     Console console(module, kSongAreas);
-    chip::Registers chip;
-    for (const std::uint8_t byte : console.initBytes())
-        chip.write(byte);
-    console.startMelody();
-    std::vector<chip::Registers> played;
-    for (std::size_t f = 0; f < previewed.size(); ++f) {
-        std::vector<std::uint8_t> sent;
-        console.frame(sent);
-        for (const std::uint8_t byte : sent)
-            chip.write(byte);
-        played.push_back(chip);
-    }
+    const std::vector<chip::Registers> played = Played(console, static_cast<int>(previewed.size()), kStartTheMelody);
     ASSERT_GT(played.size(), 3u * 30);
     EXPECT_EQ(FirstDifference(previewed, played), -1);
     // White noise at N/512 in the loop row, periodic at N/1024 in the last, and white again in the
@@ -671,27 +674,6 @@ TEST(Console, OctaveZerosHighNotesLatchTheRegisterTheirTipNames)
 
 namespace {
 
-// What the chip holds after each of `frames` frames of a console; `events[f]` runs just before
-// frame f's NMI, so a sound it starts is heard from frame f.
-using Event = std::function<void(Console&)>;
-std::vector<chip::Registers> Played(Console& console, int frames, const std::map<int, Event>& events = {})
-{
-    chip::Registers registers;
-    for (const std::uint8_t byte : console.initBytes())
-        registers.write(byte);
-    std::vector<chip::Registers> states;
-    std::vector<std::uint8_t> sent;
-    for (int f = 0; f < frames; ++f) {
-        if (const auto event = events.find(f); event != events.end())
-            event->second(console);
-        sent.clear();
-        console.frame(sent);
-        for (const std::uint8_t byte : sent)
-            registers.write(byte);
-        states.push_back(registers);
-    }
-    return states;
-}
 
 // Whether channel `c` sounds the same in both: its attenuation, and its period (noise control)
 // when heard.
