@@ -10,11 +10,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
-#include <functional>
 #include <vector>
 
 using namespace sonorak;
@@ -416,6 +416,69 @@ TEST(LineList, ACopyTellsNoView)
     list = copy; // assigning into a watched list resets its view
     EXPECT_EQ(view.changes, 3);
     EXPECT_EQ(list.count(), 2);
+}
+
+// A snapshot keeps the lines as they stood, whatever change comes after it (each of the list's
+// changes, and the exchange by which a change is taken back), while the list changes as it
+// would with none taken; it shares the list's lines until then, with the gap closed.
+TEST(LineList, ASnapshotKeepsItsLinesThroughLaterChanges)
+{
+    struct Case {
+        const char* name;
+        std::function<void(LineList&)> change;
+        std::vector<std::string> after;
+    };
+    const auto swapped = [](int first, int count, std::vector<std::string> lines) {
+        return [=](LineList& list) mutable { list.swapRange(first, count, lines); };
+    };
+    const Case cases[] = {
+        {"insert", [](LineList& l) { l.insert(1, "x"); }, {"a", "x", "b", "c", "d"}},
+        {"append", [](LineList& l) { l.append("x"); }, {"a", "b", "c", "d", "x"}},
+        {"remove", [](LineList& l) { l.remove(0); }, {"b", "c", "d"}},
+        {"remove a range", [](LineList& l) { l.removeRange(1, 2); }, {"a", "d"}},
+        {"replace", [](LineList& l) { l.replace(3, "x"); }, {"a", "b", "c", "x"}},
+        {"clear", [](LineList& l) { l.clear(); }, {}},
+        {"assign", [](LineList& l) { l.assign({"x"}); }, {"x"}},
+        {"release", [](LineList& l) { EXPECT_EQ(l.release().size(), 4u); }, {}},
+        {"assigned a list", [](LineList& l) { LineList other; other.append("x"); l = other; }, {"x"}},
+        {"taken back in place", swapped(1, 2, {"x", "y"}), {"a", "x", "y", "d"}},
+        {"taken back, longer", swapped(1, 1, {"x", "y"}), {"a", "x", "y", "c", "d"}},
+        {"taken back whole", swapped(0, 4, {"x"}), {"x"}},
+    };
+    const std::vector<std::string> before{"a", "b", "c", "d"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LineList list(true);
+        list.assign({"a", "c", "d"});
+        list.insert(1, "b"); // a gap after "b", which the snapshot must not see
+        list.setMark(2, true);
+        const LineSnapshot snapshot = list.snapshot();
+        ASSERT_EQ(*snapshot, before);
+        EXPECT_EQ(snapshot->data(), list.lines().data()); // shared, not copied
+        c.change(list);
+        EXPECT_EQ(*snapshot, before);
+        EXPECT_EQ(list.lines(), c.after);
+        list.append("z"); // the list's own storage, changed in place from then on
+        EXPECT_EQ(list.at(list.count() - 1), "z");
+        EXPECT_EQ(*snapshot, before);
+    }
+}
+
+// Two snapshots at two moments each keep their own lines; one let go leaves the other whole.
+TEST(LineList, SnapshotsAtTwoMomentsKeepTheirOwnLines)
+{
+    LineList list;
+    list.assign({"a"});
+    LineSnapshot first = list.snapshot();
+    list.append("b");
+    const LineSnapshot second = list.snapshot();
+    const LineSnapshot again = list.snapshot();
+    EXPECT_EQ(second, again); // no change between them, one storage
+    list.replace(0, "x");
+    first.reset();
+    list.remove(1);
+    EXPECT_EQ(*second, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(list.lines(), std::vector<std::string>{"x"});
 }
 
 TEST(Errors, QuotedLinesAreShortAndInert)

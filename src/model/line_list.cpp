@@ -3,6 +3,7 @@
 #include "errors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -24,7 +25,7 @@ void shiftGap(std::vector<T>& slots, std::size_t from, std::size_t to, std::size
 } // namespace
 
 LineList::LineList(const LineList& other)
-    : m_lines(other.lines()), m_marks(other.m_marks), m_markCount(other.m_markCount), m_selected(other.m_selected),
+    : m_store(std::make_shared<std::vector<std::string>>(other.lines())), m_marks(other.m_marks), m_markCount(other.m_markCount), m_selected(other.m_selected),
       m_checkable(other.m_checkable), m_background(other.m_background)
 {
 }
@@ -35,9 +36,10 @@ LineList& LineList::operator=(const LineList& other)
         return *this;
     if (m_observer)
         m_observer->beginReset();
+    unshare();
     closeGap();
-    std::vector<std::string> replaced = std::move(m_lines);
-    m_lines = other.lines();
+    std::vector<std::string> replaced = std::move(store());
+    store() = other.lines();
     m_marks = other.m_marks;
     m_markCount = other.m_markCount;
     m_selected = other.m_selected;
@@ -56,7 +58,7 @@ LineList& LineList::operator=(const LineList& other)
 void LineList::moveGap(std::size_t index) const
 {
     if (m_gapSize > 0 && index != m_gapStart) {
-        shiftGap(m_lines, m_gapStart, index, m_gapSize);
+        shiftGap(store(), m_gapStart, index, m_gapSize);
         if (m_checkable)
             shiftGap(m_marks, m_gapStart, index, m_gapSize);
     }
@@ -70,9 +72,9 @@ void LineList::openGap(int index, std::size_t room)
         return;
     // At the end the vector grows by itself.
     const std::size_t end = m_gapStart + m_gapSize;
-    const std::size_t spare = end == m_lines.size() ? 0 : gapSpare(m_lines.size());
+    const std::size_t spare = end == store().size() ? 0 : gapSpare(store().size());
     const std::size_t wider = room - m_gapSize + spare;
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(end), wider, std::string());
+    store().insert(store().begin() + static_cast<std::ptrdiff_t>(end), wider, std::string());
     if (m_checkable)
         m_marks.insert(m_marks.begin() + static_cast<std::ptrdiff_t>(end), wider, 0);
     m_gapSize += wider;
@@ -81,9 +83,9 @@ void LineList::openGap(int index, std::size_t room)
 void LineList::closeGap() const
 {
     if (m_gapSize > 0) {
-        const std::size_t lines = m_lines.size() - m_gapSize;
+        const std::size_t lines = store().size() - m_gapSize;
         moveGap(lines);
-        m_lines.resize(lines);
+        store().resize(lines);
         if (m_checkable)
             m_marks.resize(lines);
         m_gapSize = 0;
@@ -94,7 +96,28 @@ void LineList::closeGap() const
 const std::vector<std::string>& LineList::lines() const
 {
     closeGap();
-    return m_lines;
+    return store();
+}
+
+LineSnapshot LineList::snapshot() const
+{
+    closeGap();
+    return m_store;
+}
+
+void LineList::unshare()
+{
+    if (m_store.use_count() == 1) {
+        // Snapshots let go of on another thread: what they read there comes before what is
+        // written here (their release pairs with this fence).
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return;
+    }
+    // A snapshot holds the lines, with no gap: the copy gets the room an assigned list gets.
+    auto own = std::make_shared<std::vector<std::string>>();
+    own->reserve(capacityFor(store().size()));
+    own->assign(store().begin(), store().end());
+    m_store = std::move(own);
 }
 
 void LineList::checkIndex(int index) const
@@ -106,7 +129,7 @@ void LineList::checkIndex(int index) const
 const std::string& LineList::at(int index) const
 {
     checkIndex(index);
-    return m_lines[slot(index)];
+    return store()[slot(index)];
 }
 
 bool LineList::mark(int index) const
@@ -155,9 +178,10 @@ void LineList::insert(int index, std::vector<std::string> texts)
     const int n = static_cast<int>(texts.size());
     if (m_observer)
         m_observer->beginInsert(index, n);
+    unshare();
     openGap(index, texts.size());
     const auto first = static_cast<std::ptrdiff_t>(m_gapStart);
-    std::move(texts.begin(), texts.end(), m_lines.begin() + first);
+    std::move(texts.begin(), texts.end(), store().begin() + first);
     if (m_checkable)
         std::fill_n(m_marks.begin() + first, n, 0);
     m_gapStart += texts.size();
@@ -187,13 +211,14 @@ void LineList::removeRange(int first, int n)
     std::vector<std::string> removed;
     if (m_observer)
         m_observer->beginRemove(first, n);
+    unshare();
     // The removed lines join the gap, which stands before them.
     moveGap(static_cast<std::size_t>(first));
     const auto from = static_cast<std::ptrdiff_t>(m_gapStart + m_gapSize);
     const auto to = from + n;
     if (m_recorder)
-        removed.assign(std::make_move_iterator(m_lines.begin() + from), std::make_move_iterator(m_lines.begin() + to));
-    std::for_each(m_lines.begin() + from, m_lines.begin() + to, [](std::string& line) { std::string().swap(line); });
+        removed.assign(std::make_move_iterator(store().begin() + from), std::make_move_iterator(store().begin() + to));
+    std::for_each(store().begin() + from, store().begin() + to, [](std::string& line) { std::string().swap(line); });
     if (m_checkable)
         m_markCount -= static_cast<int>(std::count(m_marks.begin() + from, m_marks.begin() + to, 1));
     m_gapSize += static_cast<std::size_t>(n);
@@ -214,8 +239,9 @@ void LineList::removeRange(int first, int n)
 void LineList::replace(int index, std::string text)
 {
     checkIndex(index);
+    unshare();
     const std::size_t at = slot(index);
-    std::string replaced = std::exchange(m_lines[at], std::move(text));
+    std::string replaced = std::exchange(store()[at], std::move(text));
     if (m_checkable && m_marks[at] != 0) {
         m_marks[at] = 0;
         --m_markCount;
@@ -236,11 +262,12 @@ void LineList::exchangeAll(std::vector<std::string>& lines)
     const bool wasSelected = m_selected >= 0;
     if (m_observer)
         m_observer->beginReset();
+    unshare();
     closeGap();
-    m_lines.swap(lines);
+    store().swap(lines);
     if (m_checkable)
-        m_marks.reserve(m_lines.capacity());
-    m_marks.assign(m_checkable ? m_lines.size() : 0, 0);
+        m_marks.reserve(store().capacity());
+    m_marks.assign(m_checkable ? store().size() : 0, 0);
     m_markCount = 0;
     m_selected = -1;
     if (m_observer) {
@@ -254,15 +281,16 @@ void LineList::assign(std::vector<std::string> texts)
 {
     std::vector<std::string> replaced = std::move(texts);
     exchangeAll(replaced);
-    if (m_recorder && !(replaced.empty() && m_lines.empty()))
+    if (m_recorder && !(replaced.empty() && store().empty()))
         m_recorder->spliced(*this, 0, count(), std::move(replaced));
 }
 
 std::vector<std::string> LineList::release()
 {
+    unshare();
     closeGap();
     std::vector<std::string> lines;
-    lines.swap(m_lines);
+    lines.swap(store());
     assign(std::vector<std::string>()); // tells the observer and clears marks and selection
     return lines;
 }
@@ -275,13 +303,14 @@ void LineList::swapRange(int first, int count, std::vector<std::string>& lines)
     } else if (first < 0 || first > this->count()) {
         throw ListIndexError(first);
     }
+    unshare();
     if (count > 0 && count == static_cast<int>(lines.size())) {
         // As many lines back as there are: exchanged where they stand, so a long list moves
         // nothing and its views repaint these rows only. As a removal would, this drops their
         // marks and their selection.
         for (int i = 0; i < count; ++i) {
             const std::size_t at = slot(first + i);
-            std::swap(m_lines[at], lines[static_cast<std::size_t>(i)]);
+            std::swap(store()[at], lines[static_cast<std::size_t>(i)]);
             if (m_checkable && m_marks[at] != 0) {
                 m_marks[at] = 0;
                 --m_markCount;
@@ -302,7 +331,7 @@ void LineList::swapRange(int first, int count, std::vector<std::string>& lines)
     std::vector<std::string> replaced;
     replaced.reserve(static_cast<std::size_t>(count));
     for (int i = first; i < first + count; ++i)
-        replaced.push_back(std::move(m_lines[slot(i)]));
+        replaced.push_back(std::move(store()[slot(i)]));
     removeRange(first, count);
     insert(first, std::move(lines));
     lines = std::move(replaced);

@@ -6,8 +6,9 @@
 // change moves only the lines between it and the one before: lines entered, deleted, taken back
 // and made again at one place of a long voice cost their own lines, not the voice's length.
 // lines() closes the gap (the reader goes over every line anyway); a list is read and changed
-// from one thread only.
+// from one thread only, but a snapshot of its lines may be read on another.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
     virtual void spliced(LineList& list, int first, int count, std::vector<std::string> replaced) = 0;
 };
 
+// A list's lines as they stood when it was taken, whatever the list does after; readable on any
+// thread. It shares the list's storage until the list's next change copies it.
+using LineSnapshot = std::shared_ptr<const std::vector<std::string>>;
+
 class LineList {
 public:
     explicit LineList(bool checkable = false) : m_checkable(checkable) {}
@@ -53,7 +58,7 @@ public:
     // gap the first edit among them opens, so that edit moves lines instead of reallocating them.
     static std::size_t capacityFor(std::size_t lines) { return lines + gapSpare(lines) + kLongestNote; }
     // Number of lines.
-    int count() const { return static_cast<int>(m_lines.size() - m_gapSize); }
+    int count() const { return static_cast<int>(store().size() - m_gapSize); }
     bool empty() const { return count() == 0; }
     bool checkable() const { return m_checkable; }
 
@@ -61,6 +66,8 @@ public:
     const std::string& at(int index) const;
     // Every line, first to last.
     const std::vector<std::string>& lines() const;
+    // Every line, first to last, kept as they are now: no copy until the list changes.
+    LineSnapshot snapshot() const;
 
     // The selected index, or -1.
     int selected() const { return m_selected; }
@@ -112,7 +119,10 @@ private:
     // entered one by one at a place move the rest of the list only now and then.
     static std::size_t gapSpare(std::size_t lines) { return lines / 32 > 16 ? lines / 32 : 16; }
     void checkIndex(int index) const;
-    // Where line `index` is kept in m_lines and m_marks.
+    std::vector<std::string>& store() const { return *m_store; }
+    // The lines' storage to change, the list's own: copied first while a snapshot shares it.
+    void unshare();
+    // Where line `index` is kept in the store and m_marks.
     std::size_t slot(int index) const
     {
         const auto i = static_cast<std::size_t>(index);
@@ -122,15 +132,16 @@ private:
     void moveGap(std::size_t index) const;
     // The gap before line `index`, at least `room` slots wide.
     void openGap(int index, std::size_t room);
-    // No gap: m_lines holds the lines and nothing else.
+    // No gap: the store holds the lines and nothing else.
     void closeGap() const;
     // Every line replaced by `lines`, the old ones handed back in it: none marked, none selected,
     // the view reset. Unrecorded.
     void exchangeAll(std::vector<std::string>& lines);
 
     // The lines, with the gap's m_gapSize slots from m_gapStart on (empty strings).
-    mutable std::vector<std::string> m_lines;
-    mutable std::vector<char> m_marks; // one per slot of m_lines when checkable, else empty
+    // Shared with the snapshots taken since the last change, which see no gap.
+    std::shared_ptr<std::vector<std::string>> m_store = std::make_shared<std::vector<std::string>>();
+    mutable std::vector<char> m_marks; // one per slot of the store when checkable, else empty
     mutable std::size_t m_gapStart = 0;
     mutable std::size_t m_gapSize = 0;
     int m_markCount = 0;
