@@ -1236,6 +1236,58 @@ TEST_F(Window, UnsavedWorkIsNeverLostWithoutAQuestion)
     EXPECT_EQ(record.questions.size(), 2u);
 }
 
+// An import replaces the song as "Ouvrir.." does, so a changed song is asked about first,
+// however the file comes: Annuler keeps it and opens no dialog, Ne pas enregistrer imports.
+TEST_F(Window, AnImportAsksBeforeReplacingUnsavedWork)
+{
+    Document song;
+    song.voices[0].assign({"O3:NO:LA  -0", "*", "*", "*", "-"});
+    MemorySink vgm;
+    RenderPattern(song, vgm);
+    const std::string tune = dir.path() + "/tune.vgm";
+    test::WriteFile(tune, std::string(vgm.bytes.begin(), vgm.bytes.end()));
+    const std::string midi = dir.path() + "/tune.mid";
+    ASSERT_EQ(test::Run({"abc2midi", test::DataPath("midi/lengths.abc"), "-o", midi}, dir.path() + "/log"), 0);
+
+    struct Way {
+        const char* name;
+        std::function<void()> import;
+    };
+    const Way ways[] = {
+        {"Importer un fichier MIDI...", [&] { record.nextFile = QString::fromStdString(midi); Choose("ImporterMidi1"); }},
+        {"Importer un fichier VGM...", [&] { record.nextFile = QString::fromStdString(tune); Choose("ImporterVgm1"); }},
+        {"dropped", [&] { ASSERT_TRUE(Drop(QUrl::fromLocalFile(QString::fromStdString(midi)))); }},
+        {"command line", [&] { form->OpenFile(tune); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Open();
+        record.midiParts = ImportOptions{};
+        Click(Voice(0), 0);
+        Press("Button1");
+        const Texts changed = doc().voices[0].lines();
+
+        record.saveChoice = FormServices::SaveChoice::Cancel;
+        way.import();
+        EXPECT_EQ(record.questions, std::vector<QString>{"Sans titre"});
+        EXPECT_TRUE(record.filters.empty());
+        EXPECT_TRUE(record.midiSummaries.empty());
+        EXPECT_EQ(doc().voices[0].lines(), changed);
+        EXPECT_TRUE(form->isWindowModified());
+
+        record.saveChoice = FormServices::SaveChoice::Discard;
+        way.import();
+        EXPECT_EQ(record.questions.size(), 2u);
+        ASSERT_FALSE(doc().melody[0].empty()); // the import's arrangement
+        EXPECT_EQ(doc().melody[0].at(0), "V1P1");
+    }
+    // A song unchanged since it was opened goes without a question.
+    Open();
+    form->OpenFile(tune);
+    EXPECT_TRUE(record.questions.empty());
+    EXPECT_FALSE(doc().melody[0].empty());
+}
+
 TEST_F(Window, TheComputerKeyboardPlaysThePiano)
 {
     Open({"/usr/bin/tail", {"-f"}});

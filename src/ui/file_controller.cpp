@@ -183,9 +183,11 @@ void FileController::loadVoiceFile(const std::string& path)
 
 // The parts of a MIDI file the user picks become the song: the voice lists, the slots and the
 // melody lists replaced by the import's arrangement, the tempo exact at the file's speed. One
-// undo step. The status bar says it in one line, with the whole report a click away.
+// undo step; like "Ouvrir..", it asks first about unsaved work. The status bar says it in one line, with the whole report a click away.
 void FileController::importMidi()
 {
+    if (!maybeSave())
+        return;
     const QString path = m_services.openFileName(&m_window, kMidiFilter);
     if (!path.isEmpty())
         importMidiFile(ChosenPath(path, kMidiFilter));
@@ -230,6 +232,8 @@ void FileController::tellImported(const std::string& path, const std::string& su
 // when it was recorded at 50 Hz, its loop the melody's. One undo step.
 void FileController::importVgm()
 {
+    if (!maybeSave())
+        return;
     const QString path = m_services.openFileName(&m_window, kVgmFilter);
     if (!path.isEmpty())
         importVgmFile(ChosenPath(path, kVgmFilter));
@@ -345,10 +349,12 @@ void FileController::openFile(const std::string& path)
         loadVoiceFile(path);
         break;
     case OpenedKind::Midi:
-        importMidiFile(path);
+        if (maybeSave())
+            importMidiFile(path);
         break;
     case OpenedKind::Vgm:
-        importVgmFile(path);
+        if (maybeSave())
+            importVgmFile(path);
         break;
     case OpenedKind::None:
         showStatus(QStringLiteral("« %1 » n'est ni une mélodie (.mus), ni une voix (.voi), ni un fichier MIDI (.mid) "

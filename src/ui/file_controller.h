@@ -50,9 +50,9 @@ public:
     // "Sauvegarder la voix" and "Charger la voix": the active voice list.
     void saveVoice();
     void loadVoice();
-    // "Importer un fichier MIDI...".
+    // "Importer un fichier MIDI...": asks first about unsaved work, as "Ouvrir.." does.
     void importMidi();
-    // "Importer un fichier VGM...": a VGM or VGZ file of one SN76489.
+    // "Importer un fichier VGM...": a VGM or VGZ file of one SN76489; asks first likewise.
     void importVgm();
     // "Sauvegarder le code": the module's text, in Latin-1.
     void saveCode(const QByteArray& text);
@@ -62,7 +62,7 @@ public:
     // CVBasic's MUSIC rows in a .bas file.
     void exportCvbasic(bool pattern);
     // A song, voice, MIDI or VGM file named on the command line or dropped on the window, opened as
-    // its menu item would open it; a song asks first about unsaved work.
+    // its menu item would open it; a song, a MIDI or a VGM file asks first about unsaved work.
     void openFile(const std::string& path);
     void dragEnter(QDragEnterEvent* event);
     void drop(QDropEvent* event);
