@@ -418,10 +418,10 @@ TEST(LineList, ACopyTellsNoView)
     EXPECT_EQ(list.count(), 2);
 }
 
-// A snapshot keeps the lines as they stood, whatever change comes after it (each of the list's
-// changes, and the exchange by which a change is taken back), while the list changes as it
-// would with none taken; it shares the list's lines until then, with the gap closed.
-TEST(LineList, ASnapshotKeepsItsLinesThroughLaterChanges)
+// A copy keeps the lines as they stood, whatever change either list makes after it (each of the
+// list's changes, and the exchange by which a change is taken back), while the changed one
+// changes as it would alone; until then the two share their lines, the gap closed.
+TEST(LineList, ACopyKeepsItsLinesThroughTheOthersChanges)
 {
     struct Case {
         const char* name;
@@ -429,7 +429,10 @@ TEST(LineList, ASnapshotKeepsItsLinesThroughLaterChanges)
         std::vector<std::string> after;
     };
     const auto swapped = [](int first, int count, std::vector<std::string> lines) {
-        return [=](LineList& list) mutable { list.swapRange(first, count, lines); };
+        return [=](LineList& list) {
+            std::vector<std::string> in = lines;
+            list.swapRange(first, count, in);
+        };
     };
     const Case cases[] = {
         {"insert", [](LineList& l) { l.insert(1, "x"); }, {"a", "x", "b", "c", "d"}},
@@ -447,37 +450,47 @@ TEST(LineList, ASnapshotKeepsItsLinesThroughLaterChanges)
     };
     const std::vector<std::string> before{"a", "b", "c", "d"};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LineList list(true);
-        list.assign({"a", "c", "d"});
-        list.insert(1, "b"); // a gap after "b", which the snapshot must not see
-        list.setMark(2, true);
-        const LineSnapshot snapshot = list.snapshot();
-        ASSERT_EQ(*snapshot, before);
-        EXPECT_EQ(snapshot->data(), list.lines().data()); // shared, not copied
-        c.change(list);
-        EXPECT_EQ(*snapshot, before);
-        EXPECT_EQ(list.lines(), c.after);
-        list.append("z"); // the list's own storage, changed in place from then on
-        EXPECT_EQ(list.at(list.count() - 1), "z");
-        EXPECT_EQ(*snapshot, before);
+        for (const bool changeTheCopy : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (changeTheCopy ? ", in the copy" : ", in the original"));
+            LineList original(true);
+            original.assign({"a", "c", "d"});
+            original.insert(1, "b"); // a gap after "b", which the copy must not see
+            original.setMark(2, true);
+            LineList copy = original;
+            ASSERT_EQ(copy.lines(), before);
+            EXPECT_EQ(copy.lines().data(), original.lines().data()); // shared, not copied
+            LineList& changed = changeTheCopy ? copy : original;
+            const LineList& kept = changeTheCopy ? original : copy;
+            c.change(changed);
+            EXPECT_EQ(kept.lines(), before);
+            EXPECT_TRUE(kept.mark(2));
+            EXPECT_EQ(changed.lines(), c.after);
+            changed.append("z"); // its own lines, changed in place from then on
+            EXPECT_EQ(changed.at(changed.count() - 1), "z");
+            EXPECT_EQ(kept.lines(), before);
+        }
     }
 }
 
-// Two snapshots at two moments each keep their own lines; one let go leaves the other whole.
-TEST(LineList, SnapshotsAtTwoMomentsKeepTheirOwnLines)
+// Copies made at two moments each keep their own lines; one let go leaves the other whole, and
+// a list assigned another shares its lines as a copy does.
+TEST(LineList, CopiesAtTwoMomentsKeepTheirOwnLines)
 {
     LineList list;
     list.assign({"a"});
-    LineSnapshot first = list.snapshot();
+    auto first = std::make_unique<LineList>(list);
     list.append("b");
-    const LineSnapshot second = list.snapshot();
-    const LineSnapshot again = list.snapshot();
-    EXPECT_EQ(second, again); // no change between them, one storage
+    const LineList second = list;
+    LineList assigned;
+    assigned.append("x");
+    assigned = list;
+    EXPECT_EQ(assigned.lines().data(), second.lines().data()); // no change between them, one storage
     list.replace(0, "x");
     first.reset();
     list.remove(1);
-    EXPECT_EQ(*second, (std::vector<std::string>{"a", "b"}));
+    assigned.append("c");
+    EXPECT_EQ(second.lines(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(assigned.lines(), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(list.lines(), std::vector<std::string>{"x"});
 }
 

@@ -25,7 +25,7 @@ void shiftGap(std::vector<T>& slots, std::size_t from, std::size_t to, std::size
 } // namespace
 
 LineList::LineList(const LineList& other)
-    : m_store(std::make_shared<std::vector<std::string>>(other.lines())), m_marks(other.m_marks), m_markCount(other.m_markCount), m_selected(other.m_selected),
+    : m_store((other.closeGap(), other.m_store)), m_marks(other.m_marks), m_markCount(other.m_markCount), m_selected(other.m_selected),
       m_checkable(other.m_checkable), m_background(other.m_background)
 {
 }
@@ -36,10 +36,15 @@ LineList& LineList::operator=(const LineList& other)
         return *this;
     if (m_observer)
         m_observer->beginReset();
-    unshare();
-    closeGap();
-    std::vector<std::string> replaced = std::move(store());
-    store() = other.lines();
+    std::vector<std::string> replaced;
+    if (m_recorder) {
+        unshare();
+        closeGap();
+        replaced = std::move(store());
+    }
+    other.closeGap();
+    m_store = other.m_store;
+    m_gapStart = m_gapSize = 0;
     m_marks = other.m_marks;
     m_markCount = other.m_markCount;
     m_selected = other.m_selected;
@@ -99,21 +104,15 @@ const std::vector<std::string>& LineList::lines() const
     return store();
 }
 
-LineSnapshot LineList::snapshot() const
-{
-    closeGap();
-    return m_store;
-}
-
 void LineList::unshare()
 {
     if (m_store.use_count() == 1) {
-        // Snapshots let go of on another thread: what they read there comes before what is
-        // written here (their release pairs with this fence).
+        // Copies let go of on another thread: what they read there comes before what is written
+        // here (their release pairs with this fence).
         std::atomic_thread_fence(std::memory_order_acquire);
         return;
     }
-    // A snapshot holds the lines, with no gap: the copy gets the room an assigned list gets.
+    // Another list holds the lines, with no gap: ours get the room an assigned list gets.
     auto own = std::make_shared<std::vector<std::string>>();
     own->reserve(capacityFor(store().size()));
     own->assign(store().begin(), store().end());

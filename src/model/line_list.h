@@ -6,7 +6,8 @@
 // change moves only the lines between it and the one before: lines entered, deleted, taken back
 // and made again at one place of a long voice cost their own lines, not the voice's length.
 // lines() closes the gap (the reader goes over every line anyway); a list is read and changed
-// from one thread only, but a snapshot of its lines may be read on another.
+// from one thread only. A copy shares the lines until one of the two changes them, so a copy of
+// the document is cheap and can be read on another thread while the window goes on editing.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -43,14 +44,11 @@ public:
     virtual void spliced(LineList& list, int first, int count, std::vector<std::string> replaced) = 0;
 };
 
-// A list's lines as they stood when it was taken, whatever the list does after; readable on any
-// thread. It shares the list's storage until the list's next change copies it.
-using LineSnapshot = std::shared_ptr<const std::vector<std::string>>;
-
 class LineList {
 public:
     explicit LineList(bool checkable = false) : m_checkable(checkable) {}
-    // A copy holds the same lines, marks and selection, but tells no view of its changes.
+    // A copy holds the same lines, marks and selection, but tells no view of its changes. It
+    // shares the lines: the first change of either list copies them.
     LineList(const LineList& other);
     LineList& operator=(const LineList& other);
 
@@ -66,8 +64,6 @@ public:
     const std::string& at(int index) const;
     // Every line, first to last.
     const std::vector<std::string>& lines() const;
-    // Every line, first to last, kept as they are now: no copy until the list changes.
-    LineSnapshot snapshot() const;
 
     // The selected index, or -1.
     int selected() const { return m_selected; }
@@ -120,7 +116,7 @@ private:
     static std::size_t gapSpare(std::size_t lines) { return lines / 32 > 16 ? lines / 32 : 16; }
     void checkIndex(int index) const;
     std::vector<std::string>& store() const { return *m_store; }
-    // The lines' storage to change, the list's own: copied first while a snapshot shares it.
+    // The lines' storage to change, the list's own: copied first while a copy shares it.
     void unshare();
     // Where line `index` is kept in the store and m_marks.
     std::size_t slot(int index) const
@@ -139,7 +135,7 @@ private:
     void exchangeAll(std::vector<std::string>& lines);
 
     // The lines, with the gap's m_gapSize slots from m_gapStart on (empty strings).
-    // Shared with the snapshots taken since the last change, which see no gap.
+    // Shared with the copies made since the last change, which see no gap.
     std::shared_ptr<std::vector<std::string>> m_store = std::make_shared<std::vector<std::string>>();
     mutable std::vector<char> m_marks; // one per slot of the store when checkable, else empty
     mutable std::size_t m_gapStart = 0;
