@@ -1,6 +1,3 @@
-#include "codegen/console_drift.h"
-#include "codegen/misread_rows.h"
-#include "editor/unplayable_notes.h"
 // sonorak-bench: how long the editor's commands, exports and files take on long tunes.
 // Each figure is the median of repeated runs, in milliseconds; loading and rendering also give
 // the peak memory one run adds.
@@ -229,11 +226,6 @@ void CoreFigures(Figures& f, int lines, const std::string& dir)
     };
     timed("core: pattern code view", [&] { TextLines out; GeneratePatternCode(doc, out); });
     timed("core: module", [&] { TextLines out; GenerateModule(doc, out); });
-    timed("TMP unplayable voices", [&] { (void)UnplayableNotesStatus(doc, NoteScope::Voices); });
-    timed("TMP drift voices", [&] { (void)ConsoleDriftWarning(doc, NoteScope::Voices); });
-    timed("TMP unplayable slots", [&] { (void)UnplayableNotesStatus(doc, NoteScope::Slots); });
-    timed("TMP drift slots", [&] { (void)ConsoleDriftWarning(doc, NoteScope::Slots); });
-    timed("TMP misread", [&] { (void)MisreadRowsWarning(doc); });
     const std::string vgm = os::WorkFolder(dir).workFile();
     const auto renderInto = [&](bool melody) {
         VgmFile file(vgm, WriteFailure::Io);
