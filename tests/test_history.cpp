@@ -46,11 +46,30 @@ std::vector<int> Selections(const Document& doc)
     return rows;
 }
 
-// A small song: two notes in voice 1, a slot and a melody.
+// The marked lines of every list with check marks: the three voices and the noise.
+std::vector<std::vector<int>> Marks(const Document& doc)
+{
+    std::vector<std::vector<int>> marks;
+    for (const LineList& l : doc.voices)
+        marks.push_back(l.markedLines());
+    marks.push_back(doc.noise.markedLines());
+    return marks;
+}
+
+void MarkLines(LineList& list, int first, int count)
+{
+    for (int i = first; i < first + count; ++i)
+        list.setMark(i, true);
+}
+
+// A small song: two notes in voice 1, the first marked, a marked note in voice 2, a slot and a
+// melody.
 void FillSong(Document& doc)
 {
     doc.voices[0].assign({"O4:NO:DO  -0", "*", "*", "*", "O5:CR:RE  -3", "*", "-"});
     doc.voices[1].assign({"O2:BL:LA  -a", "*", "*", "*", "*", "*", "*", "*", "-"});
+    MarkLines(doc.voices[0], 0, 4);
+    MarkLines(doc.voices[1], 0, 8);
     doc.patterns[0].assign({"O4:DC:MI  -0", "-"});
     doc.melody[0].assign({"V1P1", "V1P1"});
     doc.melody[1].assign({"-"});
@@ -95,11 +114,13 @@ TEST(History, EveryCommandIsUndoneAndRedoneExactly)
         History history(doc);
         const auto before = SavedLists(doc);
         const auto selectedBefore = Selections(doc);
+        const auto marksBefore = Marks(doc);
         history.begin(c.name);
         c.run(doc);
         history.end();
         const auto after = SavedLists(doc);
         const auto selectedAfter = Selections(doc);
+        const auto marksAfter = Marks(doc);
         ASSERT_NE(before, after);
         ASSERT_TRUE(history.canUndo());
         EXPECT_EQ(history.undoName(), c.name);
@@ -108,15 +129,45 @@ TEST(History, EveryCommandIsUndoneAndRedoneExactly)
         history.undo();
         EXPECT_EQ(SavedLists(doc), before);
         EXPECT_EQ(Selections(doc), selectedBefore); // where the user was before the command
+        EXPECT_EQ(Marks(doc), marksBefore);         // the lines come back with their marks
         EXPECT_FALSE(history.modified());
         EXPECT_EQ(history.redoName(), c.name);
         history.redo();
         EXPECT_EQ(SavedLists(doc), after);
         EXPECT_EQ(Selections(doc), selectedAfter); // where the command left it
+        EXPECT_EQ(Marks(doc), marksAfter);
         history.undo();
         EXPECT_EQ(SavedLists(doc), before);
+        EXPECT_EQ(Marks(doc), marksBefore);
         EXPECT_EQ(doc.clipboard.lines(), Texts{"O3:DC:SI  -1"}); // not part of the song
     }
+}
+
+// Undo gives the lines it brings back the marks they had when they went; the marks of the other
+// lines stay as the user set them since, wherever the lines moved.
+TEST(History, UndoBringsTheLinesBackWithTheirMarks)
+{
+    Document doc;
+    LineList& voice = doc.voices[0];
+    voice.assign({"O4:NO:DO  -0", "*", "*", "*", "O4:NO:RE  -0", "*", "*", "*", "O4:CR:MI  -0", "*", "-"});
+    History history(doc);
+    MarkLines(voice, 0, 4);
+    // One step of two changes: a line put before the marked DO, then DO taken out.
+    history.begin("deux changements");
+    voice.insert(0, "O4:DC:FA  -0");
+    voice.removeRange(1, 4);
+    history.end();
+    ASSERT_EQ(voice.at(1), "O4:NO:RE  -0");
+    MarkLines(voice, 5, 2); // MI, marked after the step
+    history.undo();
+    EXPECT_EQ(voice.lines().front(), "O4:NO:DO  -0");
+    EXPECT_EQ(voice.markedLines(), (std::vector<int>{0, 1, 2, 3, 8, 9}));
+    // Unmarked before the redo takes DO again: its undo brings it back unmarked.
+    voice.setMark(0, false);
+    history.redo();
+    EXPECT_EQ(voice.markedLines(), (std::vector<int>{5, 6}));
+    history.undo();
+    EXPECT_EQ(voice.markedLines(), (std::vector<int>{1, 2, 3, 8, 9}));
 }
 
 TEST(History, StepsSavedStateAndChangesOutsideACommand)

@@ -1199,6 +1199,34 @@ TEST_F(Window, UndoRedoAndTheTitle)
     EXPECT_EQ(record.questions, std::vector<QString>{"chanson.mus"}); // it asked before loading
 }
 
+// "Tout Effacer" taken back gives the notes their check marks, drawn in their boxes, and the
+// voice lists their selected lines.
+TEST_F(Window, UndoOfToutEffacerBringsTheMarksAndSelectionsBack)
+{
+    LoadSong("VOIX1:\r\nO4:NO:DO  -0\r\n*\r\n*\r\n*\r\nO4:CR:RE  -0\r\n*\r\n-\r\n"
+             "VOIX2:\r\nO5:DC:MI  -0\r\nO5:DC:FA  -0\r\n-\r\n");
+    ClickBox(Voice(0), 0);
+    ClickBox(Voice(1), 1);
+    Click(Voice(0), 4);
+    const std::vector<bool> marks1{true, true, true, true, false, false, false}, marks2{false, true, false};
+    ASSERT_EQ(Marks(0), marks1);
+    ASSERT_EQ(Marks(1), marks2);
+    const std::vector<int> selected1 = PaintedSelection(Voice(0)), selected2 = PaintedSelection(Voice(1));
+    ASSERT_EQ(selected1, std::vector<int>{4});
+
+    Press(W<QToolButton>("SpeedButton3")); // Nouveau
+    ASSERT_EQ(doc().voices[0].lines(), Texts{"-"});
+    Key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Marks(0), marks1);
+    EXPECT_EQ(Marks(1), marks2);
+    for (int row = 0; row < 7; ++row)
+        EXPECT_EQ(Voice(0)->model()->index(row, 0).data(Qt::CheckStateRole).toInt(),
+                  marks1[static_cast<std::size_t>(row)] ? Qt::Checked : Qt::Unchecked)
+            << row;
+    EXPECT_EQ(PaintedSelection(Voice(0)), selected1);
+    EXPECT_EQ(PaintedSelection(Voice(1)), selected2);
+}
+
 TEST_F(Window, UnsavedWorkIsNeverLostWithoutAQuestion)
 {
     using Choice = FormServices::SaveChoice;

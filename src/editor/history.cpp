@@ -1,5 +1,6 @@
 #include "history.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace sonorak {
@@ -56,6 +57,11 @@ void History::begin(std::string name)
     m_open = Step();
     m_open.name = std::move(name);
     m_openSelections = selections();
+    m_openMarks.clear();
+    forEachSavedList(std::as_const(m_doc), [this](const LineList& list) {
+        if (list.checkable())
+            m_openMarks.push_back(OpenMarks{&list, list.markedLines()});
+    });
     m_openFile = m_doc.fileName;
     m_openEnding = m_doc.ending;
     m_openTempo = m_doc.tempo;
@@ -128,14 +134,46 @@ void History::spliced(LineList& list, int first, int count, std::vector<std::str
         m_saved = kNever;
         return;
     }
-    m_open.splices.push_back(Splice{&list, first, count, std::move(replaced)});
+    std::vector<int> marks = marksReplaced(list, first, count, static_cast<int>(replaced.size()));
+    m_open.splices.push_back(Splice{&list, first, count, std::move(replaced), std::move(marks)});
 }
 
+// Which of the `replaced` lines from `first` on were marked before the open step changed them
+// (the list itself no longer knows), by their place among them; the marks below move by the
+// lines the change added or took.
+std::vector<int> History::marksReplaced(const LineList& list, int first, int count, int replaced)
+{
+    std::vector<int> marks;
+    for (OpenMarks& open : m_openMarks) {
+        if (open.list != &list)
+            continue;
+        std::vector<int>& marked = open.marked;
+        const auto from = std::lower_bound(marked.begin(), marked.end(), first);
+        const auto to = std::lower_bound(from, marked.end(), first + replaced);
+        for (auto mark = from; mark != to; ++mark)
+            marks.push_back(*mark - first);
+        for (auto mark = to; mark != marked.end(); ++mark)
+            *mark += count - replaced;
+        marked.erase(from, to);
+    }
+    return marks;
+}
+
+// Puts the splice's lines back with their marks, and keeps in it the lines and marks it takes out.
 void History::swap(Splice& splice)
 {
+    LineList& list = *splice.list;
+    std::vector<int> marks;
+    if (list.checkable())
+        for (int i = 0; i < splice.count; ++i)
+            if (list.mark(splice.first + i))
+                marks.push_back(i);
     const int count = static_cast<int>(splice.lines.size());
-    splice.list->swapRange(splice.first, splice.count, splice.lines);
+    list.swapRange(splice.first, splice.count, splice.lines);
     splice.count = count;
+    for (const int mark : splice.marks)
+        list.setMark(splice.first + mark, true);
+    splice.marks = std::move(marks);
 }
 
 const std::string& History::undoName() const
@@ -203,7 +241,7 @@ std::size_t History::memoryBytes() const
         if (step.tempo)
             bytes += sizeof(TempoChange);
         for (const Splice& splice : step.splices) {
-            bytes += splice.lines.capacity() * sizeof(std::string);
+            bytes += splice.lines.capacity() * sizeof(std::string) + splice.marks.capacity() * sizeof(int);
             for (const std::string& line : splice.lines)
                 if (line.capacity() > std::string().capacity()) // beyond the string's own buffer
                     bytes += line.capacity() + 1;

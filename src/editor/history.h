@@ -4,7 +4,9 @@
 // a step set with them (an import's). Each command is one step; a step
 // keeps only the lines its changes replaced, so a note entry costs its own four lines however
 // long the song is. Undo puts the selections back where they were before the command; redo
-// puts them where the command left them.
+// puts them where the command left them. The lines a change takes out of a voice list keep their
+// check marks: undo brings them back marked as they were, redo as they were when undo took them,
+// and the marks of the lines the step did not touch stay as the user left them.
 #include "document.h"
 
 #include <cstddef>
@@ -51,6 +53,13 @@ private:
         int first;
         int count;                       // lines of the list that the change put there
         std::vector<std::string> lines;  // the lines they replaced
+        std::vector<int> marks;          // the marked ones among `lines`, by their place there
+    };
+    // The marked lines of a list with check marks as they stood when the open step began, moved
+    // along by each of its changes; a change's own lines enter unmarked.
+    struct OpenMarks {
+        const LineList* list;
+        std::vector<int> marked;
     };
     // The selection of one saved list (by its place in song-file order) around a step: only the
     // lists the step changed or moved the selection of.
@@ -78,6 +87,7 @@ private:
     };
 
     static bool rewritesNothing(const std::vector<Splice>& splices);
+    std::vector<int> marksReplaced(const LineList& list, int first, int count, int replaced);
     void spliced(LineList& list, int first, int count, std::vector<std::string> replaced) override;
     static void swap(Splice& splice);
     std::vector<int> selections() const;
@@ -88,6 +98,7 @@ private:
     std::size_t m_done = 0;       // steps [0, m_done) are in effect
     Step m_open;
     std::vector<int> m_openSelections; // every saved list's selection when the open step began
+    std::vector<OpenMarks> m_openMarks;
     std::string m_openFile;
     MelodyEnding m_openEnding;
     Tempo m_openTempo;
