@@ -69,6 +69,38 @@ TEST(TextFile, SplitLines)
     EXPECT_EQ(JoinLines({"a", ""}), "a\r\n\r\n");
 }
 
+// The breaks are found eight bytes at a time: every place of a CR, an LF, a CR LF split across
+// two words or a NUL, against a byte-by-byte reading of the same text.
+TEST(TextFile, SplitLinesAtEveryPlaceOfAWord)
+{
+    const auto byteByByte = [](std::string_view text) {
+        text = text.substr(0, text.find('\0'));
+        Texts lines;
+        std::size_t p = 0;
+        while (p < text.size()) {
+            const std::size_t q = std::min(text.find_first_of("\r\n", p), text.size());
+            lines.emplace_back(text.substr(p, q - p));
+            if (q == text.size())
+                break;
+            p = q + 1 + (text[q] == '\r' && q + 1 < text.size() && text[q + 1] == '\n');
+        }
+        return lines;
+    };
+    const char alphabet[] = {'a', '\r', '\n', '\0', '\x8d', '\x8a', '\x0e'};
+    std::uint32_t seed = 12345;
+    for (int run = 0; run < 4000; ++run) {
+        std::string text(static_cast<std::size_t>(run % 41), 'a');
+        for (char& c : text) {
+            seed = seed * 1103515245u + 12345u;
+            const unsigned pick = (seed >> 16) % 16;
+            c = pick < sizeof alphabet ? alphabet[pick] : 'b';
+        }
+        if (::testing::Test::HasFailure())
+            break;
+        EXPECT_EQ(SplitLines(text), byteByByte(text)) << ::testing::PrintToString(text);
+    }
+}
+
 TEST(TextFile, DefaultExtension)
 {
     EXPECT_EQ(WithDefaultExtension("/x/tune", ".mus"), "/x/tune.mus");

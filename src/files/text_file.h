@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,24 +17,75 @@ class OutputFile;
 
 namespace sonorak {
 
-// Calls `take` with each line of `text` in order, by the rules of SplitLines.
+namespace detail {
+
+// The high bit of each byte of `word` that is zero, and of no other byte.
+inline std::uint64_t ZeroBytes(std::uint64_t word)
+{
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+// The high bit of each byte of `word` equal to `c`.
+inline std::uint64_t BytesEqual(std::uint64_t word, char c)
+{
+    return ZeroBytes(word ^ (0x0101010101010101u * static_cast<unsigned char>(c)));
+}
+
+// The eight bytes at `p` as a word whose least significant byte is the first.
+inline std::uint64_t LoadWord(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
+} // namespace detail
+
+// Calls `take` with each line of `text` in order, by the rules of SplitLines: the text ends at
+// its first NUL byte. One pass, eight bytes at a time: each word gives the places of all its
+// line ends at once (an LF, a NUL, a CR but the one of a CR LF), so a line costs a few
+// instructions however short it is.
 template <typename Take>
 void ForEachLine(std::string_view text, Take take)
 {
-    text = text.substr(0, text.find('\0'));
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* q = p;
-        while (q < end && *q != '\r' && *q != '\n')
-            ++q;
-        take(std::string_view(p, static_cast<std::size_t>(q - p)));
-        if (q == end)
-            break;
-        p = q + 1;
-        if (*q == '\r' && p < end && *p == '\n')
-            ++p;
+    const char* const begin = text.data();
+    const std::size_t size = text.size();
+    std::size_t line = 0; // where the current line starts
+    for (std::size_t at = 0; at < size; at += 8) {
+        char tail[8];
+        const char* bytes = begin + at;
+        const bool last = size - at <= 8;
+        if (size - at < 8) { // the last bytes, padded with bytes that end nothing
+            std::memset(tail, 'x', sizeof tail);
+            bytes = static_cast<const char*>(std::memcpy(tail, bytes, size - at));
+        }
+        const std::uint64_t word = detail::LoadWord(bytes);
+        const std::uint64_t lf = detail::BytesEqual(word, '\n');
+        // An LF just past the word, after a CR that ends it: the CR is the start of a CR LF.
+        const std::uint64_t nextLf = !last && begin[at + 8] == '\n' ? std::uint64_t{1} << 63 : 0;
+        const std::uint64_t cr = detail::BytesEqual(word, '\r') & ~((lf >> 8) | nextLf);
+        for (std::uint64_t ends = detail::ZeroBytes(word) | lf | cr; ends != 0; ends &= ends - 1) {
+            const std::size_t b = at + static_cast<std::size_t>(__builtin_ctzll(ends)) / 8;
+            switch (begin[b]) {
+            case '\0':
+                if (line < b)
+                    take(std::string_view(begin + line, b - line));
+                return;
+            case '\n': // the CR of a CR LF, when there is one, is the line's and not a break
+                take(std::string_view(begin + line, b - line - (b > line && begin[b - 1] == '\r')));
+                break;
+            default:
+                take(std::string_view(begin + line, b - line));
+            }
+            line = b + 1;
+        }
     }
+    if (line < size)
+        take(std::string_view(begin + line, size - line));
 }
 
 // The lines of a text; a break at the very end makes no empty last line.
