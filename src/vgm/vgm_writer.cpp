@@ -22,11 +22,12 @@ namespace {
 // stream bytes; a noise note also needs its noise control, written when it changes.
 struct NoteEvent {
     std::array<std::uint8_t, 6> bytes{};
-    std::size_t size = 0;
+    std::uint8_t size = 0;
+    bool plain = true;      // no noise control, sweep or glide: its bytes are all it writes
     int control = -1;       // the noise control, for a noise note
+    int period = 0;
     AttenuationSweep sweep; // its instrument's, from the attenuation written
     const Instrument* instrument = nullptr; // for a tone note's glissando
-    int period = 0;
     const std::uint8_t* data() const { return bytes.data(); }
 };
 
@@ -49,6 +50,7 @@ NoteEvent noteEvent(const std::string& whole, int voice)
             throw InvalidLineError(whole);
         event.bytes = {kVgmPsgWrite, chip::AttenuationLatch(voice, attenuation)};
         event.size = 2;
+        event.plain = false;
         return event;
     }
     const int period = TonePeriod(note.name, note.octave);
@@ -59,6 +61,7 @@ NoteEvent noteEvent(const std::string& whole, int voice)
     event.size = 6;
     event.instrument = instrument;
     event.period = period;
+    event.plain = event.sweep.changes == 0 && event.sweep.silentAt == 0 && instrument->periodStep == 0;
     return event;
 }
 
@@ -125,13 +128,15 @@ public:
                 m_firstBad[static_cast<std::size_t>(t)] = events.size();
             }
     }
-    // Event `index` of track `track`, played by `voice`; only events before firstBad(track).
-    const NoteEvent& event(int track, std::size_t index, int voice) const
+    // The events of `track`, played by `voice`: event i is distinct()[indices(track, voice)[i]],
+    // for the events before firstBad(track).
+    const std::uint32_t* indices(int track, int voice) const
     {
         assert(m_voice[static_cast<std::size_t>(track)] == voice);
         (void)voice;
-        return m_distinct[m_events[static_cast<std::size_t>(track)][index]];
+        return m_events[static_cast<std::size_t>(track)].data();
     }
+    const NoteEvent* distinct() const { return m_distinct.data(); }
     // The index of the first event of `track` that cannot be rendered; its event count when
     // every one can.
     std::size_t firstBad(int track) const { return m_firstBad[static_cast<std::size_t>(track)]; }
@@ -206,9 +211,9 @@ private:
 
 namespace {
 
-// Whether the score renders as a wait block a line and note events between, as it always has:
-// no exact tempo, no noise, no instrument. Everything else is written frame by frame.
-bool linesApart(const Score& score, const Tempo& tempo)
+// Whether the score holds plain notes only: no exact tempo, no noise, no instrument. Every byte of
+// its stream is then known from its note events, each of six bytes, and its frames.
+bool plainNotes(const Score& score, const Tempo& tempo)
 {
     if (tempo.exact)
         return false;
@@ -230,33 +235,101 @@ std::uint64_t eventFrame(std::uint64_t step, const Tempo& tempo, std::uint64_t s
     return tempo.exact ? LineStartFrame(step, tempo) : (step + 1) * stepFrames;
 }
 
+// The frames of a step without the exact tempo; the tempo is checked only when there is a step.
+std::uint64_t stepFramesOf(const Score& score, const Tempo& tempo)
+{
+    if (tempo.exact)
+        return 0;
+    for (const Score::Segment& segment : score.segments())
+        if (segment.steps > 0)
+            return static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L));
+    return 0;
+}
+
 std::uint64_t segmentFrames(const Score::Segment& segment, const Tempo& tempo, std::uint64_t stepFrames)
 {
     return tempo.exact ? LineStartFrame(segment.steps, tempo) : segment.steps * stepFrames;
 }
 
-// One voice of one segment, frame by frame: its note events, the attenuation steps of their
-// instruments (cut by the next note, as the BIOS loads it), and with an exact tempo the silence
-// when the track ends, as the end byte gives it.
+// Where the writes of a rendering go: into the stream, or only counted when there is none.
+class StreamOut {
+public:
+    StreamOut(Buffered* stream, bool pal) : m_stream(stream), m_wait(VgmFrameWait(pal)) {}
+    void put(const std::uint8_t* data, std::size_t size)
+    {
+        if (m_stream)
+            m_stream->put(data, size);
+        else
+            bytes += size;
+    }
+    // One chip write.
+    void write(std::uint8_t byte)
+    {
+        const std::uint8_t command[] = {kVgmPsgWrite, byte};
+        put(command, sizeof command);
+    }
+    void wait(std::uint64_t count)
+    {
+        if (m_stream) {
+            m_stream->repeat(m_wait, count);
+        } else {
+            frames += count;
+            bytes += count;
+        }
+    }
+    std::uint64_t frames = 0, bytes = 0;
+
+private:
+    Buffered* m_stream;
+    std::uint8_t m_wait;
+};
+
+// One voice of one segment at a time, frame by frame: its note events, the attenuation steps of
+// their instruments (cut by the next note, as the BIOS loads it), and with an exact tempo the
+// silence when the track ends, as the end byte gives it.
 class VoiceWalk {
 public:
-    VoiceWalk(const Score& score, const ScoreEvents& events, int track, int voice, const Tempo& tempo,
-              std::uint64_t stepFrames, std::uint64_t segmentFrames)
-        : m_track(track < 0 ? nullptr : &score.tracks()[static_cast<std::size_t>(track)]), m_events(events),
-          m_trackIndex(track), m_voice(voice), m_tempo(tempo), m_stepFrames(stepFrames), m_segmentFrames(segmentFrames),
-          m_ended(track < 0)
+    VoiceWalk(const Score& score, const ScoreEvents& events, int voice, const Tempo& tempo, std::uint64_t stepFrames)
+        : m_score(score), m_events(events), m_voice(voice), m_tempo(tempo), m_stepFrames(stepFrames)
     {
     }
-    // The frame of the voice's next write; UINT64_MAX when it has none left.
-    std::uint64_t nextFrame() const
+    // Starts track `track` of a segment of `segmentFrames` frames.
+    void begin(int track, std::uint64_t segmentFrames)
     {
-        if (m_ended)
-            return UINT64_MAX;
-        std::uint64_t frame = UINT64_MAX;
-        if (m_next < m_track->eventSteps.size())
-            frame = eventFrame(m_track->eventSteps[m_next], m_tempo, m_stepFrames);
-        else if (m_tempo.exact)
-            frame = LineStartFrame(m_track->steps, m_tempo);
+        const Score::Track& played = m_score.tracks()[static_cast<std::size_t>(track)];
+        m_steps = played.eventSteps.data();
+        m_eventIndices = m_events.indices(track, m_voice);
+        m_stepsEnd = m_steps + played.eventSteps.size();
+        m_next = 0;
+        m_segmentFrames = segmentFrames;
+        m_effects = false;
+        m_endFrame = m_tempo.exact ? LineStartFrame(played.steps, m_tempo) : UINT64_MAX;
+        m_noteFrame = m_nextFrame = noteFrame();
+    }
+    // The frame of the voice's next write; UINT64_MAX when it has none left.
+    std::uint64_t nextFrame() const { return m_nextFrame; }
+    // The step of the voice's next note; UINT64_MAX when it has none left.
+    std::uint64_t nextStep() const { return m_steps + m_next < m_stepsEnd ? m_steps[m_next] : UINT64_MAX; }
+    // Writes what falls on `frame`.
+    void write(std::uint64_t frame, int& noiseControl, StreamOut& out)
+    {
+        if (m_noteFrame == frame)
+            writeNote(frame, noiseControl, out);
+        else
+            writeEffect(frame, out);
+        m_nextFrame = m_effects ? effectFrame() : m_noteFrame;
+    }
+
+private:
+    // The frame of the next note, else of the track's end with an exact tempo; UINT64_MAX for none.
+    std::uint64_t noteFrame() const
+    {
+        return m_steps + m_next < m_stepsEnd ? eventFrame(m_steps[m_next], m_tempo, m_stepFrames) : m_endFrame;
+    }
+    // The next note's frame or an earlier one of the sweep, the decay's end or the glide.
+    std::uint64_t effectFrame() const
+    {
+        std::uint64_t frame = m_noteFrame;
         if (m_sweep.changes > 0)
             frame = std::min(frame, m_sweepFrame);
         if (m_silentFrame > 0)
@@ -265,72 +338,72 @@ public:
             frame = std::min(frame, m_glideFrame);
         return frame;
     }
-    // Writes what falls on `frame`.
-    template <typename Put>
-    void write(std::uint64_t frame, int& noiseControl, Put put)
+    // A note cuts what the one before still had to write.
+    void writeNote(std::uint64_t frame, int& noiseControl, StreamOut& out)
     {
-        const bool note = m_next < m_track->eventSteps.size() &&
-                          eventFrame(m_track->eventSteps[m_next], m_tempo, m_stepFrames) == frame;
-        const bool end = !note && m_next >= m_track->eventSteps.size() && m_tempo.exact &&
-                         LineStartFrame(m_track->steps, m_tempo) == frame;
-        if (note || end) {
-            m_sweep.changes = 0;
-            m_silentFrame = 0;
-            m_glide.changes = 0;
-        } else if (m_glide.changes > 0 && m_glideFrame == frame) {
+        m_effects = false;
+        if (m_steps + m_next >= m_stepsEnd) { // the end of the track
+            out.write(chip::AttenuationLatch(m_voice, chip::kSilent));
+            m_endFrame = m_noteFrame = UINT64_MAX;
+            return;
+        }
+        const NoteEvent& event = m_events.distinct()[m_eventIndices[m_next++]];
+        m_noteFrame = noteFrame();
+        out.put(event.data(), event.size);
+        if (event.plain)
+            return;
+        if (event.control >= 0 && event.control != noiseControl) {
+            // Written only when it changes, as the BIOS does: each write restarts the noise.
+            noiseControl = event.control;
+            out.write(chip::NoiseLatch(noiseControl));
+        }
+        m_effects = true;
+        m_sweep = event.sweep;
+        m_attenuation = event.sweep.start;
+        m_sweepFrame = frame + static_cast<std::uint64_t>(m_sweep.period);
+        m_silentFrame = m_sweep.silentAt > 0 ? frame + static_cast<std::uint64_t>(m_sweep.silentAt) : 0;
+        m_glide.changes = 0;
+        // A glissando lasts what the note lasts, up to the next note or the end.
+        if (event.instrument) {
+            const std::uint64_t until = effectFrame();
+            const std::uint64_t length = (until == UINT64_MAX ? m_segmentFrames : until) - frame;
+            m_glide = GlideOf(*event.instrument, event.period, length);
+            m_period = event.period;
+            m_glideFrame = frame + static_cast<std::uint64_t>(m_glide.every);
+        }
+    }
+    void writeEffect(std::uint64_t frame, StreamOut& out)
+    {
+        if (m_glide.changes > 0 && m_glideFrame == frame) {
             m_period += m_glide.step;
             --m_glide.changes;
             m_glideFrame += static_cast<std::uint64_t>(m_glide.every);
-            put({kVgmPsgWrite, chip::PeriodLatch(m_voice, m_period), kVgmPsgWrite, chip::PeriodData(m_period)});
-            return;
+            out.write(chip::PeriodLatch(m_voice, m_period));
+            out.write(chip::PeriodData(m_period));
         } else if (m_sweep.changes > 0 && m_sweepFrame == frame) {
             m_attenuation += m_sweep.step;
             --m_sweep.changes;
             m_sweepFrame += static_cast<std::uint64_t>(m_sweep.period);
-            put({kVgmPsgWrite, chip::AttenuationLatch(m_voice, m_attenuation)});
-            return;
+            out.write(chip::AttenuationLatch(m_voice, m_attenuation));
         } else if (m_silentFrame == frame) {
             // A decay that stops short of 15: the note ends there, as its sound data ends it.
             m_silentFrame = 0;
-            put({kVgmPsgWrite, chip::AttenuationLatch(m_voice, chip::kSilent)});
-            return;
-        }
-        if (end) {
-            put({kVgmPsgWrite, chip::AttenuationLatch(m_voice, chip::kSilent)});
-            m_ended = true;
-        } else if (note) {
-            const NoteEvent& event = m_events.event(m_trackIndex, m_next++, m_voice);
-            put(std::basic_string<std::uint8_t>(event.data(), event.size));
-            if (event.control >= 0 && event.control != noiseControl) {
-                // Written only when it changes, as the BIOS does: each write restarts the noise.
-                noiseControl = event.control;
-                put({kVgmPsgWrite, chip::NoiseLatch(noiseControl)});
-            }
-            m_sweep = event.sweep;
-            m_attenuation = event.sweep.start;
-            m_sweepFrame = frame + static_cast<std::uint64_t>(m_sweep.period);
-            m_silentFrame = m_sweep.silentAt > 0 ? frame + static_cast<std::uint64_t>(m_sweep.silentAt) : 0;
-            // A glissando lasts what the note lasts, up to the next note or the end.
-            if (event.instrument) {
-                const std::uint64_t until = nextFrame();
-                const std::uint64_t length = (until == UINT64_MAX ? m_segmentFrames : until) - frame;
-                m_glide = GlideOf(*event.instrument, event.period, length);
-                m_period = event.period;
-                m_glideFrame = frame + static_cast<std::uint64_t>(m_glide.every);
-            }
+            out.write(chip::AttenuationLatch(m_voice, chip::kSilent));
         }
     }
 
-private:
-    const Score::Track* m_track;
+    const Score& m_score;
     const ScoreEvents& m_events;
-    int m_trackIndex;
     int m_voice;
     const Tempo& m_tempo;
     std::uint64_t m_stepFrames;
-    std::uint64_t m_segmentFrames;
-    bool m_ended;
+    const std::uint32_t* m_steps = nullptr; // the steps of the track's note events ...
+    const std::uint32_t* m_eventIndices = nullptr; // ... and their events in m_events.distinct()
+    const std::uint32_t* m_stepsEnd = nullptr;
     std::size_t m_next = 0;
+    std::uint64_t m_segmentFrames = 0;
+    std::uint64_t m_nextFrame = UINT64_MAX, m_noteFrame = UINT64_MAX, m_endFrame = UINT64_MAX;
+    bool m_effects = false; // a sweep, a decay's end or a glide may still write
     AttenuationSweep m_sweep;
     int m_attenuation = 0;
     std::uint64_t m_sweepFrame = 0;
@@ -357,193 +430,143 @@ int loopSegment(const Score& score, const Tempo& tempo, std::uint64_t stepFrames
     return -1;
 }
 
-// The stream after the header, frame by frame, into `stream`, or only counted when it is null.
-// With an exact tempo it opens with the four writes of the console's SOUND_INIT.
+// The stream after the header, frame by frame, into `stream`; counted instead when it is null
+// (the count stays empty while it writes). With an exact tempo it opens with the four writes of
+// the console's SOUND_INIT.
 FrameCount writeFrames(const Score& score, const ScoreEvents& events, const Tempo& tempo, Buffered* stream)
 {
+    StreamOut out(stream, tempo.pal);
     FrameCount count;
-    auto put = [&](const std::basic_string<std::uint8_t>& bytes) {
-        count.bytes += bytes.size();
-        if (stream)
-            stream->put(bytes.data(), bytes.size());
-    };
-    const std::uint8_t wait = VgmFrameWait(tempo.pal);
-    auto waitFor = [&](std::uint64_t frames) {
-        count.frames += frames;
-        count.bytes += frames;
-        if (stream)
-            stream->repeat(wait, frames);
-    };
     if (tempo.exact)
         for (const std::uint8_t off : chip::kAllOff)
-            put({kVgmPsgWrite, off});
-    const std::uint64_t stepFrames = tempo.exact ? 0 : static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L));
+            out.write(off);
+    const std::uint64_t stepFrames = stepFramesOf(score, tempo);
     int noiseControl = -1;
     const int loop = loopSegment(score, tempo, stepFrames);
+    const bool stepByStep = stepFrames == 0 && plainNotes(score, tempo);
+    std::array<VoiceWalk, kVoiceLists> voices{{{score, events, 0, tempo, stepFrames},
+                                               {score, events, 1, tempo, stepFrames},
+                                               {score, events, 2, tempo, stepFrames},
+                                               {score, events, 3, tempo, stepFrames}}};
     for (const Score::Segment& segment : score.segments()) {
         // A player goes on at the loop point with the chip as the end left it, as if the loop's
         // rows came after the last: each write there holds whatever came before, but for the
         // noise control, written only when it changes. The next noise note writes its own.
         if (&segment - score.segments().data() == loop) {
-            count.loopAt = kVgmHeaderSize + count.bytes;
-            count.loopFrame = count.frames;
+            count.loopAt = kVgmHeaderSize + out.bytes;
+            count.loopFrame = out.frames;
             noiseControl = -1;
         }
         const std::uint64_t length = segmentFrames(segment, tempo, stepFrames);
-        std::vector<VoiceWalk> voices;
-        for (int v = 0; v < kVoiceLists; ++v) {
-            const int t = segment.tracks[static_cast<std::size_t>(v)];
-            voices.emplace_back(score, events, t, v, tempo, stepFrames, length);
-        }
-        std::uint64_t waited = 0;
-        for (;;) {
-            std::uint64_t frame = UINT64_MAX;
-            for (const VoiceWalk& voice : voices)
+        // The voices that play a track in this segment, in voice order.
+        std::array<VoiceWalk*, kVoiceLists> playing{};
+        std::size_t playingCount = 0;
+        std::uint64_t frame = UINT64_MAX;
+        for (int v = 0; v < kVoiceLists; ++v)
+            if (const int t = segment.tracks[static_cast<std::size_t>(v)]; t >= 0) {
+                VoiceWalk& voice = voices[static_cast<std::size_t>(v)];
+                voice.begin(t, length);
+                playing[playingCount++] = &voice;
                 frame = std::min(frame, voice.nextFrame());
-            if (frame > length) // what comes later belongs to no frame of the segment
-                break;
-            waitFor(frame - waited);
+            }
+        std::uint64_t waited = 0;
+        // Each pass writes one thing of each voice that has one on the frame; the next pass is
+        // at the earliest frame left, which may be the same one.
+        while (frame <= length) { // what comes later belongs to no frame of the segment
+            out.wait(frame - waited);
             waited = frame;
-            for (VoiceWalk& voice : voices)
-                if (voice.nextFrame() == frame)
-                    voice.write(frame, noiseControl, put);
+            // Plain notes are written step by step: when a step lasts no frame, the notes of a
+            // step still come after those of the steps before it.
+            std::uint64_t step = UINT64_MAX;
+            if (stepByStep)
+                for (std::size_t i = 0; i < playingCount; ++i)
+                    step = std::min(step, playing[i]->nextStep());
+            std::uint64_t next = UINT64_MAX;
+            for (std::size_t i = 0; i < playingCount; ++i) {
+                VoiceWalk& voice = *playing[i];
+                if (voice.nextFrame() == frame && (!stepByStep || voice.nextStep() == step))
+                    voice.write(frame, noiseControl, out);
+                next = std::min(next, voice.nextFrame());
+            }
+            frame = next;
         }
-        waitFor(length - waited);
+        out.wait(length - waited);
     }
+    count.frames = out.frames;
+    count.bytes = out.bytes;
     return count;
 }
 
-// The size of a rendering written frame by frame: its frames counted first, so that an endless
-// length is refused before the stream is walked to count its bytes.
-RenderingSize checkFrames(const Score& score, const ScoreEvents& events, const Tempo& tempo)
+// The size of the rendering of `score`, its lines checked: CheckRendering with the events read.
+// The frames, and the bytes known from them and from the plain notes, are counted before a line
+// is read, so that an endless length is refused first; only a stream of more than plain notes
+// (the writes of sweeps, glides, decays, the noise's control and the exact tempo's silences) is
+// walked to count its bytes.
+RenderingSize checkRendering(const Score& score, const ScoreEvents& events, const Tempo& tempo)
 {
     RenderingSize size;
-    const std::uint64_t stepFrames = tempo.exact || score.segments().empty()
-                                         ? 0 : static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L));
-    long double frames = 0;
-    for (const Score::Segment& segment : score.segments()) {
+    for (const Score::Segment& segment : score.segments())
         size.steps += segment.steps;
-        frames += static_cast<long double>(segmentFrames(segment, tempo, stepFrames));
+    const bool plain = plainNotes(score, tempo);
+    const std::uint64_t stepFrames = stepFramesOf(score, tempo);
+    const int loop = loopSegment(score, tempo, stepFrames);
+    // Every figure stays far below 2^64 before it is compared: steps below 2^62, frames a step
+    // below 2^5; with the exact tempo, frames below 2^62 too.
+    std::uint64_t frames = 0, notes = 0, loopFrames = 0, loopNotes = 0;
+    for (const Score::Segment& segment : score.segments()) {
+        if (&segment - score.segments().data() == loop) {
+            loopFrames = frames;
+            loopNotes = notes;
+        }
+        frames += segmentFrames(segment, tempo, stepFrames);
+        if (plain)
+            for (const int t : segment.tracks)
+                if (t >= 0)
+                    notes += eventsIn(score.tracks()[static_cast<std::size_t>(t)], segment.steps);
     }
     const unsigned long long perWait = VgmFrameSamples(tempo.pal);
-    if (frames * perWait > kVgmLargest || kVgmHeaderSize + frames > kVgmLargest)
-        throw RenderingTooLongError(static_cast<unsigned long long>(frames * perWait),
-                                    static_cast<unsigned long long>(kVgmHeaderSize + frames));
+    const long double samples = static_cast<long double>(frames) * perWait;
+    const long double known = kVgmHeaderSize + static_cast<long double>(frames) + 6.0L * notes;
+    if (samples > kVgmLargest || known > kVgmLargest)
+        throw RenderingTooLongError(static_cast<unsigned long long>(samples), static_cast<unsigned long long>(known));
     checkLines(score, events);
-    const FrameCount count = writeFrames(score, events, tempo, nullptr);
-    if (count.frames * perWait > kVgmLargest || kVgmHeaderSize + count.bytes > kVgmLargest)
-        throw RenderingTooLongError(count.frames * perWait, kVgmHeaderSize + count.bytes);
-    size.samples = count.frames * perWait;
-    size.bytes = kVgmHeaderSize + count.bytes;
-    size.loopAt = count.loopAt;
-    size.loopSamples = count.loopAt ? (count.frames - count.loopFrame) * perWait : 0;
+    size.samples = frames * perWait;
+    if (plain) {
+        // Every note event sets its channel whole: the loop point needs no writes of its own.
+        size.bytes = kVgmHeaderSize + frames + 6 * notes;
+        if (loop >= 0) {
+            size.loopAt = kVgmHeaderSize + loopFrames + 6 * loopNotes;
+            size.loopSamples = (frames - loopFrames) * perWait;
+        }
+    } else {
+        const FrameCount count = writeFrames(score, events, tempo, nullptr);
+        if (kVgmHeaderSize + count.bytes > kVgmLargest)
+            throw RenderingTooLongError(size.samples, kVgmHeaderSize + count.bytes);
+        size.bytes = kVgmHeaderSize + count.bytes;
+        size.loopAt = count.loopAt;
+        size.loopSamples = count.loopAt ? (count.frames - count.loopFrame) * perWait : 0;
+    }
     size.bytes += size.loopAt ? 1 : 0; // the end command, where players turn back
     return size;
 }
 
-// The size of the rendering of `score`, its lines checked: CheckRendering with the events read.
-RenderingSize checkRendering(const Score& score, const ScoreEvents& events, const Tempo& tempo)
-{
-    if (!linesApart(score, tempo))
-        return checkFrames(score, events, tempo);
-    RenderingSize size;
-    for (const Score::Segment& segment : score.segments())
-        size.steps += segment.steps;
-    const std::uint64_t waits = size.steps > 0 ? static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L)) : 0;
-    std::uint64_t notes = 0;
-    for (const Score::Segment& segment : score.segments())
-        for (const int t : segment.tracks)
-            if (t >= 0)
-                notes += eventsIn(score.tracks()[static_cast<std::size_t>(t)], segment.steps);
-    // Every figure stays far below 2^64 before it is compared: steps below 2^62, waits below 2^5.
-    const unsigned long long perWait = VgmFrameSamples(tempo.pal);
-    const long double samples = static_cast<long double>(size.steps) * waits * perWait;
-    const long double bytes = kVgmHeaderSize + static_cast<long double>(size.steps) * waits + 6.0L * notes;
-    if (samples > kVgmLargest || bytes > kVgmLargest)
-        throw RenderingTooLongError(static_cast<unsigned long long>(samples), static_cast<unsigned long long>(bytes));
-    size.samples = size.steps * waits * perWait;
-    size.bytes = kVgmHeaderSize + size.steps * waits + 6 * notes;
-    checkLines(score, events);
-    if (const int loop = loopSegment(score, tempo, waits); loop >= 0) {
-        std::uint64_t steps = 0, before = 0;
-        for (int s = 0; s < loop; ++s) {
-            const Score::Segment& segment = score.segments()[static_cast<std::size_t>(s)];
-            steps += segment.steps;
-            for (const int t : segment.tracks)
-                if (t >= 0)
-                    before += eventsIn(score.tracks()[static_cast<std::size_t>(t)], segment.steps);
-        }
-        // Every note event sets its channel whole: the loop point needs no writes of its own.
-        size.loopAt = kVgmHeaderSize + steps * waits + 6 * before;
-        size.loopSamples = size.samples - steps * waits * perWait;
-        size.bytes += 1; // the end command, where players turn back
-    }
-    return size;
-}
-
-// A stream that loops ends with the end command, where a player goes back to the loop point;
-// one that does not ends with its last wait, as it always has.
-void endStream(const RenderingSize& size, Buffered& stream)
-{
-    if (size.loopAt) {
-        const std::uint8_t end = kVgmEnd;
-        stream.put(&end, 1);
-    }
-    stream.flush();
-}
-
-// Writes a checked score: nothing here can fail but the sink.
+// Writes a checked score: nothing here can fail but the sink. A stream that loops ends with the
+// end command, where a player goes back to the loop point; one that does not ends with its last
+// wait, as it always has.
 void writeScore(const Score& score, const ScoreEvents& events, const Tempo& tempo, const RenderingSize& size,
                 ByteSink& out)
 {
     VgmHeaderBytes header = VgmHeader(size.bytes, size.samples);
     if (size.loopAt)
         VgmSetLoop(header, size.loopAt, size.loopSamples);
-    if (!linesApart(score, tempo)) {
-        Buffered stream(out);
-        stream.put(header.data(), header.size());
-        writeFrames(score, events, tempo, &stream);
-        endStream(size, stream);
-        return;
-    }
-    const std::uint64_t waits = size.steps > 0 ? static_cast<std::uint64_t>(std::max(StepFrames(tempo), 0L)) : 0;
     Buffered stream(out);
     stream.put(header.data(), header.size());
-    const std::uint8_t wait = VgmFrameWait(tempo.pal);
-    for (const Score::Segment& segment : score.segments()) {
-        // Steps between note events are wait blocks only: written as one run.
-        std::array<std::size_t, kVoices> next{};
-        std::uint64_t waited = 0; // steps whose wait block is written
-        for (;;) {
-            std::uint64_t step = segment.steps;
-            for (int v = 0; v < kVoices; ++v) {
-                const int t = segment.tracks[static_cast<std::size_t>(v)];
-                if (t < 0)
-                    continue;
-                const auto& events = score.tracks()[static_cast<std::size_t>(t)].eventSteps;
-                if (next[static_cast<std::size_t>(v)] < events.size())
-                    step = std::min<std::uint64_t>(step, events[next[static_cast<std::size_t>(v)]]);
-            }
-            if (step >= segment.steps)
-                break;
-            stream.repeat(wait, (step + 1 - waited) * waits);
-            waited = step + 1;
-            for (int v = 0; v < kVoices; ++v) {
-                const int t = segment.tracks[static_cast<std::size_t>(v)];
-                if (t < 0)
-                    continue;
-                const Score::Track& track = score.tracks()[static_cast<std::size_t>(t)];
-                std::size_t& i = next[static_cast<std::size_t>(v)];
-                if (i < track.eventSteps.size() && track.eventSteps[i] == step) {
-                    const NoteEvent& event = events.event(t, i, v);
-                    stream.put(event.data(), event.size);
-                    ++i;
-                }
-            }
-        }
-        stream.repeat(wait, (segment.steps - waited) * waits);
+    writeFrames(score, events, tempo, &stream);
+    if (size.loopAt) {
+        const std::uint8_t end = kVgmEnd;
+        stream.put(&end, 1);
     }
-    endStream(size, stream);
+    stream.flush();
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 #pragma once
-// VGM 1.50 files for an SN76489 at 3,579,545 Hz. A song of plain notes is written as one wait
-// block and up to three note events a time step; with noise, instruments or "Tempo précis",
-// frame by frame, each line on the frame it starts and each step of an instrument's sweep on
-// its own frame.
+// VGM 1.50 files for an SN76489 at 3,579,545 Hz, written frame by frame: each note line on the
+// frame it sounds from (without "Tempo précis", after its step's wait block, as the editor has
+// always placed it), each step of an instrument's sweep or glide on its own frame.
 #include "files/text_file.h"
 #include "model/tempo.h"
 #include "score.h"
