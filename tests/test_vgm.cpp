@@ -147,6 +147,24 @@ TEST(VgmWriter, WaitsPerStep)
     }
 }
 
+// At 1,770 BPM and above a step lasts no frame: every line is written at the start, still step
+// after step, and a song without a step has no tempo to check, with or without noise.
+TEST(VgmWriter, StepsOfNoFrame)
+{
+    const Bytes file = test::RenderVoices(List({"O4:DC:DO  -0", "O4:DC:RE  -1"}), List({"-", "O4:DC:MI  -2"}), List({}),
+                                          Tempo{1800, false});
+    EXPECT_EQ(Stream(file), Bytes({0x50, 0x90, 0x50, 0x86, 0x50, 0x0D, 0x50, 0x91, 0x50, 0x8E, 0x50, 0x0B,
+                                   0x50, 0xB2, 0x50, 0xAA, 0x50, 0x0A}));
+    EXPECT_EQ(Read32(file, 0x18), 0u);
+    Document doc;
+    doc.tempo = Tempo{0, false};
+    doc.voices[0].assign({});
+    doc.noise.assign({"B1:DC:BLAN-3"});
+    MemorySink sink;
+    EXPECT_EQ(RenderPattern(doc, sink), 0u);
+    EXPECT_EQ(sink.bytes.size(), 64u);
+}
+
 TEST(VgmWriter, FailuresWriteNothing)
 {
     const test::TempDir tmp;
