@@ -588,6 +588,62 @@ TEST(VgmImport, HostileFilesAreRefusedWithTheirReason)
     }
 }
 
+// The import refuses a song too long as soon as no grid could make it short enough: it never
+// refuses one of the longest it takes. A note, then silence: the rows are 15 frames at most, and
+// a file as long as 100,000 of them is taken, half a frame more refused. Notes on every other frame
+// up to line 100,000, and frames off that grid: 2 % of them are taken, one more refused.
+TEST(VgmImport, TheLongestSongsAreTakenAndALittleLongerRefused)
+{
+    const auto held = [](int frames) {
+        HandVgm f;
+        f.tone(0, 254);
+        f.volume(0, 0);
+        f.frames(30);
+        f.volume(0, 15);
+        f.stream.append(static_cast<std::size_t>(frames - 30), '\x62');
+        f.samples += static_cast<std::uint32_t>(frames - 30) * kVgmNtscFrameSamples;
+        return f.file();
+    };
+    // Tone 1 on every fourth frame for two: a start or an end on every other frame, to line
+    // 100,000 of 2 frames; tone 2 struck on `off` odd frames, off the grid.
+    const auto offGrid = [](int off) {
+        HandVgm f;
+        f.tone(0, 254);
+        f.tone(1, 300);
+        for (int i = 0; i < 50000; ++i) {
+            f.volume(0, 0);
+            if (i < off)
+                f.volume(1, 15);
+            f.frames(1);
+            if (i < off)
+                f.volume(1, 0);
+            f.frames(1);
+            f.volume(0, 15);
+            f.frames(2);
+        }
+        return f.file();
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        bool taken;
+    } cases[] = {{"silence to line 100,000", held(15 * kMaxImportLines + 7), true},
+                 {"silence half a frame longer", held(15 * kMaxImportLines + 8), false},
+                 {"2 % off the grid", offGrid(2040), true},
+                 {"a frame more off the grid", offGrid(2041), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const VgmImportResult result = ImportVgm(c.file);
+            EXPECT_TRUE(c.taken);
+            EXPECT_EQ(result.report.arrangement.tuneLines, kMaxImportLines);
+        } catch (const VgmFileError& error) {
+            EXPECT_FALSE(c.taken);
+            EXPECT_NE(std::string(error.what()).find("trop long"), std::string::npos) << error.what();
+        }
+    }
+}
+
 TEST(VgmImportProgram, WritesTheSongAndItsReportOrNothingWithTheReason)
 {
     const test::TempDir tmp;
@@ -642,24 +698,44 @@ TEST(VgmImportProgram, MemoryWithinSixteenTimesTheFile)
     for (int v = 0; v < kVoiceLists; ++v)
         doc.voiceList(v).assign(RandomVoice(random, v == kNoiseVoice, kMaxImportLines - 1000));
     const std::string rendered = RenderedPattern(doc);
+    // The largest file read, a note struck on every other frame: a song far too long, which is
+    // refused as such, not for want of memory.
+    HandVgm dense;
+    dense.tone(0, 0x20E);
+    while (dense.stream.size() + 6 < kMaxVgmBytes - kVgmHeaderSize - 1) {
+        dense.volume(0, 0);
+        dense.frames(1);
+        dense.volume(0, 15);
+        dense.frames(1);
+    }
+    const std::string denseFile = dense.file();
     const test::TempDir tmp;
     const std::string& dir = tmp.path();
     const struct {
         const char* name;
         std::string file;  // as written
         std::size_t bytes; // its size as read: a VGZ counts unpacked
-    } cases[] = {{"tremolo.vgm", tremolo.file(), tremolo.file().size()},
-                 {"struck.vgm", struck.file(), struck.file().size()},
-                 {"tremolo.vgz", Gzip(tremolo.file()), tremolo.file().size()},
-                 {"rendered.vgm", rendered, rendered.size()}};
+        const char* refusal; // what sonorak-import says when it refuses the file
+    } cases[] = {{"tremolo.vgm", tremolo.file(), tremolo.file().size(), nullptr},
+                 {"struck.vgm", struck.file(), struck.file().size(), nullptr},
+                 {"tremolo.vgz", Gzip(tremolo.file()), tremolo.file().size(), nullptr},
+                 {"rendered.vgm", rendered, rendered.size(), nullptr},
+                 {"dense.vgm", denseFile, denseFile.size(), "Le morceau importé serait trop long"},
+                 {"dense.vgz", Gzip(denseFile), denseFile.size(), "Le morceau importé serait trop long"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::WriteFile(dir + "/" + c.name, c.file);
-        EXPECT_EQ(test::Run({"prlimit", "--as=" + std::to_string((16u << 20) + 16 * c.bytes),
-                             std::string(SONORAK_BIN_DIR) + "/sonorak-import", dir + "/" + c.name, "-o", dir + "/out.mus"},
-                            dir + "/out", dir + "/err"),
-                  0)
-            << test::ReadFile(dir + "/err");
+        ::unlink((dir + "/out.mus").c_str());
+        const int status = test::Run({"prlimit", "--as=" + std::to_string((16u << 20) + 16 * c.bytes),
+                                      std::string(SONORAK_BIN_DIR) + "/sonorak-import", dir + "/" + c.name, "-o", dir + "/out.mus"},
+                                     dir + "/out", dir + "/err");
+        if (c.refusal) {
+            EXPECT_EQ(status, 1);
+            EXPECT_EQ(test::ReadFile(dir + "/err").find(c.refusal), 0u) << test::ReadFile(dir + "/err");
+            EXPECT_NE(::access((dir + "/out.mus").c_str(), F_OK), 0);
+            continue;
+        }
+        ASSERT_EQ(status, 0) << test::ReadFile(dir + "/err");
         Document doc;
         LoadSongText(doc, test::ReadFile(dir + "/out.mus"));
         EXPECT_GT(doc.voiceList(0).lines().size(), 1u);

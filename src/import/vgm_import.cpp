@@ -10,8 +10,10 @@
 #include "chip/sn76489.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
 namespace sonorak {
 namespace {
@@ -41,14 +43,28 @@ struct Rows {
     double frames() const { return static_cast<double>(num) / static_cast<double>(den); }
 };
 
+// The frames of a line at 1 BPM: a quarter of a minute.
+std::int64_t beatFrames(int frameRate) { return 15 * frameRate; }
+
+// Of `starts` distinct frames, how many a grid must hold.
+std::size_t startsOnGrid(std::size_t starts)
+{
+    return static_cast<std::size_t>(std::ceil(kOnGrid * static_cast<double>(starts)));
+}
+
+VgmFileError tooLong()
+{
+    return VgmFileError("Le morceau importé serait trop long : plus de " + std::to_string(kMaxImportLines) +
+                        " lignes par voix");
+}
+
 // The line grid: of the rows that hold nearly every note start and end on a line, the longest, halved
 // while its tempo stays slower than kSlowestChosen. The rows looked at are those of every exact
 // tempo (as the editor writes its files) and every whole number of frames (a tracker's rows).
-Rows chooseRows(std::vector<std::int64_t> starts, int frameRate, long fastest)
+// `starts` in order, each frame once.
+Rows chooseRows(const std::vector<std::int64_t>& starts, int frameRate, long fastest)
 {
-    std::sort(starts.begin(), starts.end());
-    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    const std::int64_t beat = 15 * frameRate; // the frames of a line at 1 BPM: a quarter of a minute
+    const std::int64_t beat = beatFrames(frameRate);
     std::vector<Rows> candidates;
     for (std::int64_t bpm = 1; bpm <= fastest; ++bpm) {
         const std::int64_t g = std::gcd(beat, bpm);
@@ -59,7 +75,7 @@ Rows chooseRows(std::vector<std::int64_t> starts, int frameRate, long fastest)
     std::sort(candidates.begin(), candidates.end(), [](const Rows& a, const Rows& b) {
         return a.num * b.den > b.num * a.den; // the longest first
     });
-    const auto needed = static_cast<std::size_t>(std::ceil(kOnGrid * static_cast<double>(starts.size())));
+    const std::size_t needed = startsOnGrid(starts.size());
     // A row is given up at the first start it misses beyond those allowed: most of the rows
     // looked at miss at once, so a file of millions of starts is not read through for each.
     const std::size_t allowed = starts.size() - needed;
@@ -83,11 +99,79 @@ Rows chooseRows(std::vector<std::int64_t> starts, int frameRate, long fastest)
             chosen = rows;
             break;
         }
+    // Whatever was chosen ends no longer than a line at kSlowestChosen: the fastest tempo is more
+    // than twice as fast (NoteFrames refuses a song too long by that).
     while (static_cast<double>(beat) / chosen.frames() < kSlowestChosen &&
            static_cast<double>(beat) * 2 / chosen.frames() <= static_cast<double>(fastest))
         chosen.den *= 2;
     return chosen;
 }
+
+// The frames where the notes start and end, each once, as the notes come: what the rows are
+// chosen from (where a sound's volume jumps off its sweep tells little of the rows: its writes
+// do). A song too long whatever its rows is refused as soon as that is known, before the rest
+// of its notes are looked at: one that lasts longer than the longest line allows, at its first
+// note; one with more frames to hold than lines allowed, at the frame past them.
+class NoteFrames {
+public:
+    NoteFrames(std::int64_t frames, int frameRate)
+        : m_marked(static_cast<std::size_t>(frames) + 1),
+          m_fewestLines(Rows{beatFrames(frameRate), static_cast<std::int64_t>(kSlowestChosen)}.nearestLine(frames))
+    {
+        m_pendingEnd.fill(-1);
+        m_lastEnd.fill(-1);
+    }
+
+    void add(std::size_t channel, const VgmNote& note)
+    {
+        if (m_fewestLines > kMaxImportLines)
+            throw tooLong();
+        if (!note.split) {
+            if (m_pendingEnd[channel] >= 0)
+                mark(m_pendingEnd[channel]);
+            mark(note.start);
+        }
+        m_pendingEnd[channel] = m_lastEnd[channel] = note.end;
+    }
+
+    // The frames in order, once the last note is added.
+    std::vector<std::int64_t> frames()
+    {
+        for (std::int64_t& end : m_pendingEnd)
+            if (end >= 0) {
+                mark(end);
+                end = -1;
+            }
+        std::vector<std::int64_t> out;
+        out.reserve(m_count);
+        for (std::size_t frame = 0; frame < m_marked.size(); ++frame)
+            if (m_marked[frame])
+                out.push_back(static_cast<std::int64_t>(frame));
+        return out;
+    }
+
+    // Where the channel's last note ends; -1 when it has none.
+    std::int64_t lastEnd(std::size_t channel) const { return m_lastEnd[channel]; }
+
+private:
+    void mark(std::int64_t frame)
+    {
+        assert(frame >= 0 && static_cast<std::size_t>(frame) < m_marked.size());
+        if (m_marked[static_cast<std::size_t>(frame)])
+            return;
+        m_marked[static_cast<std::size_t>(frame)] = true;
+        // The grid puts the frames it holds on lines of their own, in order: the last of them
+        // is that many lines in.
+        if (startsOnGrid(++m_count) - 1 > static_cast<std::size_t>(kMaxImportLines))
+            throw tooLong();
+    }
+
+    std::vector<bool> m_marked; // by frame
+    std::size_t m_count = 0;
+    std::int64_t m_fewestLines; // the song's lines on the longest line chosen
+    std::array<std::int64_t, 4> m_pendingEnd; // the last note's end, marked unless the next is cut from its sound
+    std::array<std::int64_t, 4> m_lastEnd;
+};
 
 // The noise rate nearest tone 3's period, for a noise that follows a silent tone 3.
 int nearestFixedRate(int period)
@@ -239,10 +323,7 @@ VgmImportResult ImportVgm(std::string_view bytes)
 {
     return GuardMemory([&] {
         VgmLog log = ReadVgmLog(bytes);
-        VgmChannels channels = CollectVgmNotes(log);
-        // Each step lets go of what the next no longer reads: the file's writes once they are
-        // notes, the notes' starts once they give the rows, the notes once they are lines.
-        std::vector<ChipWrite>().swap(log.writes);
+        const VgmChannels channels = ReadVgmChannels(log);
         VgmImportResult result;
         VgmImportReport& report = result.report;
         report.clock = log.clock;
@@ -250,22 +331,14 @@ VgmImportResult ImportVgm(std::string_view bytes)
         report.sixteenBitNoise = log.sixteenBitNoise;
         const bool pal = log.frameRate == 50;
 
-        std::vector<std::int64_t> starts;
-        std::size_t noteCount = 0;
-        for (const std::vector<VgmNote>& notes : channels.notes)
-            noteCount += notes.size();
-        starts.reserve(2 * noteCount);
-        for (const std::vector<VgmNote>& notes : channels.notes)
-            for (std::size_t i = 0; i < notes.size(); ++i) {
-                // Where a sound's volume jumps tells little of the rows: its writes do.
-                if (!notes[i].split)
-                    starts.push_back(notes[i].start);
-                if (i + 1 == notes.size() || !notes[i + 1].split)
-                    starts.push_back(notes[i].end);
-            }
+        // The notes are found twice and kept neither time: first for the rows, then, on the
+        // rows, into lines.
+        NoteFrames found(channels.frames, log.frameRate);
+        CollectVgmNotes(log, channels, [&](std::size_t channel, VgmNote&& note) { found.add(channel, note); });
+        const std::vector<std::int64_t> starts = found.frames();
         if (starts.empty())
             throw VgmFileError("Le fichier VGM ne joue aucune note");
-        const Rows rows = chooseRows(std::move(starts), log.frameRate, ExactTempoMax(pal));
+        const Rows rows = chooseRows(starts, log.frameRate, ExactTempoMax(pal));
         const double fileBpm = 15.0 * log.frameRate / rows.frames();
         result.tempo = Tempo{std::clamp<long>(std::lround(fileBpm), kExactTempoMin, ExactTempoMax(pal)), pal, true};
         report.rowFrames = rows.frames();
@@ -275,14 +348,12 @@ VgmImportResult ImportVgm(std::string_view bytes)
 
         // The song lasts what the file lasts, its silence at the end kept.
         std::int64_t end = rows.nearestLine(channels.frames);
-        for (const std::vector<VgmNote>& notes : channels.notes)
-            if (!notes.empty())
-                end = std::max(end, rows.nearestLine(notes.back().end));
+        for (std::size_t v = 0; v < 4; ++v)
+            if (found.lastEnd(v) >= 0)
+                end = std::max(end, rows.nearestLine(found.lastEnd(v)));
         if (end > kMaxImportLines)
-            throw VgmFileError("Le morceau importé serait trop long : plus de " + std::to_string(kMaxImportLines) +
-                               " lignes par voix");
+            throw tooLong();
 
-        std::int64_t tuneEnd = end;
         // The lines up to the end and the closing "-": a note past the end is rare, and grows them.
         const std::int64_t lines = end + 1;
         std::array<VoiceWriter, 4> writers = {
@@ -290,27 +361,37 @@ VgmImportResult ImportVgm(std::string_view bytes)
             VoiceWriter(rows, false, report.voices[1], report.voice3RateMapped, lines),
             VoiceWriter(rows, false, report.voices[2], report.voice3RateMapped, lines),
             VoiceWriter(rows, true, report.voices[3], report.voice3RateMapped, lines)};
-        for (std::size_t v = 0; v < 4; ++v) {
-            const std::vector<VgmNote>& notes = channels.notes[v];
-            report.voices[v].refreshed = channels.refreshed[v];
-            std::int64_t at = 0;
-            for (std::size_t i = 0; i < notes.size(); ++i) {
-                const std::int64_t first = std::max(at, rows.nearestLine(notes[i].start));
-                std::int64_t last = rows.nearestLine(notes[i].end);
-                const std::int64_t next = i + 1 < notes.size() ? rows.nearestLine(notes[i + 1].start) : INT64_MAX;
-                if (last <= first) {
-                    if (next <= first) {
-                        ++report.voices[v].tooShort;
-                        continue;
-                    }
-                    last = first + 1;
+        // Each voice's last note waits for the next one's start, which tells whether it may
+        // take a line of its own when the grid leaves it none.
+        std::array<std::optional<VgmNote>, 4> held;
+        std::array<std::int64_t, 4> at{};
+        const auto place = [&](std::size_t v, const VgmNote& note, std::int64_t next) {
+            const std::int64_t first = std::max(at[v], rows.nearestLine(note.start));
+            std::int64_t last = rows.nearestLine(note.end);
+            if (last <= first) {
+                if (next <= first) {
+                    ++report.voices[v].tooShort;
+                    return;
                 }
-                writers[v].write(notes[i], first, last);
-                at = last;
+                last = first + 1;
             }
-            tuneEnd = std::max(tuneEnd, at);
+            writers[v].write(note, first, last);
+            at[v] = last;
+        };
+        CollectVgmNotes(log, channels, [&](std::size_t v, VgmNote&& note) {
+            if (held[v])
+                place(v, *held[v], rows.nearestLine(note.start));
+            held[v] = std::move(note);
+        });
+        std::vector<ChipWrite>().swap(log.writes);
+        std::int64_t tuneEnd = end;
+        for (std::size_t v = 0; v < 4; ++v) {
+            report.voices[v].refreshed = channels.refreshed[v];
+            if (held[v])
+                place(v, *held[v], INT64_MAX);
+            tuneEnd = std::max(tuneEnd, at[v]);
         }
-        channels = VgmChannels{};
+        held = {};
         for (std::size_t v = 0; v < 4; ++v)
             result.voices[v] = writers[v].finish(tuneEnd);
         if (log.loopSample >= 0)

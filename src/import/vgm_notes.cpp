@@ -34,11 +34,22 @@ struct Event {
     bool controlWritten = false; // restarts the noise
 };
 
-using Events = std::array<std::vector<Event>, 4>;
-
-Events channelEvents(const VgmLog& log)
+// Walks the log's writes and gives `each(channel, event)` every channel's events in frame order,
+// the channels of one frame in order (tone 3 before the noise, which may follow it): each event
+// once its frame is over, none of them kept.
+template <typename Each>
+void forEachEvent(const VgmLog& log, Each each)
 {
-    Events events;
+    std::array<Event, 4> state{};
+    std::array<bool, 4> pending{};
+    std::int64_t current = -1;
+    const auto flush = [&] {
+        for (std::size_t c = 0; c < state.size(); ++c)
+            if (pending[c]) {
+                pending[c] = false;
+                each(c, state[c]);
+            }
+    };
     chip::Registers chip;
     bool latched = false;
     for (const ChipWrite& write : log.writes) {
@@ -47,18 +58,20 @@ Events channelEvents(const VgmLog& log)
                                ") avant d'avoir choisi un registre du SN76489");
         latched = true;
         const std::int64_t frame = FrameOfSample(write.sample, log.frameRate);
+        if (frame != current) {
+            flush();
+            current = frame;
+        }
         chip.write(write.byte);
         const auto channel = static_cast<std::size_t>(chip::ChannelOf(chip.latched()));
         const bool volume = chip::IsAttenuationRegister(chip.latched());
-        std::vector<Event>& list = events[channel];
-        if (list.empty() || list.back().frame != frame) {
-            Event next = list.empty() ? Event{} : list.back();
-            next.frame = static_cast<std::int32_t>(frame);
-            next.attenuationBefore = next.attenuation;
-            next.attenuationWritten = next.toneLatched = next.controlWritten = false;
-            list.push_back(next);
+        Event& e = state[channel];
+        if (!pending[channel]) { // the channel's first write of the frame: its registers as they were
+            pending[channel] = true;
+            e.frame = static_cast<std::int32_t>(frame);
+            e.attenuationBefore = e.attenuation;
+            e.attenuationWritten = e.toneLatched = e.controlWritten = false;
         }
-        Event& e = list.back();
         e.attenuation = static_cast<std::uint8_t>(chip.attenuation(static_cast<int>(channel)));
         if (channel < 3)
             e.period = static_cast<std::uint16_t>(chip.period(static_cast<int>(channel)));
@@ -67,25 +80,33 @@ Events channelEvents(const VgmLog& log)
         e.toneLatched |= !volume && channel < 3 && chip::IsLatch(write.byte);
         e.controlWritten |= !volume && channel == kNoiseChannel;
     }
-    return events;
+    flush();
 }
 
-// A driver that writes the attenuation again every frame, changed or not: its writes say
-// nothing of where notes start.
-bool refreshes(const std::vector<Event>& events)
-{
-    std::size_t sounding = 0, same = 0;
-    std::int64_t first = -1, last = -1;
-    for (const Event& e : events)
+// Whether a driver writes the attenuation again every frame, changed or not: its writes then say
+// nothing of where notes start. Counted over the channel's events as they come.
+class RefreshCount {
+public:
+    void add(const Event& e)
+    {
         if (e.attenuation < kSilent || e.attenuationBefore < kSilent) {
-            ++sounding;
-            same += e.attenuationWritten && e.attenuation == e.attenuationBefore;
-            if (first < 0)
-                first = e.frame;
-            last = e.frame;
+            ++m_sounding;
+            m_same += e.attenuationWritten && e.attenuation == e.attenuationBefore;
+            if (m_first < 0)
+                m_first = e.frame;
+            m_last = e.frame;
         }
-    return sounding >= 8 && same * 2 > sounding && static_cast<double>(sounding) >= 0.8 * static_cast<double>(last - first + 1);
-}
+    }
+    bool refreshes() const
+    {
+        return m_sounding >= 8 && m_same * 2 > m_sounding &&
+               static_cast<double>(m_sounding) >= 0.8 * static_cast<double>(m_last - m_first + 1);
+    }
+
+private:
+    std::size_t m_sounding = 0, m_same = 0;
+    std::int64_t m_first = -1, m_last = -1;
+};
 
 // How a curve compares with a sweep from `start` up to `until`: the first frame where they
 // differ (`until` when never), and the mean distance.
@@ -272,107 +293,134 @@ std::vector<VgmNote> splitBySweeps(const VgmNote& whole, const std::vector<Atten
     return pieces;
 }
 
-// The notes of one channel from its events.
-std::vector<VgmNote> channelNotes(const std::vector<Event>& events, std::size_t channel, const VgmLog& log,
-                                  const std::vector<Event>& tone3, std::int64_t frames, bool refreshed)
-{
-    const bool noise = channel == kNoiseChannel;
-    std::vector<VgmNote> notes;
-    bool open = false;
-    VgmNote note;
-    std::vector<AttenuationStep> curve;
-    int glide = 0;            // the period's step a frame while it glides
-    std::int64_t glideFrame = 0;
-    bool periodMoved = false;
-    int lastAttenuation = kSilent;
-    int lastPeriod = 0;
-    std::int64_t silenceFrame = -1; // the last frame full attenuation was written
-    const auto nearest = [&](int period) { return NearestTone(ConsolePeriod(period, log.clock)).period; };
+// Tone 3 as the noise reads it at a note's start, for a noise at its rate.
+struct VoiceThree {
+    int period = 0; // as written, at the file's clock; 0 before any write
+    bool sounds = false;
+};
 
-    const auto close = [&](std::int64_t frame) {
-        if (!open)
-            return;
-        open = false;
-        note.end = frame;
-        if (glide != 0 && !noise) {
-            note.instrument = InstrumentOf(glide < 0 ? "/GLMO" : "/GLDE");
-            note.volume = AttenuationAt(curve, note.start);
-            for (const AttenuationStep& step : curve)
-                if (step.second == kSilent && step.first > note.start) {
-                    note.end = step.first;
-                    break;
-                }
-            if (note.end > note.start)
-                notes.push_back(note);
-            return;
-        }
-        for (VgmNote& piece : splitBySweeps(note, curve))
-            if (piece.end > piece.start)
-                notes.push_back(std::move(piece));
-    };
-    const auto openAt = [&](const Event& e, std::int64_t frame) {
-        close(frame);
-        open = true;
-        note = VgmNote{};
-        note.start = frame;
-        note.period = ConsolePeriod(e.period, log.clock);
-        note.control = e.control;
-        if (noise) {
-            const auto at = std::upper_bound(tone3.begin(), tone3.end(), frame,
-                                             [](std::int64_t f, const Event& t) { return f < t.frame; });
-            note.voice3Period = ConsolePeriod(at != tone3.begin() ? std::prev(at)->period : 0, log.clock);
-            note.voice3Sounds = at != tone3.begin() && std::prev(at)->attenuation < kSilent;
-        }
-        curve.clear();
-        if (frame < e.frame)
-            curve.emplace_back(frame, kSilent);
-        curve.emplace_back(e.frame, e.attenuation);
-        glide = 0;
-        periodMoved = false;
-    };
+// The notes of one channel from its events, fed one at a time: each note given to `take` when
+// it ends.
+class NoteFinder {
+public:
+    using Take = std::function<void(VgmNote&&)>;
 
-    for (const Event& e : events) {
-        const bool attack = !refreshed && ((e.attenuationWritten && (noise ? e.attenuation == e.attenuationBefore : e.toneLatched)) ||
-                                           (noise && e.controlWritten));
-        const bool wasSilent = lastAttenuation == kSilent;
+    // `voiceThree`: tone 3 as of the event fed, for the noise.
+    NoteFinder(std::size_t channel, const VgmLog& log, bool refreshed, const VoiceThree& voiceThree, Take take)
+        : m_noise(channel == kNoiseChannel), m_clock(log.clock), m_refreshed(refreshed), m_voiceThree(voiceThree),
+          m_take(std::move(take))
+    {
+    }
+
+    void feed(const Event& e)
+    {
+        const bool attack = !m_refreshed && ((e.attenuationWritten && (m_noise ? e.attenuation == e.attenuationBefore : e.toneLatched)) ||
+                                             (m_noise && e.controlWritten));
+        const bool wasSilent = m_lastAttenuation == kSilent;
         if (e.attenuation < kSilent) {
             // Within one sound, a rise after a fall or a jump off a sweep splits it later
             // (splitBySweeps): the notes a tremolo would make are no notes.
-            bool newNote = !open || attack || wasSilent;
-            if (!newNote && !noise && e.period != lastPeriod) {
-                const int step = e.period - lastPeriod;
+            bool newNote = !m_open || attack || wasSilent;
+            if (!newNote && !m_noise && e.period != m_lastPeriod) {
+                const int step = e.period - m_lastPeriod;
                 if (std::abs(step) == kGlideStep &&
-                    ((glide == 0 && !periodMoved && e.frame == note.start + 1) || (glide == step && e.frame == glideFrame + 1))) {
-                    glide = step;
-                    glideFrame = e.frame;
-                } else if (glide != 0 || nearest(e.period) != nearest(lastPeriod)) {
+                    ((m_glide == 0 && !m_periodMoved && e.frame == m_note.start + 1) ||
+                     (m_glide == step && e.frame == m_glideFrame + 1))) {
+                    m_glide = step;
+                    m_glideFrame = e.frame;
+                } else if (m_glide != 0 || nearest(e.period) != nearest(m_lastPeriod)) {
                     newNote = true;
                 }
-                periodMoved = true;
+                m_periodMoved = true;
             }
             if (newNote) {
                 // A crescendo quiet enough starts at full attenuation: its first step is the
                 // first sound, one step of the swell after its note's writes.
-                const bool swell = wasSilent && !attack && silenceFrame >= 0 &&
-                                   e.frame - silenceFrame == swellOf().period && e.attenuation == kSilent + swellOf().step;
-                openAt(e, swell ? silenceFrame : e.frame);
-            } else if (e.attenuation != curve.back().second) {
-                curve.emplace_back(e.frame, e.attenuation);
+                const bool swell = wasSilent && !attack && m_silenceFrame >= 0 &&
+                                   e.frame - m_silenceFrame == swellOf().period && e.attenuation == kSilent + swellOf().step;
+                open(e, swell ? m_silenceFrame : e.frame, swell ? m_voiceThreeAtSilence : m_voiceThree);
+            } else if (e.attenuation != m_curve.back().second) {
+                m_curve.emplace_back(e.frame, e.attenuation);
             }
         } else {
-            if (open && !wasSilent)
-                curve.emplace_back(e.frame, kSilent); // cut, or died away: the fit tells
+            if (m_open && !wasSilent)
+                m_curve.emplace_back(e.frame, kSilent); // cut, or died away: the fit tells
             else if (e.attenuationWritten || attack)
                 close(e.frame); // silence written again: the sound that died away ends here
-            if (e.attenuationWritten || attack)
-                silenceFrame = e.frame;
+            if (e.attenuationWritten || attack) {
+                m_silenceFrame = e.frame;
+                m_voiceThreeAtSilence = m_voiceThree;
+            }
         }
-        lastAttenuation = e.attenuation;
-        lastPeriod = e.period;
+        m_lastAttenuation = e.attenuation;
+        m_lastPeriod = e.period;
     }
-    close(frames);
-    return notes;
-}
+
+    // The note still sounding at the stream's end, `frames`.
+    void finish(std::int64_t frames) { close(frames); }
+
+private:
+    int nearest(int period) const { return NearestTone(ConsolePeriod(period, m_clock)).period; }
+
+    void close(std::int64_t frame)
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        m_note.end = frame;
+        if (m_glide != 0 && !m_noise) {
+            m_note.instrument = InstrumentOf(m_glide < 0 ? "/GLMO" : "/GLDE");
+            m_note.volume = AttenuationAt(m_curve, m_note.start);
+            for (const AttenuationStep& step : m_curve)
+                if (step.second == kSilent && step.first > m_note.start) {
+                    m_note.end = step.first;
+                    break;
+                }
+            if (m_note.end > m_note.start)
+                m_take(std::move(m_note));
+            return;
+        }
+        for (VgmNote& piece : splitBySweeps(m_note, m_curve))
+            if (piece.end > piece.start)
+                m_take(std::move(piece));
+    }
+
+    void open(const Event& e, std::int64_t frame, const VoiceThree& voiceThree)
+    {
+        close(frame);
+        m_open = true;
+        m_note = VgmNote{};
+        m_note.start = frame;
+        m_note.period = ConsolePeriod(e.period, m_clock);
+        m_note.control = e.control;
+        if (m_noise) {
+            m_note.voice3Period = ConsolePeriod(voiceThree.period, m_clock);
+            m_note.voice3Sounds = voiceThree.sounds;
+        }
+        m_curve.clear();
+        if (frame < e.frame)
+            m_curve.emplace_back(frame, kSilent);
+        m_curve.emplace_back(e.frame, e.attenuation);
+        m_glide = 0;
+        m_periodMoved = false;
+    }
+
+    const bool m_noise;
+    const std::uint32_t m_clock;
+    const bool m_refreshed;
+    const VoiceThree& m_voiceThree;
+    const Take m_take;
+    bool m_open = false;
+    VgmNote m_note;
+    std::vector<AttenuationStep> m_curve;
+    int m_glide = 0; // the period's step a frame while it glides
+    std::int64_t m_glideFrame = 0;
+    bool m_periodMoved = false;
+    int m_lastAttenuation = kSilent;
+    int m_lastPeriod = 0;
+    std::int64_t m_silenceFrame = -1; // the last frame full attenuation was written
+    VoiceThree m_voiceThreeAtSilence;
+};
 
 } // namespace
 
@@ -401,16 +449,32 @@ int ConsolePeriod(int period, std::uint32_t clock)
     return static_cast<int>(std::llround(static_cast<double>(p) * chip::kClock / clock));
 }
 
-VgmChannels CollectVgmNotes(const VgmLog& log)
+VgmChannels ReadVgmChannels(const VgmLog& log)
 {
-    const Events events = channelEvents(log);
+    std::array<RefreshCount, 4> counts;
+    forEachEvent(log, [&](std::size_t channel, const Event& e) { counts[channel].add(e); });
     VgmChannels out;
     out.frames = FrameOfSample(log.samples, log.frameRate);
-    for (std::size_t c = 0; c < 4; ++c) {
-        out.refreshed[c] = refreshes(events[c]);
-        out.notes[c] = channelNotes(events[c], c, log, events[2], out.frames, out.refreshed[c]);
-    }
+    for (std::size_t c = 0; c < counts.size(); ++c)
+        out.refreshed[c] = counts[c].refreshes();
     return out;
+}
+
+void CollectVgmNotes(const VgmLog& log, const VgmChannels& channels,
+                     const std::function<void(std::size_t channel, VgmNote&& note)>& take)
+{
+    VoiceThree voiceThree;
+    std::vector<NoteFinder> finders;
+    finders.reserve(4);
+    for (std::size_t c = 0; c < 4; ++c)
+        finders.emplace_back(c, log, channels.refreshed[c], voiceThree, [&take, c](VgmNote&& note) { take(c, std::move(note)); });
+    forEachEvent(log, [&](std::size_t channel, const Event& e) {
+        if (channel == 2)
+            voiceThree = {e.period, e.attenuation < kSilent};
+        finders[channel].feed(e);
+    });
+    for (NoteFinder& finder : finders)
+        finder.finish(channels.frames);
 }
 
 } // namespace sonorak

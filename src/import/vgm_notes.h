@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -53,18 +54,24 @@ struct VgmNote {
 };
 
 struct VgmChannels {
-    std::array<std::vector<VgmNote>, 4> notes; // tone 1..3, noise; each by start
-    std::int64_t frames = 0;                   // the stream's length in frames
-    std::array<bool, 4> refreshed{};           // a driver that writes its registers every frame
+    std::int64_t frames = 0;         // the stream's length in frames
+    std::array<bool, 4> refreshed{}; // a driver that writes its registers every frame
 };
 
 // The frame of a sample: the nearest frame of 1/rate s, so a write a few samples early or late
 // still falls on its frame and remainders never add up.
 std::int64_t FrameOfSample(std::uint64_t sample, int frameRate);
 
-// Every channel's notes. Throws VgmFileError when a data byte comes before any latch byte
+// What the log's channels are before their notes are looked for: its length, and which of them
+// a driver writes every frame. Throws VgmFileError when a data byte comes before any latch byte
 // (it names no register).
-VgmChannels CollectVgmNotes(const VgmLog& log);
+VgmChannels ReadVgmChannels(const VgmLog& log);
+
+// Finds every channel's notes from the log's writes, as they come, and gives each to `take`
+// with its channel (tone 1..3, noise) as soon as it ends: each channel's by start. Nothing is
+// kept of a note once taken, so two passes cost the time of two but the memory of none.
+void CollectVgmNotes(const VgmLog& log, const VgmChannels& channels,
+                     const std::function<void(std::size_t channel, VgmNote&& note)>& take);
 
 // The tone period at the console's clock of `period` on a chip clocked at `clock`: the same
 // pitch. Period 0 plays as 1024.
