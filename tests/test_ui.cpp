@@ -1266,6 +1266,42 @@ TEST_F(Window, UnsavedWorkIsNeverLostWithoutAQuestion)
 
 // An import replaces the song as "Ouvrir.." does, so a changed song is asked about first,
 // however the file comes: Annuler keeps it and opens no dialog, Ne pas enregistrer imports.
+// The status bar's message outlasts the menus: an item without a tip leaves it as it is, and an
+// item's tip shows over it only while the pointer is on the item.
+TEST_F(Window, AStatusMessageOutlastsTheMenus)
+{
+    record.nextFile = QString::fromStdString(dir.path() + "/chanson.mus");
+    Key(form.get(), Qt::Key_S, Qt::ControlModifier);
+    const QString message = Status();
+    ASSERT_TRUE(message.startsWith(QStringLiteral("Enregistré dans "))) << message.toStdString();
+
+    QMenuBar* bar = form->menuBar();
+    auto* fichier = W<QMenu>("Fichier1");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(fichier->menuAction()).center());
+    ASSERT_EQ(QApplication::activePopupWidget(), fichier);
+    QTest::mouseMove(fichier, fichier->actionGeometry(Action("Ouvrir1")).center());
+    EXPECT_EQ(fichier->activeAction(), Action("Ouvrir1"));
+    EXPECT_EQ(Status(), message);
+
+    Key(fichier, Qt::Key_Escape);
+    Key(bar, Qt::Key_Escape);
+    EXPECT_EQ(Status(), message);
+
+    // "Lecture", whose "Boucle" tells what it does.
+    auto* lecture = W<QMenu>("Lecture1");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(lecture->menuAction()).center());
+    ASSERT_EQ(QApplication::activePopupWidget(), lecture);
+    QAction* loop = Action("Boucle1");
+    QTest::mouseMove(lecture, lecture->actionGeometry(loop).center());
+    EXPECT_EQ(Status(), loop->statusTip());
+    QTest::mouseMove(lecture, lecture->actionGeometry(lecture->actions().constFirst()).center());
+    EXPECT_EQ(Status(), message);
+    Key(lecture, Qt::Key_Escape);
+    Key(bar, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(Status(), message);
+}
+
 TEST_F(Window, AnImportAsksBeforeReplacingUnsavedWork)
 {
     Document song;

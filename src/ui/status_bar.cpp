@@ -9,6 +9,19 @@
 StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
 {
     connect(this, &QStatusBar::messageChanged, this, &StatusBar::updateToolTip);
+    connect(this, &QStatusBar::messageChanged, this, [this](const QString& text) {
+        if (!m_tipShown)
+            m_message = text;
+    });
+}
+
+void StatusBar::showTip(const QString& tip)
+{
+    if (tip.isEmpty() && !m_tipShown)
+        return;
+    m_tipShown = true; // the tip is no message to come back to
+    showMessage(tip.isEmpty() ? m_message : tip);
+    m_tipShown = !tip.isEmpty();
 }
 
 // While a message is shown only the permanent controls are visible; their frames are painted as

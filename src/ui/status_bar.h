@@ -1,7 +1,8 @@
 #pragma once
 // The window's status bar: a message too long for the room beside the permanent controls (the
 // position, "Détails…") ends with "…" instead of being cut under them, and its tool tip holds
-// the whole text.
+// the whole text. A menu item's status tip shows over the message only while the pointer is on
+// the item; the message stays until the next one.
 #include <QStatusBar>
 
 class StatusBar : public QStatusBar {
@@ -13,6 +14,9 @@ public:
     QString shownMessage() const;
     // Where the message is written: from the left edge to the first permanent control.
     QRect messageRect() const;
+    // A status tip of the window (a menu item under the pointer): shown over the message, which
+    // comes back when the tip is empty; an item without a tip leaves the message as it is.
+    void showTip(const QString& tip);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -20,4 +24,7 @@ protected:
 
 private:
     void updateToolTip();
+
+    QString m_message; // the last message, under the tip shown
+    bool m_tipShown = false;
 };

@@ -15,6 +15,7 @@
 #include "player_process.h"
 #include "preferences.h"
 #include "rendering_warnings.h"
+#include "status_bar.h"
 
 #include "codegen/module.h"
 #include "editor/check_marks.h"
@@ -1001,6 +1002,15 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event)
 void TForm1::dropEvent(QDropEvent* event)
 {
     m_files->drop(event);
+}
+
+bool TForm1::event(QEvent* event)
+{
+    if (event->type() != QEvent::StatusTip)
+        return QMainWindow::event(event);
+    if (auto* bar = qobject_cast<StatusBar*>(statusBar()))
+        bar->showTip(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

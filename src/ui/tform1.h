@@ -171,6 +171,8 @@ public:
     void PianoRollKeyDown();
 
 protected:
+    // A status tip goes to the status bar, which keeps its message under it.
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // The computer keyboard as a piano: keys by their place, whatever the layout.
     void keyPressEvent(QKeyEvent* event) override;
