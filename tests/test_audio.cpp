@@ -122,13 +122,18 @@ TEST(Audio, EveryFormatHasTheHeadersLengthAndTheDecodersSamples)
             }
         }
 #ifdef SONORAK_TEST_PLAYER
-        // The player writes the same samples through the same unit.
+        // The player writes the same samples through the same unit, in the format its name says.
         test::WriteFile(folder.path() + "/tune.vgm", std::string(vgm.begin(), vgm.end()));
-        ASSERT_EQ(test::Run({std::string(SONORAK_BIN_DIR) + "/VGMPLAY", "--wav", folder.path() + "/player.wav",
-                             folder.path() + "/tune.vgm"},
-                            folder.path() + "/player.log"),
-                  0);
-        EXPECT_TRUE(ReadSound(folder.path() + "/player.wav").samples == ReadSound(folder.path() + "/tune.wav").samples);
+        for (const char* name : {"/player.wav", "/player.flac"}) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(test::Run({std::string(SONORAK_BIN_DIR) + "/VGMPLAY", "--wav", folder.path() + name,
+                                 folder.path() + "/tune.vgm"},
+                                folder.path() + "/player.log"),
+                      0);
+            const Sound sound = ReadSound(folder.path() + name);
+            EXPECT_EQ(sound.info.format & SF_FORMAT_TYPEMASK, name == std::string("/player.wav") ? SF_FORMAT_WAV : SF_FORMAT_FLAC);
+            EXPECT_TRUE(sound.samples == ReadSound(folder.path() + "/tune.wav").samples);
+        }
 #endif
     }
 }

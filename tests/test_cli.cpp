@@ -154,6 +154,15 @@ TEST(Exporter, VgmCommandsAndThePlayer)
     EXPECT_EQ(toStandardOutput.status, 0) << toStandardOutput.err;
     EXPECT_EQ(toStandardOutput.out, test::ReadFile(dir + "/m.wav"));
     EXPECT_FALSE(std::filesystem::exists("-"));
+    // The name says the format, its extension in any case: FLAC, Ogg Vorbis, or else WAV.
+    const std::pair<const char*, const char*> formats[] = {
+        {"/m.flac", "fLaC"}, {"/m.OGG", "OggS"}, {"/m.Wav", "RIFF"}, {"/m", "RIFF"}, {"/m.flac.part", "RIFF"}};
+    for (const auto& [name, magic] : formats) {
+        SCOPED_TRACE(name);
+        const Outcome run = Exec({"VGMPLAY", "--wav", dir + name, dir + "/m.vgm"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(test::ReadFile(dir + name).substr(0, 4), magic);
+    }
 
     test::WriteFile(dir + "/header.vgm", melody.substr(0, 64));
     EXPECT_EQ(Exec({"VGMPLAY", dir + "/header.vgm"}).status, 0); // silence, no device needed
@@ -1028,6 +1037,13 @@ TEST(Player, HostileFiles)
             EXPECT_EQ(test::ReadFile(wav), "previous");
         }
     }
+    // The input named as a FLAC file to write is told as one.
+    const std::string flac = dir + "/in.flac";
+    test::WriteFile(flac, Vgm("\x62"));
+    const Outcome same = ExecLine("VGMPLAY --wav " + flac + " " + flac);
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.err, "VGMPLAY : le fichier FLAC " + flac + " est le fichier lu " + flac + " : rien n'est écrit\n");
+    EXPECT_EQ(test::ReadFile(flac), Vgm("\x62"));
     // A WAV that fails half way leaves the previous one whole and no temporary file.
     const std::string song = dir + "/m.vgm";
     ASSERT_EQ(ExecLine("sonorak-export melody " + kSong + " -o " + song).status, 0);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace sonorak {
 namespace {
@@ -93,7 +94,9 @@ WavTooLongError::WavTooLongError(unsigned long long frames)
 {
 }
 
-AudioFormat AudioFormatOf(const std::string& path)
+namespace {
+
+std::optional<AudioFormat> formatNamed(const std::string& path)
 {
     const std::string extension = lowerExtension(path);
     if (extension == ".wav")
@@ -102,7 +105,34 @@ AudioFormat AudioFormatOf(const std::string& path)
         return AudioFormat::Flac;
     if (extension == ".ogg")
         return AudioFormat::Ogg;
+    return std::nullopt;
+}
+
+} // namespace
+
+AudioFormat AudioFormatOf(const std::string& path)
+{
+    if (const std::optional<AudioFormat> format = formatNamed(path))
+        return *format;
     throw AudioError("Format audio inconnu pour " + path + " : le nom doit finir par .wav, .flac ou .ogg");
+}
+
+AudioFormat AudioFormatOf(const std::string& path, AudioFormat otherwise)
+{
+    return formatNamed(path).value_or(otherwise);
+}
+
+const char* AudioFormatName(AudioFormat format)
+{
+    switch (format) {
+    case AudioFormat::Wav:
+        break;
+    case AudioFormat::Flac:
+        return "FLAC";
+    case AudioFormat::Ogg:
+        return "Ogg Vorbis";
+    }
+    return "WAV";
 }
 
 std::uint64_t AudioFrameCount(const std::vector<std::uint8_t>& vgm)

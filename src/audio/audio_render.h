@@ -35,6 +35,10 @@ using AudioSink = std::function<void(const std::int16_t* samples, std::size_t fr
 // The format named by the extension of `path`: ".wav", ".flac" or ".ogg", in any case.
 // Throws AudioError for any other.
 AudioFormat AudioFormatOf(const std::string& path);
+// The same, `otherwise` when the name has none of the three extensions.
+AudioFormat AudioFormatOf(const std::string& path, AudioFormat otherwise);
+// The format's name as a user knows it: "WAV", "FLAC", "Ogg Vorbis".
+const char* AudioFormatName(AudioFormat format);
 
 // The length of the decoded audio in stereo frames: the sum of the stream's waits (what the header
 // says of the length is not believed). Throws AudioError when `vgm` is refused (see CheckVgm).
@@ -54,7 +58,7 @@ bool DecodeVGM(const std::vector<std::uint8_t>& vgm, const AudioSink& sink,
 // at the end. False when cancelled; throws AudioError, FileCreateError or IoError.
 bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path,
                  const AudioProgress& progress = {}, std::uint64_t fadeFrames = 0);
-// The same in `format`, whatever the name's extension (VGMPLAY --wav).
+// The same in `format`, whatever the name's extension ("-" or a FIFO for VGMPLAY --wav).
 bool RenderAudio(const std::vector<std::uint8_t>& vgm, const std::string& path, AudioFormat format,
                  const AudioProgress& progress = {}, std::uint64_t fadeFrames = 0);
 

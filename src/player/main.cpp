@@ -1,4 +1,5 @@
-// VGMPLAY: plays a VGM file through the default audio output, or writes it as a WAV file.
+// VGMPLAY: plays a VGM file through the default audio output, or writes it as a WAV, FLAC or Ogg
+// Vorbis file.
 // The whole file is read and checked at start, so the editor may rewrite it while it plays.
 #include "audio/audio_render.h"
 #include "audio/decoder.h"
@@ -32,8 +33,10 @@ constexpr const char* kUsage =
     "\n"
     "Joue un fichier VGM du SN76489 sur la sortie audio par défaut.\n"
     "\n"
-    "  --wav SORTIE.wav  écrit le son décodé dans SORTIE.wav (44,1 kHz, 16 bits, stéréo)\n"
-    "                    au lieu de le jouer ; « - » pour la sortie standard\n"
+    "  --wav SORTIE.wav  écrit le son décodé dans SORTIE.wav au lieu de le jouer\n"
+    "                    (44,1 kHz, 16 bits, stéréo) : en FLAC ou en Ogg Vorbis si\n"
+    "                    le nom finit par .flac ou .ogg, en WAV sinon ; « - » pour\n"
+    "                    la sortie standard, en WAV\n"
     "  --help            affiche cette aide\n";
 
 // A refusal or a failure, told as "VGMPLAY : <text>" with exit status 1.
@@ -92,13 +95,20 @@ CheckedVgm readVgm(const std::string& path)
     return vgm;
 }
 
-// The WAV file through the same audio unit as the editor's export: written straight into a file
-// beside its place and renamed at the end, never past the 4 GiB of the RIFF format.
+// The sound file --wav names: WAV, or FLAC or Ogg Vorbis when its name says so, as the editor's
+// export writes them; a name of no sound format ("-", a FIFO, "sortie") is WAV.
+sonorak::AudioFormat formatOf(const std::string& out)
+{
+    return sonorak::AudioFormatOf(out, sonorak::AudioFormat::Wav);
+}
+
+// The sound file through the same audio unit as the editor's export: written straight into a file
+// beside its place and renamed at the end, a WAV never past the 4 GiB of the RIFF format.
 // "-" is standard output, written into as a FIFO or a device is, or replaced as its file is.
-int writeWav(const CheckedVgm& vgm, const std::string& out)
+int writeSound(const CheckedVgm& vgm, const std::string& out)
 {
     try {
-        sonorak::RenderAudio(vgm.file, out == "-" ? "/dev/stdout" : out, sonorak::AudioFormat::Wav);
+        sonorak::RenderAudio(vgm.file, out == "-" ? "/dev/stdout" : out, formatOf(out));
     } catch (const sonorak::IoError& error) {
         throw Failure{(out == "-" ? std::string("sortie standard") : sonorak::QuotePath(out)) + " : " +
                       sonorak::SystemReason(error.code())};
@@ -145,13 +155,15 @@ int play(Decoder& decoder)
 int run(const std::string& input, const std::string& wavOut, bool outputIsInput)
 {
     if (outputIsInput)
-        throw Failure{(wavOut == "-" ? std::string("la sortie standard") : "le fichier WAV " + sonorak::QuotePath(wavOut)) +
+        throw Failure{(wavOut == "-" ? std::string("la sortie standard")
+                                     : std::string("le fichier ") + sonorak::AudioFormatName(formatOf(wavOut)) + " " +
+                                           sonorak::QuotePath(wavOut)) +
                       " est le fichier lu " + sonorak::QuotePath(input) + " : rien n'est écrit"};
     CheckedVgm vgm = readVgm(input);
     if (!wavOut.empty()) {
         for (const std::string& text : sonorak::LeftBackupTexts(wavOut == "-" ? "/dev/stdout" : wavOut))
             std::fprintf(stderr, "VGMPLAY : %s\n", text.c_str());
-        return writeWav(vgm, wavOut);
+        return writeSound(vgm, wavOut);
     }
     Decoder decoder;
     const std::string error = decoder.open(std::move(vgm));
