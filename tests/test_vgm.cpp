@@ -380,7 +380,7 @@ TEST(Player, PlayCommandsWriteTheFileThenStartThePlayer)
     struct Recording : PlayerStarter {
         std::vector<std::string> started; // the folders the player was started in
         Bytes tune;                       // what it was given to play from memory
-        void startPlayer(const os::WorkFolder& work, const Bytes& bytes) override
+        void startPlayer(const os::WorkFolder& work, const Bytes& bytes, const Timeline&) override
         {
             started.push_back(work.path());
             tune = bytes;
@@ -415,7 +415,7 @@ TEST(Player, LengthGivenIsTheLengthWritten)
     const test::TempDir tmp;
     const os::WorkFolder work(tmp.path());
     struct : PlayerStarter {
-        void startPlayer(const os::WorkFolder&, const Bytes&) override {}
+        void startPlayer(const os::WorkFolder&, const Bytes&, const Timeline&) override {}
     } player;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

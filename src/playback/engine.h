@@ -4,7 +4,7 @@
 // a stretch that loops and each channel's level. The output (SDL2, or the tests' own loop) calls
 // pull() from its own thread; everything else is called from the window's thread.
 #include "chip_stream.h"
-#include "render/timeline.h"
+#include "vgm/timeline.h"
 
 #include <array>
 #include <atomic>

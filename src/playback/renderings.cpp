@@ -17,8 +17,9 @@ std::shared_ptr<const Playable> RenderedPlayable(const Bytes& vgm, Timeline time
 std::shared_ptr<const Playable> PatternPlayable(const Document& doc, bool console)
 {
     MemorySink sink;
-    RenderTune(doc, Tune::Pattern, console, sink);
-    return RenderedPlayable(sink.bytes, TuneTimeline(doc, Tune::Pattern, console));
+    Timeline timeline;
+    RenderTune(doc, Tune::Pattern, console, sink, &timeline);
+    return RenderedPlayable(sink.bytes, std::move(timeline));
 }
 
 NotePreview PreviewNote(const std::vector<std::string>& lines, int voice, const Tempo& tempo)
@@ -34,11 +35,11 @@ NotePreview PreviewNote(const std::vector<std::string>& lines, int voice, const 
     // The noise's note needs the noise's voice in the score.
     const Score score(lists[0], lists[1], lists[2], false, voice == kNoiseVoice ? &lists[kNoiseVoice] : nullptr);
     MemorySink sink;
-    RenderScore(score, tempo, sink);
+    Timeline timeline;
+    RenderScore(score, tempo, sink, &timeline);
     NotePreview preview;
-    preview.playable = RenderedPlayable(sink.bytes, ScoreTimeline(score, tempo));
-    const Timeline& timeline = preview.playable->timeline;
     preview.start = timeline.steps.empty() ? 0 : timeline.steps.front().sample;
+    preview.playable = RenderedPlayable(sink.bytes, std::move(timeline));
     return preview;
 }
 

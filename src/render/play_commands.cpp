@@ -10,11 +10,12 @@ namespace {
 std::uint64_t play(const Document& doc, Tune tune, const os::WorkFolder& work, PlayerStarter& player, bool console)
 {
     MemorySink rendered;
-    const std::uint64_t samples = RenderTune(doc, tune, console, rendered);
+    Timeline timeline;
+    const std::uint64_t samples = RenderTune(doc, tune, console, rendered, &timeline);
     VgmFile file(work.workFile(), WriteFailure::Io);
     file.write(rendered.bytes.data(), rendered.bytes.size());
     file.commit();
-    player.startPlayer(work, rendered.bytes);
+    player.startPlayer(work, rendered.bytes, timeline);
     return samples;
 }
 

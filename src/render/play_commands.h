@@ -15,8 +15,9 @@ class PlayerStarter {
 public:
     virtual ~PlayerStarter() = default;
     // The player runs in `work` and is given the work file by its name alone ("tmp.vgm");
-    // `tune` holds the file's bytes, for a player that plays them from memory.
-    virtual void startPlayer(const os::WorkFolder& work, const Bytes& tune) = 0;
+    // `tune` holds the file's bytes, for a player that plays them from memory, and `timeline`
+    // where its lines sound, as the rendering recorded it.
+    virtual void startPlayer(const os::WorkFolder& work, const Bytes& tune, const Timeline& timeline) = 0;
 };
 
 // "Jouer la Pattern": renders the voice lists into the work file, then starts the player, and

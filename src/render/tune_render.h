@@ -11,8 +11,9 @@ namespace sonorak {
 
 enum class Tune { Pattern, Melody };
 
-// Renders `tune` of `doc` into `out`, reading the document only; gives the length rendered,
-// the header's sample count. Throws like the VGM writer and the console's rendering.
-std::uint64_t RenderTune(const Document& doc, Tune tune, bool console, ByteSink& out);
+// Renders `tune` of `doc` into `out`, reading the document only, and with a `timeline` records
+// where each of its lines sounds; gives the length rendered, the header's sample count. Throws
+// like the VGM writer and the console's rendering.
+std::uint64_t RenderTune(const Document& doc, Tune tune, bool console, ByteSink& out, Timeline* timeline = nullptr);
 
 } // namespace sonorak

@@ -10,14 +10,29 @@
 
 namespace sonorak {
 
+namespace {
+
+// A rendering's bytes let go as they come.
+struct Discard : ByteSink {
+    void write(const std::uint8_t*, std::size_t) override {}
+};
+
+} // namespace
+
 Timeline PatternTimeline(const Document& doc)
 {
-    return ScoreTimeline(PatternScore(doc), doc.tempo);
+    Discard bytes;
+    Timeline timeline;
+    RenderPattern(doc, bytes, &timeline);
+    return timeline;
 }
 
 Timeline MelodyTimeline(const Document& doc)
 {
-    return ScoreTimeline(MelodyScore(doc), doc.tempo);
+    Discard bytes;
+    Timeline timeline;
+    RenderMelody(doc, bytes, &timeline);
+    return timeline;
 }
 
 namespace {
@@ -127,9 +142,10 @@ Timeline ConsoleMelodyTimeline(const Document& doc)
 
 Timeline TuneTimeline(const Document& doc, Tune tune, bool console)
 {
-    if (tune == Tune::Pattern)
-        return console ? ConsolePatternTimeline(doc) : PatternTimeline(doc);
-    return console ? ConsoleMelodyTimeline(doc) : MelodyTimeline(doc);
+    Discard bytes;
+    Timeline timeline;
+    RenderTune(doc, tune, console, bytes, &timeline);
+    return timeline;
 }
 
 } // namespace sonorak

@@ -1,14 +1,14 @@
 #pragma once
 // Where each line of the pattern and of the melody sounds in their renderings: as the editor
-// plays them, and as the console does ("Écouter comme la console"). The playhead, "Jouer à
-// partir d'ici" and "Boucle" read them.
+// plays them, and as the console does ("Écouter comme la console"), without the bytes.
 #include "editor/document.h"
-#include "timeline.h"
+#include "vgm/timeline.h"
 #include "tune_render.h"
 
 namespace sonorak {
 
-// The voice lists' and the melody's timelines as the editor plays them.
+// The voice lists' and the melody's timelines as the editor plays them: the ones their
+// renderings record.
 Timeline PatternTimeline(const Document& doc);
 Timeline MelodyTimeline(const Document& doc);
 // The voice lists as the console times them ("Écouter comme la console"): without "Tempo
@@ -19,7 +19,8 @@ Timeline ConsolePatternTimeline(const Document& doc);
 // The melody as the console times it: its rows as the module's table gives their lengths, and in
 // each row each voice's slot on its own times, cut where the next row starts.
 Timeline ConsoleMelodyTimeline(const Document& doc);
-// The timeline of `tune` as it plays: the editor's, or with `console` the console's.
+// The timeline of `tune` as it plays, the one its rendering records: the editor's, or with
+// `console` the console's.
 Timeline TuneTimeline(const Document& doc, Tune tune, bool console);
 
 } // namespace sonorak

@@ -47,7 +47,7 @@ QString minutes(std::uint64_t samples, bool rounded = false)
 class PlaybackController::Starter : public PlayerStarter {
 public:
     Starter(PlaybackController& controller, Source source) : m_controller(controller), m_source(source) {}
-    void startPlayer(const os::WorkFolder& work, const Bytes& tune) override
+    void startPlayer(const os::WorkFolder& work, const Bytes& tune, const Timeline& timeline) override
     {
         if (!m_controller.openOutput()) {
             m_controller.m_engine.stop();
@@ -55,10 +55,8 @@ public:
             return;
         }
         // The work file's own bytes (with "Écouter comme la console", the tune as the console
-        // plays it), with the timeline of the lines they come from.
-        const bool console = m_controller.m_ui.EcouterConsole1->isChecked();
-        const Tune what = m_source == Source::Melody ? Tune::Melody : Tune::Pattern;
-        m_controller.play(m_source, RenderedPlayable(tune, TuneTimeline(m_controller.m_doc, what, console)), 0);
+        // plays it), with the timeline its rendering recorded of the lines they come from.
+        m_controller.play(m_source, RenderedPlayable(tune, timeline), 0);
     }
 
 private:

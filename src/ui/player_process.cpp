@@ -43,7 +43,7 @@ PlayerProcess::~PlayerProcess()
     stop();
 }
 
-void PlayerProcess::startPlayer(const sonorak::os::WorkFolder& work, const sonorak::Bytes&)
+void PlayerProcess::startPlayer(const sonorak::os::WorkFolder& work, const sonorak::Bytes&, const sonorak::Timeline&)
 {
     stop();
     // The file by its name alone, in the player's own folder: the command line stays

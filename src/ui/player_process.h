@@ -25,7 +25,8 @@ public:
 
     // Stops what plays, then plays the work file of `work`, run in that folder. A player that
     // cannot start ends at once.
-    void startPlayer(const sonorak::os::WorkFolder& work, const sonorak::Bytes& tune = {}) override;
+    void startPlayer(const sonorak::os::WorkFolder& work, const sonorak::Bytes& tune = {},
+                     const sonorak::Timeline& timeline = {}) override;
     // Stops the tune that plays, if any.
     void stop();
     bool playing() const { return m_process.state() != QProcess::NotRunning; }

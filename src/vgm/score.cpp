@@ -20,14 +20,16 @@ bool soundsNote(const std::string& line)
 
 int Score::addTrack(const std::vector<std::string>& lines, int list, std::uint32_t steps, Dashes dashes)
 {
-    Track track{&lines, list, 0, {}, {}};
+    Track track{&lines, list, 0, {}, {}, {}};
     std::uint32_t step = 0;
     for (std::size_t i = 0; i < lines.size() && step < steps; ++i) {
         // The flattening leaves out a slot's lines that are exactly "-"; with an exact tempo no
         // line that reads as "-" takes time.
         if ((dashes == Dashes::SkipExact && IsEmptyLine(lines[i])) ||
-            (dashes == Dashes::SkipReadAs && ReadsAsEmptyLine(lines[i])))
+            (dashes == Dashes::SkipReadAs && ReadsAsEmptyLine(lines[i]))) {
+            track.skipped.push_back(static_cast<std::uint32_t>(i));
             continue;
+        }
         // With an exact tempo, continuation lines before the first note are a rest, as the sound
         // data writes them: the chip hears the rests' period (which the noise may follow).
         const bool leadingRest = dashes == Dashes::SkipReadAs && step == 0 && !soundsNote(lines[i]);

@@ -22,6 +22,7 @@ public:
         std::uint32_t steps = 0;               // steps the track plays
         std::vector<std::uint32_t> eventSteps; // the steps that sound a note line ...
         std::vector<std::uint32_t> eventLines; // ... and that line's index in `lines`
+        std::vector<std::uint32_t> skipped;    // the lines that take no step, in order
     };
     struct Segment {
         std::uint64_t steps = 0;
@@ -54,6 +55,29 @@ private:
     std::vector<Track> m_tracks;
     std::vector<Segment> m_segments;
     int m_loopSegment = -1;
+};
+
+// The lines the steps of a track play, one step after another.
+class StepLines {
+public:
+    explicit StepLines(const Score::Track& track) : m_track(&track) {}
+    // The line of the next step, -1 past the track's last.
+    std::int32_t next()
+    {
+        if (m_step >= m_track->steps)
+            return -1;
+        ++m_step;
+        while (m_skip < m_track->skipped.size() && m_track->skipped[m_skip] == m_line) {
+            ++m_skip;
+            ++m_line;
+        }
+        return static_cast<std::int32_t>(m_line++);
+    }
+
+private:
+    const Score::Track* m_track;
+    std::uint32_t m_step = 0, m_line = 0;
+    std::size_t m_skip = 0;
 };
 
 // The pattern and the melody as "Jouer la Pattern" and "Jouer la Melodie" render them at the

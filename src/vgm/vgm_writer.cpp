@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -430,10 +431,36 @@ int loopSegment(const Score& score, const Tempo& tempo, std::uint64_t stepFrames
     return -1;
 }
 
+// The steps of a segment that starts on frame `start`, into `timeline`: each heard from the frame
+// its lines are written on, each voice at the line its track plays there.
+void recordSteps(const Score& score, const Score::Segment& segment, const Tempo& tempo, std::uint64_t stepFrames,
+                 std::uint64_t start, Timeline& timeline)
+{
+    std::array<std::optional<StepLines>, kVoiceLists> lines;
+    TimelineStep step;
+    step.row = segment.row;
+    for (std::size_t v = 0; v < kVoiceLists; ++v)
+        if (const int t = segment.tracks[v]; t >= 0) {
+            const Score::Track& track = score.tracks()[static_cast<std::size_t>(t)];
+            lines[v].emplace(track);
+            step.voices[v].list = track.list;
+        }
+    const std::uint64_t frameSamples = VgmFrameSamples(tempo.pal);
+    timeline.steps.reserve(timeline.steps.size() + static_cast<std::size_t>(segment.steps));
+    for (std::uint64_t k = 0; k < segment.steps; ++k) {
+        step.sample = (start + eventFrame(k, tempo, stepFrames)) * frameSamples;
+        for (std::size_t v = 0; v < kVoiceLists; ++v)
+            if (lines[v])
+                step.voices[v].line = lines[v]->next();
+        timeline.steps.push_back(step);
+    }
+}
+
 // The stream after the header, frame by frame, into `stream`; counted instead when it is null
 // (the count stays empty while it writes). With an exact tempo it opens with the four writes of
 // the console's SOUND_INIT.
-FrameCount writeFrames(const Score& score, const ScoreEvents& events, const Tempo& tempo, Buffered* stream)
+FrameCount writeFrames(const Score& score, const ScoreEvents& events, const Tempo& tempo, Buffered* stream,
+                       Timeline* timeline = nullptr)
 {
     StreamOut out(stream, tempo.pal);
     FrameCount count;
@@ -448,6 +475,7 @@ FrameCount writeFrames(const Score& score, const ScoreEvents& events, const Temp
                                                {score, events, 1, tempo, stepFrames},
                                                {score, events, 2, tempo, stepFrames},
                                                {score, events, 3, tempo, stepFrames}}};
+    std::uint64_t start = 0; // the segment's first frame
     for (const Score::Segment& segment : score.segments()) {
         // A player goes on at the loop point with the chip as the end left it, as if the loop's
         // rows came after the last: each write there holds whatever came before, but for the
@@ -458,6 +486,9 @@ FrameCount writeFrames(const Score& score, const ScoreEvents& events, const Temp
             noiseControl = -1;
         }
         const std::uint64_t length = segmentFrames(segment, tempo, stepFrames);
+        if (timeline)
+            recordSteps(score, segment, tempo, stepFrames, start, *timeline);
+        start += length;
         // The voices that play a track in this segment, in voice order.
         std::array<VoiceWalk*, kVoiceLists> playing{};
         std::size_t playingCount = 0;
@@ -494,6 +525,8 @@ FrameCount writeFrames(const Score& score, const ScoreEvents& events, const Temp
     }
     count.frames = out.frames;
     count.bytes = out.bytes;
+    if (timeline)
+        timeline->samples = start * VgmFrameSamples(tempo.pal);
     return count;
 }
 
@@ -554,14 +587,14 @@ RenderingSize checkRendering(const Score& score, const ScoreEvents& events, cons
 // end command, where a player goes back to the loop point; one that does not ends with its last
 // wait, as it always has.
 void writeScore(const Score& score, const ScoreEvents& events, const Tempo& tempo, const RenderingSize& size,
-                ByteSink& out)
+                ByteSink& out, Timeline* timeline)
 {
     VgmHeaderBytes header = VgmHeader(size.bytes, size.samples);
     if (size.loopAt)
         VgmSetLoop(header, size.loopAt, size.loopSamples);
     Buffered stream(out);
     stream.put(header.data(), header.size());
-    writeFrames(score, events, tempo, &stream);
+    writeFrames(score, events, tempo, &stream, timeline);
     if (size.loopAt) {
         const std::uint8_t end = kVgmEnd;
         stream.put(&end, 1);
@@ -576,22 +609,24 @@ RenderingSize CheckRendering(const Score& score, const Tempo& tempo)
     return checkRendering(score, ScoreEvents(score), tempo);
 }
 
-std::uint64_t RenderScore(const Score& score, const Tempo& tempo, ByteSink& out)
+std::uint64_t RenderScore(const Score& score, const Tempo& tempo, ByteSink& out, Timeline* timeline)
 {
     const ScoreEvents events(score);
     const RenderingSize size = checkRendering(score, events, tempo);
-    writeScore(score, events, tempo, size, out);
+    if (timeline)
+        *timeline = {};
+    writeScore(score, events, tempo, size, out, timeline);
     return size.samples;
 }
 
-std::uint64_t RenderPattern(const Document& doc, ByteSink& out)
+std::uint64_t RenderPattern(const Document& doc, ByteSink& out, Timeline* timeline)
 {
-    return GuardMemory([&] { return RenderScore(PatternScore(doc), doc.tempo, out); });
+    return GuardMemory([&] { return RenderScore(PatternScore(doc), doc.tempo, out, timeline); });
 }
 
-std::uint64_t RenderMelody(const Document& doc, ByteSink& out)
+std::uint64_t RenderMelody(const Document& doc, ByteSink& out, Timeline* timeline)
 {
-    return GuardMemory([&] { return RenderScore(MelodyScore(doc), doc.tempo, out); });
+    return GuardMemory([&] { return RenderScore(MelodyScore(doc), doc.tempo, out, timeline); });
 }
 
 Bytes UnrollLoop(const Bytes& vgm, int passes)

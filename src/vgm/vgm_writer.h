@@ -5,6 +5,7 @@
 #include "files/text_file.h"
 #include "model/tempo.h"
 #include "score.h"
+#include "timeline.h"
 #include "vgm_format.h"
 
 #include <array>
@@ -44,15 +45,16 @@ struct RenderingSize {
 // then the note lines in playing order, the error placed at its list and line.
 RenderingSize CheckRendering(const Score& score, const Tempo& tempo);
 
-// The one rendering: checks, then writes the whole file into `out` in one pass. Gives the
-// length rendered, the header's sample count.
-std::uint64_t RenderScore(const Score& score, const Tempo& tempo, ByteSink& out);
+// The one rendering: checks, then writes the whole file into `out` in one pass, and with a
+// `timeline` records in it where each step of the score sounds as it writes. Gives the length
+// rendered, the header's sample count.
+std::uint64_t RenderScore(const Score& score, const Tempo& tempo, ByteSink& out, Timeline* timeline = nullptr);
 
 // "Jouer la Pattern" and the exporter's pattern: the three voice lists. Gives the length rendered.
-std::uint64_t RenderPattern(const Document& doc, ByteSink& out);
+std::uint64_t RenderPattern(const Document& doc, ByteSink& out, Timeline* timeline = nullptr);
 // "Jouer la Melodie" and the exporter's melody: the melody expanded from the slots, the
 // document left as it is. Gives the length rendered.
-std::uint64_t RenderMelody(const Document& doc, ByteSink& out);
+std::uint64_t RenderMelody(const Document& doc, ByteSink& out, Timeline* timeline = nullptr);
 
 // A looped rendering (a melody that marks a loop row) as a file that plays once: its intro, then
 // its loop `passes` times (1 and up), no loop in its header. A file without a loop is given back

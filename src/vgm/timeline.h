@@ -1,8 +1,9 @@
 #pragma once
-// Where a rendering is at each sample: the list lines each voice plays, step by step. The engine
-// plays a VGM stream; a timeline beside it lets the window mark the lines being heard and start
-// anywhere, whatever rendering made the stream.
-#include "vgm/score.h"
+// Where a rendering is at each sample: the list lines each voice plays, step by step, as the
+// rendering recorded them while it wrote the stream. The engine plays a VGM stream; a timeline
+// beside it lets the window mark the lines being heard and start anywhere, whatever rendering
+// made the stream.
+#include "editor/document.h"
 
 #include <array>
 #include <cstdint>
@@ -42,10 +43,5 @@ public:
     // nothing when no step plays it.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> lineSpan(int voice, int list, int line) const;
 };
-
-// The timeline of the stream that RenderScore writes for `score` at `tempo`: step i of the
-// whole rendering takes effect after i + 1 wait blocks; with "Tempo précis", line k of a
-// segment on its first frame, LineStartFrame(k) frames after the segment's start.
-Timeline ScoreTimeline(const Score& score, const Tempo& tempo);
 
 } // namespace sonorak
