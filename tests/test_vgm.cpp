@@ -380,10 +380,12 @@ TEST(Player, PlayCommandsWriteTheFileThenStartThePlayer)
     struct Recording : PlayerStarter {
         std::vector<std::string> started; // the folders the player was started in
         Bytes tune;                       // what it was given to play from memory
-        void startPlayer(const os::WorkFolder& work, const Bytes& bytes, const Timeline&) override
+        Timeline timeline;                // and where its lines sound
+        void startPlayer(const os::WorkFolder& work, const Bytes& bytes, const Timeline& lines) override
         {
             started.push_back(work.path());
             tune = bytes;
+            timeline = lines;
         }
     } player;
     const os::WorkFolder work(dir);
@@ -391,6 +393,11 @@ TEST(Player, PlayCommandsWriteTheFileThenStartThePlayer)
     // The length given is the header's sample count: one step of 7 frames of 735 samples.
     EXPECT_EQ(PlayPattern(doc, work, player), 7u * 735);
     EXPECT_EQ(player.started, Texts{dir});
+    // The timeline the rendering recorded: its one step, heard after its wait block.
+    ASSERT_EQ(player.timeline.steps.size(), 1u);
+    EXPECT_EQ(player.timeline.steps[0].sample, 7u * 735);
+    EXPECT_EQ(player.timeline.steps[0].voices[0].line, 0);
+    EXPECT_EQ(player.timeline.samples, 7u * 735);
     EXPECT_EQ(test::ReadFile(dir + "/tmp.vgm").size(), 71u);
     EXPECT_EQ(std::string(player.tune.begin(), player.tune.end()), test::ReadFile(dir + "/tmp.vgm"));
     EXPECT_EQ(PlayMelody(doc, work, player), 0u); // an empty melody: the header alone, and the player starts
