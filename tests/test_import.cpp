@@ -999,12 +999,33 @@ TEST(ImportProgram, FailuresWriteNothing)
         EXPECT_EQ(::access(f.output.c_str(), F_OK) == 0, existed);
     }
 
-    // The MIDI file on standard input is the output named: found by device and inode.
-    const std::string before = test::ReadFile(dir + "/in.mid");
-    const Outcome same = RunImport("- -o " + dir + "/in.mid", dir + "/in.mid");
-    EXPECT_EQ(same.status, 1);
-    EXPECT_EQ(same.err, "Ne peut créer le fichier " + dir + "/in.mid : c'est le fichier MIDI lu\n");
-    EXPECT_EQ(test::ReadFile(dir + "/in.mid"), before);
+    // Standard input is the output named, found by device and inode, whatever it holds; standard
+    // output is the file read. Each told as what it is.
+    test::WriteFile(dir + "/in.vgm", "Vgm ");
+    const std::string import = std::string(SONORAK_BIN_DIR) + "/sonorak-import ";
+    const struct Same {
+        std::string command;
+        std::string message;
+    } same[] = {
+        {import + "- -o " + dir + "/in.mid < " + dir + "/in.mid",
+         "Ne peut créer le fichier " + dir + "/in.mid : c'est le fichier lu sur l'entrée standard\n"},
+        {import + "- -o " + dir + "/in.vgm < " + dir + "/in.vgm",
+         "Ne peut créer le fichier " + dir + "/in.vgm : c'est le fichier lu sur l'entrée standard\n"},
+        {import + dir + "/in.vgm -o - 1<> " + dir + "/in.vgm",
+         "La sortie standard est le fichier VGM lu " + dir + "/in.vgm : rien n'est écrit\n"},
+        {import + dir + "/in.mid -o - 1<> " + dir + "/in.mid",
+         "La sortie standard est le fichier MIDI lu " + dir + "/in.mid : rien n'est écrit\n"},
+        {import + "- -o - < " + dir + "/in.vgm 1<> " + dir + "/in.vgm",
+         "La sortie standard est le fichier lu sur l'entrée standard : rien n'est écrit\n"},
+    };
+    for (const Same& c : same) {
+        SCOPED_TRACE(c.command);
+        const std::string midi = test::ReadFile(dir + "/in.mid");
+        EXPECT_EQ(test::Run({"/bin/sh", "-c", c.command}, dir + "/out", dir + "/err"), 1);
+        EXPECT_EQ(test::ReadFile(dir + "/err"), c.message);
+        EXPECT_EQ(test::ReadFile(dir + "/in.mid"), midi);
+        EXPECT_EQ(test::ReadFile(dir + "/in.vgm"), "Vgm ");
+    }
 }
 
 // Memory stays within 16 times the file and a constant: 100,000 notes sounding together, a

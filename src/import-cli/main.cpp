@@ -162,6 +162,22 @@ os::FileAt named(const std::string& name, int fd)
     return name == "-" ? os::FileAt(fd) : os::FileAt(name);
 }
 
+// The output is the file read: told as what each of them is. Standard input is read as a MIDI or
+// a VGM file by its bytes, not known before it is read.
+[[noreturn]] void refuseOutputOverInput(const Options& options)
+{
+    const bool fromStandardInput = options.input == "-";
+    const std::string read = fromStandardInput      ? std::string("le fichier lu sur l'entrée standard")
+                             : namedVgm(options.input) ? std::string("le fichier VGM lu")
+                                                       : std::string("le fichier MIDI lu");
+    if (options.output == "-")
+        throw Error("La sortie standard est " + read + (fromStandardInput ? "" : " " + QuotePath(options.input)) +
+                    " : rien n'est écrit");
+    FileCreateError refusal(options.output);
+    refusal.setReason("c'est " + read);
+    throw refusal;
+}
+
 void writeAll(std::FILE* out, const std::string& text)
 {
     if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0)
@@ -187,11 +203,8 @@ int main(int argc, char** argv)
     const bool outputIsInput = os::SameFile(named(options.input, STDIN_FILENO), named(options.output, STDOUT_FILENO));
     os::KeepMessagesOutOf({named(options.input, STDIN_FILENO)});
     try {
-        if (outputIsInput) {
-            FileCreateError refusal(options.output == "-" ? std::string("la sortie standard") : options.output);
-            refusal.setReason(namedVgm(options.input) ? "c'est le fichier VGM lu" : "c'est le fichier MIDI lu");
-            throw refusal;
-        }
+        if (outputIsInput)
+            refuseOutputOverInput(options);
         const std::string input = readInput(options.input);
         Document doc;
         std::vector<std::string> lines;
