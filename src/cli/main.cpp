@@ -128,6 +128,11 @@ int usageError(const std::string& why)
     return 2;
 }
 
+// A usage error that shows only once the bank is read: a --vgm or --at name it does not hold.
+struct LateUsageError {
+    std::string why;
+};
+
 // How a text given for a whole number (--bpm, --loop, --loops, --fade) reads: a whole number an int holds, one
 // too large or too small for it, or no whole number at all.
 enum class WholeText { Good, OutOfRange, NotANumber };
@@ -185,7 +190,7 @@ bool parseBankValue(const std::string& option, const std::string& value, Options
         errno = 0;
         const unsigned long base = std::strtoul(value.c_str(), &end, 16);
         if (value.rfind("0x", 0) != 0 || value.size() == 2 || !std::isxdigit(static_cast<unsigned char>(value[2])) ||
-            errno != 0 || *end != '\0' || base > 0xFFFF)
+            errno != 0 || *end != '\0' || base < kRamStart || base >= kRamEnd)
             return false;
         options.ramBase = static_cast<unsigned>(base);
     }
@@ -244,7 +249,8 @@ int parseArguments(int argc, char** argv, Options& options)
                                       (arg == "--song"     ? "donnez NOM=CHANSON.mus"
                                        : arg == "--effect" ? "donnez NOM=VOIX.voi:CANAL, CANAL 1, 2, 3 ou bruit"
                                        : arg == "--at"     ? "donnez TRAME:EFFET, la trame comptée de 0"
-                                                           : "une adresse hexadécimale de 0x0000 à 0xffff, 0x702b par exemple"));
+                                                           : "une adresse hexadécimale de la RAM de la console, de 0x7000 à "
+                                                             "0x73ff, 0x702b par exemple"));
                 continue;
             }
             if (arg == "--label") {
@@ -683,13 +689,13 @@ void exportBankVgm(const Bank& bank, const Options& options, const std::vector<s
     const bool song = std::any_of(bank.songs.begin(), bank.songs.end(), [&](const BankSong& s) { return s.name == options.vgm; });
     const bool effect = std::any_of(bank.effects.begin(), bank.effects.end(), [&](const BankEffect& e) { return e.name == options.vgm; });
     if (!song && !effect)
-        throw Error("--vgm " + QuoteText(options.vgm) + " : la banque n'a ni chanson ni effet de ce nom");
+        throw LateUsageError{"--vgm " + QuoteText(options.vgm) + " : la banque n'a ni chanson ni effet de ce nom"};
     std::vector<os7::BankTrigger> triggers;
     if (effect)
         triggers.push_back({0, options.vgm});
     for (const Options::TriggerPart& at : options.triggers) {
         if (!std::any_of(bank.effects.begin(), bank.effects.end(), [&](const BankEffect& e) { return e.name == at.trigger.effect; }))
-            throw Error("--at " + QuoteText(at.text) + " : la banque n'a pas d'effet de ce nom");
+            throw LateUsageError{"--at " + QuoteText(at.text) + " : la banque n'a pas d'effet de ce nom"};
         triggers.push_back(at.trigger);
     }
     Output output(options.output);
@@ -799,6 +805,8 @@ int main(int argc, char** argv)
             for (const std::string& text : LeftBackupTexts(target))
                 std::fprintf(stderr, "%s\n", text.c_str());
         run(options);
+    } catch (const LateUsageError& error) {
+        return usageError(error.why);
     } catch (const std::exception&) {
         std::fprintf(stderr, "%s\n", CommandFailureText("sonorak-export", true).c_str());
         return 1;

@@ -13,9 +13,6 @@
 namespace sonorak {
 namespace {
 
-// The console's 1 KiB of RAM: the song data areas must stay inside it.
-constexpr unsigned kRamStart = 0x7000, kRamEnd = 0x7400;
-
 // The label of a song's slot and of an effect: the suffixes keep them apart from each other, from
 // "vide", from the melody tables (which begin with "_") and from the assembler's register names.
 std::string slotLabel(const std::string& song, int slot)

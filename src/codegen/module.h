@@ -19,6 +19,8 @@ public:
 // names them. SoundArea gives the address of area `area` (from 0) as the table writes it:
 // "0x702b", "0x702b+10", ...
 inline constexpr unsigned kDefaultRamBase = 0x702b;
+// The console's 1 KiB of RAM, [kRamStart, kRamEnd): the sound areas must stay inside it.
+inline constexpr unsigned kRamStart = 0x7000, kRamEnd = 0x7400;
 inline constexpr int kSoundAreaBytes = 10;
 std::string SoundArea(int area);
 // The same for areas from `ramBase` on: "0x7100+20".
