@@ -1,5 +1,6 @@
 #include "console_drift.h"
 
+#include "console_timing.h"
 #include "editor/melody_rows.h"
 #include "model/errors.h"
 #include "model/note_line.h"
@@ -23,26 +24,11 @@ struct VoiceTiming {
 
 VoiceTiming voiceTiming(const LineList& list, const Tempo& tempo)
 {
-    // A tune uses a handful of durations: each one's frame count is worked out once.
-    std::vector<std::pair<std::string, long>> known;
     VoiceTiming timing;
-    for (const std::string& line : list.lines()) {
-        if (ReadsAsEmptyLine(line))
-            break;
-        ++timing.lines;
-        if (ReadsAsContinuationLine(line))
-            continue;
-        std::string duration = ParseDuration(line);
-        auto found = std::find_if(known.begin(), known.end(), [&](const auto& entry) { return entry.first == duration; });
-        if (found == known.end()) {
-            const long frames = FrameCount(duration, tempo);
-            known.emplace_back(std::move(duration), frames);
-            found = known.end() - 1;
-        }
-        if (found->second < 0)
-            throw InvalidLineError(line);
-        timing.console += found->second;
-    }
+    ConsoleNotes notes(list.lines(), tempo);
+    for (ConsoleNote note; notes.next(note);)
+        timing.console += note.frames;
+    timing.lines = static_cast<long>(notes.end());
     return timing;
 }
 

@@ -1,5 +1,6 @@
 #include "tune_timeline.h"
 
+#include "codegen/console_timing.h"
 #include "editor/melody_rows.h"
 #include "model/errors.h"
 #include "model/note_line.h"
@@ -47,25 +48,14 @@ std::uint64_t consoleLines(const std::vector<std::string>& lines, int list, cons
                            Changes& changes)
 {
     std::uint64_t frame = start;
-    const auto continues = [&](std::size_t i) { return ReadsAsContinuationLine(lines[i]) && !ReadsAsEmptyLine(lines[i]); };
-    std::size_t i = 0;
-    while (i < lines.size() && continues(i))
-        ++i; // continuation lines before any note: no sound and no time
-    while (i < lines.size() && !ReadsAsEmptyLine(lines[i])) {
-        std::size_t end = i + 1;
-        while (end < lines.size() && continues(end))
-            ++end;
-        const long frames = FrameCount(ParseDuration(lines[i]), tempo);
-        if (frames < 0)
-            throw InvalidLineError(lines[i]);
-        const std::size_t count = end - i;
-        for (std::size_t j = 0; j < count; ++j)
-            changes.push_back({frame + j * static_cast<std::uint64_t>(frames) / count,
-                               {list, static_cast<std::int32_t>(i + j)}});
-        frame += static_cast<std::uint64_t>(frames);
-        i = end;
+    ConsoleNotes notes(lines, tempo);
+    for (ConsoleNote note; notes.next(note);) {
+        for (std::size_t j = 0; j < note.lines; ++j)
+            changes.push_back({frame + j * static_cast<std::uint64_t>(note.frames) / note.lines,
+                               {list, static_cast<std::int32_t>(note.line + j)}});
+        frame += static_cast<std::uint64_t>(note.frames);
     }
-    changes.push_back({frame, {list, i < lines.size() ? static_cast<std::int32_t>(i) : -1}});
+    changes.push_back({frame, {list, notes.end() < lines.size() ? static_cast<std::int32_t>(notes.end()) : -1}});
     return frame;
 }
 
