@@ -480,6 +480,12 @@ Texts Notes(int count, const std::string& code, int closing = 1)
     return lines;
 }
 
+Texts WithLeading(Texts lines, const Texts& after)
+{
+    lines.insert(lines.end(), after.begin(), after.end());
+    return lines;
+}
+
 Texts Section(const Texts& module, const std::string& label)
 {
     const auto first = std::find(module.begin(), module.end(), label + ":");
@@ -565,6 +571,9 @@ TEST(ConsoleDrift, ThePatternsVoicesOnlyDriftApart)
         {{Notes(4, "NO"), Notes(16, "DC"), Notes(8, "CR")},
          "Sur la console, les voix de la pattern se décalent de 8 images ; « Tempo précis » supprime ce décalage"},
         {{Notes(4, "NO"), {"-"}, {"-"}}, ""},
+        // Continuation lines before any note take two steps in the editor and no time on the console.
+        {{WithLeading({"*", "*"}, Notes(4, "NO")), Notes(16, "DC"), {"-"}},
+         "Sur la console, les voix de la pattern se décalent de 6 images ; « Tempo précis » supprime ce décalage"},
     };
     for (const Case& c : cases) {
         Document doc;
