@@ -9,6 +9,7 @@
 #include "files/text_file.h"
 #include "model/errors.h"
 #include "model/noise_line.h"
+#include "model/note_line.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +149,68 @@ TEST(PatternCode, Blocks)
     doc.voices[1].assign({"-", "O4:DC:DO  -0"});
     EXPECT_THROW(GeneratePatternCode(doc, memo), DivisionByZeroError);
     EXPECT_EQ(memo, (Texts{"voix1:", ".db 0x50", "voix2:", ".db 0x90"}));
+}
+
+// Handed over as they come, the lines are those of one whole generation, in order, in pieces of
+// at least kHandOverLines, with an exact tempo or not; on a failing line, the pieces and what is
+// left are the lines before it, and a hand-over that throws stops the generation there.
+TEST(PatternCode, HandedOverInPiecesAsItGoes)
+{
+    Document doc;
+    for (int v = 0; v < kVoices; ++v) {
+        Texts voice;
+        for (int n = 0; n < 900; ++n) {
+            const Texts note = NoteLines(1 + (n + v) % 12, 2 + n % 4, (n + v) % 4, n % 16);
+            voice.insert(voice.end(), note.begin(), note.end());
+        }
+        voice.push_back("-");
+        doc.voices[static_cast<std::size_t>(v)].assign(voice);
+    }
+    struct Case {
+        const char* name;
+        bool exact;
+        int badLine; // in voice 2, or -1
+    };
+    for (const Case& c : {Case{"plain", false, -1}, Case{"exact tempo", true, -1}, Case{"failing", false, 2001},
+                          Case{"failing, exact tempo", true, 2001}}) {
+        SCOPED_TRACE(c.name);
+        Document case_doc = doc;
+        case_doc.tempo.exact = c.exact;
+        if (c.badLine >= 0)
+            case_doc.voices[1].replace(c.badLine, "O4:NO:XX  -0");
+        Texts whole;
+        std::string wholeError, piecesError;
+        try {
+            GeneratePatternCode(case_doc, whole);
+        } catch (const Error& e) {
+            wholeError = e.what();
+        }
+        Texts pieces, memo;
+        std::vector<std::size_t> sizes;
+        try {
+            GeneratePatternCode(case_doc, memo, [&](Texts& lines) {
+                sizes.push_back(lines.size());
+                pieces.insert(pieces.end(), lines.begin(), lines.end());
+                lines.clear();
+            });
+        } catch (const Error& e) {
+            piecesError = e.what();
+        }
+        EXPECT_EQ(piecesError, wholeError);
+        EXPECT_EQ(c.badLine >= 0, !wholeError.empty());
+        ASSERT_GE(sizes.size(), 2u);
+        for (const std::size_t size : sizes)
+            EXPECT_GE(size, kHandOverLines);
+        EXPECT_LT(memo.size(), kHandOverLines);
+        pieces.insert(pieces.end(), memo.begin(), memo.end());
+        EXPECT_EQ(pieces, whole);
+    }
+    struct Stop {};
+    int calls = 0;
+    Texts memo;
+    EXPECT_THROW(GeneratePatternCode(doc, memo, [&](Texts&) { ++calls; throw Stop{}; }), Stop);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(memo.size(), kHandOverLines);
 }
 
 TEST(Module, WorkedExampleIsByteExact)

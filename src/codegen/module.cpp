@@ -173,12 +173,12 @@ void appendMelody(const Document& doc, TextLines& memo)
 
 } // namespace
 
-void GeneratePatternCode(const Document& doc, TextLines& memo)
+void GeneratePatternCode(const Document& doc, TextLines& memo, const HandOver& handOver)
 {
     GuardMemory([&] {
         memo.clear();
         for (int v = 0; v < (UsesNoise(doc) ? kVoiceLists : kVoices); ++v)
-            AppendVoiceSoundData(doc.voiceList(v), v + 1, doc.tempo, memo);
+            AppendVoiceSoundData(doc.voiceList(v), v + 1, doc.tempo, memo, handOver);
     });
 }
 

@@ -26,9 +26,10 @@ std::string SoundArea(int area);
 // The same for areas from `ramBase` on: "0x7100+20".
 std::string SoundArea(int area, unsigned ramBase);
 
-// "Generer Code": replaces `memo` with the blocks voix1:, voix2:, voix3:.
+// "Generer Code": replaces `memo` with the blocks voix1:, voix2:, voix3:; `handOver`, when
+// given, takes the lines as they come, and `memo` keeps only those it has not taken.
 // On an error `memo` keeps the lines written before it.
-void GeneratePatternCode(const Document& doc, TextLines& memo);
+void GeneratePatternCode(const Document& doc, TextLines& memo, const HandOver& handOver = {});
 
 // "Generer le code": replaces `memo` with the module exporting _snd_table and _Melodie.
 // Pads the melody lists to equal length (the one change to the document).

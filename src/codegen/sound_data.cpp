@@ -160,12 +160,20 @@ void appendNote(const SoundNote& note, std::uint64_t frames, TextLines& target)
     }
 }
 
+// Gives `target` to `handOver`, when there is one, once it holds a piece's worth of lines.
+void offer(TextLines& target, const HandOver& handOver)
+{
+    if (handOver && target.size() >= kHandOverLines)
+        handOver(target);
+}
+
 // The sound data of a list with an exact tempo. A note lasts the frames of its own lines, its
 // continuation lines included, whatever its duration code says; "-" lines take no time and
 // make no sound, wherever they stand; continuation lines before the first note are a rest; the
 // list always ends with its end byte, so its sound never runs on into the next one's data.
+
 void appendExactLines(const std::string& name, const std::vector<std::string>& lines, int voice,
-                      const Tempo& tempo, TextLines& target)
+                      const Tempo& tempo, TextLines& target, const HandOver& handOver)
 {
     static const std::string kRest = kSilentRestLine;
     std::uint64_t position = 0;          // lines that take time so far
@@ -188,6 +196,7 @@ void appendExactLines(const std::string& name, const std::vector<std::string>& l
             continue;
         if (!ReadsAsContinuationLine(lines[i])) {
             flush();
+            offer(target, handOver);
             pending = &lines[i];
             pendingIndex = static_cast<long>(i);
             start = position;
@@ -199,10 +208,11 @@ void appendExactLines(const std::string& name, const std::vector<std::string>& l
 }
 
 // A failure names the list and the line.
-void appendLines(const std::string& name, const LineList& list, int voice, const Tempo& tempo, TextLines& target)
+void appendLines(const std::string& name, const LineList& list, int voice, const Tempo& tempo, TextLines& target,
+                 const HandOver& handOver = {})
 {
     if (tempo.exact) {
-        appendExactLines(name, list.lines(), voice, tempo, target);
+        appendExactLines(name, list.lines(), voice, tempo, target, handOver);
         return;
     }
     long index = 0;
@@ -210,6 +220,7 @@ void appendLines(const std::string& name, const LineList& list, int voice, const
         for (const std::string& line : list.lines()) {
             LineToSoundData(line, voice, tempo, target);
             ++index;
+            offer(target, handOver);
         }
     } catch (Error& error) {
         error.setPlace(LinePlace(name, index));
@@ -240,15 +251,16 @@ const char* EndByteLine(int voice)
     return kEndLine[voice - 1];
 }
 
-void AppendVoiceSoundData(const LineList& voice, int number, const Tempo& tempo, TextLines& target)
+void AppendVoiceSoundData(const LineList& voice, int number, const Tempo& tempo, TextLines& target,
+                          const HandOver& handOver)
 {
     if (number == kNoise) {
         target.emplace_back("bruit:");
-        appendLines("BRUIT", voice, number, tempo, target);
+        appendLines("BRUIT", voice, number, tempo, target, handOver);
         return;
     }
     target.push_back("voix" + std::to_string(number) + ":");
-    appendLines("VOIX" + std::to_string(number), voice, number, tempo, target);
+    appendLines("VOIX" + std::to_string(number), voice, number, tempo, target, handOver);
 }
 
 void AppendSlotSoundData(const std::string& name, const LineList& slot, int voice,

@@ -7,6 +7,7 @@
 #include "model/text_lines.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,16 @@ void LineToSoundData(std::string_view line, int voice, const Tempo& tempo, TextL
 const char* EndByteLine(int voice);
 
 
-// "voix1:" .. "voix3:" (number 1..3), or "bruit:" (number 4, the noise), and the sound data of every line of the voice list.
-void AppendVoiceSoundData(const LineList& voice, int number, const Tempo& tempo, TextLines& target);
+// What takes the lines of a long translation as it goes, so they can be shown before it ends:
+// given the target each time it holds kHandOverLines lines or more, it moves them out of it. It
+// may throw to stop the translation there.
+using HandOver = std::function<void(TextLines&)>;
+inline constexpr std::size_t kHandOverLines = 512;
+
+// "voix1:" .. "voix3:" (number 1..3), or "bruit:" (number 4, the noise), and the sound data of
+// every line of the voice list; `handOver`, when given, takes the lines as they come.
+void AppendVoiceSoundData(const LineList& voice, int number, const Tempo& tempo, TextLines& target,
+                          const HandOver& handOver = {});
 
 // "V1P1:" etc. and the sound data of every line of a slot, for the slot's voice.
 void AppendSlotSoundData(const std::string& name, const LineList& slot, int voice,
