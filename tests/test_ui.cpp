@@ -3,6 +3,8 @@
 #include "test_support.h"
 #include "audio/audio_export.h"
 #include "ui/code_view.h"
+#include "ui/plain_text_fill.h"
+#include "codegen/module.h"
 #include "ui/deferred_icons.h"
 #include "ui/line_list_model.h"
 #include "ui/line_list_view.h"
@@ -904,6 +906,206 @@ TEST_F(Window, TheCodeViewSelectsAndCopies)
     Action("CopierCode")->trigger();
     menu->hide();
     EXPECT_EQ(clipboard->text(), whole);
+}
+
+namespace {
+
+// A song of `notes` one-step notes a voice, each giving a line of code, so that "Generer Code"
+// makes its lines in many pieces; `bad`, when not empty, stands in voice 2 from note `at` on.
+std::string LongSong(int notes, const std::string& bad = {}, int at = 0)
+{
+    std::string song;
+    for (int v = 1; v <= 3; ++v) {
+        song += "VOIX" + std::to_string(v) + ":\r\n";
+        for (int n = 0; n < notes; ++n)
+            song += v == 2 && !bad.empty() && n == at ? bad + "\r\n" : "O" + std::to_string(2 + n % 4) + ":DC:DO  -" + std::to_string(n % 10) + "\r\n";
+        song += "-\r\n";
+    }
+    return song;
+}
+
+// The text a code view shows for `lines`.
+QString Shown(const Texts& lines)
+{
+    return JoinedLatin1(lines);
+}
+
+} // namespace
+
+// "Generer Code" shows its first lines at once and the rest as they are made, the scroll bar
+// following; the code is that of the voices at the click, whatever is entered after it, and a
+// second click, or closing the window, stops a generation still running.
+TEST_F(Window, GenererCodeShowsAtOnceTheCodeOfTheClick)
+{
+    LoadSong(LongSong(12000));
+    Texts expected;
+    GeneratePatternCode(doc(), expected);
+    auto* memo = W<CodeView>("MemoCode");
+    QSignalSpy completed(memo, &CodeView::completed);
+    QTest::mouseClick(W<QPushButton>("ButtonGenerateCode"), Qt::LeftButton);
+    // At once, before the window's loop runs again: at least the first piece, and its first line.
+    const int shownAtOnce = memo->lineCount();
+    const int barAtOnce = memo->verticalScrollBar()->maximum();
+    EXPECT_GE(shownAtOnce, static_cast<int>(kHandOverLines));
+    EXPECT_LE(shownAtOnce, static_cast<int>(expected.size()));
+    QTest::mousePress(memo->viewport(), Qt::LeftButton, {}, memo->pointOf(0, 0));
+    QTest::mouseMove(memo->viewport(), memo->pointOf(0, 6));
+    QTest::mouseRelease(memo->viewport(), Qt::LeftButton, {}, memo->pointOf(0, 6));
+    EXPECT_EQ(memo->selectedText(), "voix1:");
+    // A note entered into voice 1 meanwhile is in the document, not in the code.
+    Click(Voice(0), 0);
+    Press("Button5");
+    EXPECT_EQ(doc().voices[0].count(), 12000 + 1 + 4);
+    if (!memo->complete())
+        ASSERT_TRUE(completed.wait(10000));
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_EQ(memo->lineCount(), static_cast<int>(expected.size()));
+    EXPECT_GT(memo->verticalScrollBar()->maximum(), shownAtOnce < memo->lineCount() ? barAtOnce : -1);
+    EXPECT_EQ(memo->toPlainText(), Shown(expected));
+    EXPECT_EQ(record.errors, std::vector<QString>{});
+
+    // A second click while the first runs: the code of the document at the second click alone.
+    GeneratePatternCode(doc(), expected);
+    Press("ButtonGenerateCode");
+    Click(Voice(0), 0);
+    Press("Button7");
+    Texts second;
+    GeneratePatternCode(doc(), second);
+    QTest::mouseClick(W<QPushButton>("ButtonGenerateCode"), Qt::LeftButton);
+    if (!memo->complete())
+        ASSERT_TRUE(completed.wait(10000));
+    EXPECT_EQ(memo->toPlainText(), Shown(second));
+    EXPECT_NE(second, expected);
+    // Closing the window while it runs ends it (under the sanitizers, cleanly).
+    QTest::mouseClick(W<QPushButton>("ButtonGenerateCode"), Qt::LeftButton);
+    Open();
+}
+
+// Select all, Ctrl+End and copying after it take the whole code, even asked before the
+// generation ends: they wait for it.
+TEST_F(Window, TheWholeCodeIsCopiedWhileItIsStillBeingMade)
+{
+    LoadSong(LongSong(12000));
+    Texts expected;
+    GeneratePatternCode(doc(), expected);
+    auto* memo = W<CodeView>("MemoCode");
+    QClipboard* clipboard = QApplication::clipboard();
+    struct Way {
+        const char* name;
+        std::function<void()> take;
+    };
+    const Way ways[] = {
+        {"Ctrl+A", [&] { QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier); }},
+        {"Tout sélectionner",
+         [&] {
+             const QPoint pos = memo->pointOf(0, 0);
+             QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, pos, memo->viewport()->mapToGlobal(pos));
+             QApplication::sendEvent(memo->viewport(), &menuEvent);
+             Action("ToutSelectionnerCode")->trigger();
+             W<QMenu>("MenuCode")->hide();
+         }},
+        {"Ctrl+End then Shift+click", [&] {
+             QTest::mouseClick(memo->viewport(), Qt::LeftButton, {}, memo->pointOf(0, 0));
+             QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+             EXPECT_EQ(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
+             const QPoint last = memo->pointOf(memo->lineCount() - 1, 99);
+             QTest::mouseClick(memo->viewport(), Qt::LeftButton, Qt::ShiftModifier, last);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        clipboard->clear();
+        QTest::mouseClick(W<QPushButton>("ButtonGenerateCode"), Qt::LeftButton);
+        memo->setFocus();
+        way.take();
+        EXPECT_TRUE(memo->complete());
+        QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text(), Shown(expected));
+    }
+}
+
+// A line that fails far into the song ends the generation there: the view keeps the lines
+// before it, and the error box tells it once they are all shown.
+TEST_F(Window, GenererCodeFailingFarKeepsTheLinesBeforeIt)
+{
+    LoadSong(LongSong(12000, "O4:NO:XX  -0", 9000));
+    Texts before;
+    std::string message;
+    try {
+        GeneratePatternCode(doc(), before);
+    } catch (const Error& e) {
+        message = e.what();
+    }
+    ASSERT_FALSE(message.empty());
+    auto* memo = W<CodeView>("MemoCode");
+    QSignalSpy completed(memo, &CodeView::completed);
+    QTest::mouseClick(W<QPushButton>("ButtonGenerateCode"), Qt::LeftButton);
+    if (!memo->complete())
+        ASSERT_TRUE(completed.wait(10000));
+    EXPECT_EQ(record.errors, std::vector<QString>{QString::fromStdString(message)});
+    EXPECT_EQ(memo->toPlainText(), Shown(before));
+}
+
+// "Generer le code" of a long module: the first screens at once, the box read-only until the rest
+// is in (a key typed changes nothing); select all, copying and "Sauvegarder le Code" take the
+// whole module, and the box is then editable again; the padding is still one step to take back.
+TEST_F(Window, GenererLeCodeShowsAtOnceAndTakesTheWholeModule)
+{
+    std::string song;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        song += SlotName(slot) + ":\r\n";
+        for (int n = 0; n < 400; ++n)
+            song += "O4:DC:RE  -3\r\n";
+        song += "-\r\n";
+    }
+    song += "ListMelodieV1:\r\nV1P1\r\nV1P2\r\nListMelodieV2:\r\nV2P1\r\n";
+    LoadSong(song);
+    ShowTab(2);
+    auto* memo = W<QPlainTextEdit>("MemoCode2");
+    QClipboard* clipboard = QApplication::clipboard();
+    const auto click = [&] {
+        QTest::mouseClick(W<QPushButton>("Button31"), Qt::LeftButton);
+        Texts module;
+        WriteModule(doc(), module); // as the padding made it
+        return Shown(module);
+    };
+
+    QString whole = click();
+    EXPECT_EQ(doc().melody[1].lines(), (Texts{"V2P1", "-"}));
+    EXPECT_TRUE(memo->isReadOnly());
+    EXPECT_LT(memo->blockCount(), 400);
+    EXPECT_TRUE(whole.startsWith(memo->document()->toPlainText()));
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_X);
+    EXPECT_TRUE(whole.startsWith(memo->document()->toPlainText()));
+    clipboard->clear();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), whole);
+    EXPECT_FALSE(memo->isReadOnly());
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo, "; fin");
+    EXPECT_EQ(memo->toPlainText(), whole + "; fin");
+
+    // Left to the idle time, the rest comes in by itself.
+    whole = click();
+    auto* fill = memo->findChild<PlainTextFill*>();
+    ASSERT_NE(fill, nullptr);
+    QSignalSpy completed(fill, &PlainTextFill::completed);
+    if (!fill->complete())
+        ASSERT_TRUE(completed.wait(10000));
+    EXPECT_EQ(memo->toPlainText(), whole);
+    EXPECT_FALSE(memo->isReadOnly());
+    memo->document()->undo(); // the lines put in are no edit of the user's
+    EXPECT_EQ(memo->toPlainText(), whole);
+
+    whole = click();
+    record.nextFile = QString::fromStdString(dir.path() + "/long.s");
+    Press("btSaveCode");
+    EXPECT_EQ(QString::fromStdString(test::ReadFile(dir.path() + "/long.s")), QString(whole + "\n").replace("\n", "\r\n"));
+
+    Action("Annuler1")->trigger();
+    EXPECT_EQ(doc().melody[1].lines(), Texts{"V2P1"});
 }
 
 // A command that fails half way keeps what it changed, and the radio groups show it.

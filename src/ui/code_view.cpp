@@ -23,22 +23,34 @@ CodeView::CodeView(QWidget* parent) : QAbstractScrollArea(parent)
     indexLines();
 }
 
-QString JoinedLatin1(const std::vector<std::string>& lines)
+namespace {
+
+// Writes `lines` at the end of `text`, each after a '\n' but the first when `breakFirst` is false.
+// Each byte is its Latin-1 character: written straight into the text, line after line.
+void appendLatin1(QString& text, const std::vector<std::string>& lines, bool breakFirst)
 {
     std::size_t size = 0;
     for (const std::string& line : lines)
         size += line.size() + 1;
-    if (size == 0)
-        return QString();
-    // Each byte is its Latin-1 character: written straight into the text, line after line.
-    QString text(static_cast<qsizetype>(size - 1), Qt::Uninitialized);
-    QChar* out = text.data();
+    if (size == 0 || (size == 1 && !breakFirst))
+        return;
+    const qsizetype end = text.size();
+    text.resize(end + static_cast<qsizetype>(breakFirst ? size : size - 1));
+    QChar* out = text.data() + end;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0)
+        if (i > 0 || breakFirst)
             *out++ = QLatin1Char('\n');
         for (const char c : lines[i])
             *out++ = QLatin1Char(c);
     }
+}
+
+} // namespace
+
+QString JoinedLatin1(const std::vector<std::string>& lines)
+{
+    QString text;
+    appendLatin1(text, lines, false);
     return text;
 }
 
@@ -49,6 +61,7 @@ void CodeView::setLines(const std::vector<std::string>& lines)
 
 void CodeView::setPlainText(const QString& text)
 {
+    m_rest = nullptr; // whatever was still to come goes with the text it belonged to
     m_text = text;
     m_anchor = m_cursor = 0;
     indexLines();
@@ -58,12 +71,61 @@ void CodeView::setPlainText(const QString& text)
     viewport()->update();
 }
 
-void CodeView::indexLines()
+void CodeView::beginLines(const std::vector<std::string>& first, std::function<void()> rest)
 {
-    m_starts.clear();
-    m_starts.push_back(0);
-    m_longest = 0;
-    for (qsizetype i = m_text.indexOf(QLatin1Char('\n')); i >= 0; i = m_text.indexOf(QLatin1Char('\n'), i + 1)) {
+    setLines(first);
+    m_rest = std::move(rest);
+}
+
+void CodeView::appendLines(const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return;
+    const int before = lineCount();
+    const qsizetype end = m_text.size();
+    appendLatin1(m_text, lines, true);
+    indexLines(end);
+    updateScrollBars();
+    // Lines that come under a full view show nothing new but the scroll bar.
+    if (before <= verticalScrollBar()->value() + verticalScrollBar()->pageStep())
+        viewport()->update();
+}
+
+void CodeView::endLines()
+{
+    if (!m_rest)
+        return;
+    m_rest = nullptr;
+    emit completed();
+}
+
+void CodeView::stopLines()
+{
+    m_rest = nullptr;
+}
+
+void CodeView::bringRest()
+{
+    if (m_rest) {
+        // A copy is called: bringing the rest ends with endLines, which empties m_rest.
+        const std::function<void()> rest = m_rest;
+        rest();
+    }
+}
+
+const QString& CodeView::toPlainText()
+{
+    bringRest();
+    return m_text;
+}
+
+void CodeView::indexLines(qsizetype from)
+{
+    if (from == 0) {
+        m_starts.assign(1, 0);
+        m_longest = 0;
+    }
+    for (qsizetype i = m_text.indexOf(QLatin1Char('\n'), from); i >= 0; i = m_text.indexOf(QLatin1Char('\n'), i + 1)) {
         m_longest = std::max(m_longest, i - m_starts.back());
         m_starts.push_back(i + 1);
     }
@@ -175,6 +237,7 @@ QString CodeView::selectedText() const
 
 void CodeView::selectAll()
 {
+    bringRest();
     m_anchor = 0;
     m_cursor = m_text.size();
     viewport()->update();
@@ -256,6 +319,7 @@ void CodeView::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_End:
         if (event->modifiers() & Qt::ControlModifier) {
+            bringRest();
             bar->triggerAction(QAbstractSlider::SliderToMaximum);
             return;
         }

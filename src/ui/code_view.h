@@ -1,11 +1,12 @@
 #pragma once
 // A read-only view of generated code that may run to hundreds of thousands of lines. The text is
-// one string built once; only the lines in sight are drawn, so showing it costs what the screen
-// holds. The whole text stays selectable with the mouse and the keys and copyable, with a
-// context menu, as in a text box.
+// one string, built once or grown at its end while the code is still being made; only the lines
+// in sight are drawn, so showing it costs what the screen holds. The whole text stays selectable
+// with the mouse and the keys and copyable, with a context menu, as in a text box.
 #include <QAbstractScrollArea>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,20 @@ public:
     void setLines(const std::vector<std::string>& lines);
     // Shows `text`, lines parted by '\n'.
     void setPlainText(const QString& text);
-    // The whole text, lines parted by '\n'.
-    const QString& toPlainText() const { return m_text; }
+    // Shows `first` as setLines does, with more lines to come: appendLines adds them under the
+    // others, the scroll bar following, until endLines. Whatever reads the whole text (select
+    // all, Ctrl+End, toPlainText) first calls `rest`, which is to bring every line that is still
+    // to come.
+    void beginLines(const std::vector<std::string>& first, std::function<void()> rest);
+    void appendLines(const std::vector<std::string>& lines);
+    // Every line is there: emits completed().
+    void endLines();
+    // No more lines come, though not all came: the view keeps those it shows.
+    void stopLines();
+    // No line is still to come.
+    bool complete() const { return !m_rest; }
+    // The whole text, lines parted by '\n'; the lines still to come are brought first.
+    const QString& toPlainText();
     // The selected text, empty when nothing is selected.
     QString selectedText() const;
     void selectAll();
@@ -33,6 +46,10 @@ public:
     int lineCount() const { return static_cast<int>(m_starts.size()); }
     // A point of the viewport just inside the left edge of character `column` of `line`.
     QPoint pointOf(int line, int column) const;
+
+signals:
+    // The last lines of beginLines came.
+    void completed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,10 +67,14 @@ private:
     int lineOf(qsizetype position) const;
     qsizetype lineEnd(int line) const;
     int lineHeight() const;
-    void indexLines();
+    // Indexes the lines of m_text that begin after `from`; the one `from` is in is indexed.
+    void indexLines(qsizetype from = 0);
+    // Brings the lines still to come, if any.
+    void bringRest();
     void updateScrollBars();
 
     QMenu* m_menu = nullptr; // the context menu, made at its first use
+    std::function<void()> m_rest; // brings the lines still to come; empty once they all came
     QString m_text;
     std::vector<qsizetype> m_starts; // where each line begins in m_text
     qsizetype m_longest = 0;         // the longest line, in characters

@@ -8,8 +8,10 @@
 #include "line_list_view.h"
 #include "loop_mark.h"
 #include "midi_import_dialog.h"
+#include "pattern_code_job.h"
 #include "piano_keys.h"
 #include "piano_roll_view.h"
+#include "plain_text_fill.h"
 #include "slot_menu.h"
 #include "playback_controller.h"
 #include "player_process.h"
@@ -323,6 +325,8 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
 // nothing more to a window that goes.
 TForm1::~TForm1()
 {
+    m_patternCode.reset(); // before the views they fill
+    m_moduleFill.reset();
     m_player->disconnect();
     m_playback->disconnect();
     m_ui->PageControl1->disconnect(this);
@@ -516,31 +520,31 @@ void TForm1::connectSettings()
 bool TForm1::command(const QString& undoName, const std::function<void()>& run)
 {
     m_history.begin(undoName.toStdString());
-    bool done = true;
+    std::exception_ptr failure;
     try {
         run();
-    } catch (const std::bad_alloc&) {
-        m_history.end();
-        refreshControls();
-        m_services->showError(this, QString::fromUtf8(OutOfMemoryError().what()));
-        done = false;
-    } catch (const PathError& error) {
-        m_history.end();
-        refreshControls();
-        m_services->showError(this, QString::fromUtf8(error.windowText().c_str()));
-        done = false;
-    } catch (const std::exception& error) {
-        m_history.end();
-        refreshControls();
-        m_services->showError(this, QString::fromUtf8(error.what()));
-        done = false;
+    } catch (const std::exception&) {
+        failure = std::current_exception();
     }
-    if (done) {
-        m_history.end();
-        refreshControls();
-    }
+    m_history.end();
+    refreshControls();
+    if (failure)
+        showFailure(failure);
     refreshTitleAndEdition();
-    return done;
+    return !failure;
+}
+
+void TForm1::showFailure(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        m_services->showError(this, QString::fromUtf8(OutOfMemoryError().what()));
+    } catch (const PathError& error) {
+        m_services->showError(this, QString::fromUtf8(error.windowText().c_str()));
+    } catch (const std::exception& error) {
+        m_services->showError(this, QString::fromUtf8(error.what()));
+    }
 }
 
 void TForm1::refreshControls()
@@ -710,21 +714,6 @@ void TForm1::ComboInstrumentChange(int instrument)
     command(QStringLiteral("le changement d'instrument"), [&] { SelectInstrument(m_doc, instrument); });
 }
 
-void TForm1::generateInto(const std::function<void(const TextLines&)>& show,
-                          const std::function<void(TextLines&)>& generate)
-{
-    command(QStringLiteral("la génération du code"), [&] {
-        TextLines lines;
-        try {
-            generate(lines);
-        } catch (...) {
-            show(lines);
-            throw;
-        }
-        show(lines);
-    });
-}
-
 // A song that came in whole shows every list from its first line.
 void TForm1::showFirstLines()
 {
@@ -766,7 +755,11 @@ void TForm1::showReport(const QString& summary, const QStringList& report, const
 // far the console's voices drift apart without "Tempo précis".
 void TForm1::warnUnplayable(NoteScope scope)
 {
-    const QString warning = RenderingWarnings(m_doc, scope);
+    showWarning(RenderingWarnings(m_doc, scope));
+}
+
+void TForm1::showWarning(const QString& warning)
+{
     if (!warning.isEmpty())
         showStatus(warning);
     else
@@ -804,18 +797,48 @@ void TForm1::ButtonPlayMelodieClick()
         m_playback->playWorkFile(QStringLiteral("la mélodie"), NoteScope::Slots, samples);
 }
 
+// The code of the voice lists as they are now, made on a thread of its own from a copy of the
+// document; one still being made stops, this one takes its place. On an error the lines made
+// before it stay shown.
 void TForm1::ButtonGenerateCodeClick()
 {
-    generateInto([this](const TextLines& lines) { m_ui->MemoCode->setLines(lines); },
-                 [this](TextLines& lines) { GeneratePatternCode(m_doc, lines); });
-    warnUnplayable(NoteScope::Voices);
+    m_patternCode.reset();
+    command(QStringLiteral("la génération du code"), [this] {
+        m_patternCode = std::make_unique<PatternCodeJob>(
+            m_doc, m_ui->MemoCode, [this](const std::exception_ptr& error, const QString& warnings) {
+                if (error)
+                    showFailure(error);
+                showWarning(warnings);
+            });
+    });
 }
 
+// The module, made at once (it pads the melody lists, one step to take back), shown a few
+// screens at once and the rest in the window's idle time. On an error the lines written before
+// it are shown. The status bar's warnings come with the last line, told of the slots as they
+// were at the click.
 void TForm1::Button31Click()
 {
-    generateInto([this](const TextLines& lines) { m_ui->MemoCode2->setPlainText(JoinedLatin1(lines)); },
-                 [this](TextLines& lines) { GenerateModule(m_doc, lines); });
-    warnUnplayable(NoteScope::Slots);
+    m_moduleFill.reset();
+    command(QStringLiteral("la génération du code"), [this] {
+        TextLines lines;
+        const auto show = [&] { m_moduleFill = std::make_unique<PlainTextFill>(m_ui->MemoCode2, std::move(lines)); };
+        try {
+            GenerateModule(m_doc, lines);
+        } catch (...) {
+            show();
+            throw;
+        }
+        show();
+    });
+    if (!m_moduleFill || m_moduleFill->complete()) {
+        warnUnplayable(NoteScope::Slots);
+        return;
+    }
+    connect(m_moduleFill.get(), &PlainTextFill::completed, this,
+            [this, atClick = std::make_shared<const Document>(m_doc)] {
+                showWarning(RenderingWarnings(*atClick, NoteScope::Slots));
+            });
 }
 
 void TForm1::JouerIci1Click()
@@ -880,7 +903,12 @@ void TForm1::CopieverslaPattern51Click() { CopyVoiceToPattern(5); }
 void TForm1::Sauvegarderlavoix1Click() { m_files->saveVoice(); }
 void TForm1::Chargerlavoix1Click() { m_files->loadVoice(); }
 
-void TForm1::btSaveCodeClick() { m_files->saveCode(m_ui->MemoCode2->toPlainText().toLatin1()); }
+void TForm1::btSaveCodeClick()
+{
+    if (m_moduleFill)
+        m_moduleFill->finish();
+    m_files->saveCode(m_ui->MemoCode2->toPlainText().toLatin1());
+}
 void TForm1::ButtonTransfetMelodieClick()
 {
     command(QStringLiteral("le transfert de la mélodie"), [this] { FlattenMelody(m_doc); });

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <memory>
@@ -22,6 +23,8 @@ class EffectsPage;
 class FileController;
 class LineListModel;
 class LineListView;
+class PatternCodeJob;
+class PlainTextFill;
 class PlaybackController;
 class PlayerProcess;
 class QMenu;
@@ -222,15 +225,14 @@ private:
     void ShiftOctave(int step);
     void EditMarked(const QString& undoName, const std::function<sonorak::MarkedEditCount()>& edit);
     void CopySlot(int target);
-    // Runs a code generator and shows its lines with `show`; on an error the lines written
-    // before it stay shown.
-    void generateInto(const std::function<void(const sonorak::TextLines&)>& show,
-                      const std::function<void(sonorak::TextLines&)>& generate);
     void showImported(const QString& summary, const QStringList& report);
     void showReport(const QString& summary, const QStringList& report, const QString& title);
 
+    // The error box of a failed command.
+    void showFailure(const std::exception_ptr& failure);
     // The status bar and the tempo heard.
     void warnUnplayable(sonorak::NoteScope scope);
+    void showWarning(const QString& warning);
     void showHeardTempo();
 
     // The report of the last import or CVBasic export, shown by "Détails…" in the status bar.
@@ -248,6 +250,8 @@ private:
     PlaybackController* m_playback = nullptr; // a child of the window
     EffectsPage* m_effects = nullptr;        // the sound effects' page, a child of the window
     std::vector<std::unique_ptr<LineListModel>> m_models;
+    std::unique_ptr<PatternCodeJob> m_patternCode; // the last "Generer Code", running or done
+    std::unique_ptr<PlainTextFill> m_moduleFill;   // the last "Generer le code"'s text going in
     // The range of notes Shift with a press or the arrows is marking, and its list's length then.
     sonorak::NoteRangeMarks m_range;
     int m_rangeLines = 0;
