@@ -26,6 +26,7 @@
 #include "ui/line_list_view.h"
 #include "model/note_pitch.h"
 #include "ui/piano_roll_view.h"
+#include "ui/plain_text_fill.h"
 #include "ui/tform1.h"
 #include "vgm/flatten.h"
 #include "vgm/vgm_format.h"
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QAction>
 #include <QButtonGroup>
+#include <QEventLoop>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -363,21 +365,51 @@ void WindowFigures(Figures& f, int lines, const std::string& workFolder)
     f.put("window: Tout Effacer", lines, Median(runs, [&] { press("Nouveau1"); settle(); },
                                                 [&] { FillDocument(doc, lines); settle(); }));
 
-    // The code views, to the repaint of the text.
+    // The code views, to the repaint of the text: the first screen (the events the click posted,
+    // its paints among them, but not the idle work it leaves for later), and the whole text once
+    // the rest, made after it, is there (with the memory that takes).
     auto* memo = form.findChild<CodeView*>("MemoCode");
+    const auto whole = [memo] {
+        QEventLoop wait;
+        QObject::connect(memo, &CodeView::completed, &wait, &QEventLoop::quit);
+        if (!memo->complete())
+            wait.exec();
+    };
     f.put("window: Generer Code (shown)", lines, Median(runs, [&] {
         form.ButtonGenerateCodeClick();
-        settle();
+        QCoreApplication::sendPostedEvents(); // the paints it asked for, not the work it left for later
         memo->viewport()->repaint();
-    }));
+    }, whole));
+    const auto complete = [&] {
+        form.ButtonGenerateCodeClick();
+        whole();
+        memo->viewport()->repaint();
+    };
+    const double completePeak = PeakGrowth(complete);
+    f.put("window: Generer Code (complete)", lines, Median(runs, complete), completePeak);
     auto* memo2 = form.findChild<QPlainTextEdit*>("MemoCode2");
     tabs->setCurrentWidget(form.findChild<QWidget*>("TabSheet4"));
     settle();
+    const auto wholeModule = [&form] {
+        auto* fill = form.findChild<PlainTextFill*>();
+        QEventLoop wait;
+        if (fill && !fill->complete()) {
+            QObject::connect(fill, &PlainTextFill::completed, &wait, &QEventLoop::quit);
+            wait.exec();
+        }
+    };
     f.put("window: Generer le code (shown)", lines, Median(runs, [&] {
         form.Button31Click();
-        settle();
+        QCoreApplication::sendPostedEvents();
         memo2->viewport()->repaint();
-    }));
+    }, wholeModule));
+    const auto completeModule = [&] {
+        form.Button31Click();
+        wholeModule();
+        memo2->viewport()->repaint();
+    };
+    const double modulePeak = PeakGrowth(completeModule);
+    f.put("window: Generer le code (complete)", lines, Median(runs, completeModule), modulePeak);
     tabs->setCurrentIndex(0);
     settle();
 
