@@ -133,6 +133,22 @@ TEST(Exporter, LoopAndNoLoopOverTheSongsOwnEnding)
     EXPECT_EQ(test::ReadFile(dir + "/looped.mus"), test::ReadFile(kSong) + "BOUCLE:\r\n2\r\n");
 }
 
+// Every program's help fits a terminal of 80 columns.
+TEST(Programs, HelpFitsEightyColumns)
+{
+    std::vector<std::string> programs = {"sonorak-export", "sonorak-import"};
+#ifdef SONORAK_TEST_PLAYER
+    programs.push_back("VGMPLAY");
+#endif
+    for (const std::string& program : programs) {
+        SCOPED_TRACE(program);
+        const Outcome help = Exec({program, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find("usage : " + program), std::string::npos);
+        EXPECT_EQ(test::LinesWiderThan(help.out, 80), std::vector<std::string>{});
+    }
+}
+
 TEST(Exporter, VgmCommandsAndThePlayer)
 {
     const test::TempDir tmp;

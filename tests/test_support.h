@@ -80,6 +80,25 @@ inline std::vector<std::string> Lines(const sonorak::LineList& list)
     return list.lines();
 }
 
+// The lines of a program's text longer than `columns` characters (UTF-8 letters count one each).
+inline std::vector<std::string> LinesWiderThan(const std::string& text, std::size_t columns)
+{
+    std::vector<std::string> wide;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::size_t letters = 0;
+        for (std::size_t i = start; i < end; ++i)
+            letters += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (letters > columns)
+            wide.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return wide;
+}
+
 inline std::string ReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

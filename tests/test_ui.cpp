@@ -3091,6 +3091,7 @@ TEST_F(Window, OpensFilesFromTheCommandLineAndDrops)
     const std::string out = dir.path() + "/out", err = dir.path() + "/err";
     EXPECT_EQ(test::Run({program, "--help"}, out, err), 0);
     EXPECT_NE(test::ReadFile(out).find("[FICHIER.mus|FICHIER.voi|FICHIER.mid|FICHIER.vgm]"), std::string::npos);
+    EXPECT_EQ(test::LinesWiderThan(test::ReadFile(out), 80), std::vector<std::string>{}); // a terminal's width
     EXPECT_NE(test::ReadFile(out).find("MIDI (.mid) ou VGM (.vgm,\n.vgz) à importer"), std::string::npos);
     EXPECT_EQ(test::Run({program, "un.mus", "deux.mus"}, out, err), 2);
     EXPECT_NE(test::ReadFile(err).find("un seul fichier à la fois : deux.mus"), std::string::npos);

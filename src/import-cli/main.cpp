@@ -22,29 +22,33 @@ using namespace sonorak;
 namespace {
 
 constexpr const char* kUsage =
-    "usage : sonorak-import FICHIER.mid -o CHANSON.mus [--reduce | --channels A,B,C] [--volume N] [--no-drums]\n"
+    "usage : sonorak-import FICHIER.mid -o CHANSON.mus [--reduce | --channels A,B,C]\n"
+    "                       [--volume N] [--no-drums]\n"
     "        sonorak-import FICHIER.vgm|.vgz -o CHANSON.mus\n"
     "\n"
-    "Importe un fichier MIDI standard dans un fichier de chanson : les trois voix réduites du\n"
-    "fichier, rangées en patterns et en mélodie, au tempo du fichier en « Tempo précis ».\n"
-    "Importe de même un fichier VGM (ou VGZ, compressé) d'un seul SN76489 : ses trois voix et\n"
-    "son bruit, ses enveloppes en instruments, une ligne par rang du fichier.\n"
+    "Importe un fichier MIDI standard dans un fichier de chanson : les trois voix\n"
+    "réduites du fichier, rangées en patterns et en mélodie, au tempo du fichier en\n"
+    "« Tempo précis ». Importe de même un fichier VGM (ou VGZ, compressé) d'un seul\n"
+    "SN76489 : ses trois voix et son bruit, ses enveloppes en instruments, une ligne\n"
+    "par rang du fichier.\n"
     "\n"
     "  -o FICHIER       le fichier de chanson écrit ; « - » pour la sortie standard\n"
     "  --reduce         réduit tous les canaux sauf le 10 (percussions) à trois voix\n"
     "                   (par défaut)\n"
-    "  --channels A,B,C un canal MIDI (1 à 16) par voix ; moins de trois laisse les autres\n"
-    "                   voix vides\n"
-    "  --volume N       un même volume (0 à 15) pour toutes les notes, au lieu de la vélocité\n"
-    "  --no-drums       laisse de côté les percussions du canal 10, que l'import met sinon\n"
-    "                   sur la voix de bruit en pads de batterie\n"
+    "  --channels A,B,C un canal MIDI (1 à 16) par voix ; moins de trois laisse les\n"
+    "                   autres voix vides\n"
+    "  --volume N       un même volume (0 à 15) pour toutes les notes, au lieu de la\n"
+    "                   vélocité\n"
+    "  --no-drums       laisse de côté les percussions du canal 10, que l'import met\n"
+    "                   sinon sur la voix de bruit en pads de batterie\n"
     "                   (ces quatre options ne valent que pour un fichier MIDI)\n"
     "  --help           affiche cette aide\n"
     "\n"
-    "« - » comme FICHIER lit l'entrée standard ; un FICHIER nommé doit être un fichier\n"
-    "ordinaire. Un fichier VGM se reconnaît à son nom (.vgm, .vgz) ou à son contenu.\n"
-    "Le tempo à donner à l'éditeur, avec « Tempo précis », et le compte rendu de l'import\n"
-    "sont écrits sur la sortie standard, ou sur la sortie d'erreur quand la chanson y va.\n";
+    "« - » comme FICHIER lit l'entrée standard ; un FICHIER nommé doit être un\n"
+    "fichier ordinaire. Un fichier VGM se reconnaît à son nom (.vgm, .vgz) ou à son\n"
+    "contenu. Le tempo à donner à l'éditeur, avec « Tempo précis », et le compte\n"
+    "rendu de l'import sont écrits sur la sortie standard, ou sur la sortie d'erreur\n"
+    "quand la chanson y va.\n";
 
 struct Options {
     std::string input;

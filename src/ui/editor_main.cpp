@@ -23,7 +23,8 @@
 namespace {
 
 const char* const kUsage =
-    "Utilisation : sonorak [--from-menu] [FICHIER.mus|FICHIER.voi|FICHIER.mid|FICHIER.vgm]\n"
+    "Utilisation : sonorak [--from-menu]\n"
+    "                      [FICHIER.mus|FICHIER.voi|FICHIER.mid|FICHIER.vgm]\n"
     "Éditeur de mélodies à trois voix pour le SN76489 de la ColecoVision.\n"
     "Le fichier nommé est ouvert comme par le menu : une mélodie (.mus), une voix\n"
     "(.voi) chargée dans la voix active, ou un fichier MIDI (.mid) ou VGM (.vgm,\n"
