@@ -536,7 +536,7 @@ void RollFigures(Figures& f, int lines, const std::string& workFolder)
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, from);
     settle();
     QAction* undo = form.findChild<QAction*>("Annuler1");
-    const std::string before = doc.voices[0].at(note->line);
+    const std::string before(doc.voices[0].at(note->line));
     const auto drop = [&] {
         QTest::mousePress(viewport, Qt::LeftButton, {}, from);
         move(up);

@@ -787,7 +787,7 @@ TEST(Bank, RefusedBanks)
         {"twice", [](Bank& b) { b.effects[1].name = "titre"; }, "Le nom « titre » est donné à deux sons de la banque"},
         {"a loop label", [](Bank& b) { b.songs[1].name = "titre_fin"; },
          "Les chansons « titre » et « titre_fin » donneraient deux fois l'étiquette _Melodie_titre_fin"},
-        {"no lines", [](Bank& b) { b.effects[0].lines.assign({}); }, "L'effet « tir » n'a aucune ligne"},
+        {"no lines", [](Bank& b) { b.effects[0].lines.clear(); }, "L'effet « tir » n'a aucune ligne"},
         {"RAM", [](Bank& b) { b.ramBase = 0x6fff; },
          "L'adresse de RAM 0x6fff n'est pas dans la RAM de la console (0x7000 à 0x73ff)"},
     };

@@ -942,7 +942,7 @@ TEST(MarkedEdits, VolumeAndSlotCopies)
     ToggleCheckMark(doc.voices[2]);
     EXPECT_EQ(SetMarkedVolume(doc, 9).changed, 1);
     EXPECT_EQ(doc.voices[2].at(0), "O4:NO:RE  -9/CLOC");
-    SetVoice(doc, 0, doc.voices[0].lines(), 0);
+    SetVoice(doc, 0, doc.voices[0].lines().strings(), 0);
 
     // No active voice list: nothing.
     Document none;

@@ -25,15 +25,15 @@ std::array<Texts, 28> AllLists(const Document& doc)
     std::array<Texts, 28> all;
     int i = 0;
     for (const auto& l : doc.voices)
-        all[i++] = l.lines();
+        all[i++] = l.lines().strings();
     for (const auto& l : doc.patterns)
-        all[i++] = l.lines();
+        all[i++] = l.lines().strings();
     for (const auto& l : doc.melody)
-        all[i++] = l.lines();
-    all[i++] = doc.noise.lines();
+        all[i++] = l.lines().strings();
+    all[i++] = doc.noise.lines().strings();
     for (const auto& l : doc.noisePatterns)
-        all[i++] = l.lines();
-    all[i++] = doc.noiseMelody.lines();
+        all[i++] = l.lines().strings();
+    all[i++] = doc.noiseMelody.lines().strings();
     return all;
 }
 
@@ -642,8 +642,11 @@ TEST(ReadFile, LinesThatWouldTakeMoreThanSixteenTimesTheFile)
         bool refused;
     };
     const Case cases[] = {
-        {"empty lines", "\r\n", true},
+        // A loaded line costs its 16-byte view of the file and its mark: 17 bytes, with the
+        // file itself held, take more than 16 times a line of one byte, not of two.
         {"bare line feeds", "\n", true},
+        {"bare carriage returns", "\r", true},
+        {"empty lines", "\r\n", false},
         {"continuation lines", "*\r\n", false},
         {"notes", "O4:NO:DO  -0\n", false},
     };

@@ -25,11 +25,11 @@ std::vector<Texts> SavedLists(const Document& doc)
 {
     std::vector<Texts> lists;
     for (const LineList& l : doc.voices)
-        lists.push_back(l.lines());
+        lists.push_back(l.lines().strings());
     for (const LineList& l : doc.patterns)
-        lists.push_back(l.lines());
+        lists.push_back(l.lines().strings());
     for (const LineList& l : doc.melody)
-        lists.push_back(l.lines());
+        lists.push_back(l.lines().strings());
     return lists;
 }
 

@@ -855,7 +855,7 @@ TEST(ImportArrangement, NotesCrossingRowEnds)
     ApplyArrangement(doc, a, tempo);
     FlattenMelody(doc);
     Lines whole(one.begin(), one.end() - 1);
-    EXPECT_EQ(Heard(doc.flattened[0].lines()), Heard(whole));
+    EXPECT_EQ(Heard(doc.flattened[0].lines().strings()), Heard(whole));
     EXPECT_EQ(doc.flattened[0].count(), 128);
     EXPECT_EQ(a.melody[1], Lines(static_cast<std::size_t>(report.rows), "-"));
 }

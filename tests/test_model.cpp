@@ -430,7 +430,7 @@ TEST(LineList, ACopyKeepsItsLinesThroughTheOthersChanges)
     };
     const auto swapped = [](int first, int count, std::vector<std::string> lines) {
         return [=](LineList& list) {
-            std::vector<std::string> in = lines;
+            LineTexts in = CopiedLines(lines);
             list.swapRange(first, count, in);
         };
     };
@@ -442,7 +442,6 @@ TEST(LineList, ACopyKeepsItsLinesThroughTheOthersChanges)
         {"replace", [](LineList& l) { l.replace(3, "x"); }, {"a", "b", "c", "x"}},
         {"clear", [](LineList& l) { l.clear(); }, {}},
         {"assign", [](LineList& l) { l.assign({"x"}); }, {"x"}},
-        {"release", [](LineList& l) { EXPECT_EQ(l.release().size(), 4u); }, {}},
         {"assigned a list", [](LineList& l) { LineList other; other.append("x"); l = other; }, {"x"}},
         {"taken back in place", swapped(1, 2, {"x", "y"}), {"a", "x", "y", "d"}},
         {"taken back, longer", swapped(1, 1, {"x", "y"}), {"a", "x", "y", "c", "d"}},
@@ -474,6 +473,64 @@ TEST(LineList, ACopyKeepsItsLinesThroughTheOthersChanges)
 
 // Copies made at two moments each keep their own lines; one let go leaves the other whole, and
 // a list assigned another shares its lines as a copy does.
+// Lines that view a block handed in: the list keeps the block alive as long as a line of it, a
+// copy or a change taken back needs it, and lets go of it once none does.
+TEST(LineList, ViewedLinesKeepTheirBlockAsLongAsNeeded)
+{
+    auto bytes = std::make_shared<const std::string>("a\nbb\n\nlong");
+    const std::weak_ptr<const std::string> watched = bytes;
+    const std::string_view text = *bytes;
+    LineList list(true);
+    list.assign(LineTexts({text.substr(0, 1), text.substr(2, 2), text.substr(5, 0), text.substr(6)}, bytes, 7));
+    bytes.reset();
+    ASSERT_EQ(list.lines(), (std::vector<std::string>{"a", "bb", "", "long"}));
+    EXPECT_EQ(list.at(1).data(), text.data() + 2); // a view of the block, not a copy
+    const std::string longLine(5000, 'x');         // beyond any block the list writes at first
+    list.replace(0, longLine);
+    list.insert(2, "new");
+    auto copy = std::make_unique<LineList>(list);
+    list.removeRange(1, 4); // every line of the block gone from the list: the copy still reads them
+    EXPECT_EQ(list.lines(), (std::vector<std::string>{longLine}));
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ(copy->lines(), (std::vector<std::string>{longLine, "bb", "new", "", "long"}));
+    list.clear();
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ(copy->at(4), "long");
+    copy.reset();
+    EXPECT_TRUE(watched.expired());
+}
+
+// Lines replaced over and over leave their old text behind in the list's blocks, until the list
+// copies its lines together: the lines read the same through it, and so do a copy taken before
+// and the lines a change handed back.
+TEST(LineList, LinesReplacedOverAndOverAreCopiedTogether)
+{
+    LineList list;
+    list.assign({"first", "", "last"});
+    const LineList before = list;
+    struct Kept final : LineListRecorder {
+        std::vector<LineTexts> replaced;
+        void spliced(LineList&, int, int, LineTexts lines) override { replaced.push_back(std::move(lines)); }
+    } recorder;
+    std::string line(4096, 'a'), handedBack;
+    std::vector<std::string> expected{"first", "", "last"};
+    for (int i = 0; i < 2000; ++i) { // 8 MB written for 12 KB of lines
+        line[static_cast<std::size_t>(i) % line.size()] = static_cast<char>('b' + i % 20);
+        const int at = i % 3 == 1 ? 0 : 2;
+        if (i == 1000) {
+            handedBack = std::string(list.at(at));
+            list.setRecorder(&recorder);
+        }
+        list.replace(at, line);
+        expected[static_cast<std::size_t>(at)] = line;
+        list.setRecorder(nullptr);
+    }
+    EXPECT_EQ(list.lines(), expected);
+    EXPECT_EQ(before.lines(), (std::vector<std::string>{"first", "", "last"}));
+    ASSERT_EQ(recorder.replaced.size(), 1u);
+    EXPECT_EQ(recorder.replaced[0].lines(), std::vector<std::string>{handedBack});
+}
+
 TEST(LineList, CopiesAtTwoMomentsKeepTheirOwnLines)
 {
     LineList list;
@@ -550,10 +607,10 @@ TEST(LineList, SwapRangeTakesAChangeBack)
         for (int i = 0; i < 4; ++i)
             list.setMark(i, true);
         list.select(c.selected);
-        std::vector<std::string> lines = c.in;
+        LineTexts lines = CopiedLines(c.in);
         list.swapRange(c.first, c.count, lines);
         EXPECT_EQ(list.lines(), c.lines);
-        EXPECT_EQ(lines, c.out);
+        EXPECT_EQ(lines.lines(), c.out);
         std::vector<bool> marks;
         for (int i = 0; i < list.count(); ++i)
             marks.push_back(list.mark(i));
@@ -633,9 +690,9 @@ TEST(LineList, EditsAnywhereReadAsOnAPlainList)
             for (std::string& line : in)
                 line = "back " + std::to_string(made++);
             const std::vector<std::string> expectedOut(lines.begin() + first, lines.begin() + first + count);
-            std::vector<std::string> swapped = in;
+            LineTexts swapped = CopiedLines(in);
             list.swapRange(first, count, swapped);
-            EXPECT_EQ(swapped, expectedOut);
+            EXPECT_EQ(swapped.lines(), expectedOut);
             lines.erase(lines.begin() + first, lines.begin() + first + count);
             lines.insert(lines.begin() + first, in.begin(), in.end());
             marks.erase(marks.begin() + first, marks.begin() + first + count);

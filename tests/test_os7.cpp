@@ -439,7 +439,7 @@ TEST(Console, TheIntroOnceAndTheLoopThreeTimesAsTheMelodyVgmLoops)
             // Without noise or instruments: a wait block a line, as the editor writes it.
             doc.noiseMelody.clear();
             for (int slot = 0; slot < kSlots; ++slot) {
-                Texts lines = doc.slotList(slot).lines();
+                Texts lines = doc.slotList(slot).lines().strings();
                 for (std::string& line : lines)
                     line = std::string(WithoutInstrument(line));
                 doc.slotList(slot).assign(lines);
@@ -463,7 +463,7 @@ TEST(Console, TheIntroOnceAndTheLoopThreeTimesAsTheMelodyVgmLoops)
         // The loop is the last three rows' length.
         Document loopRows = written;
         for (int v = 0; v < kVoiceLists; ++v)
-            loopRows.melodyList(v).assign({written.melodyList(v).at(2), written.melodyList(v).at(3), written.melodyList(v).at(4)});
+            loopRows.melodyList(v).assign(Texts{std::string(written.melodyList(v).at(2)), std::string(written.melodyList(v).at(3)), std::string(written.melodyList(v).at(4))});
         MemorySink loopOnly;
         EXPECT_EQ(VgmRead32(vgm.bytes.data() + kVgmLoopSamplesField), RenderMelody(loopRows, loopOnly));
 

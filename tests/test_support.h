@@ -77,7 +77,7 @@ struct RecordingMessenger : sonorak::Messenger {
 
 inline std::vector<std::string> Lines(const sonorak::LineList& list)
 {
-    return list.lines();
+    return list.lines().strings();
 }
 
 // The lines of a program's text longer than `columns` characters (UTF-8 letters count one each).

@@ -1531,7 +1531,7 @@ TEST_F(Window, AnImportAsksBeforeReplacingUnsavedWork)
         record.midiParts = ImportOptions{};
         Click(Voice(0), 0);
         Press("Button1");
-        const Texts changed = doc().voices[0].lines();
+        const Texts changed = doc().voices[0].lines().strings();
 
         record.saveChoice = FormServices::SaveChoice::Cancel;
         way.import();
@@ -2008,7 +2008,7 @@ TEST_F(Window, ImportsAMidiFileIntoTheVoices)
     const std::string midi = dir.path() + "/tune.mid";
     ASSERT_EQ(test::Run({"abc2midi", test::DataPath("midi/lengths.abc"), "-o", midi}, dir.path() + "/log"), 0);
     LoadSong("VOIX1:\r\nO4:DC:DO  -0\r\n-\r\nVOIX2:\r\n-\r\nVOIX3:\r\n-\r\n");
-    const Texts before = doc().voices[0].lines();
+    const Texts before = doc().voices[0].lines().strings();
 
     // Cancelled in the dialog: nothing changes.
     record.nextFile = QString::fromStdString(midi);
@@ -2071,7 +2071,7 @@ TEST_F(Window, ImportsAVgmFileIntoTheVoices)
     const std::string path = dir.path() + "/tune.vgm";
     test::WriteFile(path, std::string(vgm.bytes.begin(), vgm.bytes.end()));
     LoadSong("VOIX1:\r\nO4:DC:DO  -0\r\n-\r\nVOIX2:\r\n-\r\nVOIX3:\r\n-\r\n");
-    const Texts before = doc().voices[0].lines();
+    const Texts before = doc().voices[0].lines().strings();
     ASSERT_FALSE(W<QCheckBox>("CheckBoxFreq")->isChecked());
     const bool exactBefore = W<QCheckBox>("CheckBoxTempoPrecis")->isChecked();
 
@@ -2619,7 +2619,7 @@ TEST_F(Window, TransposesAndSetsTheVolumeOfTheMarkedNotes)
 {
     LoadSong("VOIX1:\r\nO4:NO:SI  -3\r\n*\r\n*\r\n*\r\nO7:DC:SI  -1\r\nO2:CR:DO  -5\r\n*\r\n-\r\n"
              "VOIX2:\r\nO4:NO:SI  -3\r\n-\r\n");
-    const Texts start = doc().voices[0].lines();
+    const Texts start = doc().voices[0].lines().strings();
     ClickBox(Voice(0), 0);
     ClickBox(Voice(0), 4);
     struct Case {
@@ -2639,7 +2639,7 @@ TEST_F(Window, TransposesAndSetsTheVolumeOfTheMarkedNotes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         Key(Voice(0), c.key, c.modifiers);
-        EXPECT_EQ((Texts{doc().voices[0].at(0), doc().voices[0].at(4)}), c.marked);
+        EXPECT_EQ((Texts{std::string(doc().voices[0].at(0)), std::string(doc().voices[0].at(4))}), c.marked);
         EXPECT_EQ(Status(), QString::fromUtf8(c.status));
         EXPECT_EQ(doc().voices[0].at(5), "O2:CR:DO  -5"); // not marked
         EXPECT_EQ(Checked("Octave"), c.octave);
@@ -2648,7 +2648,7 @@ TEST_F(Window, TransposesAndSetsTheVolumeOfTheMarkedNotes)
     EXPECT_EQ(Action("Annuler1")->text(), QStringLiteral("Annuler la transposition"));
 
     Choose("MarkedVolume9");
-    EXPECT_EQ((Texts{doc().voices[0].at(0), doc().voices[0].at(4)}), (Texts{"O4:NO:SI  -9", "O7:DC:LA #-9"}));
+    EXPECT_EQ((Texts{std::string(doc().voices[0].at(0)), std::string(doc().voices[0].at(4))}), (Texts{"O4:NO:SI  -9", "O7:DC:LA #-9"}));
     Key(Voice(0), Qt::Key_Z, Qt::ControlModifier); // one step each
     EXPECT_EQ(doc().voices[0].at(0), "O4:NO:SI  -3");
     for (int i = 0; i < 4; ++i)

@@ -158,7 +158,7 @@ TEST(VgmWriter, StepsOfNoFrame)
     EXPECT_EQ(Read32(file, 0x18), 0u);
     Document doc;
     doc.tempo = Tempo{0, false};
-    doc.voices[0].assign({});
+    doc.voices[0].clear();
     doc.noise.assign({"B1:DC:BLAN-3"});
     MemorySink sink;
     EXPECT_EQ(RenderPattern(doc, sink), 0u);
@@ -355,7 +355,7 @@ TEST(Flatten, RowsAlignAndPad)
     EXPECT_EQ(doc.flattened[0].lines(), (Texts{"O4:NO:DO  -0", "*", "*", "*", "-", "O4:DC:MI  -0"}));
     EXPECT_EQ(doc.flattened[1].lines(), (Texts{"O4:CR:RE  -0", "*", "-", "-", "O4:DC:FA  -0", "-"}));
     EXPECT_EQ(doc.flattened[2].lines(), Texts(6, "-"));
-    const Texts before = doc.flattened[0].lines();
+    const Texts before = doc.flattened[0].lines().strings();
     FlattenMelody(doc);
     EXPECT_EQ(doc.flattened[0].lines(), before);
     EXPECT_EQ(doc.melody[0].count(), 4);

@@ -176,7 +176,7 @@ TEST_P(VgmRoundTrip, ASongRenderedHereComesBackWithItsNotesLengthsVolumesAndNois
     for (int v = 0; v < kVoiceLists; ++v) {
         SCOPED_TRACE("voice " + std::to_string(v + 1));
         const Lines got = Heard(result.voices[static_cast<std::size_t>(v)]);
-        const Lines want = Heard(doc.voiceList(v).lines());
+        const Lines want = Heard(doc.voiceList(v).lines().strings());
         std::size_t same = 0;
         while (same < got.size() && same < want.size() && got[same] == want[same])
             ++same;

@@ -117,7 +117,7 @@ private:
 // Whether a song's melody names a slot of `voice` that holds lines: the voices that need an area.
 bool voicePlays(const Document& doc, int voice)
 {
-    for (const std::string& line : doc.melodyList(voice).lines())
+    for (const std::string_view line : doc.melodyList(voice).lines())
         if (const int slot = MelodySlot(line, voice); slot >= 0 && !doc.slotList(slot).empty())
             return true;
     return false;

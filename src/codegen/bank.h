@@ -30,6 +30,11 @@ struct BankEffect {
     {
         this->lines.assign(std::move(lines));
     }
+    BankEffect(std::string name, int voice, LineRange lines, const Tempo& tempo = {})
+        : name(std::move(name)), voice(voice), tempo(tempo)
+    {
+        this->lines.assign(lines);
+    }
 
     std::string name;
     int voice = 0;

@@ -5,7 +5,7 @@
 
 namespace sonorak {
 
-ConsoleNotes::ConsoleNotes(const std::vector<std::string>& lines, const Tempo& tempo) : m_lines(lines), m_tempo(tempo)
+ConsoleNotes::ConsoleNotes(LineRange lines, const Tempo& tempo) : m_lines(lines), m_tempo(tempo)
 {
     while (m_line < m_lines.size() && continues(m_line))
         ++m_line; // continuation lines before any note: no sound and no time
@@ -20,7 +20,7 @@ bool ConsoleNotes::next(ConsoleNote& note)
 {
     if (m_line >= m_lines.size() || ReadsAsEmptyLine(m_lines[m_line]))
         return false;
-    const std::string& line = m_lines[m_line];
+    const std::string_view line = m_lines[m_line];
     note.frames = FrameCount(ParseDuration(line), m_tempo);
     if (note.frames < 0)
         throw InvalidLineError(line);

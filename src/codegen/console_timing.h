@@ -3,6 +3,7 @@
 // its own rounded frame count, the continuation lines after it share its frames, continuation
 // lines before any note take no time, and the first line that reads as "-" (the end byte) ends
 // the notes.
+#include "model/line_texts.h"
 #include "model/tempo.h"
 
 #include <cstddef>
@@ -20,7 +21,7 @@ struct ConsoleNote {
 // The notes of a voice's lines, one after another, up to its end byte.
 class ConsoleNotes {
 public:
-    ConsoleNotes(const std::vector<std::string>& lines, const Tempo& tempo);
+    ConsoleNotes(LineRange lines, const Tempo& tempo);
     // The next note; false after the last. Throws InvalidLineError for a note line whose
     // duration has no frame count, and as FrameCount does for the tempo.
     bool next(ConsoleNote& note);
@@ -30,7 +31,7 @@ public:
 private:
     bool continues(std::size_t line) const;
 
-    const std::vector<std::string>& m_lines;
+    LineRange m_lines;
     const Tempo& m_tempo;
     std::size_t m_line = 0;
 };

@@ -22,7 +22,7 @@ std::vector<MisreadRow> MisreadMelodyRows(const Document& doc)
         }
         // One voice alone without a sound reads as sound 0, which the routine passes over.
         if (counted >= 2 && without >= 0)
-            misread.push_back({row, without, doc.melodyList(without).at(row), rows.slot(row, without) >= 0});
+            misread.push_back({row, without, std::string(doc.melodyList(without).at(row)), rows.slot(row, without) >= 0});
     }
     return misread;
 }

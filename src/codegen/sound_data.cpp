@@ -172,19 +172,18 @@ void offer(TextLines& target, const HandOver& handOver)
 // make no sound, wherever they stand; continuation lines before the first note are a rest; the
 // list always ends with its end byte, so its sound never runs on into the next one's data.
 
-void appendExactLines(const std::string& name, const std::vector<std::string>& lines, int voice,
-                      const Tempo& tempo, TextLines& target, const HandOver& handOver)
+void appendExactLines(const std::string& name, LineRange lines, int voice, const Tempo& tempo, TextLines& target,
+                      const HandOver& handOver)
 {
-    static const std::string kRest = kSilentRestLine;
-    std::uint64_t position = 0;          // lines that take time so far
-    std::uint64_t start = 0;             // where the pending note starts,
-    const std::string* pending = &kRest; // its line (a rest until the first note line)
+    std::uint64_t position = 0;                 // lines that take time so far
+    std::uint64_t start = 0;                    // where the pending note starts,
+    std::string_view pending = kSilentRestLine; // its line (a rest until the first note line)
     long pendingIndex = 0;               // and the line's index, for an error
     auto flush = [&] {
         if (position == start)
             return;
         try {
-            const SoundNote note = readNote(*pending, voice);
+            const SoundNote note = readNote(pending, voice);
             appendNote(note, LineFrames(start, position - start, tempo), target);
         } catch (Error& error) {
             error.setPlace(LinePlace(name, pendingIndex));
@@ -197,7 +196,7 @@ void appendExactLines(const std::string& name, const std::vector<std::string>& l
         if (!ReadsAsContinuationLine(lines[i])) {
             flush();
             offer(target, handOver);
-            pending = &lines[i];
+            pending = lines[i];
             pendingIndex = static_cast<long>(i);
             start = position;
         }
@@ -217,7 +216,7 @@ void appendLines(const std::string& name, const LineList& list, int voice, const
     }
     long index = 0;
     try {
-        for (const std::string& line : list.lines()) {
+        for (const std::string_view line : list.lines()) {
             LineToSoundData(line, voice, tempo, target);
             ++index;
             offer(target, handOver);

@@ -11,7 +11,7 @@ void ApplyCheckRule(LineList& voice)
     const int index = voice.selected();
     if (index < 0)
         return;
-    const std::string& line = voice.at(index);
+    const std::string_view line = voice.at(index);
     if (IsEmptyLine(line)) {
         voice.setMark(index, false);
         return;

@@ -8,11 +8,11 @@ namespace sonorak {
 
 void CopyMarkedToClipboard(Document& doc)
 {
-    std::vector<std::string> marked;
+    std::vector<std::string_view> marked;
     if (const LineList* voice = ActiveVoiceList(doc))
         for (const int i : voice->markedLines())
             marked.push_back(voice->at(i));
-    doc.clipboard.assign(std::move(marked));
+    doc.clipboard.assign(LineRange(marked));
 }
 
 void PasteClipboard(Document& doc, Messenger& messages)

@@ -10,7 +10,7 @@ void DeleteNote(Document& doc, int voice, Messenger& messages)
     const int index = list.selected();
     if (index < 0)
         return;
-    const std::string& line = list.at(index);
+    const std::string_view line = list.at(index);
     if (ReadsAsEmptyLine(line))
         return;
     if (ReadsAsContinuationLine(line)) {

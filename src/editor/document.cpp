@@ -46,7 +46,7 @@ int EqualiseMelody(Document& doc)
     return longest;
 }
 
-int MelodySlot(const std::string& name, int voice)
+int MelodySlot(std::string_view name, int voice)
 {
     // "V1P1" .. "V3P5", "BP1" .. "BP5": read in place, since every melody row asks.
     const bool noise = voice == kNoiseVoice;

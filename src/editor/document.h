@@ -88,7 +88,7 @@ inline int SlotOf(int voice, int pattern) { return voice * kSlotsPerVoice + patt
 
 // The slot (0..14) that melody line `name` of voice `voice` (0..2) names, or -1: the name of one
 // of that voice's five slots, compared exactly.
-int MelodySlot(const std::string& name, int voice);
+int MelodySlot(std::string_view name, int voice);
 
 // Pads the shorter of `lists` with "-" rows to the length of the longest; returns that length.
 int EqualiseLists(std::array<LineList, kVoices>& lists);

@@ -126,7 +126,7 @@ void History::end()
     m_open = Step();
 }
 
-void History::spliced(LineList& list, int first, int count, std::vector<std::string> replaced)
+void History::spliced(LineList& list, int first, int count, LineTexts replaced)
 {
     if (!m_recording) {
         // A change outside any command: what came before can no longer be taken back in order.
@@ -241,10 +241,7 @@ std::size_t History::memoryBytes() const
         if (step.tempo)
             bytes += sizeof(TempoChange);
         for (const Splice& splice : step.splices) {
-            bytes += splice.lines.capacity() * sizeof(std::string) + splice.marks.capacity() * sizeof(int);
-            for (const std::string& line : splice.lines)
-                if (line.capacity() > std::string().capacity()) // beyond the string's own buffer
-                    bytes += line.capacity() + 1;
+            bytes += splice.lines.memoryBytes() + splice.marks.capacity() * sizeof(int);
         }
     }
     return bytes;

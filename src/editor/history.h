@@ -52,7 +52,7 @@ private:
         LineList* list;
         int first;
         int count;                       // lines of the list that the change put there
-        std::vector<std::string> lines;  // the lines they replaced
+        LineTexts lines;                 // the lines they replaced
         std::vector<int> marks;          // the marked ones among `lines`, by their place there
     };
     // The marked lines of a list with check marks as they stood when the open step began, moved
@@ -88,7 +88,7 @@ private:
 
     static bool rewritesNothing(const std::vector<Splice>& splices);
     std::vector<int> marksReplaced(const LineList& list, int first, int count, int replaced);
-    void spliced(LineList& list, int first, int count, std::vector<std::string> replaced) override;
+    void spliced(LineList& list, int first, int count, LineTexts replaced) override;
     static void swap(Splice& splice);
     std::vector<int> selections() const;
     LineList& savedList(int index);

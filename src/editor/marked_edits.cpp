@@ -45,7 +45,7 @@ MarkedEditCount RewriteMarked(Document& doc, Rewrite rewrite)
     if (!list)
         return count;
     for (const int i : list->markedLines()) {
-        const std::string& line = list->at(i);
+        const std::string_view line = list->at(i);
         if (ReadsAsEmptyLine(line) || ReadsAsContinuationLine(line))
             continue;
         // The note is rewritten without its instrument, which stays with it as it was.

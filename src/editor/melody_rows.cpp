@@ -19,7 +19,7 @@ MelodyRows::MelodyRows(const Document& doc) : m_doc(doc)
         m_rows = std::max(m_rows, doc.melodyList(v).count());
     if (doc.tempo.exact)
         for (int s = 0; s < kAllSlots; ++s)
-            for (const std::string& line : doc.slotList(s).lines())
+            for (const std::string_view line : doc.slotList(s).lines())
                 m_timedLines[static_cast<std::size_t>(s)] += !ReadsAsEmptyLine(line);
 }
 

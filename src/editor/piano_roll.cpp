@@ -129,7 +129,7 @@ std::optional<RollNote> NoteAt(const std::vector<RollNote>& notes, long step, in
 void MoveNote(Document& doc, int voice, int line, int row)
 {
     LineList& list = doc.voiceList(voice);
-    const std::string& text = list.at(line);
+    const std::string_view text = list.at(line);
     const bool noise = voice == kNoiseVoice;
     if ((noise ? DrumPadOf(text) : NotePitch(text)) < 0 || row < 0 || row >= (noise ? kDrumRows : kPitches))
         return;

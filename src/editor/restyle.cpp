@@ -23,7 +23,7 @@ void SelectInstrument(Document& doc, int instrument)
     LineList* voice = ActiveVoiceList(doc);
     if (!voice || voice->selected() < 0)
         return;
-    const std::string& line = voice->selectedText();
+    const std::string_view line = voice->selectedText();
     if (ReadsAsEmptyLine(line) || ReadsAsContinuationLine(line) || IsSilentNoteName(ParseNoteName(WithoutInstrument(line))))
         return;
     std::string restyled = WithInstrument(line, kInstruments[instrument]);

@@ -36,7 +36,7 @@ void VoiceSelectionChanged(Document& doc, int voice, int row)
     }
     const bool restyle = ActiveVoice(doc) == voice;
     // Copied: the restyle after the volume may rewrite the line before the octave is read.
-    const std::string line = list.at(row);
+    const std::string line(list.at(row));
     ShowNoteVolume(doc, line, restyle);
     ShowNoteOctave(doc, line, restyle);
     ShowNoteInstrument(doc, line);
@@ -55,7 +55,7 @@ void ShowSelectedNote(Document& doc, int voice)
     const LineList& list = doc.voiceList(voice);
     if (list.selected() < 0)
         return;
-    const std::string line = list.selectedText();
+    const std::string_view line = list.selectedText();
     // A rest's or a separator's volume 15 would make the next note silent, and the separator's
     // octave 0 put it out of reach; the restyle leaves those lines alone anyway.
     if (ReadsAsEmptyLine(line) || ReadsAsContinuationLine(line) ||

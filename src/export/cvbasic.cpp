@@ -69,7 +69,7 @@ struct Losses {
 };
 
 // One argument of a row for a tone voice: `line` starts a note there.
-std::string toneNote(const std::string& line, Losses& losses)
+std::string toneNote(std::string_view line, Losses& losses)
 {
     const Instrument* instrument = InstrumentOf(line);
     if (!instrument)
@@ -97,7 +97,7 @@ std::string toneNote(const std::string& line, Losses& losses)
 }
 
 // One argument of a row for the drums: `line` starts a noise note there.
-std::string drum(const std::string& line, Losses& losses)
+std::string drum(std::string_view line, Losses& losses)
 {
     const int pad = DrumPadOf(line);
     if (pad < 0) {
@@ -130,8 +130,7 @@ std::vector<std::string> rowsOf(const Score& score, std::size_t first, std::size
                     const Score::Track& track = score.tracks()[static_cast<std::size_t>(t)];
                     if (next[vi] < track.eventSteps.size() && track.eventSteps[next[vi]] == step) {
                         const std::uint32_t index = track.eventLines[next[vi]++];
-                        const std::string& line = index == Score::kLeadingRest ? std::string(kSilentRestLine)
-                                                                                 : (*track.lines)[index];
+                        const std::string_view line = index == Score::kLeadingRest ? kSilentRestLine : track.lines[index];
                         try {
                             argument = v == kNoiseVoice ? drum(line, losses) : toneNote(line, losses);
                         } catch (Error& error) {
@@ -142,7 +141,7 @@ std::vector<std::string> rowsOf(const Score& score, std::size_t first, std::size
                         }
                         sounding[vi] = argument != "-" && v != kNoiseVoice;
                     } else if (step >= track.steps ||
-                               (dashSteps && ReadsAsEmptyLine((*track.lines)[static_cast<std::size_t>(step)]))) {
+                               (dashSteps && ReadsAsEmptyLine(track.lines[static_cast<std::size_t>(step)]))) {
                         sounding[vi] = false;
                     } else if (sounding[vi]) {
                         argument = "S";

@@ -100,7 +100,7 @@ std::string BankText(const BankFile& bank)
         AppendLine(text, "CANAL=" + ChannelName(effect.voice));
         AppendLine(text, "TEMPO=" + tempoText(effect.tempo));
         AppendLine(text, "LIGNES=" + std::to_string(effect.lines.count()));
-        for (const std::string& line : effect.lines.lines())
+        for (const std::string_view line : effect.lines.lines())
             AppendLine(text, line);
     }
     return text;

@@ -5,6 +5,7 @@
 #include "model/note_line.h"
 #include "text_file.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -80,9 +81,9 @@ std::string endingLine(const MelodyEnding& ending)
 }
 
 // The first line of the ending's section that reads as one; anything else leaves the start.
-MelodyEnding parseEnding(const std::vector<std::string>& lines)
+MelodyEnding parseEnding(const std::vector<std::string_view>& lines)
 {
-    for (const std::string& raw : lines) {
+    for (const std::string_view raw : lines) {
         const std::string_view line = TrimControl(raw);
         if (line == kEmptyLine)
             return MelodyEnding::stop();
@@ -108,7 +109,7 @@ std::string SongText(const Document& doc)
     text.reserve(size);
     for (int i = 0; i < sections; ++i) {
         AppendLine(text, headers[i]);
-        for (const std::string& line : lists[i]->lines())
+        for (const std::string_view line : lists[i]->lines())
             AppendLine(text, line);
     }
     if (doc.ending.kind != MelodyEnding::Kind::Restart) {
@@ -120,22 +121,37 @@ std::string SongText(const Document& doc)
 
 SongReport LoadSongText(Document& doc, std::string_view text, const std::string& name)
 {
+    return LoadSongText(doc, std::make_shared<const std::string>(text), name);
+}
+
+SongReport LoadSongText(Document& doc, const TextBlock& bytes, const std::string& name)
+{
     constexpr std::string_view kMark = "\xEF\xBB\xBF";
     SongReport report;
-    std::size_t lineNumber = 0;
-    // Counted first, so each list is allocated once at its size: a long song takes about the
-    // memory of its lines and no more.
-    text = SkipByteOrderMark(text);
-    std::array<std::size_t, kSections + 1> counts{};
-    std::size_t lines = 0, loaded = 0;
-    std::array<bool, kSections + 1> found{};
+    const std::string_view text = SkipByteOrderMark(*bytes);
+    // One pass: every line in file order, and where each section's runs of them end (a header
+    // may come back). The lists then get their lines at their sizes, views of the text read.
+    struct Run {
+        int section;
+        std::size_t end; // in `lines`
+    };
+    std::vector<std::string_view> lines;
+    std::vector<Run> runs;
+    const std::size_t most = MostLoadedLines(text.size());
+    // Room for as many lines as the text may have: what no line takes is never touched, so it
+    // costs no memory, and the vector never moves.
+    lines.reserve(std::min(most, text.size()));
+    std::size_t lineNumber = 0, kept = 0;
+    bool sawNoise = false;
     int current = -1;
     ForEachLine(text, [&](std::string_view line) {
         ++lineNumber;
         const int header = sectionOf(line);
         if (header >= 0) {
+            if (current >= 0)
+                runs.push_back({current, lines.size()});
             current = header;
-            found[static_cast<std::size_t>(header)] = true;
+            sawNoise |= header == kToneSections;
             report.anyHeader = true;
             return;
         }
@@ -145,33 +161,43 @@ SongReport LoadSongText(Document& doc, std::string_view text, const std::string&
                 report.firstMarked = lineNumber;
         }
         if (current >= 0) {
-            ++counts[static_cast<std::size_t>(current)];
-            ++lines;
-            loaded += LoadedLineBytes(line);
+            if (++kept <= most) // past that only counted, for the error
+                lines.push_back(line);
         } else if (report.strayLines++ == 0) {
             report.firstStray = lineNumber;
             report.firstStrayText = std::string(line.substr(0, 200));
         }
     });
-    CheckLoadedSize(loaded, lines, text.size(), name);
-    std::array<std::vector<std::string>, kSections + 1> sections;
-    for (int i = 0; i <= kSections; ++i)
-        sections[static_cast<std::size_t>(i)].reserve(LineList::capacityFor(counts[static_cast<std::size_t>(i)]));
-    current = -1;
-    ForEachLine(text, [&](std::string_view line) {
-        const int header = sectionOf(line);
-        if (header >= 0)
-            current = header;
-        else if (current >= 0)
-            sections[static_cast<std::size_t>(current)].emplace_back(line);
-    });
-    auto lists = sectionLists(doc);
-    for (int i = 0; i < kSections; ++i)
-        lists[static_cast<std::size_t>(i)]->assign(std::move(sections[static_cast<std::size_t>(i)]));
-    // A song without noise still gets the noise list a new song has.
-    if (!found[kToneSections])
-        doc.noise.assign({std::string(kEmptyLine)});
+    if (current >= 0)
+        runs.push_back({current, lines.size()});
+    CheckLoadedSize(kept, text.size(), name);
+
+    std::array<std::size_t, kSections + 1> counts{};
+    std::size_t from = 0;
+    for (const Run& run : runs) {
+        counts[static_cast<std::size_t>(run.section)] += run.end - from;
+        from = run.end;
+    }
+    std::array<std::vector<std::string_view>, kSections + 1> sections;
+    std::array<std::size_t, kSections + 1> textBytes{};
+    for (std::size_t i = 0; i <= kSections; ++i)
+        sections[i].reserve(LineList::capacityFor(counts[i]));
+    from = 0;
+    for (const Run& run : runs) {
+        const auto i = static_cast<std::size_t>(run.section);
+        for (std::size_t k = from; k < run.end; ++k)
+            textBytes[i] += lines[k].size();
+        sections[i].insert(sections[i].end(), lines.begin() + static_cast<std::ptrdiff_t>(from),
+                           lines.begin() + static_cast<std::ptrdiff_t>(run.end));
+        from = run.end;
+    }
     doc.ending = parseEnding(sections[kEndingSection]);
+    auto lists = sectionLists(doc);
+    for (std::size_t i = 0; i < kSections; ++i)
+        lists[i]->assign(LineTexts(std::move(sections[i]), bytes, textBytes[i]));
+    // A song without noise still gets the noise list a new song has.
+    if (!sawNoise)
+        doc.noise.assign(std::vector<std::string>{std::string(kEmptyLine)});
     return report;
 }
 
@@ -183,7 +209,7 @@ void SaveSong(const Document& doc, const std::string& path)
 SongReport LoadSong(Document& doc, const std::string& path, FileKinds kinds)
 {
     SongReport report;
-    GuardMemory([&] { report = LoadSongText(doc, ReadFileBytes(path, kinds), path); });
+    GuardMemory([&] { report = LoadSongText(doc, std::make_shared<const std::string>(ReadFileBytes(path, kinds)), path); });
     return report;
 }
 

@@ -31,6 +31,8 @@ struct SongReport {
 // afterwards; colours, settings and the clipboard stay. A text whose lines would take more than
 // 16 times its size is refused (TooManyLinesError, naming `name`) before any list changes.
 SongReport LoadSongText(Document& doc, std::string_view text, const std::string& name = "");
+// The same with the file's bytes as read, which the lists' lines then view.
+SongReport LoadSongText(Document& doc, const TextBlock& bytes, const std::string& name = "");
 
 // Saves to `path` (FileCreateError when it cannot be written; the old file stays whole).
 void SaveSong(const Document& doc, const std::string& path);

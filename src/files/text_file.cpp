@@ -27,27 +27,10 @@ std::vector<std::string> SplitLines(std::string_view text, std::size_t count)
     return lines;
 }
 
-std::size_t JoinedSize(const std::vector<std::string>& lines)
-{
-    std::size_t size = 0;
-    for (const std::string& line : lines)
-        size += line.size() + 2;
-    return size;
-}
-
 void AppendLine(std::string& text, std::string_view line)
 {
     text += line;
     text += "\r\n";
-}
-
-std::string JoinLines(const std::vector<std::string>& lines)
-{
-    std::string text;
-    text.reserve(JoinedSize(lines));
-    for (const std::string& line : lines)
-        AppendLine(text, line);
-    return text;
 }
 
 std::string ReadFileBytes(const std::string& path, FileKinds kinds)
@@ -110,10 +93,27 @@ TooManyLinesError::TooManyLinesError(const std::string& path, unsigned long long
             " lignes en " + std::to_string(bytes) + " octets) : les charger prendrait plus de " +
             std::to_string(kLoadedTimesTheFile) + " fois sa taille") {}
 
-void CheckLoadedSize(std::size_t loaded, std::size_t lines, std::size_t textBytes, const std::string& name)
+void CheckLoadedSize(std::size_t lines, std::size_t textBytes, const std::string& name)
 {
-    if (loaded > (kLoadedTimesTheFile - 1) * textBytes + (std::size_t{1} << 20)) // the text is one of them
+    if (lines > MostLoadedLines(textBytes))
         throw TooManyLinesError(name, lines, textBytes);
+}
+
+LineTexts LoadedLines(const TextBlock& bytes, std::string_view text, const std::string& name)
+{
+    const std::size_t most = MostLoadedLines(text.size());
+    std::vector<std::string_view> lines;
+    std::size_t count = 0, textBytes = 0;
+    ForEachLine(text, [&](std::string_view line) {
+        if (++count <= most) { // past that only counted, for the error
+            lines.push_back(line);
+            textBytes += line.size();
+        }
+    });
+    CheckLoadedSize(count, text.size(), name);
+    if (lines.capacity() < LineList::capacityFor(lines.size()))
+        lines.reserve(LineList::capacityFor(lines.size()));
+    return LineTexts(std::move(lines), bytes, textBytes);
 }
 
 std::string_view SkipByteOrderMark(std::string_view text)

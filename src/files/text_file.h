@@ -2,6 +2,7 @@
 // Text files as the editor reads and writes them: one byte per character, CR LF after every
 // line written; reading takes CR LF, lone CR and lone LF and stops at a NUL byte.
 #include "model/errors.h"
+#include "model/line_texts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -92,12 +93,37 @@ void ForEachLine(std::string_view text, Take take)
 std::vector<std::string> SplitLines(std::string_view text);
 // The same for a text whose lines were counted already: `count` is the room reserved.
 std::vector<std::string> SplitLines(std::string_view text, std::size_t count);
-// Every line followed by CR LF.
-std::string JoinLines(const std::vector<std::string>& lines);
-// The size of JoinLines(lines), so a text of several parts is sized once.
-std::size_t JoinedSize(const std::vector<std::string>& lines);
 // Appends `line` and CR LF to `text`.
 void AppendLine(std::string& text, std::string_view line);
+namespace detail {
+
+template <typename Lines>
+std::size_t JoinedSize(const Lines& lines)
+{
+    std::size_t size = 0;
+    for (const auto& line : lines)
+        size += line.size() + 2;
+    return size;
+}
+
+template <typename Lines>
+std::string JoinLines(const Lines& lines)
+{
+    std::string text;
+    text.reserve(JoinedSize(lines));
+    for (const auto& line : lines)
+        AppendLine(text, line);
+    return text;
+}
+
+} // namespace detail
+
+// Every line followed by CR LF.
+inline std::string JoinLines(const std::vector<std::string>& lines) { return detail::JoinLines(lines); }
+inline std::string JoinLines(LineRange lines) { return detail::JoinLines(lines); }
+// The size of JoinLines(lines), so a text of several parts is sized once.
+inline std::size_t JoinedSize(const std::vector<std::string>& lines) { return detail::JoinedSize(lines); }
+inline std::size_t JoinedSize(LineRange lines) { return detail::JoinedSize(lines); }
 
 // A song or voice file above the size the editor reads.
 class FileTooLargeError : public Error {
@@ -130,17 +156,24 @@ enum class FileKinds { Any, RegularOnly };
 // kLargestTextFile bytes.
 std::string ReadFileBytes(const std::string& path, FileKinds kinds = FileKinds::Any);
 
-// What holding a line of this text costs once loaded, in bytes: the string, its own storage when
-// it is too long to sit inside the string, and a check mark.
-inline std::size_t LoadedLineBytes(std::string_view line)
+// What holding a line of a loaded text costs beside the text itself, in bytes: its view of the
+// text and its check mark.
+inline constexpr std::size_t kLoadedLineBytes = sizeof(std::string_view) + 1;
+
+// The most lines a text of `textBytes` bytes may have: with the text still held, they take at
+// most kLoadedTimesTheFile times the text plus 1 MiB.
+inline std::size_t MostLoadedLines(std::size_t textBytes)
 {
-    constexpr std::size_t kInline = 15; // characters a std::string holds without allocating
-    return sizeof(std::string) + 1 + (line.size() > kInline ? (line.size() + 1 + 8 + 15) / 16 * 16 : 0);
+    return ((kLoadedTimesTheFile - 1) * textBytes + (std::size_t{1} << 20)) / kLoadedLineBytes; // the text is one of them
 }
 
-// Throws TooManyLinesError when lines costing `loaded` bytes, with the text of `textBytes` still
-// held, would take more than kLoadedTimesTheFile times the text plus 1 MiB.
-void CheckLoadedSize(std::size_t loaded, std::size_t lines, std::size_t textBytes, const std::string& name);
+// Throws TooManyLinesError when the text of `textBytes` has more than MostLoadedLines of them.
+void CheckLoadedSize(std::size_t lines, std::size_t textBytes, const std::string& name);
+
+// The lines of the text `text` in `bytes` (past a byte order mark), as views of it with the room
+// an assigned list gets; throws TooManyLinesError, naming `name`, before holding more lines than
+// the text may have.
+LineTexts LoadedLines(const TextBlock& bytes, std::string_view text, const std::string& name);
 
 // The text without a UTF-8 byte order mark at its start.
 std::string_view SkipByteOrderMark(std::string_view text);

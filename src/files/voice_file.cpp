@@ -11,18 +11,11 @@ void SaveActiveVoice(const Document& doc, const std::string& path)
         GuardMemory([&] { WriteFileReplacing(path, JoinLines(voice->lines()), WriteFailure::Create); });
 }
 
-std::vector<std::string> ReadVoiceFile(const std::string& path, FileKinds kinds)
+LineTexts ReadVoiceFile(const std::string& path, FileKinds kinds)
 {
     return GuardMemory([&] {
-        const std::string bytes = ReadFileBytes(path, kinds);
-        const std::string_view text = SkipByteOrderMark(bytes);
-        std::size_t lines = 0, loaded = 0;
-        ForEachLine(text, [&](std::string_view line) {
-            ++lines;
-            loaded += LoadedLineBytes(line);
-        });
-        CheckLoadedSize(loaded, lines, text.size(), path);
-        return SplitLines(text, lines);
+        const auto bytes = std::make_shared<const std::string>(ReadFileBytes(path, kinds));
+        return LoadedLines(bytes, SkipByteOrderMark(*bytes), path);
     });
 }
 

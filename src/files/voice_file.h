@@ -11,7 +11,7 @@ namespace sonorak {
 // Saves the active voice list; does nothing when none is active.
 void SaveActiveVoice(const Document& doc, const std::string& path);
 // The lines of a voice file, read whole (FileOpenError, FileTooLargeError, TooManyLinesError).
-std::vector<std::string> ReadVoiceFile(const std::string& path, FileKinds kinds = FileKinds::Any);
+LineTexts ReadVoiceFile(const std::string& path, FileKinds kinds = FileKinds::Any);
 // Loads the file into the active voice list, reading it whole first; nothing when none is active.
 void LoadActiveVoice(Document& doc, const std::string& path, FileKinds kinds = FileKinds::Any);
 

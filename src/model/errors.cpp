@@ -8,7 +8,7 @@ namespace {
 
 // At most 80 characters of `text`, each byte that is not one shown as \xNN, "…" when cut. A
 // character is a printable ASCII byte, or a whole well-formed UTF-8 sequence when `utf8`.
-std::string quote(const std::string& text, bool utf8)
+std::string quote(std::string_view text, bool utf8)
 {
     constexpr std::size_t kLongest = 80;
     static const char digits[] = "0123456789ABCDEF";
@@ -46,7 +46,7 @@ std::string quote(const std::string& text, bool utf8)
 
 } // namespace
 
-std::string QuoteText(const std::string& text) { return quote(text, false); }
+std::string QuoteText(std::string_view text) { return quote(text, false); }
 
 std::string QuotePath(const std::string& path) { return quote(path, true); }
 
@@ -118,7 +118,7 @@ ExactTempoError::ExactTempoError(long bpm, long largest)
     : Error("Tempo de " + std::to_string(bpm) + " BPM impossible avec « Tempo précis » : de 1 à " +
             std::to_string(largest) + " BPM, pour qu'une ligne dure au moins une image") {}
 
-InvalidLineError::InvalidLineError(const std::string& line)
+InvalidLineError::InvalidLineError(std::string_view line)
     : Error("La ligne '" + QuoteText(line) + "' n'est pas une note valide") {}
 
 PathError::PathError(const std::string& lead, const std::string& path, int code)

@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace sonorak {
 
@@ -27,7 +28,7 @@ private:
 
 // At most 80 bytes of `text`, with control characters and bytes above 126 shown as \xNN,
 // so that a message quoting a line stays short and never drives the terminal.
-std::string QuoteText(const std::string& text);
+std::string QuoteText(std::string_view text);
 // A path as a message in a terminal quotes it: at most 80 characters (UTF-8 sequences kept
 // whole), control characters and bytes that are no UTF-8 shown as \xNN, "…" when cut.
 std::string QuotePath(const std::string& path);
@@ -73,7 +74,7 @@ public:
 // A line that reads as a note line but has no tone period, duration or volume we can render.
 class InvalidLineError : public Error {
 public:
-    explicit InvalidLineError(const std::string& line);
+    explicit InvalidLineError(std::string_view line);
 };
 
 // A file error that knows its path and the system's reason (errno, 0 when none), so a program

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 namespace sonorak {
@@ -22,6 +21,16 @@ void shiftGap(std::vector<T>& slots, std::size_t from, std::size_t to, std::size
         std::move(slots.begin() + from + size, slots.begin() + to + size, slots.begin() + from);
 }
 
+// The blocks a list writes its lines' text into: small for a list of a few lines entered, up to
+// 64 KiB for one that grows, so a long session of edits holds a few blocks, not thousands.
+constexpr std::size_t kFirstBlock = 256;
+constexpr std::size_t kLargestBlock = std::size_t{64} << 10;
+// Lines that take this many bytes or fewer are never copied together for the bytes they waste.
+constexpr std::size_t kWasteAllowed = std::size_t{1} << 20;
+// Lines handed over with only the blocks they lie in when there are at most this many; more
+// take every block of the list.
+constexpr std::size_t kFewLines = 16;
+
 } // namespace
 
 LineList::LineList(const LineList& other)
@@ -36,15 +45,14 @@ LineList& LineList::operator=(const LineList& other)
         return *this;
     if (m_observer)
         m_observer->beginReset();
-    std::vector<std::string> replaced;
-    if (m_recorder) {
-        unshare();
-        closeGap();
-        replaced = std::move(store());
-    }
+    LineTexts replaced;
+    if (m_recorder)
+        replaced = copyOf(0, count());
     other.closeGap();
     m_store = other.m_store;
     m_gapStart = m_gapSize = 0;
+    m_room = nullptr; // the block being written is shared now: the next text goes to a new one
+    m_roomLeft = 0;
     m_marks = other.m_marks;
     m_markCount = other.m_markCount;
     m_selected = other.m_selected;
@@ -63,7 +71,7 @@ LineList& LineList::operator=(const LineList& other)
 void LineList::moveGap(std::size_t index) const
 {
     if (m_gapSize > 0 && index != m_gapStart) {
-        shiftGap(store(), m_gapStart, index, m_gapSize);
+        shiftGap(views(), m_gapStart, index, m_gapSize);
         if (m_checkable)
             shiftGap(m_marks, m_gapStart, index, m_gapSize);
     }
@@ -77,9 +85,9 @@ void LineList::openGap(int index, std::size_t room)
         return;
     // At the end the vector grows by itself.
     const std::size_t end = m_gapStart + m_gapSize;
-    const std::size_t spare = end == store().size() ? 0 : gapSpare(store().size());
+    const std::size_t spare = end == views().size() ? 0 : gapSpare(views().size());
     const std::size_t wider = room - m_gapSize + spare;
-    store().insert(store().begin() + static_cast<std::ptrdiff_t>(end), wider, std::string());
+    views().insert(views().begin() + static_cast<std::ptrdiff_t>(end), wider, std::string_view());
     if (m_checkable)
         m_marks.insert(m_marks.begin() + static_cast<std::ptrdiff_t>(end), wider, 0);
     m_gapSize += wider;
@@ -88,9 +96,9 @@ void LineList::openGap(int index, std::size_t room)
 void LineList::closeGap() const
 {
     if (m_gapSize > 0) {
-        const std::size_t lines = store().size() - m_gapSize;
+        const std::size_t lines = views().size() - m_gapSize;
         moveGap(lines);
-        store().resize(lines);
+        views().resize(lines);
         if (m_checkable)
             m_marks.resize(lines);
         m_gapSize = 0;
@@ -98,10 +106,10 @@ void LineList::closeGap() const
     m_gapStart = 0; // no gap anywhere, whatever lines come in next
 }
 
-const std::vector<std::string>& LineList::lines() const
+LineRange LineList::lines() const
 {
     closeGap();
-    return store();
+    return views();
 }
 
 void LineList::unshare()
@@ -112,11 +120,88 @@ void LineList::unshare()
         std::atomic_thread_fence(std::memory_order_acquire);
         return;
     }
-    // Another list holds the lines, with no gap: ours get the room an assigned list gets.
-    auto own = std::make_shared<std::vector<std::string>>();
-    own->reserve(capacityFor(store().size()));
-    own->assign(store().begin(), store().end());
+    // Another list holds the lines, with no gap: ours get the room an assigned list gets. The
+    // blocks are shared; the one this list writes into is written past what the other sees.
+    auto own = std::make_shared<LineTexts>();
+    own->m_lines.reserve(capacityFor(views().size()));
+    own->m_lines.assign(views().begin(), views().end());
+    own->m_blocks = store().m_blocks;
+    own->m_textBytes = store().m_textBytes;
+    own->m_heldBytes = store().m_heldBytes;
     m_store = std::move(own);
+}
+
+std::string_view LineList::keep(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    if (text.size() > m_roomLeft) {
+        const std::size_t size = std::max(text.size(), std::clamp(store().m_heldBytes / 8, kFirstBlock, kLargestBlock));
+        auto block = std::make_shared<std::string>(size, '\0');
+        m_room = block->data();
+        m_roomLeft = size;
+        store().m_heldBytes += size;
+        store().m_blocks.push_back(std::move(block));
+    }
+    char* const at = m_room;
+    std::memcpy(at, text.data(), text.size());
+    m_room += text.size();
+    m_roomLeft -= text.size();
+    store().m_textBytes += text.size();
+    return {at, text.size()};
+}
+
+void LineList::compactWhenWasteful()
+{
+    LineTexts& texts = store();
+    if (texts.m_heldBytes <= 2 * texts.m_textBytes + kWasteAllowed)
+        return;
+    closeGap();
+    auto block = std::make_shared<std::string>(texts.m_textBytes, '\0');
+    char* at = block->data();
+    for (std::string_view& line : texts.m_lines) {
+        if (line.empty())
+            continue;
+        std::memcpy(at, line.data(), line.size());
+        line = std::string_view(at, line.size());
+        at += line.size();
+    }
+    texts.m_blocks.assign(1, std::move(block));
+    texts.m_heldBytes = texts.m_textBytes;
+    m_room = nullptr;
+    m_roomLeft = 0;
+}
+
+LineTexts LineList::copyOf(int first, int count) const
+{
+    LineTexts part;
+    const auto lines = static_cast<std::size_t>(count);
+    part.m_lines.reserve(lines);
+    for (int i = first; i < first + count; ++i) {
+        part.m_lines.push_back(views()[slot(i)]);
+        part.m_textBytes += part.m_lines.back().size();
+    }
+    part.m_heldBytes = part.m_textBytes;
+    if (part.m_textBytes == 0)
+        return part;
+    if (lines > kFewLines) {
+        part.m_blocks = store().m_blocks;
+        return part;
+    }
+    // A few lines (a change at one place) keep only the blocks they lie in.
+    for (std::string_view line : part.m_lines) {
+        if (line.empty())
+            continue;
+        for (const TextBlock& block : store().m_blocks) {
+            const char* const begin = block->data();
+            if (line.data() >= begin && line.data() < begin + block->size()) {
+                if (std::find(part.m_blocks.begin(), part.m_blocks.end(), block) == part.m_blocks.end())
+                    part.m_blocks.push_back(block);
+                break;
+            }
+        }
+    }
+    return part;
 }
 
 void LineList::checkIndex(int index) const
@@ -125,10 +210,10 @@ void LineList::checkIndex(int index) const
         throw ListIndexError(index);
 }
 
-const std::string& LineList::at(int index) const
+std::string_view LineList::at(int index) const
 {
     checkIndex(index);
-    return store()[slot(index)];
+    return views()[slot(index)];
 }
 
 bool LineList::mark(int index) const
@@ -161,14 +246,28 @@ std::vector<int> LineList::markedLines() const
     return marked;
 }
 
-void LineList::insert(int index, std::string text)
+void LineList::insert(int index, std::string_view text)
 {
-    std::vector<std::string> one;
-    one.push_back(std::move(text));
-    insert(index, std::move(one));
+    insert(index, LineRange(&text, 1));
 }
 
-void LineList::insert(int index, std::vector<std::string> texts)
+void LineList::insert(int index, const std::vector<std::string>& texts)
+{
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    insert(index, LineRange(views));
+}
+
+void LineList::fillGap(LineRange texts)
+{
+    const std::size_t first = m_gapStart;
+    std::copy(texts.begin(), texts.end(), views().begin() + static_cast<std::ptrdiff_t>(first));
+    if (m_checkable)
+        std::fill_n(m_marks.begin() + static_cast<std::ptrdiff_t>(first), texts.size(), 0);
+    m_gapStart += texts.size();
+    m_gapSize -= texts.size();
+}
+
+void LineList::insert(int index, LineRange texts)
 {
     if (texts.empty())
         return;
@@ -178,15 +277,16 @@ void LineList::insert(int index, std::vector<std::string> texts)
     if (m_observer)
         m_observer->beginInsert(index, n);
     unshare();
-    openGap(index, texts.size());
-    const auto first = static_cast<std::ptrdiff_t>(m_gapStart);
-    std::move(texts.begin(), texts.end(), store().begin() + first);
-    if (m_checkable)
-        std::fill_n(m_marks.begin() + first, n, 0);
-    m_gapStart += texts.size();
-    m_gapSize -= texts.size();
+    // The texts first: they may be this list's own lines, whose slots the gap is about to move.
+    std::vector<std::string_view> kept;
+    kept.reserve(texts.size());
+    for (std::string_view text : texts)
+        kept.push_back(keep(text));
+    openGap(index, kept.size());
+    fillGap(kept);
     if (m_selected >= index)
         m_selected += n;
+    compactWhenWasteful();
     if (m_observer) {
         m_observer->endInsert();
         if (m_selected >= index)
@@ -207,7 +307,9 @@ void LineList::removeRange(int first, int n)
         return;
     checkIndex(first);
     checkIndex(first + n - 1);
-    std::vector<std::string> removed;
+    LineTexts removed;
+    if (m_recorder)
+        removed = copyOf(first, n);
     if (m_observer)
         m_observer->beginRemove(first, n);
     unshare();
@@ -215,9 +317,10 @@ void LineList::removeRange(int first, int n)
     moveGap(static_cast<std::size_t>(first));
     const auto from = static_cast<std::ptrdiff_t>(m_gapStart + m_gapSize);
     const auto to = from + n;
-    if (m_recorder)
-        removed.assign(std::make_move_iterator(store().begin() + from), std::make_move_iterator(store().begin() + to));
-    std::for_each(store().begin() + from, store().begin() + to, [](std::string& line) { std::string().swap(line); });
+    std::for_each(views().begin() + from, views().begin() + to, [this](std::string_view& line) {
+        store().m_textBytes -= line.size();
+        line = {};
+    });
     if (m_checkable)
         m_markCount -= static_cast<int>(std::count(m_marks.begin() + from, m_marks.begin() + to, 1));
     m_gapSize += static_cast<std::size_t>(n);
@@ -226,6 +329,7 @@ void LineList::removeRange(int first, int n)
         m_selected -= n;
     else if (m_selected >= first)
         m_selected = -1;
+    compactWhenWasteful();
     if (m_observer) {
         m_observer->endRemove();
         if (m_selected != before)
@@ -235,38 +339,46 @@ void LineList::removeRange(int first, int n)
         m_recorder->spliced(*this, first, 0, std::move(removed));
 }
 
-void LineList::replace(int index, std::string text)
+void LineList::replace(int index, std::string_view text)
 {
     checkIndex(index);
+    LineTexts replaced;
+    if (m_recorder)
+        replaced = copyOf(index, 1);
     unshare();
+    const std::string_view kept = keep(text);
     const std::size_t at = slot(index);
-    std::string replaced = std::exchange(store()[at], std::move(text));
+    store().m_textBytes -= views()[at].size();
+    views()[at] = kept;
     if (m_checkable && m_marks[at] != 0) {
         m_marks[at] = 0;
         --m_markCount;
     }
+    compactWhenWasteful();
     if (m_observer)
         m_observer->linesChanged(index, index);
     if (m_recorder)
-        m_recorder->spliced(*this, index, 1, {std::move(replaced)});
+        m_recorder->spliced(*this, index, 1, std::move(replaced));
 }
 
 void LineList::clear()
 {
-    assign({});
+    assign(LineTexts());
 }
 
-void LineList::exchangeAll(std::vector<std::string>& lines)
+void LineList::exchangeAll(LineTexts& lines)
 {
     const bool wasSelected = m_selected >= 0;
     if (m_observer)
         m_observer->beginReset();
     unshare();
     closeGap();
-    store().swap(lines);
+    std::swap(store(), lines);
+    m_room = nullptr; // the block being written, if any, went with the old lines
+    m_roomLeft = 0;
     if (m_checkable)
-        m_marks.reserve(store().capacity());
-    m_marks.assign(m_checkable ? store().size() : 0, 0);
+        m_marks.reserve(views().capacity());
+    m_marks.assign(m_checkable ? views().size() : 0, 0);
     m_markCount = 0;
     m_selected = -1;
     if (m_observer) {
@@ -276,25 +388,26 @@ void LineList::exchangeAll(std::vector<std::string>& lines)
     }
 }
 
-void LineList::assign(std::vector<std::string> texts)
+void LineList::assign(const std::vector<std::string>& texts)
 {
-    std::vector<std::string> replaced = std::move(texts);
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    assign(LineRange(views));
+}
+
+void LineList::assign(LineRange texts)
+{
+    assign(CopiedLines(texts, capacityFor(texts.size())));
+}
+
+void LineList::assign(LineTexts texts)
+{
+    LineTexts replaced = std::move(texts);
     exchangeAll(replaced);
-    if (m_recorder && !(replaced.empty() && store().empty()))
+    if (m_recorder && !(replaced.empty() && views().empty()))
         m_recorder->spliced(*this, 0, count(), std::move(replaced));
 }
 
-std::vector<std::string> LineList::release()
-{
-    unshare();
-    closeGap();
-    std::vector<std::string> lines;
-    lines.swap(store());
-    assign(std::vector<std::string>()); // tells the observer and clears marks and selection
-    return lines;
-}
-
-void LineList::swapRange(int first, int count, std::vector<std::string>& lines)
+void LineList::swapRange(int first, int count, LineTexts& lines)
 {
     if (count > 0) {
         checkIndex(first);
@@ -306,15 +419,25 @@ void LineList::swapRange(int first, int count, std::vector<std::string>& lines)
     if (count > 0 && count == static_cast<int>(lines.size())) {
         // As many lines back as there are: exchanged where they stand, so a long list moves
         // nothing and its views repaint these rows only. As a removal would, this drops their
-        // marks and their selection.
+        // marks and their selection. The blocks of both go to both: each side's lines may lie
+        // in any of them.
+        LineTexts replaced = copyOf(first, count);
         for (int i = 0; i < count; ++i) {
             const std::size_t at = slot(first + i);
-            std::swap(store()[at], lines[static_cast<std::size_t>(i)]);
+            store().m_textBytes += lines[static_cast<std::size_t>(i)].size();
+            store().m_textBytes -= views()[at].size();
+            views()[at] = lines[static_cast<std::size_t>(i)];
             if (m_checkable && m_marks[at] != 0) {
                 m_marks[at] = 0;
                 --m_markCount;
             }
         }
+        for (TextBlock& block : lines.m_blocks)
+            if (std::find(store().m_blocks.begin(), store().m_blocks.end(), block) == store().m_blocks.end())
+                store().m_blocks.push_back(std::move(block));
+        store().m_heldBytes += lines.m_textBytes;
+        lines = std::move(replaced);
+        compactWhenWasteful();
         if (m_observer)
             m_observer->linesChanged(first, first + count - 1);
         if (m_selected >= first && m_selected < first + count)
@@ -327,12 +450,9 @@ void LineList::swapRange(int first, int count, std::vector<std::string>& lines)
         return;
     }
     LineListRecorder* recorder = std::exchange(m_recorder, nullptr);
-    std::vector<std::string> replaced;
-    replaced.reserve(static_cast<std::size_t>(count));
-    for (int i = first; i < first + count; ++i)
-        replaced.push_back(std::move(store()[slot(i)]));
+    LineTexts replaced = copyOf(first, count);
     removeRange(first, count);
-    insert(first, std::move(lines));
+    insert(first, lines.lines());
     lines = std::move(replaced);
     m_recorder = recorder;
 }

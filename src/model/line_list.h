@@ -8,9 +8,15 @@
 // lines() closes the gap (the reader goes over every line anyway); a list is read and changed
 // from one thread only. A copy shares the lines until one of the two changes them, so a copy of
 // the document is cheap and can be read on another thread while the window goes on editing.
+//
+// A line is a view of bytes held by the list (LineTexts): a loaded song's lines view the file
+// read, the text of a line entered or changed goes into the list's own blocks, written once.
+#include "line_texts.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sonorak {
@@ -41,7 +47,7 @@ class LineListRecorder {
 public:
     virtual ~LineListRecorder() = default;
     // Lines [first, first + count) of `list` now stand where `replaced` stood.
-    virtual void spliced(LineList& list, int first, int count, std::vector<std::string> replaced) = 0;
+    virtual void spliced(LineList& list, int first, int count, LineTexts replaced) = 0;
 };
 
 class LineList {
@@ -60,15 +66,16 @@ public:
     bool empty() const { return count() == 0; }
     bool checkable() const { return m_checkable; }
 
-    // The text of line `index`; throws ListIndexError when the list does not hold it.
-    const std::string& at(int index) const;
-    // Every line, first to last.
-    const std::vector<std::string>& lines() const;
+    // The text of line `index`, valid until the list next changes; throws ListIndexError when
+    // the list does not hold it.
+    std::string_view at(int index) const;
+    // Every line, first to last, valid until the list next changes.
+    LineRange lines() const;
 
     // The selected index, or -1.
     int selected() const { return m_selected; }
     // The selected line's text; throws ListIndexError(-1) when none is selected.
-    const std::string& selectedText() const { return at(m_selected); }
+    std::string_view selectedText() const { return at(m_selected); }
 
     // The check mark of line `index`; throws ListIndexError.
     bool mark(int index) const;
@@ -78,26 +85,27 @@ public:
     Background background() const { return m_background; }
 
     // Inserts before `index` (appends at -1); a selection at or after it moves down with its line.
-    void insert(int index, std::string text);
-    void insert(int index, std::vector<std::string> texts);
-    void append(std::string text) { insert(-1, std::move(text)); }
+    void insert(int index, std::string_view text);
+    void insert(int index, const std::vector<std::string>& texts);
+    void insert(int index, LineRange texts);
+    void append(std::string_view text) { insert(-1, text); }
     // Removes line `index`; removing the selected line leaves none selected.
     void remove(int index);
     // Removes `count` lines from `first` on, as one change.
     void removeRange(int first, int count);
     // Replaces the text of a line and clears its mark; the selection stays.
-    void replace(int index, std::string text);
+    void replace(int index, std::string_view text);
     // Removes every line; none is selected.
     void clear();
     // Replaces every line; none is selected, no line is marked.
-    void assign(std::vector<std::string> texts);
+    void assign(const std::vector<std::string>& texts);
+    void assign(LineRange texts);
+    // The same with lines that bring their blocks: a loaded file's lines, kept where they are.
+    void assign(LineTexts texts);
 
-    // Empties the list and hands its lines over, so their storage can be refilled and assigned back.
-    // Not for a recorded list.
-    std::vector<std::string> release();
     // Puts `lines` in place of lines [first, first + count) and hands the replaced lines back in
     // `lines`, unmarked and unrecorded: how a recorded change is taken back and made again.
-    void swapRange(int first, int count, std::vector<std::string>& lines);
+    void swapRange(int first, int count, LineTexts& lines);
 
     // Selects `index`, or none when the list does not hold it.
     void select(int index);
@@ -115,7 +123,8 @@ private:
     // entered one by one at a place move the rest of the list only now and then.
     static std::size_t gapSpare(std::size_t lines) { return lines / 32 > 16 ? lines / 32 : 16; }
     void checkIndex(int index) const;
-    std::vector<std::string>& store() const { return *m_store; }
+    LineTexts& store() const { return *m_store; }
+    std::vector<std::string_view>& views() const { return m_store->m_lines; }
     // The lines' storage to change, the list's own: copied first while a copy shares it.
     void unshare();
     // Where line `index` is kept in the store and m_marks.
@@ -132,14 +141,27 @@ private:
     void closeGap() const;
     // Every line replaced by `lines`, the old ones handed back in it: none marked, none selected,
     // the view reset. Unrecorded.
-    void exchangeAll(std::vector<std::string>& lines);
+    void exchangeAll(LineTexts& lines);
+    // The lines [first, first + count), with the blocks they lie in.
+    LineTexts copyOf(int first, int count) const;
+    // `text` copied into the list's own block: the view to keep.
+    std::string_view keep(std::string_view text);
+    // Lines into the gap at m_gapStart, which has room for them, unmarked.
+    void fillGap(LineRange texts);
+    // After a change: the lines copied into one new block when the old ones hold far more
+    // bytes than the lines take (lines replaced and removed over a long session).
+    void compactWhenWasteful();
 
-    // The lines, with the gap's m_gapSize slots from m_gapStart on (empty strings).
+    // The lines, with the gap's m_gapSize slots from m_gapStart on (empty views).
     // Shared with the copies made since the last change, which see no gap.
-    std::shared_ptr<std::vector<std::string>> m_store = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<LineTexts> m_store = std::make_shared<LineTexts>();
     mutable std::vector<char> m_marks; // one per slot of the store when checkable, else empty
     mutable std::size_t m_gapStart = 0;
     mutable std::size_t m_gapSize = 0;
+    // The unwritten end of the list's newest block, where the next line's text goes; a copy
+    // starts without one, so two lists never write into the same block.
+    char* m_room = nullptr;
+    std::size_t m_roomLeft = 0;
     int m_markCount = 0;
     int m_selected = -1;
     bool m_checkable;

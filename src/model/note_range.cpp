@@ -10,7 +10,7 @@ namespace sonorak {
 namespace {
 
 // The period of a sounding note line above the register's range, or 0.
-int unplayablePeriod(const std::string& line)
+int unplayablePeriod(std::string_view line)
 {
     const std::string_view trimmed = TrimControl(line);
     if (trimmed.empty() || trimmed == kEmptyLine || trimmed == kContinuationLine)
@@ -40,12 +40,12 @@ std::optional<StrayLatch> StrayLatchOf(int period)
     return StrayLatch{chip::ChannelOf(reg), chip::IsAttenuationRegister(reg), byte & 0x0F};
 }
 
-bool IsUnplayableNote(const std::string& line)
+bool IsUnplayableNote(std::string_view line)
 {
     return unplayablePeriod(line) != 0;
 }
 
-std::string UnplayableNoteTip(const std::string& line)
+std::string UnplayableNoteTip(std::string_view line)
 {
     const int period = unplayablePeriod(line);
     if (period == 0)
@@ -68,7 +68,7 @@ std::string UnplayableNoteTip(const std::string& line)
 UnplayableNoteCount UnplayableNotes(const LineList& list)
 {
     UnplayableNoteCount notes;
-    const std::vector<std::string>& lines = list.lines();
+    const LineRange lines = list.lines();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!IsUnplayableNote(lines[i]))
             continue;

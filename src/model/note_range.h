@@ -39,14 +39,14 @@ std::optional<StrayLatch> StrayLatchOf(int period);
 
 // True for a note line whose period is above the tone register's range. Rests and separators,
 // which are silent, and lines that are no note line or that have no period are never such.
-bool IsUnplayableNote(const std::string& line);
+bool IsUnplayableNote(std::string_view line);
 
 // The tool tip of such a line, with its period and the period the chip plays instead (the low
 // ten bits): "Période 1077, au-delà de 1023 : la puce joue la période 53, 20 fois trop haut".
 // Above 2047 it says the editor plays that, and what the console does instead ("..., sur la
 // console, l'octet haut de la période est lu comme une commande : le volume de la voix 3 passe
 // à 5, et la note garde le haut de la période d'avant"). Empty for any other line.
-std::string UnplayableNoteTip(const std::string& line);
+std::string UnplayableNoteTip(std::string_view line);
 
 // The note lines of `list` that the chip cannot play.
 UnplayableNoteCount UnplayableNotes(const LineList& list);

@@ -44,7 +44,7 @@ using Changes = std::vector<std::pair<std::uint64_t, ListLine>>;
 // The lines of list `list` as the console plays them from frame `start` without "Tempo précis":
 // each note line for its own rounded frame count, its continuation lines sharing its frames, the
 // first "-" (the end byte) where the notes end. Gives the frame the notes end at.
-std::uint64_t consoleLines(const std::vector<std::string>& lines, int list, const Tempo& tempo, std::uint64_t start,
+std::uint64_t consoleLines(LineRange lines, int list, const Tempo& tempo, std::uint64_t start,
                            Changes& changes)
 {
     std::uint64_t frame = start;

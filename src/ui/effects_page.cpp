@@ -160,7 +160,7 @@ void EffectsPage::BoutonEditerEffetClick()
     // The effect goes into the voice list of its channel, which becomes the active one: the
     // keys and pads write it there, and "Reprendre la voix active" takes it back.
     if (!m_command(QStringLiteral("Éditer l'effet"), [&] {
-            m_doc.voiceList(edited.voice).assign(std::vector<std::string>(edited.lines.lines()));
+            m_doc.voiceList(edited.voice).assign(edited.lines.lines());
             VoiceMouseDown(m_doc, edited.voice, MouseButton::Left, -1);
         }))
         return;

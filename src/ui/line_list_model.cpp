@@ -26,7 +26,7 @@ QVariant LineListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::DisplayRole) {
         // Lines are bytes; the window shows them as Latin-1.
-        const std::string& line = m_list.at(index.row());
+        const std::string_view line = m_list.at(index.row());
         if (line.size() > static_cast<std::size_t>(kShownCharacters))
             return QString::fromLatin1(line.data(), kShownCharacters) + QChar(0x2026);
         return QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
@@ -37,7 +37,7 @@ QVariant LineListModel::data(const QModelIndex& index, int role) const
         return index.row() == m_list.selected();
     if (m_notes && (role == Qt::ForegroundRole || role == Qt::ToolTipRole)) {
         // The tone register holds 10 bits: longer periods wrap and sound far too high.
-        const std::string& line = m_list.at(index.row());
+        const std::string_view line = m_list.at(index.row());
         if (!sonorak::IsUnplayableNote(line))
             return {};
         if (role == Qt::ForegroundRole)

@@ -592,7 +592,7 @@ bool PianoRollView::viewportEvent(QEvent* event)
 QString PianoRollView::noteTip(const RollNote& note) const
 {
     const LineList& list = m_source == Source::Pattern ? m_doc.voiceList(note.voice) : m_doc.slotList(note.slot);
-    const std::string& line = list.at(note.line);
+    const std::string_view line = list.at(note.line);
     QString tip = QString::fromLatin1(line.data(), static_cast<int>(line.size()));
     if (note.voice == kNoiseVoice)
         tip += QStringLiteral(" — ") + QString::fromUtf8(kDrumPads[DrumPadOf(line)].name);

@@ -354,7 +354,7 @@ void PlaybackController::previewNote(int voice, int inserted)
     const int end = list.selected() < 0 ? list.count() : list.selected();
     std::vector<std::string> note;
     for (int i = end - inserted; i < end; ++i)
-        note.push_back(list.at(i));
+        note.emplace_back(list.at(i));
     try {
         if (!playNote(voice, note)) {
             showNotice();
@@ -364,7 +364,8 @@ void PlaybackController::previewNote(int voice, int inserted)
         showStatus(QStringLiteral("Note non jouée : %1").arg(QString::fromUtf8(error.what())));
         return;
     }
-    showStatus(QStringLiteral("Écoute de %1").arg(QString::fromLatin1(list.at(end - inserted).c_str())));
+    const std::string_view first = list.at(end - inserted);
+    showStatus(QStringLiteral("Écoute de %1").arg(QString::fromLatin1(first.data(), static_cast<qsizetype>(first.size()))));
 }
 
 bool PlaybackController::showNotice()

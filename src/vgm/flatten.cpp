@@ -9,9 +9,9 @@ namespace sonorak {
 
 namespace {
 
-void appendNonEmpty(const std::vector<std::string>& source, std::vector<std::string>& target)
+void appendNonEmpty(LineRange source, std::vector<std::string_view>& target)
 {
-    for (const std::string& line : source)
+    for (const std::string_view line : source)
         if (!IsEmptyLine(line))
             target.push_back(line);
 }
@@ -20,9 +20,9 @@ void appendNonEmpty(const std::vector<std::string>& source, std::vector<std::str
 
 void AppendNonEmptyLines(const LineList& source, LineList& target)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     appendNonEmpty(source.lines(), lines);
-    target.insert(-1, lines);
+    target.insert(-1, LineRange(lines));
 }
 
 void FlattenMelody(Document& doc)
@@ -32,7 +32,7 @@ void FlattenMelody(Document& doc)
     // Which slot each row expands, and how many steps the slots add, so each list is sized once.
     std::array<std::size_t, kSlots> stepsOf{};
     for (int slot = 0; slot < kSlots; ++slot)
-        for (const std::string& line : doc.patterns[static_cast<std::size_t>(slot)].lines())
+        for (const std::string_view line : doc.patterns[static_cast<std::size_t>(slot)].lines())
             stepsOf[static_cast<std::size_t>(slot)] += !IsEmptyLine(line);
     std::vector<std::array<int, kVoices>> expansion(static_cast<std::size_t>(rows));
     std::size_t total = 0;
@@ -47,13 +47,10 @@ void FlattenMelody(Document& doc)
         total += longest;
     }
 
-    // The previous flattening's storage is refilled: no fresh memory for long tunes.
-    std::array<std::vector<std::string>, kVoices> steps;
-    for (int v = 0; v < kVoices; ++v) {
-        steps[static_cast<std::size_t>(v)] = doc.flattened[static_cast<std::size_t>(v)].release();
-        steps[static_cast<std::size_t>(v)].clear();
-        steps[static_cast<std::size_t>(v)].reserve(total);
-    }
+    // Views of the slots' lines, whose text each flattened list then copies into one block.
+    std::array<std::vector<std::string_view>, kVoices> steps;
+    for (auto& voice : steps)
+        voice.reserve(total);
     for (int row = 0; row < rows; ++row) {
         std::size_t longest = 0;
         for (int v = 0; v < kVoices; ++v) {
@@ -64,10 +61,10 @@ void FlattenMelody(Document& doc)
             longest = std::max(longest, voice.size());
         }
         for (auto& voice : steps)
-            voice.resize(longest, std::string(kEmptyLine));
+            voice.resize(longest, kEmptyLine);
     }
     for (int v = 0; v < kVoices; ++v)
-        doc.flattened[static_cast<std::size_t>(v)].assign(std::move(steps[static_cast<std::size_t>(v)]));
+        doc.flattened[static_cast<std::size_t>(v)].assign(LineRange(steps[static_cast<std::size_t>(v)]));
 }
 
 } // namespace sonorak

@@ -37,7 +37,7 @@ MelodyRoll::MelodyRoll(const Document& doc)
                     continue;
                 const long from = track.eventSteps[e];
                 const long to = e + 1 < events ? track.eventSteps[e + 1] : track.steps;
-                if (auto note = RollNoteOf((*track.lines)[track.eventLines[e]], v, to - from, stepFrames)) {
+                if (auto note = RollNoteOf(track.lines[track.eventLines[e]], v, to - from, stepFrames)) {
                     note->line = static_cast<int>(track.eventLines[e]);
                     note->slot = slot;
                     note->start = from;
@@ -46,7 +46,7 @@ MelodyRoll::MelodyRoll(const Document& doc)
             }
             std::vector<int>& steps = m_lineSteps[slot];
             int step = 0;
-            for (const std::string& line : *track.lines)
+            for (const std::string_view line : track.lines)
                 steps.push_back(IsEmptyLine(line) ? -1 : step++);
         }
         start += static_cast<long>(segment.steps);

@@ -10,7 +10,7 @@ namespace sonorak {
 namespace {
 
 // Whether a step line writes a note event: anything but blanks, "-" and "*".
-bool soundsNote(const std::string& line)
+bool soundsNote(std::string_view line)
 {
     const std::string_view trimmed = TrimControl(line);
     return !trimmed.empty() && trimmed != kEmptyLine && trimmed != kContinuationLine;
@@ -18,9 +18,9 @@ bool soundsNote(const std::string& line)
 
 } // namespace
 
-int Score::addTrack(const std::vector<std::string>& lines, int list, std::uint32_t steps, Dashes dashes)
+int Score::addTrack(LineRange lines, int list, std::uint32_t steps, Dashes dashes)
 {
-    Track track{&lines, list, 0, {}, {}, {}};
+    Track track{lines, list, 0, {}, {}, {}};
     std::uint32_t step = 0;
     for (std::size_t i = 0; i < lines.size() && step < steps; ++i) {
         // The flattening leaves out a slot's lines that are exactly "-"; with an exact tempo no

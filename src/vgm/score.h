@@ -17,7 +17,7 @@ public:
     // The event line of a rest the track opens with, in place of an index into its lines.
     static constexpr std::uint32_t kLeadingRest = UINT32_MAX;
     struct Track {
-        const std::vector<std::string>* lines;
+        LineRange lines;
         int list;                              // 0..3 the voice lists (3 the noise's), 4.. the slots
         std::uint32_t steps = 0;               // steps the track plays
         std::vector<std::uint32_t> eventSteps; // the steps that sound a note line ...
@@ -50,7 +50,7 @@ public:
 
 private:
     enum class Dashes { Keep, SkipExact, SkipReadAs };
-    int addTrack(const std::vector<std::string>& lines, int list, std::uint32_t steps, Dashes dashes);
+    int addTrack(LineRange lines, int list, std::uint32_t steps, Dashes dashes);
 
     std::vector<Track> m_tracks;
     std::vector<Segment> m_segments;

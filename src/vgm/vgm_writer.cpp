@@ -34,7 +34,7 @@ struct NoteEvent {
 
 // The chip writes of a note line on channel `voice`. Every byte is kept within its own channel:
 // a data byte with bit 7 set, or an attenuation above 15, would latch another register.
-NoteEvent noteEvent(const std::string& whole, int voice)
+NoteEvent noteEvent(std::string_view whole, int voice)
 {
     const Instrument* instrument = InstrumentOf(whole);
     if (!instrument)
@@ -77,9 +77,8 @@ std::string listName(int list)
 NoteEvent trackEvent(const Score::Track& track, std::size_t index, int voice)
 {
     const std::uint32_t line = track.eventLines[index];
-    static const std::string kRest = kSilentRestLine;
     try {
-        return noteEvent(line == Score::kLeadingRest ? kRest : (*track.lines)[line], voice);
+        return noteEvent(line == Score::kLeadingRest ? kSilentRestLine : track.lines[line], voice);
     } catch (Error& error) {
         error.setPlace(LinePlace(listName(track.list), static_cast<long>(line)));
         throw;
@@ -102,7 +101,6 @@ public:
         : m_events(score.tracks().size()), m_firstBad(score.tracks().size(), 0), m_voice(score.tracks().size(), -1)
     {
         std::array<std::unordered_map<std::string_view, std::uint32_t>, kVoiceLists> read;
-        static const std::string kRest = kSilentRestLine;
         for (const Score::Segment& segment : score.segments())
             for (int v = 0; v < kVoiceLists; ++v) {
                 const int t = segment.tracks[static_cast<std::size_t>(v)];
@@ -113,7 +111,7 @@ public:
                 std::vector<std::uint32_t>& events = m_events[static_cast<std::size_t>(t)];
                 events.reserve(track.eventLines.size());
                 for (const std::uint32_t line : track.eventLines) {
-                    const std::string& text = line == Score::kLeadingRest ? kRest : (*track.lines)[line];
+                    const std::string_view text = line == Score::kLeadingRest ? kSilentRestLine : track.lines[line];
                     auto [at, added] = read[static_cast<std::size_t>(v)].try_emplace(text, 0);
                     if (added) {
                         try {
@@ -223,7 +221,7 @@ bool plainNotes(const Score& score, const Tempo& tempo)
             return false;
     for (const Score::Track& track : score.tracks())
         for (const std::uint32_t line : track.eventLines)
-            if (line != Score::kLeadingRest && (*track.lines)[line].find('/') != std::string::npos)
+            if (line != Score::kLeadingRest && track.lines[line].find('/') != std::string::npos)
                 return false;
     return true;
 }

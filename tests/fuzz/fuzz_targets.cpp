@@ -154,7 +154,7 @@ void FuzzExport(const std::uint8_t* data, std::size_t size)
         for (const Score::Segment& segment : score.segments())
             steps += segment.steps;
         for (const LineList& slot : doc.patterns)
-            for (const std::string& line : slot.lines())
+            for (const std::string_view line : slot.lines())
                 lineByLine = lineByLine && line.find('/') == std::string::npos;
         if (!file.empty() && steps <= 100000 && lineByLine) {
             FlattenMelody(doc);
