@@ -1874,6 +1874,56 @@ TEST_F(Window, TheComposerShowsTheMelodyRowAndTheSlotLineHeard)
     EXPECT_EQ(Status(), QStringLiteral("Lecture de la mélodie (0:01)"));
 }
 
+// A slot whose group is scrolled out of the composer's sight is brought into it while one of its
+// lines is heard, as the lists follow the playhead; once the user scrolls the groups elsewhere,
+// they stay there until the next tune.
+TEST_F(Window, TheComposerBringsTheSlotHeardIntoSight)
+{
+    record.audio = true;
+    Open();
+    form->resize(737, 752 + form->menuBar()->height());
+    LoadSong("BP1:\r\nB1:NO:BLAN-0\r\n*\r\n*\r\n*\r\nB2:NO:PERI-0\r\n*\r\n*\r\n*\r\n-\r\n"
+             "ListMelodieBruit:\r\nBP1\r\nBP1\r\n");
+    ShowTab(1);
+    auto* area = W<QScrollArea>("ScrollPatterns");
+    QWidget* sight = area->viewport();
+    LineListView* slot = List("ListBP1");
+    const auto heardInSight = [&] {
+        const int row = Playhead("ListBP1");
+        const QRect rect = slot->visualRect(slot->model()->index(row, 0));
+        return row >= 0 && sight->rect().contains(QRect(slot->viewport()->mapTo(sight, rect.topLeft()), rect.size()));
+    };
+    ASSERT_EQ(area->verticalScrollBar()->value(), 0);
+    ASSERT_FALSE(sight->rect().contains(slot->mapTo(sight, QPoint(0, 0)))); // the noise's group is below
+
+    Press("ButtonPlayMelodie");
+    ASSERT_NE(record.engine, nullptr);
+    PullSound(5145 + kOnsetSamples); // step 0: the slot's first line
+    RefreshPlayback();
+    EXPECT_EQ(Playhead("ListBP1"), 0);
+    EXPECT_TRUE(heardInSight());
+
+    // The wheel between the lists takes the groups back up: the next line heard leaves them there.
+    const QPointF point(2, sight->height() / 2.0);
+    ASSERT_EQ(qobject_cast<LineListView*>(sight->childAt(point.toPoint())), nullptr);
+    QWheelEvent wheel(point, sight->mapToGlobal(point), QPoint(), QPoint(0, 120 * 20), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(sight, &wheel);
+    QApplication::processEvents();
+    const int away = area->verticalScrollBar()->value();
+    PullSound(4 * 5145);
+    RefreshPlayback();
+    EXPECT_EQ(Playhead("ListBP1"), 4);
+    EXPECT_EQ(area->verticalScrollBar()->value(), away);
+    EXPECT_FALSE(heardInSight());
+
+    // The next tune is followed again.
+    Press("ButtonPlayMelodie");
+    PullSound(5145 + kOnsetSamples);
+    RefreshPlayback();
+    EXPECT_TRUE(heardInSight());
+}
+
 // F6 plays the melody before the composer was ever shown; shown while it plays, the composer's
 // lists take up the playhead.
 TEST_F(Window, TheMelodyPlaysBeforeTheComposerIsShown)

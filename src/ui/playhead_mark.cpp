@@ -3,6 +3,7 @@
 #include "line_list_view.h"
 
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 
 PlayheadMark::PlayheadMark(LineListView* view) : ListOverlay(view, "Lecture")
@@ -11,6 +12,17 @@ PlayheadMark::PlayheadMark(LineListView* view) : ListOverlay(view, "Lecture")
     // changes of the value are not the user's: the lists scrolled together after another list's
     // playhead, or a range that shrank when a wide line left the view.
     connect(view->verticalScrollBar(), &QScrollBar::actionTriggered, this, &PlayheadMark::unfollow);
+    if (QScrollArea* area = enclosingArea())
+        for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+            connect(bar, &QScrollBar::actionTriggered, this, &PlayheadMark::unfollow);
+}
+
+QScrollArea* PlayheadMark::enclosingArea() const
+{
+    for (QWidget* widget = view()->parentWidget(); widget; widget = widget->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(widget))
+            return area;
+    return nullptr;
 }
 
 void PlayheadMark::setRow(int row)
@@ -23,8 +35,16 @@ void PlayheadMark::setRow(int row)
         hide();
         return;
     }
-    if (m_following)
-        view()->scrollTo(model->index(row, 0), QAbstractItemView::EnsureVisible);
+    if (m_following) {
+        const QModelIndex index = model->index(row, 0);
+        view()->scrollTo(index, QAbstractItemView::EnsureVisible);
+        // The row, in the list now scrolled to it, into the area's sight, a row's height around it.
+        if (QScrollArea* area = enclosingArea(); area && area->widget()) {
+            const QRect rect = view()->visualRect(index);
+            const QPoint centre = view()->viewport()->mapTo(area->widget(), rect.center());
+            area->ensureVisible(centre.x(), centre.y(), rect.width() / 2, rect.height());
+        }
+    }
     show();
     raise();
     update();

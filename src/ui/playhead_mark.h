@@ -1,7 +1,10 @@
 #pragma once
 // The line being heard, drawn over a list view as a frame around its row, without touching the
-// list's selection or the document. The view follows the mark unless the user scrolls it away.
+// list's selection or the document. The view follows the mark unless the user scrolls it away,
+// and so does the scroll area the view stands in (the composer's slot groups).
 #include "list_overlay.h"
+
+class QScrollArea;
 
 class PlayheadMark : public ListOverlay {
     Q_OBJECT
@@ -21,6 +24,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The scroll area around the view, if any.
+    QScrollArea* enclosingArea() const;
+
     int m_row = -1;
     bool m_following = true;
 };
