@@ -368,48 +368,38 @@ void WindowFigures(Figures& f, int lines, const std::string& workFolder)
     // The code views, to the repaint of the text: the first screen (the events the click posted,
     // its paints among them, but not the idle work it leaves for later), and the whole text once
     // the rest, made after it, is there (with the memory that takes).
-    auto* memo = form.findChild<CodeView*>("MemoCode");
-    const auto whole = [memo] {
+    const auto codeFigures = [&](const std::string& name, const std::function<void()>& click, QWidget* viewport,
+                                 const std::function<void()>& whole) {
+        f.put(name + " (shown)", lines, Median(runs, [&] {
+            click();
+            QCoreApplication::sendPostedEvents(); // the paints it asked for, not the work it left for later
+            viewport->repaint();
+        }, whole));
+        const auto complete = [&] {
+            click();
+            whole();
+            viewport->repaint();
+        };
+        const double peak = PeakGrowth(complete);
+        f.put(name + " (complete)", lines, Median(runs, complete), peak);
+    };
+    // Runs the window's loop until `sender` sends `signal`, unless `done` already.
+    const auto until = [](auto* sender, auto signal, bool done) {
         QEventLoop wait;
-        QObject::connect(memo, &CodeView::completed, &wait, &QEventLoop::quit);
-        if (!memo->complete())
+        QObject::connect(sender, signal, &wait, &QEventLoop::quit);
+        if (!done)
             wait.exec();
     };
-    f.put("window: Generer Code (shown)", lines, Median(runs, [&] {
-        form.ButtonGenerateCodeClick();
-        QCoreApplication::sendPostedEvents(); // the paints it asked for, not the work it left for later
-        memo->viewport()->repaint();
-    }, whole));
-    const auto complete = [&] {
-        form.ButtonGenerateCodeClick();
-        whole();
-        memo->viewport()->repaint();
-    };
-    const double completePeak = PeakGrowth(complete);
-    f.put("window: Generer Code (complete)", lines, Median(runs, complete), completePeak);
+    auto* memo = form.findChild<CodeView*>("MemoCode");
+    codeFigures("window: Generer Code", [&] { form.ButtonGenerateCodeClick(); }, memo->viewport(),
+                [&] { until(memo, &CodeView::completed, memo->complete()); });
     auto* memo2 = form.findChild<QPlainTextEdit*>("MemoCode2");
     tabs->setCurrentWidget(form.findChild<QWidget*>("TabSheet4"));
     settle();
-    const auto wholeModule = [&form] {
-        auto* fill = form.findChild<PlainTextFill*>();
-        QEventLoop wait;
-        if (fill && !fill->complete()) {
-            QObject::connect(fill, &PlainTextFill::completed, &wait, &QEventLoop::quit);
-            wait.exec();
-        }
-    };
-    f.put("window: Generer le code (shown)", lines, Median(runs, [&] {
-        form.Button31Click();
-        QCoreApplication::sendPostedEvents();
-        memo2->viewport()->repaint();
-    }, wholeModule));
-    const auto completeModule = [&] {
-        form.Button31Click();
-        wholeModule();
-        memo2->viewport()->repaint();
-    };
-    const double modulePeak = PeakGrowth(completeModule);
-    f.put("window: Generer le code (complete)", lines, Median(runs, completeModule), modulePeak);
+    codeFigures("window: Generer le code", [&] { form.Button31Click(); }, memo2->viewport(), [&] {
+        if (auto* fill = memo2->findChild<PlainTextFill*>())
+            until(fill, &PlainTextFill::completed, fill->complete());
+    });
     tabs->setCurrentIndex(0);
     settle();
 
