@@ -1264,7 +1264,11 @@ TEST(Exporter, SoundBank)
         {{"bank", "--song", "a=" + kSong, "--loops", "3"}, 2, "sonorak-export : chaque chanson de la banque finit comme elle le dit"},
         {{"bank", dir + "/game.snb", "--vgm", "titre", "--fade", "0", "-o", dir + "/x.vgm"}, 2,
          "sonorak-export : chaque chanson de la banque finit comme elle le dit"},
-        {{"bank", "--song", "2a=" + kSong}, 1, "« 2a » ne peut pas nommer un son"},
+        // A name typed that cannot name a sound is refused before any file is read.
+        {{"bank", "--song", "2a=" + dir + "/missing.mus"}, 2,
+         "sonorak-export : --song 2a=" + dir + "/missing.mus : « 2a » ne peut pas nommer un son : une lettre, puis"},
+        {{"bank", "--song", "a=" + kSong, "--effect", "tir-2=" + dir + "/shot.voi:1"}, 2,
+         "sonorak-export : --effect tir-2=" + dir + "/shot.voi:1 : « tir-2 » ne peut pas nommer un son"},
         // A song or an effect whose notes cannot be made is named with its file and its place.
         {{"bank", "--song", "titre=" + kSong, "--song", "faux=" + dir + "/bad.mus", "-o", dir + "/x.s"}, 1,
          dir + "/bad.mus: V1P1, ligne 2: 'X' n'est pas une valeur entière correcte\n"},

@@ -283,6 +283,12 @@ int parseArguments(int argc, char** argv, Options& options)
                                        : arg == "--at"     ? "donnez TRAME:EFFET, la trame comptée de 0"
                                                            : "une adresse hexadécimale de la RAM de la console, de 0x7000 à "
                                                              "0x73ff, 0x702b par exemple"));
+                // A name the module's labels cannot be made of is refused as typed, before any file is read.
+                const std::string* name = arg == "--song"     ? &options.songs.back().name
+                                          : arg == "--effect" ? &options.effects.back().name
+                                                              : nullptr;
+                if (name && !IsSoundName(*name))
+                    return usageError(arg + " " + QuotePath(value) + " : " + SoundNameRefusal(*name));
                 continue;
             }
             if (arg == "--label") {

@@ -40,9 +40,7 @@ void checkBank(const Bank& bank)
     std::set<std::string> names;
     auto checkName = [&](const std::string& name) {
         if (!IsSoundName(name))
-            throw BankError("« " + QuoteText(name) +
-                            " » ne peut pas nommer un son : une lettre, puis des lettres, des chiffres ou « _ », "
-                            "40 caractères au plus");
+            throw BankError(SoundNameRefusal(name));
         if (!names.insert(name).second)
             throw BankError("Le nom « " + name + " » est donné à deux sons de la banque");
     };
@@ -246,6 +244,12 @@ bool IsSoundName(const std::string& name)
         const auto u = static_cast<unsigned char>(c);
         return u < 128 && (std::isalnum(u) || c == '_');
     });
+}
+
+std::string SoundNameRefusal(const std::string& name)
+{
+    return "« " + QuoteText(name) +
+           " » ne peut pas nommer un son : une lettre, puis des lettres, des chiffres ou « _ », 40 caractères au plus";
 }
 
 std::string HeaderGuard(const std::string& fileName)

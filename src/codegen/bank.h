@@ -74,6 +74,8 @@ public:
 // Whether `name` can name a song or an effect: a C identifier of a letter, then letters, digits
 // and "_", at most 40 characters (the module's labels are made of it).
 bool IsSoundName(const std::string& name);
+// Why `name` cannot name a song or an effect: the French text of the refusal.
+std::string SoundNameRefusal(const std::string& name);
 
 // The module and its header. A bank of one song and no effect at the default RAM base gives the
 // song's own module ("Generer le code"), with _Melodie; otherwise the songs' melody tables are
