@@ -1472,7 +1472,7 @@ TEST_F(Window, UnsavedWorkIsNeverLostWithoutAQuestion)
 // item's tip shows over it only while the pointer is on the item.
 TEST_F(Window, AStatusMessageOutlastsTheMenus)
 {
-    record.nextFile = QString::fromStdString(dir.path() + "/chanson.mus");
+    LoadSong("V1P1:\r\nO4:NO:DO  -0\r\n*\r\n-\r\nListMelodieV1:\r\nV1P1\r\n");
     Key(form.get(), Qt::Key_S, Qt::ControlModifier);
     const QString message = Status();
     ASSERT_TRUE(message.startsWith(QStringLiteral("Enregistré dans "))) << message.toStdString();
@@ -1500,6 +1500,25 @@ TEST_F(Window, AStatusMessageOutlastsTheMenus)
     EXPECT_EQ(Status(), message);
     Key(lecture, Qt::Key_Escape);
     Key(bar, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(Status(), message);
+
+    // The menu of a melody row, opened by a right click, tells its items the same way.
+    ShowTab(1);
+    LineListView* melody = List("ListMelodieV1");
+    const QPoint row = RowCentre(melody, 0);
+    QTest::mouseClick(melody->viewport(), Qt::RightButton, {}, row);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, row, melody->viewport()->mapToGlobal(row));
+    QApplication::sendEvent(melody->viewport(), &menuEvent);
+    QApplication::processEvents();
+    auto* rowMenu = W<QMenu>("MenuMelodie");
+    ASSERT_EQ(QApplication::activePopupWidget(), rowMenu);
+    for (const char* name : {"BoucleIci1", "UneFois1"}) {
+        QAction* item = Action(name);
+        QTest::mouseMove(rowMenu, rowMenu->actionGeometry(item).center());
+        EXPECT_EQ(Status(), item->statusTip()) << name;
+    }
+    Key(rowMenu, Qt::Key_Escape);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_EQ(Status(), message);
 }

@@ -1,6 +1,8 @@
 #include "status_bar.h"
 
+#include <QMenu>
 #include <QPainter>
+#include <QStatusTipEvent>
 #include <QSizeGrip>
 #include <QStyleOption>
 
@@ -22,6 +24,20 @@ void StatusBar::showTip(const QString& tip)
     m_tipShown = true; // the tip is no message to come back to
     showMessage(tip.isEmpty() ? m_message : tip);
     m_tipShown = !tip.isEmpty();
+}
+
+void StatusBar::showTipsOf(QMenu* menu)
+{
+    menu->installEventFilter(this);
+}
+
+// A menu opened on its own is a window: its tips stop at it instead of going on to the main one.
+bool StatusBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::StatusTip)
+        return QStatusBar::eventFilter(watched, event);
+    showTip(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
 }
 
 // While a message is shown only the permanent controls are visible; their frames are painted as

@@ -5,6 +5,8 @@
 // the item; the message stays until the next one.
 #include <QStatusBar>
 
+class QMenu;
+
 class StatusBar : public QStatusBar {
     Q_OBJECT
 public:
@@ -17,8 +19,12 @@ public:
     // A status tip of the window (a menu item under the pointer): shown over the message, which
     // comes back when the tip is empty; an item without a tip leaves the message as it is.
     void showTip(const QString& tip);
+    // Shows the status tips of `menu`, a menu the window opens on its own (a right click), whose
+    // tips reach no window otherwise.
+    void showTipsOf(QMenu* menu);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -413,6 +413,8 @@ void TForm1::buildComposer()
     if (m_ui->composerBuilt())
         return;
     m_ui->buildMelodyComposer();
+    if (auto* bar = qobject_cast<StatusBar*>(statusBar()))
+        bar->showTipsOf(m_ui->MenuMelodie);
     for (int v = 0; v < kVoiceLists; ++v) {
         LineListView* melody = m_ui->ListMelodie[v];
         attachModel(melody, m_doc.melodyList(v));
