@@ -69,8 +69,8 @@ TEST(TextFile, SplitLines)
     EXPECT_EQ(JoinLines({"a", ""}), "a\r\n\r\n");
 }
 
-// The breaks are found eight bytes at a time: every place of a CR, an LF, a CR LF split across
-// two words or a NUL, against a byte-by-byte reading of the same text.
+// The breaks are found 64 bytes at a time: every place of a CR, an LF, a CR LF split across two
+// blocks or a NUL, against a byte-by-byte reading of the same text.
 TEST(TextFile, SplitLinesAtEveryPlaceOfAWord)
 {
     const auto byteByByte = [](std::string_view text) {
@@ -88,8 +88,8 @@ TEST(TextFile, SplitLinesAtEveryPlaceOfAWord)
     };
     const char alphabet[] = {'a', '\r', '\n', '\0', '\x8d', '\x8a', '\x0e'};
     std::uint32_t seed = 12345;
-    for (int run = 0; run < 4000; ++run) {
-        std::string text(static_cast<std::size_t>(run % 41), 'a');
+    for (int run = 0; run < 8000; ++run) {
+        std::string text(static_cast<std::size_t>(run % 150), 'a');
         for (char& c : text) {
             seed = seed * 1103515245u + 12345u;
             const unsigned pick = (seed >> 16) % 16;

@@ -60,10 +60,16 @@ const std::array<std::string, kSections>& sectionHeaders()
     return headers;
 }
 
+// Whether `line` may be a header, or a header behind a byte order mark: most lines are notes,
+// whose last byte is printable and no ':', told without trimming.
+bool MayBeHeader(std::string_view line)
+{
+    return line.empty() || static_cast<unsigned char>(line.back()) <= 32 || line.back() == ':';
+}
+
 int sectionOf(std::string_view line)
 {
-    // Most lines are notes, whose last byte is printable and no ':': told without trimming.
-    if (!line.empty() && static_cast<unsigned char>(line.back()) > 32 && line.back() != ':')
+    if (!MayBeHeader(line))
         return -1;
     const std::string_view trimmed = TrimControl(line);
     if (trimmed.size() < 4 || trimmed.back() != ':')
@@ -129,68 +135,48 @@ SongReport LoadSongText(Document& doc, const TextBlock& bytes, const std::string
     constexpr std::string_view kMark = "\xEF\xBB\xBF";
     SongReport report;
     const std::string_view text = SkipByteOrderMark(*bytes);
-    // One pass: every line in file order, and where each section's runs of them end (a header
-    // may come back). The lists then get their lines at their sizes, views of the text read.
-    struct Run {
-        int section;
-        std::size_t end; // in `lines`
-    };
-    std::vector<std::string_view> lines;
-    std::vector<Run> runs;
+    // One pass: each section's lines are gathered, and go to its list when the section ends.
+    std::array<std::vector<std::string_view>, kSections + 1> sections;
+    std::array<std::size_t, kSections + 1> textBytes{};
     const std::size_t most = MostLoadedLines(text.size());
-    // Room for as many lines as the text may have: what no line takes is never touched, so it
-    // costs no memory, and the vector never moves.
-    lines.reserve(std::min(most, text.size()));
+    GatheredLines gathered;
     std::size_t lineNumber = 0, kept = 0;
     bool sawNoise = false;
     int current = -1;
-    ForEachLine(text, [&](std::string_view line) {
-        ++lineNumber;
-        const int header = sectionOf(line);
-        if (header >= 0) {
-            if (current >= 0)
-                runs.push_back({current, lines.size()});
+    const auto endSection = [&] {
+        if (current >= 0)
+            textBytes[static_cast<std::size_t>(current)] += gathered.moveTo(sections[static_cast<std::size_t>(current)]);
+    };
+    // A line that may be a header, or comes before any: whether a section takes it.
+    const auto sectionTakes = [&](std::string_view line) {
+        if (const int header = sectionOf(line); header >= 0) {
+            endSection();
             current = header;
             sawNoise |= header == kToneSections;
             report.anyHeader = true;
-            return;
+            return false;
         }
         if (!line.empty() && line[0] == kMark[0] && line.substr(0, kMark.size()) == kMark &&
             sectionOf(line.substr(kMark.size())) >= 0) {
             if (report.markedHeaders++ == 0)
                 report.firstMarked = lineNumber;
         }
-        if (current >= 0) {
-            if (++kept <= most) // past that only counted, for the error
-                lines.push_back(line);
-        } else if (report.strayLines++ == 0) {
+        if (current < 0 && report.strayLines++ == 0) {
             report.firstStray = lineNumber;
             report.firstStrayText = std::string(line.substr(0, 200));
         }
+        return current >= 0;
+    };
+    ForEachLine(text, [&](std::string_view line) {
+        ++lineNumber;
+        // Most lines are notes of the current section, told by their last byte.
+        if ((current < 0 || MayBeHeader(line)) && !sectionTakes(line))
+            return;
+        if (++kept <= most) // past that only counted, for the error
+            gathered.add(line);
     });
-    if (current >= 0)
-        runs.push_back({current, lines.size()});
     CheckLoadedSize(kept, text.size(), name);
-
-    std::array<std::size_t, kSections + 1> counts{};
-    std::size_t from = 0;
-    for (const Run& run : runs) {
-        counts[static_cast<std::size_t>(run.section)] += run.end - from;
-        from = run.end;
-    }
-    std::array<std::vector<std::string_view>, kSections + 1> sections;
-    std::array<std::size_t, kSections + 1> textBytes{};
-    for (std::size_t i = 0; i <= kSections; ++i)
-        sections[i].reserve(LineList::capacityFor(counts[i]));
-    from = 0;
-    for (const Run& run : runs) {
-        const auto i = static_cast<std::size_t>(run.section);
-        for (std::size_t k = from; k < run.end; ++k)
-            textBytes[i] += lines[k].size();
-        sections[i].insert(sections[i].end(), lines.begin() + static_cast<std::ptrdiff_t>(from),
-                           lines.begin() + static_cast<std::ptrdiff_t>(run.end));
-        from = run.end;
-    }
+    endSection();
     doc.ending = parseEnding(sections[kEndingSection]);
     auto lists = sectionLists(doc);
     for (std::size_t i = 0; i < kSections; ++i)

@@ -5,6 +5,7 @@
 #include "os/output_file.h"
 
 #include <algorithm>
+#include <utility>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,20 +100,41 @@ void CheckLoadedSize(std::size_t lines, std::size_t textBytes, const std::string
         throw TooManyLinesError(name, lines, textBytes);
 }
 
+void GatheredLines::spill()
+{
+    m_full.push_back(std::exchange(m_room, newRoom()));
+    m_out = m_room.get();
+}
+
+std::size_t GatheredLines::moveTo(std::vector<std::string_view>& lines)
+{
+    const auto inRoom = static_cast<std::size_t>(m_out - m_room.get());
+    const std::size_t size = lines.size() + m_full.size() * kRoom + inRoom;
+    if (lines.capacity() < LineList::capacityFor(size))
+        lines.reserve(std::max(LineList::capacityFor(size), lines.capacity() + lines.capacity() / 2));
+    for (const Room& room : m_full)
+        lines.insert(lines.end(), room.get(), room.get() + kRoom);
+    lines.insert(lines.end(), m_room.get(), m_out);
+    if (!m_full.empty()) {
+        m_room = std::move(m_full.front());
+        m_full.clear();
+    }
+    m_out = m_room.get();
+    return std::exchange(m_textBytes, 0);
+}
+
 LineTexts LoadedLines(const TextBlock& bytes, std::string_view text, const std::string& name)
 {
     const std::size_t most = MostLoadedLines(text.size());
-    std::vector<std::string_view> lines;
-    std::size_t count = 0, textBytes = 0;
+    GatheredLines gathered;
+    std::size_t count = 0;
     ForEachLine(text, [&](std::string_view line) {
-        if (++count <= most) { // past that only counted, for the error
-            lines.push_back(line);
-            textBytes += line.size();
-        }
+        if (++count <= most) // past that only counted, for the error
+            gathered.add(line);
     });
     CheckLoadedSize(count, text.size(), name);
-    if (lines.capacity() < LineList::capacityFor(lines.size()))
-        lines.reserve(LineList::capacityFor(lines.size()));
+    std::vector<std::string_view> lines;
+    const std::size_t textBytes = gathered.moveTo(lines);
     return LineTexts(std::move(lines), bytes, textBytes);
 }
 

@@ -7,7 +7,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,69 +24,79 @@ namespace sonorak {
 
 namespace detail {
 
-// The high bit of each byte of `word` that is zero, and of no other byte.
-inline std::uint64_t ZeroBytes(std::uint64_t word)
-{
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
-    return ~(((word & kLow7) + kLow7) | word | kLow7);
-}
+// One bit per byte of a block of 64 bytes, the first byte the lowest bit.
+using ByteMask = std::uint64_t;
+inline constexpr std::size_t kMaskedBlock = 64;
 
-// The high bit of each byte of `word` equal to `c`.
-inline std::uint64_t BytesEqual(std::uint64_t word, char c)
-{
-    return ZeroBytes(word ^ (0x0101010101010101u * static_cast<unsigned char>(c)));
-}
+struct BreakMasks {
+    ByteMask lf, cr, nul;
+};
 
-// The eight bytes at `p` as a word whose least significant byte is the first.
-inline std::uint64_t LoadWord(const char* p)
+// Where the LF, CR and NUL bytes of the 64 bytes at `p` are.
+inline BreakMasks BreakMasksOf(const char* p)
 {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
+    BreakMasks masks{0, 0, 0};
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+    for (std::size_t k = 0; k < kMaskedBlock; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        const auto mask = [&](__m128i c) { return ByteMask{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, c)))} << k; };
+        masks.lf |= mask(lf);
+        masks.cr |= mask(cr);
+        masks.nul |= mask(nul);
+    }
+#else
+    for (std::size_t k = 0; k < kMaskedBlock; ++k) {
+        masks.lf |= ByteMask{p[k] == '\n'} << k;
+        masks.cr |= ByteMask{p[k] == '\r'} << k;
+        masks.nul |= ByteMask{p[k] == '\0'} << k;
+    }
 #endif
-    return word;
+    return masks;
 }
 
 } // namespace detail
 
 // Calls `take` with each line of `text` in order, by the rules of SplitLines: the text ends at
-// its first NUL byte. One pass, eight bytes at a time: each word gives the places of all its
-// line ends at once (an LF, a NUL, a CR but the one of a CR LF), so a line costs a few
+// its first NUL byte. One pass, 64 bytes at a time: each block gives the places of all its line
+// ends at once (an LF, a CR but the one of a CR LF, the NUL), so a line costs a few
 // instructions however short it is.
 template <typename Take>
 void ForEachLine(std::string_view text, Take take)
 {
+    using detail::ByteMask;
+    constexpr std::size_t kBlock = detail::kMaskedBlock;
     const char* const begin = text.data();
     const std::size_t size = text.size();
-    std::size_t line = 0; // where the current line starts
-    for (std::size_t at = 0; at < size; at += 8) {
-        char tail[8];
+    std::size_t line = 0;    // where the current line starts
+    ByteMask crBefore = 0;   // 1 when the block before ended with a CR
+    for (std::size_t at = 0; at < size; at += kBlock) {
+        char tail[kBlock];
         const char* bytes = begin + at;
-        const bool last = size - at <= 8;
-        if (size - at < 8) { // the last bytes, padded with bytes that end nothing
+        if (size - at < kBlock) { // the last bytes, padded with bytes that end nothing
             std::memset(tail, 'x', sizeof tail);
             bytes = static_cast<const char*>(std::memcpy(tail, bytes, size - at));
         }
-        const std::uint64_t word = detail::LoadWord(bytes);
-        const std::uint64_t lf = detail::BytesEqual(word, '\n');
-        // An LF just past the word, after a CR that ends it: the CR is the start of a CR LF.
-        const std::uint64_t nextLf = !last && begin[at + 8] == '\n' ? std::uint64_t{1} << 63 : 0;
-        const std::uint64_t cr = detail::BytesEqual(word, '\r') & ~((lf >> 8) | nextLf);
-        for (std::uint64_t ends = detail::ZeroBytes(word) | lf | cr; ends != 0; ends &= ends - 1) {
-            const std::size_t b = at + static_cast<std::size_t>(__builtin_ctzll(ends)) / 8;
-            switch (begin[b]) {
-            case '\0':
-                if (line < b)
-                    take(std::string_view(begin + line, b - line));
-                return;
-            case '\n': // the CR of a CR LF, when there is one, is the line's and not a break
-                take(std::string_view(begin + line, b - line - (b > line && begin[b - 1] == '\r')));
-                break;
-            default:
-                take(std::string_view(begin + line, b - line));
-            }
-            line = b + 1;
+        const detail::BreakMasks m = detail::BreakMasksOf(bytes);
+        // A CR followed by an LF, here or at the start of the next block, ends no line: the LF
+        // does, and its line leaves the CR out.
+        const ByteMask lfNext = size - at > kBlock && begin[at + kBlock] == '\n';
+        const ByteMask crlf = m.lf & ((m.cr << 1) | crBefore);
+        crBefore = m.cr >> 63;
+        ByteMask ends = m.lf | (m.cr & ~((m.lf >> 1) | (lfNext << 63)));
+        if (m.nul != 0)
+            ends &= (m.nul & (~m.nul + 1)) - 1; // the ends before the first NUL
+        for (; ends != 0; ends &= ends - 1) {
+            const auto i = static_cast<unsigned>(__builtin_ctzll(ends));
+            const std::size_t end = at + i;
+            take(std::string_view(begin + line, end - line - ((crlf >> i) & 1)));
+            line = end + 1;
+        }
+        if (m.nul != 0) {
+            const std::size_t end = at + static_cast<std::size_t>(__builtin_ctzll(m.nul));
+            if (line < end)
+                take(std::string_view(begin + line, end - line));
+            return;
         }
     }
     if (line < size)
@@ -169,6 +183,40 @@ inline std::size_t MostLoadedLines(std::size_t textBytes)
 
 // Throws TooManyLinesError when the text of `textBytes` has more than MostLoadedLines of them.
 void CheckLoadedSize(std::size_t lines, std::size_t textBytes, const std::string& name);
+
+// The lines of a text as it is read, gathered in rooms of 1 MiB that stay in the cache and whose
+// memory is reused from load to load, then moved to their list at its size: a list's lines are
+// copied once, its vector never moves as it fills, and the part of a room no line takes is
+// never touched.
+class GatheredLines {
+public:
+    GatheredLines() : m_room(newRoom()), m_out(m_room.get()) {}
+    void add(std::string_view line)
+    {
+        if (m_out == m_room.get() + kRoom)
+            spill();
+        new (m_out++) std::string_view(line);
+        m_textBytes += line.size();
+    }
+    // Appends the lines gathered to `lines`, which then has the room of a loaded list and grows
+    // by half again at least when it must; the bytes the lines take.
+    std::size_t moveTo(std::vector<std::string_view>& lines);
+
+private:
+    static constexpr std::size_t kRoom = std::size_t{1} << 16;
+    // Storage for kRoom views, left unset: the views are made in it as the lines come.
+    struct FreeRoom {
+        void operator()(std::string_view* room) const { std::allocator<std::string_view>().deallocate(room, kRoom); }
+    };
+    using Room = std::unique_ptr<std::string_view[], FreeRoom>;
+    static Room newRoom() { return Room(std::allocator<std::string_view>().allocate(kRoom)); }
+    void spill();
+
+    std::vector<Room> m_full; // the rooms filled before this one
+    Room m_room;
+    std::string_view* m_out;
+    std::size_t m_textBytes = 0;
+};
 
 // The lines of the text `text` in `bytes` (past a byte order mark), as views of it with the room
 // an assigned list gets; throws TooManyLinesError, naming `name`, before holding more lines than
