@@ -317,6 +317,37 @@ TEST(Playback, TheConsoleMelodyTimelineFollowsTheConsolesSound)
     EXPECT_EQ(t.at(row)->row, 1);
 }
 
+// The console's timeline is recorded as its notes are loaded, so it shows what the console plays
+// where that is not what the rows say: a row that names nothing for a voice leaves it playing the
+// slot it had, here the last frame of V2P1's last note (four quarter notes of 30 frames in a row
+// of 17 steps of 7), then its end byte.
+TEST(Playback, TheConsoleTimelineIsWhatTheConsolePlays)
+{
+    Document doc;
+    doc.patterns[0].assign({"O4:DC:DO  -0", "-"}); // V1P1
+    std::vector<std::string> quarters;
+    for (int i = 0; i < 4; ++i)
+        quarters.insert(quarters.end(), {"O3:NO:DO  -3", "*", "*", "*"});
+    quarters.push_back("-");
+    doc.patterns[5].assign(quarters); // V2P1
+    doc.melody[0].assign({"V1P1", "V1P1"});
+    doc.melody[1].assign({"V2P1", "-"});
+    const auto console = MelodyPlayable(doc, true);
+    const Timeline& t = console->timeline;
+    const ChipStream& sound = console->stream;
+    const std::uint64_t frame = 735, row = 17 * 7 * frame;
+    const TimelineStep* start = t.at(row);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->row, 1);
+    EXPECT_EQ(start->voices[1].list, kVoiceLists + 5);
+    EXPECT_EQ(start->voices[1].line, 15);
+    EXPECT_EQ(sound.attenuationAt(1, row), 3);
+    const TimelineStep* end = t.at(120 * frame);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(end->voices[1].line, 16);
+    EXPECT_EQ(sound.attenuationAt(1, 120 * frame), 15);
+}
+
 TEST(Playback, PlaysFromAnyLine)
 {
     Document doc = ShortTune();

@@ -108,12 +108,12 @@ namespace {
 // length of 0 ends the tune for the program that reads the table.
 void appendMelodyRow(const MelodyRows& rows, int row, long stepFrames, TextLines& memo)
 {
+    if (!rows.listed(row))
+        return;
     const auto counts = [&](int v) { return rows.counts(row, v); };
     int present = 0;
     for (int v = 0; v < kVoiceLists; ++v)
         present += counts(v);
-    if (present == 0)
-        return;
     // A noise sound number does not fit the first byte's four bits: a row that plays only the
     // noise opens with the silent sound "vide".
     const bool noiseFirst = present == 1 && counts(kNoiseVoice);

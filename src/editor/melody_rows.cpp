@@ -37,6 +37,14 @@ bool MelodyRows::counts(int row, int voice) const
     return row < melody.count() && !IsEmptyLine(melody.at(row));
 }
 
+bool MelodyRows::listed(int row) const
+{
+    for (int v = 0; v < kVoiceLists; ++v)
+        if (counts(row, v))
+            return true;
+    return false;
+}
+
 int MelodyRows::sound(int row, int voice) const
 {
     const int s = slot(row, voice);

@@ -25,6 +25,8 @@ public:
     // lines naming no slot of their voice have none). The noise counts when it names one of its
     // slots.
     bool counts(int row, int voice) const;
+    // Whether the module's table holds the row: a voice counts in it.
+    bool listed(int row) const;
     // The slot the console plays for the voice in the row, -1 for none: "V3P5" has no sound
     // number in a row (16 does not fit the row's four bits). A voice with a sound counts.
     int sound(int row, int voice) const;

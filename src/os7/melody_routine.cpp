@@ -53,6 +53,8 @@ void MelodyRoutine::beginRow()
             continue;
         }
         m_row = static_cast<std::uint16_t>(m_row + 2);
+        if (NoteListener* listener = m_sound.listener())
+            listener->rowBegun();
         const std::uint8_t first = byte(m_row++);
         const int sounds = (first >> 6) + 1;
         startSound(first & 0x3F);

@@ -47,6 +47,8 @@ void Os7Sound::playIt(int song)
     const std::uint16_t notes = word(entry);
     at(area + 1u) = static_cast<std::uint8_t>(notes & 0xFF);
     at(area + 2u) = static_cast<std::uint8_t>(notes >> 8);
+    if (m_listener)
+        m_listener->started(area, song);
     loadNextNote(area);
     updateChannelPointers();
 }
@@ -101,6 +103,8 @@ void Os7Sound::loadNextNote(std::uint16_t area)
     }
     at(area + 1u) = static_cast<std::uint8_t>(next & 0xFF);
     at(area + 2u) = static_cast<std::uint8_t>(next >> 8);
+    if (m_listener)
+        m_listener->loaded(area);
 }
 
 void Os7Sound::processArea(std::uint16_t area)

@@ -27,9 +27,25 @@ inline constexpr std::uint16_t kSoundInit = 0x1FEE;
 inline constexpr std::uint16_t kPlayIt = 0x1FF1;
 inline constexpr std::uint16_t kSoundMan = 0x1FF4;
 
+// Told what the routines do to the song data areas, for a player that follows the notes.
+class NoteListener {
+public:
+    virtual ~NoteListener() = default;
+    // PLAY_IT starts song `song` in `area`; its first note is loaded next.
+    virtual void started(std::uint16_t area, int song) = 0;
+    // LOAD_NEXT_NOTE has read the area's next note, or its end.
+    virtual void loaded(std::uint16_t area) = 0;
+    // The melody routine begins its next row; the row's sounds start next.
+    virtual void rowBegun() {}
+};
+
 class Os7Sound {
 public:
     explicit Os7Sound(Memory& memory) : m_memory(memory) {}
+
+    // Tells `listener` (none when null) of the songs started and the notes loaded from now on.
+    void listen(NoteListener* listener) { m_listener = listener; }
+    NoteListener* listener() const { return m_listener; }
 
     // SOUND_INIT: `table` is the song table, `areas` the number of 10-byte song data areas laid
     // out from song 1's area on. Marks them inactive and sends the four "off" bytes.
@@ -53,6 +69,7 @@ private:
     void updateChannelPointers();
 
     Memory& m_memory;
+    NoteListener* m_listener = nullptr;
     std::uint16_t m_table = 0;
     // The area each channel sounds (0 noise, 1..3 tone 1..3), 0 for none.
     std::array<std::uint16_t, 4> m_channel{};

@@ -3,6 +3,8 @@
 #include "codegen/module.h"
 #include "codegen/module_image.h"
 #include "codegen/module_size.h"
+#include "console_timeline.h"
+#include "editor/melody_rows.h"
 #include "model/errors.h"
 #include "os7/melody_routine.h"
 
@@ -199,8 +201,27 @@ std::int64_t Console::melodyLoopFrame() const
     return frames;
 }
 
-std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out)
+namespace {
+
+// The songs of a module by number: "vide", then each slot as the module numbers them.
+std::vector<ConsoleTimeline::Song> slotSongs(const Document& doc)
 {
+    std::vector<ConsoleTimeline::Song> songs(1 + kAllSlots);
+    for (int slot = 0; slot < kAllSlots; ++slot)
+        songs[static_cast<std::size_t>(slot + 1)] = {SlotVoice(slot), kVoiceLists + slot, doc.slotList(slot).lines()};
+    return songs;
+}
+
+} // namespace
+
+std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out, Timeline* timeline)
+{
+    if (timeline && doc.tempo.exact) {
+        const std::uint64_t samples = RenderConsoleMelody(doc, out);
+        DiscardSink editor;
+        RenderMelody(doc, editor, timeline);
+        return samples;
+    }
     return GuardMemory([&] {
         TextLines module;
         WriteModule(doc, module);
@@ -213,24 +234,47 @@ std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out)
         const std::int64_t loop = loopRow < 0 ? -1 : loopRow + 1;
         // The frames are known from the table: a melody too long for the format is told before
         // they are played (a table the console misreads can count billions).
-        const std::uint64_t frames = melody.melodyFrames() + (loop >= 0);
+        const std::uint64_t pass = melody.melodyFrames(), frames = pass + (loop >= 0);
         checkFrames(frames, doc.tempo.pal);
-        return renderFrames(doc.tempo, out, [&](auto emit) {
+        // The rows the table holds, in its order.
+        std::vector<int> tableRows;
+        if (timeline) {
+            const MelodyRows rows(doc);
+            for (int row = 0; row < rows.count(); ++row)
+                if (rows.listed(row))
+                    tableRows.push_back(row);
+        }
+        ConsoleTimeline recorded(slotSongs(doc), doc.tempo, std::move(tableRows));
+        bool recording = timeline != nullptr; // the first of the two runs
+        const std::uint64_t samples = renderFrames(doc.tempo, out, [&](auto emit) {
             Console console(module, kSongAreas);
+            if (recording)
+                console.listen(&recorded);
             emit(console.initBytes(), false);
             console.startMelody();
             std::vector<std::uint8_t> sent;
-            for (std::uint64_t f = frames; f > 0; --f) {
+            for (std::uint64_t f = 0; f < frames; ++f) {
+                recorded.hearFrom(f + 1);
                 sent.clear();
                 console.frame(sent);
                 emit(sent, true);
             }
+            recording = false;
         }, loop);
+        if (timeline)
+            *timeline = recorded.finish(pass, pass);
+        return samples;
     });
 }
 
-std::uint64_t RenderConsolePattern(const Document& doc, ByteSink& out)
+std::uint64_t RenderConsolePattern(const Document& doc, ByteSink& out, Timeline* timeline)
 {
+    if (timeline && doc.tempo.exact) {
+        const std::uint64_t samples = RenderConsolePattern(doc, out);
+        DiscardSink editor;
+        RenderPattern(doc, editor, timeline);
+        return samples;
+    }
     return GuardMemory([&] {
         TextLines module;
         GeneratePatternCode(doc, module);
@@ -239,21 +283,37 @@ std::uint64_t RenderConsolePattern(const Document& doc, ByteSink& out)
         for (int v = 0; v < voices; ++v)
             module.push_back(".dw #" + (v == kNoiseVoice ? std::string("bruit") : "voix" + std::to_string(v + 1)) +
                              "," + SoundArea(v));
-        return renderFrames(doc.tempo, out, [&](auto emit) {
+        std::vector<ConsoleTimeline::Song> songs;
+        for (int v = 0; v < voices; ++v)
+            songs.push_back({v, v, doc.voiceList(v).lines()});
+        ConsoleTimeline recorded(std::move(songs), doc.tempo);
+        bool recording = timeline != nullptr; // the first of the two runs
+        std::uint64_t played = 0;
+        const std::uint64_t samples = renderFrames(doc.tempo, out, [&](auto emit) {
             Console console(module, voices);
+            if (recording)
+                console.listen(&recorded);
             emit(console.initBytes(), false);
+            recorded.hearFrom(0);
             for (int song = 1; song <= voices; ++song)
                 console.playIt(song);
             // Data that never ends (a list without its end byte runs on into what follows) is
             // cut: no note lasts more than 256 frames.
             std::uint64_t left = 256 * static_cast<std::uint64_t>(module.size()) + 1;
             std::vector<std::uint8_t> sent;
+            played = 0;
             while (console.playing() && left-- > 0) {
+                recorded.hearFrom(++played);
                 sent.clear();
                 console.frame(sent);
                 emit(sent, true);
             }
+            recording = false;
         });
+        // The lists' ends are heard where the rendering ends, past its last frame.
+        if (timeline)
+            *timeline = recorded.finish(played + 1, played);
+        return samples;
     });
 }
 

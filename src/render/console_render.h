@@ -47,6 +47,9 @@ public:
 
     // The bytes SOUND_INIT sent.
     const std::vector<std::uint8_t>& initBytes() const { return m_init; }
+    // Tells `listener` (none when null) of the songs started, the notes loaded and the melody
+    // rows begun from now on.
+    void listen(NoteListener* listener) { m_sound->listen(listener); }
     // Starts the module's _Melodie with the melody routine.
     void startMelody();
     // The address of a label of the module ("_Melodie_titre"); throws InvalidLineError for none.
@@ -85,11 +88,13 @@ private:
 };
 
 // The melody (the generated module's _Melodie, one pass) as the console plays it. Reads the
-// document and changes nothing; throws as "Generer le code" does. Gives the length rendered.
-std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out);
-// The three voice lists' sound data ("Generer Code"), started together, until each has ended.
-// Gives the length rendered.
-std::uint64_t RenderConsolePattern(const Document& doc, ByteSink& out);
+// document and changes nothing; throws as "Generer le code" does. With a `timeline`, records
+// where its lines sound as the console plays them; with "Tempo précis", where the console keeps
+// the editor's timing, the editor's. Gives the length rendered.
+std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out, Timeline* timeline = nullptr);
+// The three voice lists' sound data ("Generer Code"), started together, until each has ended,
+// and its timeline as the melody's. Gives the length rendered.
+std::uint64_t RenderConsolePattern(const Document& doc, ByteSink& out, Timeline* timeline = nullptr);
 
 // An effect of a bank started at a frame: it starts before that frame's NMI, so it is heard from
 // that frame on.

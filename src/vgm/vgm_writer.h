@@ -31,6 +31,11 @@ struct MemorySink : ByteSink {
     void write(const std::uint8_t* data, std::size_t size) override { bytes.insert(bytes.end(), data, data + size); }
 };
 
+// A rendering whose bytes are let go as they come, made for its timeline alone.
+struct DiscardSink : ByteSink {
+    void write(const std::uint8_t*, std::size_t) override {}
+};
+
 // The size of a rendering, known before a byte of it is written.
 struct RenderingSize {
     std::uint64_t steps = 0;
