@@ -348,6 +348,20 @@ TEST(Playback, TheConsoleTimelineIsWhatTheConsolePlays)
     EXPECT_EQ(sound.attenuationAt(1, 120 * frame), 15);
 }
 
+// A note the sound data writes in parts (a decay, then its silence) is one note on the timeline:
+// the next line is heard where the console starts it, after the note's 30 frames.
+TEST(Playback, TheConsoleTimelineTakesANoteOfSeveralPartsAsOne)
+{
+    Document doc;
+    doc.voices[0].assign({"O4:NO:DO  -0/PIZZ", "*", "*", "*", "O4:NO:MI  -5", "*", "*", "*", "-"});
+    const auto console = PatternPlayable(doc, true);
+    const auto span = console->timeline.lineSpan(0, 0, 4);
+    ASSERT_TRUE(span);
+    EXPECT_EQ(span->first, 30u * 735);
+    EXPECT_EQ(console->stream.attenuationAt(0, span->first), 5);
+    EXPECT_EQ(console->timeline.lineSpan(0, 0, 1)->first, 7u * 735); // its first continuation line: 30 / 4 frames in
+}
+
 TEST(Playback, PlaysFromAnyLine)
 {
     Document doc = ShortTune();
