@@ -956,8 +956,9 @@ TEST_F(Window, GenererCodeShowsAtOnceTheCodeOfTheClick)
     Click(Voice(0), 0);
     Press("Button5");
     EXPECT_EQ(doc().voices[0].count(), 12000 + 1 + 4);
-    if (!memo->complete())
+    if (!memo->complete()) {
         ASSERT_TRUE(completed.wait(10000));
+    }
     EXPECT_EQ(completed.count(), 1);
     EXPECT_EQ(memo->lineCount(), static_cast<int>(expected.size()));
     EXPECT_GT(memo->verticalScrollBar()->maximum(), shownAtOnce < memo->lineCount() ? barAtOnce : -1);
@@ -972,8 +973,9 @@ TEST_F(Window, GenererCodeShowsAtOnceTheCodeOfTheClick)
     Texts second;
     GeneratePatternCode(doc(), second);
     QTest::mouseClick(W<QPushButton>("ButtonGenerateCode"), Qt::LeftButton);
-    if (!memo->complete())
+    if (!memo->complete()) {
         ASSERT_TRUE(completed.wait(10000));
+    }
     EXPECT_EQ(memo->toPlainText(), Shown(second));
     EXPECT_NE(second, expected);
     // Closing the window while it runs ends it (under the sanitizers, cleanly).
@@ -1040,8 +1042,9 @@ TEST_F(Window, GenererCodeFailingFarKeepsTheLinesBeforeIt)
     auto* memo = W<CodeView>("MemoCode");
     QSignalSpy completed(memo, &CodeView::completed);
     QTest::mouseClick(W<QPushButton>("ButtonGenerateCode"), Qt::LeftButton);
-    if (!memo->complete())
+    if (!memo->complete()) {
         ASSERT_TRUE(completed.wait(10000));
+    }
     EXPECT_EQ(record.errors, std::vector<QString>{QString::fromStdString(message)});
     EXPECT_EQ(memo->toPlainText(), Shown(before));
 }
@@ -1092,8 +1095,9 @@ TEST_F(Window, GenererLeCodeShowsAtOnceAndTakesTheWholeModule)
     auto* fill = memo->findChild<PlainTextFill*>();
     ASSERT_NE(fill, nullptr);
     QSignalSpy completed(fill, &PlainTextFill::completed);
-    if (!fill->complete())
+    if (!fill->complete()) {
         ASSERT_TRUE(completed.wait(10000));
+    }
     EXPECT_EQ(memo->toPlainText(), whole);
     EXPECT_FALSE(memo->isReadOnly());
     memo->document()->undo(); // the lines put in are no edit of the user's
