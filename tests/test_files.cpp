@@ -1,5 +1,6 @@
 #include "files/bank_file.h"
 #include "editor/clear_document.h"
+#include "editor/history.h"
 #include "editor/voice_selection.h"
 #include "files/song_file.h"
 #include "files/text_file.h"
@@ -158,6 +159,55 @@ TEST(SongFile, RoundTripOfRandomDocuments)
         LoadSongText(loaded, SongText(doc));
         ASSERT_EQ(AllLists(loaded), AllLists(doc)) << round;
     }
+}
+
+// A loaded song's lines are views of the file's bytes as read, gathered a room at a time: a
+// section longer than a room, one whose header comes back, every kind of line break, a last line
+// without one. The bytes live as long as a list, a copy of one or an undo step reads them.
+TEST(SongFile, LoadedLinesViewTheFileAsRead)
+{
+    std::string text = "VOIX1:\r\nO4:NO:DO  -0\r\n\r\n*\rlone cr\nlf\r\nVOIX2:\r\n";
+    std::vector<std::string> second;
+    for (int i = 0; i < 150000; ++i) { // more than two rooms
+        second.push_back(i % 3 == 0 ? "O5:NO:RE  -3" : std::string(static_cast<std::size_t>(i % 7), '*'));
+        text += second.back() + "\r\n";
+    }
+    const std::string longLine(70000, 'x'); // longer than any block a list writes its lines into
+    text += "VOIX1:\r\n" + longLine + "\r\nV1P2:\n-\nVOIX1:\nlast without a break";
+    auto bytes = std::make_shared<const std::string>(text);
+    const std::weak_ptr<const std::string> watched = bytes;
+    Document doc;
+    {
+        History history(doc);
+        history.begin("ouvrir");
+        LoadSongText(doc, bytes, "t.mus");
+        history.end();
+        bytes.reset();
+        const Texts first{"O4:NO:DO  -0", "", "*", "lone cr", "lf", longLine, "last without a break"};
+        EXPECT_EQ(doc.voices[0].lines(), first);
+        EXPECT_EQ(doc.voices[1].lines(), second);
+        EXPECT_EQ(doc.patterns[1].lines(), Texts{"-"});
+        ASSERT_FALSE(watched.expired());
+        const char* const start = watched.lock()->data();
+        EXPECT_EQ(doc.voices[1].at(149999).data(), start + text.find(second.back() + "\r\nVOIX1:"));
+        // Changed after loading, the list and a copy taken before each keep their own lines.
+        const LineList copy = doc.voices[1];
+        doc.voices[1].select(0);
+        history.begin("note");
+        doc.voices[1].replace(0, "O6:NO:MI  -1");
+        doc.voices[1].insert(1, longLine);
+        history.end();
+        EXPECT_EQ(copy.lines(), second);
+        EXPECT_EQ(doc.voices[1].at(1), longLine);
+        EXPECT_EQ(doc.voices[1].at(2), second[1]);
+        history.undo();
+        EXPECT_EQ(doc.voices[1].lines(), second);
+        history.undo(); // the song before the load
+        EXPECT_EQ(doc.voices[1].lines(), Texts{"-"});
+        EXPECT_FALSE(watched.expired()); // the copy and the step to redo still read the file
+    }
+    LoadSongText(doc, kStartingSong);
+    EXPECT_TRUE(watched.expired());
 }
 
 TEST(SongFile, TheNoiseComesAfterEverythingElse)

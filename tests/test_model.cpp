@@ -512,8 +512,9 @@ TEST(LineList, LinesReplacedOverAndOverAreCopiedTogether)
         std::vector<LineTexts> replaced;
         void spliced(LineList&, int, int, LineTexts lines) override { replaced.push_back(std::move(lines)); }
     } recorder;
+    list.replace(1, "kept through it all"); // in a block of the list's own, copied together with the rest
     std::string line(4096, 'a'), handedBack;
-    std::vector<std::string> expected{"first", "", "last"};
+    std::vector<std::string> expected{"first", "kept through it all", "last"};
     for (int i = 0; i < 2000; ++i) { // 8 MB written for 12 KB of lines
         line[static_cast<std::size_t>(i) % line.size()] = static_cast<char>('b' + i % 20);
         const int at = i % 3 == 1 ? 0 : 2;
