@@ -118,21 +118,29 @@ struct Comparison {
 Comparison compare(const std::vector<AttenuationStep>& curve, const AttenuationSweep& sweep, std::int64_t start,
                    std::int64_t until)
 {
-    // Both are steps: compare them where either changes.
-    std::vector<std::int64_t> breaks;
-    for (const AttenuationStep& step : curve)
-        if (step.first >= start && step.first < until)
-            breaks.push_back(step.first);
+    // Both are steps: compare them where either changes. The curve's frames are in order, and
+    // so are the sweep's few: merged, each once.
+    std::vector<std::int64_t> sweepBreaks{start};
     for (int change = 1; change <= sweep.changes; ++change) {
         const std::int64_t at = start + static_cast<std::int64_t>(change) * sweep.period;
         if (at < until)
-            breaks.push_back(at);
+            sweepBreaks.push_back(at);
     }
     if (sweep.silentAt > 0 && start + sweep.silentAt < until)
-        breaks.push_back(start + sweep.silentAt);
-    breaks.push_back(start);
-    std::sort(breaks.begin(), breaks.end());
-    breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+        sweepBreaks.push_back(start + sweep.silentAt);
+    std::sort(sweepBreaks.begin(), sweepBreaks.end());
+    auto step = std::lower_bound(curve.begin(), curve.end(), start,
+                                 [](const AttenuationStep& s, std::int64_t frame) { return s.first < frame; });
+    std::vector<std::int64_t> breaks;
+    for (std::size_t k = 0;;) {
+        const bool fromCurve = step != curve.end() && step->first < until;
+        if (!fromCurve && k == sweepBreaks.size())
+            break;
+        const std::int64_t at = k == sweepBreaks.size() || (fromCurve && step->first < sweepBreaks[k]) ? (step++)->first
+                                                                                                       : sweepBreaks[k++];
+        if (breaks.empty() || breaks.back() != at)
+            breaks.push_back(at);
+    }
     Comparison result{until, 0};
     double distance = 0;
     AttenuationCursor heard(curve);
