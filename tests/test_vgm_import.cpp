@@ -355,16 +355,19 @@ TEST(VgmImport, TheStreamStartsWhereTheHeaderSaysForItsVersion)
         {0x150, 0, 0},           // no offset: right after the header
         {0x110, 0x1000, 0},      // an offset before 1.50 is no offset
     };
-    const VgmLog plain = ReadVgmLog(file);
-    ASSERT_FALSE(plain.writes.empty());
+    const auto writes = [](const std::string& bytes) {
+        std::vector<std::pair<std::uint32_t, int>> out;
+        const VgmLog log = ReadVgmLog(bytes);
+        ChipWrite write;
+        for (VgmWrites walk(log); walk.next(write);)
+            out.emplace_back(write.sample, write.byte);
+        return out;
+    };
+    const auto plain = writes(file);
+    ASSERT_FALSE(plain.empty());
     for (const auto& l : layouts) {
         SCOPED_TRACE(l.version);
-        const VgmLog log = ReadVgmLog(laid(l.version, l.offset, l.padding));
-        ASSERT_EQ(log.writes.size(), plain.writes.size());
-        for (std::size_t i = 0; i < log.writes.size(); ++i) {
-            EXPECT_EQ(log.writes[i].sample, plain.writes[i].sample);
-            EXPECT_EQ(log.writes[i].byte, plain.writes[i].byte);
-        }
+        EXPECT_EQ(writes(laid(l.version, l.offset, l.padding)), plain);
     }
 }
 
@@ -709,6 +712,19 @@ TEST(VgmImportProgram, MemoryWithinSixteenTimesTheFile)
         dense.frames(1);
     }
     const std::string denseFile = dense.file();
+    // Every voice held through a million frames, never silent, its attenuation moving every third
+    // frame: four envelopes as long as the file, cut into sweeps as far as they go, then written
+    // line by line.
+    HandVgm envelopes;
+    for (int channel = 0; channel < 3; ++channel)
+        envelopes.tone(channel, 0x20E);
+    envelopes.noise(4);
+    for (int step = 0; step < 333333; ++step) {
+        for (int channel = 0; channel < 4; ++channel)
+            envelopes.volume(channel, step % 2 * 6);
+        envelopes.frames(3);
+    }
+    const std::string envelopesFile = envelopes.file();
     const test::TempDir tmp;
     const std::string& dir = tmp.path();
     const struct {
@@ -720,6 +736,7 @@ TEST(VgmImportProgram, MemoryWithinSixteenTimesTheFile)
                  {"struck.vgm", struck.file(), struck.file().size(), nullptr},
                  {"tremolo.vgz", Gzip(tremolo.file()), tremolo.file().size(), nullptr},
                  {"rendered.vgm", rendered, rendered.size(), nullptr},
+                 {"envelopes.vgm", envelopesFile, envelopesFile.size(), nullptr},
                  {"dense.vgm", denseFile, denseFile.size(), "Le morceau importé serait trop long"},
                  {"dense.vgz", Gzip(denseFile), denseFile.size(), "Le morceau importé serait trop long"}};
     for (const auto& c : cases) {

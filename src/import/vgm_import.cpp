@@ -99,8 +99,8 @@ Rows chooseRows(const std::vector<std::int64_t>& starts, int frameRate, long fas
             chosen = rows;
             break;
         }
-    // Whatever was chosen ends no longer than a line at kSlowestChosen: the fastest tempo is more
-    // than twice as fast (NoteFrames refuses a song too long by that).
+    // Whatever was chosen ends no longer than a line at kSlowestChosen, as the fastest tempo is
+    // more than twice as fast: ImportVgm refuses a song too long even on those lines.
     while (static_cast<double>(beat) / chosen.frames() < kSlowestChosen &&
            static_cast<double>(beat) * 2 / chosen.frames() <= static_cast<double>(fastest))
         chosen.den *= 2;
@@ -109,14 +109,11 @@ Rows chooseRows(const std::vector<std::int64_t>& starts, int frameRate, long fas
 
 // The frames where the notes start and end, each once, as the notes come: what the rows are
 // chosen from (where a sound's volume jumps off its sweep tells little of the rows: its writes
-// do). A song too long whatever its rows is refused as soon as that is known, before the rest
-// of its notes are looked at: one that lasts longer than the longest line allows, at its first
-// note; one with more frames to hold than lines allowed, at the frame past them.
+// do). A song with more of them than a grid could put on the lines allowed is refused at the
+// frame past them, before the rest of its notes are looked at.
 class NoteFrames {
 public:
-    NoteFrames(std::int64_t frames, int frameRate)
-        : m_marked(static_cast<std::size_t>(frames) + 1),
-          m_fewestLines(Rows{beatFrames(frameRate), static_cast<std::int64_t>(kSlowestChosen)}.nearestLine(frames))
+    explicit NoteFrames(std::int64_t frames) : m_marked(static_cast<std::size_t>(frames) + 1)
     {
         m_pendingEnd.fill(-1);
         m_lastEnd.fill(-1);
@@ -124,8 +121,6 @@ public:
 
     void add(std::size_t channel, const VgmNote& note)
     {
-        if (m_fewestLines > kMaxImportLines)
-            throw tooLong();
         if (!note.split) {
             if (m_pendingEnd[channel] >= 0)
                 mark(m_pendingEnd[channel]);
@@ -168,7 +163,6 @@ private:
 
     std::vector<bool> m_marked; // by frame
     std::size_t m_count = 0;
-    std::int64_t m_fewestLines; // the song's lines on the longest line chosen
     std::array<std::int64_t, 4> m_pendingEnd; // the last note's end, marked unless the next is cut from its sound
     std::array<std::int64_t, 4> m_lastEnd;
 };
@@ -322,7 +316,7 @@ private:
 VgmImportResult ImportVgm(std::string_view bytes)
 {
     return GuardMemory([&] {
-        VgmLog log = ReadVgmLog(bytes);
+        const VgmLog log = ReadVgmLog(bytes);
         const VgmChannels channels = ReadVgmChannels(log);
         VgmImportResult result;
         VgmImportReport& report = result.report;
@@ -331,9 +325,14 @@ VgmImportResult ImportVgm(std::string_view bytes)
         report.sixteenBitNoise = log.sixteenBitNoise;
         const bool pal = log.frameRate == 50;
 
+        // A song longer than its longest lines allow is too long whatever its rows: refused
+        // before its notes are looked for, when it has any.
+        const Rows longest{beatFrames(log.frameRate), static_cast<std::int64_t>(kSlowestChosen)};
+        if (longest.nearestLine(channels.frames) > kMaxImportLines && channels.firstHeard < channels.frames)
+            throw tooLong();
         // The notes are found twice and kept neither time: first for the rows, then, on the
         // rows, into lines.
-        NoteFrames found(channels.frames, log.frameRate);
+        NoteFrames found(channels.frames);
         CollectVgmNotes(log, channels, [&](std::size_t channel, VgmNote&& note) { found.add(channel, note); });
         const std::vector<std::int64_t> starts = found.frames();
         if (starts.empty())
@@ -383,7 +382,6 @@ VgmImportResult ImportVgm(std::string_view bytes)
                 place(v, *held[v], rows.nearestLine(note.start));
             held[v] = std::move(note);
         });
-        std::vector<ChipWrite>().swap(log.writes);
         std::int64_t tuneEnd = end;
         for (std::size_t v = 0; v < 4; ++v) {
             report.voices[v].refreshed = channels.refreshed[v];

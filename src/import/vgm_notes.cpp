@@ -52,7 +52,8 @@ void forEachEvent(const VgmLog& log, Each each)
     };
     chip::Registers chip;
     bool latched = false;
-    for (const ChipWrite& write : log.writes) {
+    ChipWrite write;
+    for (VgmWrites writes(log); writes.next(write);) {
         if (!chip::IsLatch(write.byte) && !latched)
             throw VgmFileError("Le fichier VGM écrit un octet de données (" + std::to_string(write.byte) +
                                ") avant d'avoir choisi un registre du SN76489");
@@ -119,7 +120,8 @@ Comparison compare(const std::vector<AttenuationStep>& curve, const AttenuationS
                    std::int64_t until)
 {
     // Both are steps: compare them where either changes. The curve's frames are in order, and
-    // so are the sweep's few: merged, each once.
+    // so are the sweep's few: merged as they are read (a frame where both change makes a
+    // stretch of no length, which counts for nothing).
     std::vector<std::int64_t> sweepBreaks{start};
     for (int change = 1; change <= sweep.changes; ++change) {
         const std::int64_t at = start + static_cast<std::int64_t>(change) * sweep.period;
@@ -130,27 +132,29 @@ Comparison compare(const std::vector<AttenuationStep>& curve, const AttenuationS
         sweepBreaks.push_back(start + sweep.silentAt);
     std::sort(sweepBreaks.begin(), sweepBreaks.end());
     auto step = std::lower_bound(curve.begin(), curve.end(), start,
-                                 [](const AttenuationStep& s, std::int64_t frame) { return s.first < frame; });
-    std::vector<std::int64_t> breaks;
-    for (std::size_t k = 0;;) {
-        const bool fromCurve = step != curve.end() && step->first < until;
+                                 [](const AttenuationStep& s, std::int64_t frame) { return s.frame < frame; });
+    std::size_t k = 0;
+    // The next frame where either changes, into `at`; false after the last.
+    const auto nextBreak = [&](std::int64_t& at) {
+        const bool fromCurve = step != curve.end() && step->frame < until;
         if (!fromCurve && k == sweepBreaks.size())
-            break;
-        const std::int64_t at = k == sweepBreaks.size() || (fromCurve && step->first < sweepBreaks[k]) ? (step++)->first
-                                                                                                       : sweepBreaks[k++];
-        if (breaks.empty() || breaks.back() != at)
-            breaks.push_back(at);
-    }
+            return false;
+        at = k == sweepBreaks.size() || (fromCurve && step->frame < sweepBreaks[k]) ? (step++)->frame : sweepBreaks[k++];
+        return true;
+    };
     Comparison result{until, 0};
     double distance = 0;
     AttenuationCursor heard(curve);
-    for (std::size_t i = 0; i < breaks.size(); ++i) {
-        const std::int64_t from = breaks[i];
-        const std::int64_t to = i + 1 < breaks.size() ? breaks[i + 1] : until;
+    std::int64_t from = start;
+    nextBreak(from);
+    for (bool more = true; more;) {
+        std::int64_t to = until;
+        more = nextBreak(to);
         const int difference = std::abs(heard.at(from) - SweepAttenuationAt(sweep, from - start));
         if (difference != 0 && result.firstDifference == until)
             result.firstDifference = from;
         distance += static_cast<double>(difference) * static_cast<double>(to - from);
+        from = to;
     }
     result.meanDistance = until > start ? distance / static_cast<double>(until - start) : 0;
     return result;
@@ -170,10 +174,10 @@ void fitInstrument(VgmNote& note, const std::vector<AttenuationStep>& curve, Pre
     // The sounding part: from the first frame heard to the first silence after it.
     std::int64_t heard = note.end, silence = note.end;
     for (const AttenuationStep& step : curve) {
-        if (step.second < kSilent && heard == note.end)
-            heard = step.first;
-        else if (step.second == kSilent && heard != note.end && step.first > heard) {
-            silence = step.first;
+        if (step.attenuation < kSilent && heard == note.end)
+            heard = step.frame;
+        else if (step.attenuation == kSilent && heard != note.end && step.frame > heard) {
+            silence = step.frame;
             break;
         }
     }
@@ -184,12 +188,12 @@ void fitInstrument(VgmNote& note, const std::vector<AttenuationStep>& curve, Pre
     int lowest = kSilent;
     bool rises = false, falls = false;
     for (const AttenuationStep& step : curve)
-        if (step.first < silence) {
-            lowest = std::min(lowest, step.second);
-            const int before = &step == curve.data() ? kSilent : (&step - 1)->second;
-            if (step.first > note.start) {
-                rises |= step.second < before;
-                falls |= step.second > before;
+        if (step.frame < silence) {
+            lowest = std::min(lowest, step.attenuation);
+            const int before = &step == curve.data() ? kSilent : (&step - 1)->attenuation;
+            if (step.frame > note.start) {
+                rises |= step.attenuation < before;
+                falls |= step.attenuation > before;
             }
         }
     const int first = AttenuationAt(curve, note.start);
@@ -251,9 +255,8 @@ void fitInstrument(VgmNote& note, const std::vector<AttenuationStep>& curve, Pre
         note.volume = std::max(volumeFor(*best), 0);
         return;
     }
-    note.instrument = nullptr;
+    note.instrument = nullptr; // the caller gives it its curve
     note.volume = first;
-    note.curve = curve;
 }
 
 // The longest notes a sound splits into: each the stretch an instrument explains, a new note
@@ -267,7 +270,8 @@ std::vector<VgmNote> splitBySweeps(const VgmNote& whole, const std::vector<Atten
 {
     std::vector<VgmNote> pieces;
     VgmNote rest = whole;
-    // The curve is copied only once a piece is cut off it: a long envelope is held once.
+    // What is left of the curve once a piece is cut off it: copied at the first cut, cut shorter
+    // in place at the next ones.
     std::vector<AttenuationStep> cut;
     const std::vector<AttenuationStep>* restCurve = &curve;
     for (int piece = 0; piece < kMostPieces; ++piece) {
@@ -285,12 +289,15 @@ std::vector<VgmNote> splitBySweeps(const VgmNote& whole, const std::vector<Atten
         pieces.push_back(prefix.note);
         pieces.back().split = piece > 0;
         rest.start = prefix.end;
-        const int from = AttenuationAt(*restCurve, prefix.end);
-        std::vector<AttenuationStep> next{{prefix.end, from}};
-        for (const AttenuationStep& step : *restCurve)
-            if (step.first > prefix.end)
-                next.push_back(step);
-        cut = std::move(next);
+        // The rest starts with the step heard at the cut, moved to it: the cut is past the
+        // curve's first step.
+        const auto heard = std::prev(std::upper_bound(restCurve->begin(), restCurve->end(), prefix.end,
+                                                      [](std::int64_t frame, const AttenuationStep& s) { return frame < s.frame; }));
+        if (restCurve == &curve)
+            cut.assign(heard, curve.end());
+        else
+            cut.erase(cut.begin(), heard);
+        cut.front().frame = static_cast<std::int32_t>(prefix.end);
         restCurve = &cut;
     }
     pieces.clear();
@@ -347,7 +354,7 @@ public:
                 const bool swell = wasSilent && !attack && m_silenceFrame >= 0 &&
                                    e.frame - m_silenceFrame == swellOf().period && e.attenuation == kSilent + swellOf().step;
                 open(e, swell ? m_silenceFrame : e.frame, swell ? m_voiceThreeAtSilence : m_voiceThree);
-            } else if (e.attenuation != m_curve.back().second) {
+            } else if (e.attenuation != m_curve.back().attenuation) {
                 m_curve.emplace_back(e.frame, e.attenuation);
             }
         } else {
@@ -380,8 +387,8 @@ private:
             m_note.instrument = InstrumentOf(m_glide < 0 ? "/GLMO" : "/GLDE");
             m_note.volume = AttenuationAt(m_curve, m_note.start);
             for (const AttenuationStep& step : m_curve)
-                if (step.second == kSilent && step.first > m_note.start) {
-                    m_note.end = step.first;
+                if (step.attenuation == kSilent && step.frame > m_note.start) {
+                    m_note.end = step.frame;
                     break;
                 }
             if (m_note.end > m_note.start)
@@ -389,8 +396,12 @@ private:
             return;
         }
         for (VgmNote& piece : splitBySweeps(m_note, m_curve))
-            if (piece.end > piece.start)
+            if (piece.end > piece.start) {
+                // A note no sweep fits is the whole sound, written line by line from its curve.
+                if (!piece.instrument)
+                    piece.curve = std::move(m_curve);
                 m_take(std::move(piece));
+            }
     }
 
     void open(const Event& e, std::int64_t frame, const VoiceThree& voiceThree)
@@ -436,9 +447,9 @@ int AttenuationAt(const std::vector<AttenuationStep>& curve, std::int64_t frame)
 {
     int value = kSilent;
     for (const AttenuationStep& step : curve) {
-        if (step.first > frame)
+        if (step.frame > frame)
             break;
-        value = step.second;
+        value = step.attenuation;
     }
     return value;
 }
@@ -460,9 +471,15 @@ int ConsolePeriod(int period, std::uint32_t clock)
 VgmChannels ReadVgmChannels(const VgmLog& log)
 {
     std::array<RefreshCount, 4> counts;
-    forEachEvent(log, [&](std::size_t channel, const Event& e) { counts[channel].add(e); });
     VgmChannels out;
     out.frames = FrameOfSample(log.samples, log.frameRate);
+    out.firstHeard = out.frames;
+    forEachEvent(log, [&](std::size_t channel, const Event& e) {
+        counts[channel].add(e);
+        // The first sound opens a note, which lasts if its frame is not the stream's last.
+        if (e.attenuation < kSilent)
+            out.firstHeard = std::min<std::int64_t>(out.firstHeard, e.frame);
+    });
     for (std::size_t c = 0; c < counts.size(); ++c)
         out.refreshed[c] = counts[c].refreshes();
     return out;

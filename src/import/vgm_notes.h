@@ -14,8 +14,13 @@
 
 namespace sonorak {
 
-// The attenuation from a frame on: a curve is a list of these, by frame.
-using AttenuationStep = std::pair<std::int64_t, int>;
+// The attenuation from a frame on: a curve is a list of these, by frame. Eight bytes: a long
+// envelope is held whole while it is fitted, a step for each frame it changes.
+struct AttenuationStep {
+    AttenuationStep(std::int64_t at, int value) : frame(static_cast<std::int32_t>(at)), attenuation(value) {}
+    std::int32_t frame; // a stream of 2^32 - 1 samples has fewer than 2^23 frames
+    int attenuation;
+};
 
 // The attenuation a curve holds at `frame`: silence before its first step.
 int AttenuationAt(const std::vector<AttenuationStep>& curve, std::int64_t frame);
@@ -27,9 +32,9 @@ public:
     explicit AttenuationCursor(const std::vector<AttenuationStep>& curve) : m_curve(curve) {}
     int at(std::int64_t frame)
     {
-        while (m_next < m_curve.size() && m_curve[m_next].first <= frame)
+        while (m_next < m_curve.size() && m_curve[m_next].frame <= frame)
             ++m_next;
-        return m_next > 0 ? m_curve[m_next - 1].second : chip::kSilent;
+        return m_next > 0 ? m_curve[m_next - 1].attenuation : chip::kSilent;
     }
 
 private:
@@ -55,6 +60,7 @@ struct VgmNote {
 
 struct VgmChannels {
     std::int64_t frames = 0;         // the stream's length in frames
+    std::int64_t firstHeard = 0;     // the first frame a channel is heard; `frames` when none is before the end
     std::array<bool, 4> refreshed{}; // a driver that writes its registers every frame
 };
 
@@ -62,8 +68,9 @@ struct VgmChannels {
 // still falls on its frame and remainders never add up.
 std::int64_t FrameOfSample(std::uint64_t sample, int frameRate);
 
-// What the log's channels are before their notes are looked for: its length, and which of them
-// a driver writes every frame. Throws VgmFileError when a data byte comes before any latch byte
+// What the log's channels are before their notes are looked for: its length, when it is first
+// heard (it plays a note if that is before its end), and which channels a driver writes every
+// frame. Throws VgmFileError when a data byte comes before any latch byte
 // (it names no register).
 VgmChannels ReadVgmChannels(const VgmLog& log);
 

@@ -73,8 +73,10 @@ std::string unpack(std::string_view packed)
     return out;
 }
 
-VgmLog readLog(std::string_view file)
+// Reads and checks `log.bytes()`.
+void readLog(VgmLog& log)
 {
+    const std::string_view file = log.bytes();
     if (file.size() > kMaxVgmBytes)
         throw VgmFileError("Le fichier VGM dépasse " + std::to_string(kMaxVgmBytes >> 20) + " Mio");
     if (file.size() < 4 || std::memcmp(file.data(), "Vgm ", 4) != 0)
@@ -110,14 +112,13 @@ VgmLog readLog(std::string_view file)
             throw VgmFileError(std::string("Ce fichier VGM joue aussi un ") + chip.name +
                                " : Sonorak ne lit que le SN76489");
 
-    VgmLog log;
     log.clock = clock;
     const bool palRate = version >= 0x101 && field(kVgmRateField) == 50;
     log.sixteenBitNoise = version >= 0x110 && data[kVgmShiftWidthField] == 16;
     const std::uint32_t loop = field(kLoopOffsetField);
     const std::uint64_t loopAt = loop ? kLoopOffsetField + static_cast<std::uint64_t>(loop) : 0; // 0: none
-    // Two bytes a write in the file: the writes take at most half its size.
-    log.writes.reserve(static_cast<std::size_t>((end - start) / 2));
+    log.streamStart = static_cast<std::size_t>(start);
+    log.streamEnd = static_cast<std::size_t>(end);
 
     std::uint64_t ntscFrames = 0, palFrames = 0;
     const auto size = static_cast<std::size_t>(end);
@@ -127,8 +128,6 @@ VgmLog readLog(std::string_view file)
         for (; !walk.done(); walk.next()) {
             if (walk.at() == loopAt)
                 log.loopSample = static_cast<std::int64_t>(log.samples);
-            if (walk.isWrite())
-                log.writes.push_back({static_cast<std::uint32_t>(log.samples), walk.written()});
             ntscFrames += walk.command()[0] == kVgmWaitNtsc;
             palFrames += walk.command()[0] == kVgmWaitPal;
             log.samples += walk.wait();
@@ -163,11 +162,9 @@ VgmLog readLog(std::string_view file)
     if (loopAt != 0 && log.loopSample < 0 && loopAt != at)
         throw VgmFileError("La boucle du fichier VGM (à l'octet " + VgmHex(loopAt) +
                            ") ne tombe sur aucune commande de ses données : le fichier est endommagé");
-    log.writes.shrink_to_fit();
     // Files whose header leaves the rate at 60 (or unset) while they wait in PAL frames are
     // timed by their waits.
     log.frameRate = palRate || palFrames > ntscFrames ? 50 : 60;
-    return log;
 }
 
 } // namespace
@@ -181,10 +178,40 @@ bool LooksLikeVgm(std::string_view bytes)
 VgmLog ReadVgmLog(std::string_view bytes)
 {
     return GuardMemory([&] {
+        VgmLog log;
         if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F && static_cast<unsigned char>(bytes[1]) == 0x8B)
-            return readLog(unpack(bytes));
-        return readLog(bytes);
+            log.unpacked = unpack(bytes);
+        else
+            log.file = bytes;
+        readLog(log);
+        return log;
     });
+}
+
+VgmWrites::VgmWrites(const VgmLog& log)
+    : m_data(bytesOf(log.bytes())), m_end(log.streamEnd), m_at(log.streamStart)
+{
+}
+
+bool VgmWrites::next(ChipWrite& write)
+{
+    for (;;) {
+        VgmWalk walk(m_data, m_end, m_at);
+        for (; !walk.done(); walk.next()) {
+            if (walk.isWrite()) {
+                write = {static_cast<std::uint32_t>(m_samples), walk.written()};
+                walk.next();
+                m_at = walk.at();
+                return true;
+            }
+            m_samples += walk.wait();
+        }
+        // The log was checked: the walk stops at the end, or at the Game Gear's stereo.
+        m_at = walk.at();
+        if (m_at >= m_end || m_data[m_at] == kVgmEnd)
+            return false;
+        m_at += 2; // kGameGearStereo and its byte
+    }
 }
 
 } // namespace sonorak
