@@ -216,12 +216,8 @@ std::vector<ConsoleTimeline::Song> slotSongs(const Document& doc)
 
 std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out, Timeline* timeline)
 {
-    if (timeline && doc.tempo.exact) {
-        const std::uint64_t samples = RenderConsoleMelody(doc, out);
-        DiscardSink editor;
-        RenderMelody(doc, editor, timeline);
-        return samples;
-    }
+    if (doc.tempo.exact)
+        timeline = nullptr; // recorded without "Tempo précis" only
     return GuardMemory([&] {
         TextLines module;
         WriteModule(doc, module);
@@ -269,12 +265,8 @@ std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out, Timeline* 
 
 std::uint64_t RenderConsolePattern(const Document& doc, ByteSink& out, Timeline* timeline)
 {
-    if (timeline && doc.tempo.exact) {
-        const std::uint64_t samples = RenderConsolePattern(doc, out);
-        DiscardSink editor;
-        RenderPattern(doc, editor, timeline);
-        return samples;
-    }
+    if (doc.tempo.exact)
+        timeline = nullptr; // recorded without "Tempo précis" only
     return GuardMemory([&] {
         TextLines module;
         GeneratePatternCode(doc, module);

@@ -88,9 +88,9 @@ private:
 };
 
 // The melody (the generated module's _Melodie, one pass) as the console plays it. Reads the
-// document and changes nothing; throws as "Generer le code" does. With a `timeline`, records
-// where its lines sound as the console plays them; with "Tempo précis", where the console keeps
-// the editor's timing, the editor's. Gives the length rendered.
+// document and changes nothing; throws as "Generer le code" does. With a `timeline` and without
+// "Tempo précis", records where its lines sound as the console plays them (with it the console
+// keeps the editor's timing, which RenderTune gives). Gives the length rendered.
 std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out, Timeline* timeline = nullptr);
 // The three voice lists' sound data ("Generer Code"), started together, until each has ended,
 // and its timeline as the melody's. Gives the length rendered.
