@@ -40,9 +40,9 @@ public:
 
     void started(std::uint16_t area, int song) override;
     void loaded(std::uint16_t area) override;
-    // A row starts where what is loaded now is heard: the notes recorded so far make the steps
-    // of the row before it, cut there. Past the table's last row (a melody that loops starts
-    // again) nothing more is recorded.
+    // A row starts where what is loaded now is heard: the changes recorded so far make the steps
+    // of the row before it; a voice the row does not start again plays on in it. Past the
+    // table's last row (a melody that loops starts again) nothing more is recorded.
     void rowBegun() override;
 
 private:
