@@ -138,9 +138,8 @@ SongReport LoadSongText(Document& doc, const TextBlock& bytes, const std::string
     // One pass: each section's lines are gathered, and go to its list when the section ends.
     std::array<std::vector<std::string_view>, kSections + 1> sections;
     std::array<std::size_t, kSections + 1> textBytes{};
-    const std::size_t most = MostLoadedLines(text.size());
-    GatheredLines gathered;
-    std::size_t lineNumber = 0, kept = 0;
+    GatheredLines gathered(MostLoadedLines(text.size()));
+    std::size_t otherLines = 0; // the headers and the lines before the first
     bool sawNoise = false;
     int current = -1;
     const auto endSection = [&] {
@@ -149,11 +148,13 @@ SongReport LoadSongText(Document& doc, const TextBlock& bytes, const std::string
     };
     // A line that may be a header, or comes before any: whether a section takes it.
     const auto sectionTakes = [&](std::string_view line) {
+        const std::size_t lineNumber = gathered.count() + otherLines + 1;
         if (const int header = sectionOf(line); header >= 0) {
             endSection();
             current = header;
             sawNoise |= header == kToneSections;
             report.anyHeader = true;
+            ++otherLines;
             return false;
         }
         if (!line.empty() && line[0] == kMark[0] && line.substr(0, kMark.size()) == kMark &&
@@ -161,21 +162,22 @@ SongReport LoadSongText(Document& doc, const TextBlock& bytes, const std::string
             if (report.markedHeaders++ == 0)
                 report.firstMarked = lineNumber;
         }
-        if (current < 0 && report.strayLines++ == 0) {
-            report.firstStray = lineNumber;
-            report.firstStrayText = std::string(line.substr(0, 200));
+        if (current < 0) {
+            if (report.strayLines++ == 0) {
+                report.firstStray = lineNumber;
+                report.firstStrayText = std::string(line.substr(0, 200));
+            }
+            ++otherLines;
         }
         return current >= 0;
     };
     ForEachLine(text, [&](std::string_view line) {
-        ++lineNumber;
         // Most lines are notes of the current section, told by their last byte.
         if ((current < 0 || MayBeHeader(line)) && !sectionTakes(line))
             return;
-        if (++kept <= most) // past that only counted, for the error
-            gathered.add(line);
+        gathered.add(line);
     });
-    CheckLoadedSize(kept, text.size(), name);
+    CheckLoadedSize(gathered.count(), text.size(), name);
     endSection();
     doc.ending = parseEnding(sections[kEndingSection]);
     auto lists = sectionLists(doc);

@@ -60,10 +60,26 @@ std::string ReadFileBytes(const std::string& path, FileKinds kinds)
     }
     std::string content;
     try {
-        if (S_ISREG(info.st_mode))
-            content.reserve(static_cast<std::size_t>(info.st_size));
+        // A regular file is read straight into its room, at the size it has; what a FIFO, a
+        // device or a file that grows meanwhile gives comes through the buffer.
+        std::size_t got = 0;
+        if (S_ISREG(info.st_mode)) {
+            content.resize(static_cast<std::size_t>(info.st_size));
+            while (got < content.size()) {
+                const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+                if (n == 0)
+                    break;
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    throw FileOpenError(path, errno);
+                }
+                got += static_cast<std::size_t>(n);
+            }
+            content.resize(got);
+        }
         char buffer[1 << 16];
-        for (;;) {
+        while (got == content.size()) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n == 0)
                 break;
@@ -76,6 +92,7 @@ std::string ReadFileBytes(const std::string& path, FileKinds kinds)
             if (content.size() + static_cast<std::size_t>(n) > kLargestTextFile)
                 throw FileTooLargeError(path, kLargestTextFile);
             content.append(buffer, static_cast<std::size_t>(n));
+            got = content.size();
         }
     } catch (...) {
         ::close(fd);
@@ -102,7 +119,10 @@ void CheckLoadedSize(std::size_t lines, std::size_t textBytes, const std::string
 
 void GatheredLines::spill()
 {
-    m_full.push_back(std::exchange(m_room, newRoom()));
+    if (count() + kRoom > m_most) // the text is refused: what comes next is only counted
+        m_dropped += kRoom;
+    else
+        m_full.push_back(std::exchange(m_room, newRoom()));
     m_out = m_room.get();
 }
 
@@ -112,27 +132,29 @@ std::size_t GatheredLines::moveTo(std::vector<std::string_view>& lines)
     const std::size_t size = lines.size() + m_full.size() * kRoom + inRoom;
     if (lines.capacity() < LineList::capacityFor(size))
         lines.reserve(std::max(LineList::capacityFor(size), lines.capacity() + lines.capacity() / 2));
+    std::size_t textBytes = 0;
+    const auto move = [&](const std::string_view* first, std::size_t n) {
+        for (const std::string_view* line = first; line != first + n; ++line)
+            textBytes += line->size();
+        lines.insert(lines.end(), first, first + n);
+    };
     for (const Room& room : m_full)
-        lines.insert(lines.end(), room.get(), room.get() + kRoom);
-    lines.insert(lines.end(), m_room.get(), m_out);
+        move(room.get(), kRoom);
+    move(m_room.get(), inRoom);
+    m_moved += m_full.size() * kRoom + inRoom;
     if (!m_full.empty()) {
         m_room = std::move(m_full.front());
         m_full.clear();
     }
     m_out = m_room.get();
-    return std::exchange(m_textBytes, 0);
+    return textBytes;
 }
 
 LineTexts LoadedLines(const TextBlock& bytes, std::string_view text, const std::string& name)
 {
-    const std::size_t most = MostLoadedLines(text.size());
-    GatheredLines gathered;
-    std::size_t count = 0;
-    ForEachLine(text, [&](std::string_view line) {
-        if (++count <= most) // past that only counted, for the error
-            gathered.add(line);
-    });
-    CheckLoadedSize(count, text.size(), name);
+    GatheredLines gathered(MostLoadedLines(text.size()));
+    ForEachLine(text, [&](std::string_view line) { gathered.add(line); });
+    CheckLoadedSize(gathered.count(), text.size(), name);
     std::vector<std::string_view> lines;
     const std::size_t textBytes = gathered.moveTo(lines);
     return LineTexts(std::move(lines), bytes, textBytes);

@@ -187,19 +187,20 @@ void CheckLoadedSize(std::size_t lines, std::size_t textBytes, const std::string
 // The lines of a text as it is read, gathered in rooms of 1 MiB that stay in the cache and whose
 // memory is reused from load to load, then moved to their list at its size: a list's lines are
 // copied once, its vector never moves as it fills, and the part of a room no line takes is
-// never touched.
+// never touched. Past the most lines a text may have they are only counted, a room at a time.
 class GatheredLines {
 public:
-    GatheredLines() : m_room(newRoom()), m_out(m_room.get()) {}
+    explicit GatheredLines(std::size_t most) : m_most(most), m_room(newRoom()), m_out(m_room.get()) {}
     void add(std::string_view line)
     {
         if (m_out == m_room.get() + kRoom)
             spill();
         new (m_out++) std::string_view(line);
-        m_textBytes += line.size();
     }
-    // Appends the lines gathered to `lines`, which then has the room of a loaded list and grows
-    // by half again at least when it must; the bytes the lines take.
+    // The lines added so far.
+    std::size_t count() const { return m_moved + m_full.size() * kRoom + static_cast<std::size_t>(m_out - m_room.get()) + m_dropped; }
+    // Appends the lines gathered since the last call to `lines`, which then has the room of a
+    // loaded list and grows by half again at least when it must; the bytes the lines take.
     std::size_t moveTo(std::vector<std::string_view>& lines);
 
 private:
@@ -212,10 +213,12 @@ private:
     static Room newRoom() { return Room(std::allocator<std::string_view>().allocate(kRoom)); }
     void spill();
 
-    std::vector<Room> m_full; // the rooms filled before this one
+    std::size_t m_most;
+    std::size_t m_moved = 0;   // lines moved to their lists
+    std::size_t m_dropped = 0; // lines past the most, counted and not kept
+    std::vector<Room> m_full;  // the rooms filled before this one
     Room m_room;
     std::string_view* m_out;
-    std::size_t m_textBytes = 0;
 };
 
 // The lines of the text `text` in `bytes` (past a byte order mark), as views of it with the room
