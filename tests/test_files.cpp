@@ -172,6 +172,8 @@ TEST(SongFile, LoadedLinesViewTheFileAsRead)
         second.push_back(i % 3 == 0 ? "O5:NO:RE  -3" : std::string(static_cast<std::size_t>(i % 7), '*'));
         text += second.back() + "\r\n";
     }
+    second.push_back("\xEF\xBB\xBFVOIX3:"); // a line of the list, told as a header behind a mark
+    text += second.back() + "\r\n";
     const std::string longLine(70000, 'x'); // longer than any block a list writes its lines into
     text += "VOIX1:\r\n" + longLine + "\r\nV1P2:\n-\nVOIX1:\nlast without a break";
     auto bytes = std::make_shared<const std::string>(text);
@@ -180,8 +182,9 @@ TEST(SongFile, LoadedLinesViewTheFileAsRead)
     {
         History history(doc);
         history.begin("ouvrir");
-        LoadSongText(doc, bytes, "t.mus");
+        const SongReport report = LoadSongText(doc, bytes, "t.mus");
         history.end();
+        EXPECT_EQ(report.firstMarked, 6u + 1 + 150000 + 1); // counted through the rooms
         bytes.reset();
         const Texts first{"O4:NO:DO  -0", "", "*", "lone cr", "lf", longLine, "last without a break"};
         EXPECT_EQ(doc.voices[0].lines(), first);
@@ -189,7 +192,7 @@ TEST(SongFile, LoadedLinesViewTheFileAsRead)
         EXPECT_EQ(doc.patterns[1].lines(), Texts{"-"});
         ASSERT_FALSE(watched.expired());
         const char* const start = watched.lock()->data();
-        EXPECT_EQ(doc.voices[1].at(149999).data(), start + text.find(second.back() + "\r\nVOIX1:"));
+        EXPECT_EQ(doc.voices[1].at(150000).data(), start + text.find(second.back() + "\r\nVOIX1:"));
         // Changed after loading, the list and a copy taken before each keep their own lines.
         const LineList copy = doc.voices[1];
         doc.voices[1].select(0);
