@@ -110,14 +110,15 @@ private:
 };
 
 // How a curve compares with a sweep from `start` up to `until`: the first frame where they
-// differ (`until` when never), and the mean distance.
+// differ (`until` when never), and the mean distance (0 when not `measured`: the comparison
+// then stops at the first difference).
 struct Comparison {
     std::int64_t firstDifference = 0;
     double meanDistance = 0;
 };
 
 Comparison compare(const std::vector<AttenuationStep>& curve, const AttenuationSweep& sweep, std::int64_t start,
-                   std::int64_t until)
+                   std::int64_t until, bool measured)
 {
     // Both are steps: compare them where either changes. The curve's frames are in order, and
     // so are the sweep's few: merged as they are read (a frame where both change makes a
@@ -151,8 +152,11 @@ Comparison compare(const std::vector<AttenuationStep>& curve, const AttenuationS
         std::int64_t to = until;
         more = nextBreak(to);
         const int difference = std::abs(heard.at(from) - SweepAttenuationAt(sweep, from - start));
-        if (difference != 0 && result.firstDifference == until)
+        if (difference != 0 && result.firstDifference == until) {
             result.firstDifference = from;
+            if (!measured)
+                return result;
+        }
         distance += static_cast<double>(difference) * static_cast<double>(to - from);
         from = to;
     }
@@ -187,15 +191,19 @@ void fitInstrument(VgmNote& note, const std::vector<AttenuationStep>& curve, Pre
     }
     int lowest = kSilent;
     bool rises = false, falls = false;
-    for (const AttenuationStep& step : curve)
-        if (step.frame < silence) {
-            lowest = std::min(lowest, step.attenuation);
-            const int before = &step == curve.data() ? kSilent : (&step - 1)->attenuation;
-            if (step.frame > note.start) {
-                rises |= step.attenuation < before;
-                falls |= step.attenuation > before;
-            }
+    for (const AttenuationStep& step : curve) {
+        if (step.frame >= silence)
+            break;
+        lowest = std::min(lowest, step.attenuation);
+        const int before = &step == curve.data() ? kSilent : (&step - 1)->attenuation;
+        if (step.frame > note.start) {
+            rises |= step.attenuation < before;
+            falls |= step.attenuation > before;
         }
+    }
+    // A sound that rises and falls follows no sweep, not even the nearest: only where each sweep
+    // first leaves it counts.
+    const bool mayBeNearest = !(rises && falls);
     const int first = AttenuationAt(curve, note.start);
     // The volume each sweep would have been written with: a decay starts at it; a swell starts
     // eight steps quieter, or at silence, and rises to it (to the quietest reached when the note
@@ -219,7 +227,7 @@ void fitInstrument(VgmNote& note, const std::vector<AttenuationStep>& curve, Pre
         const AttenuationSweep sweep = SweepOf(instrument, volume);
         if (sweep.start != first)
             continue;
-        const Comparison c = compare(curve, sweep, note.start, silence);
+        const Comparison c = compare(curve, sweep, note.start, silence, mayBeNearest);
         if (prefix && c.firstDifference > prefix->end) {
             prefix->end = c.firstDifference;
             prefix->note = note;
@@ -238,7 +246,7 @@ void fitInstrument(VgmNote& note, const std::vector<AttenuationStep>& curve, Pre
             if (!fits)
                 fits = &instrument;
         }
-        if (instrument.step != 0 && (!best || c.meanDistance < bestDistance)) {
+        if (mayBeNearest && instrument.step != 0 && (!best || c.meanDistance < bestDistance)) {
             best = &instrument;
             bestDistance = c.meanDistance;
         }
@@ -249,7 +257,7 @@ void fitInstrument(VgmNote& note, const std::vector<AttenuationStep>& curve, Pre
         note.end = silence;
         return;
     }
-    if (best && bestDistance <= kApproximateSweep && !(rises && falls)) {
+    if (best && bestDistance <= kApproximateSweep) {
         note.instrument = best;
         note.approximate = true;
         note.volume = std::max(volumeFor(*best), 0);
