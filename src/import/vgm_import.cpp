@@ -182,8 +182,9 @@ int nearestFixedRate(int period)
 class VoiceWriter {
 public:
     // `lines`: the lines the voice is expected to hold, room taken for them at its first note.
-    VoiceWriter(const Rows& rows, bool noise, VgmVoiceReport& report, int& voice3Mapped, std::int64_t lines)
-        : m_rows(rows), m_noise(noise), m_report(report), m_voice3Mapped(voice3Mapped), m_expected(lines)
+    VoiceWriter(const Rows& rows, bool noise, VgmVoiceReport& report, int& voice3Mapped, std::int64_t lines,
+                NearestTones& tones)
+        : m_rows(rows), m_noise(noise), m_report(report), m_voice3Mapped(voice3Mapped), m_expected(lines), m_tones(tones)
     {
     }
 
@@ -209,7 +210,7 @@ public:
                 ++m_voice3Mapped;
             }
         } else {
-            const NearestNote tone = NearestTone(note.period);
+            const NearestNote tone = m_tones.of(note.period);
             m_entry = tone.entryCode;
             m_octave = tone.octave;
             if (std::fabs(tone.cents) > kFarCents) {
@@ -241,7 +242,7 @@ public:
                 const FrequencySweep glide = GlideOf(*note.instrument, note.period,
                                                      static_cast<std::uint64_t>(note.end - note.start));
                 const int period = note.period + glide.step * static_cast<int>(std::min<std::int64_t>(glide.changes, frames));
-                const NearestNote tone = NearestTone(period);
+                const NearestNote tone = m_tones.of(period);
                 return BuildNoteLine(tone.entryCode, tone.octave, duration, note.volume);
             });
             m_at = last;
@@ -305,6 +306,7 @@ private:
     VgmVoiceReport& m_report;
     int& m_voice3Mapped;
     std::int64_t m_expected;
+    NearestTones& m_tones;
     std::vector<std::string> m_lines;
     std::int64_t m_at = 0;
     int m_entry = 1, m_octave = 4, m_rate = 0;
@@ -355,11 +357,12 @@ VgmImportResult ImportVgm(std::string_view bytes)
 
         // The lines up to the end and the closing "-": a note past the end is rare, and grows them.
         const std::int64_t lines = end + 1;
+        NearestTones tones;
         std::array<VoiceWriter, 4> writers = {
-            VoiceWriter(rows, false, report.voices[0], report.voice3RateMapped, lines),
-            VoiceWriter(rows, false, report.voices[1], report.voice3RateMapped, lines),
-            VoiceWriter(rows, false, report.voices[2], report.voice3RateMapped, lines),
-            VoiceWriter(rows, true, report.voices[3], report.voice3RateMapped, lines)};
+            VoiceWriter(rows, false, report.voices[0], report.voice3RateMapped, lines, tones),
+            VoiceWriter(rows, false, report.voices[1], report.voice3RateMapped, lines, tones),
+            VoiceWriter(rows, false, report.voices[2], report.voice3RateMapped, lines, tones),
+            VoiceWriter(rows, true, report.voices[3], report.voice3RateMapped, lines, tones)};
         // Each voice's last note waits for the next one's start, which tells whether it may
         // take a line of its own when the grid leaves it none.
         std::array<std::optional<VgmNote>, 4> held;

@@ -329,9 +329,10 @@ public:
     using Take = std::function<void(VgmNote&&)>;
 
     // `voiceThree`: tone 3 as of the event fed, for the noise.
-    NoteFinder(std::size_t channel, const VgmLog& log, bool refreshed, const VoiceThree& voiceThree, Take take)
+    NoteFinder(std::size_t channel, const VgmLog& log, bool refreshed, const VoiceThree& voiceThree, NearestTones& tones,
+               Take take)
         : m_noise(channel == kNoiseChannel), m_clock(log.clock), m_refreshed(refreshed), m_voiceThree(voiceThree),
-          m_take(std::move(take))
+          m_tones(tones), m_take(std::move(take))
     {
     }
 
@@ -383,7 +384,7 @@ public:
     void finish(std::int64_t frames) { close(frames); }
 
 private:
-    int nearest(int period) const { return NearestTone(ConsolePeriod(period, m_clock)).period; }
+    int nearest(int period) { return m_tones.of(ConsolePeriod(period, m_clock)).period; }
 
     void close(std::int64_t frame)
     {
@@ -436,6 +437,7 @@ private:
     const std::uint32_t m_clock;
     const bool m_refreshed;
     const VoiceThree& m_voiceThree;
+    NearestTones& m_tones;
     const Take m_take;
     bool m_open = false;
     VgmNote m_note;
@@ -450,6 +452,22 @@ private:
 };
 
 } // namespace
+
+const NearestNote& NearestTones::of(int period)
+{
+    if (period < 1 || period >= kKept)
+        return m_other = NearestTone(period);
+    if (m_notes.empty()) {
+        m_notes.resize(kKept);
+        m_known.resize(kKept);
+    }
+    const auto at = static_cast<std::size_t>(period);
+    if (!m_known[at]) {
+        m_notes[at] = NearestTone(period);
+        m_known[at] = true;
+    }
+    return m_notes[at];
+}
 
 int AttenuationAt(const std::vector<AttenuationStep>& curve, std::int64_t frame)
 {
@@ -497,10 +515,12 @@ void CollectVgmNotes(const VgmLog& log, const VgmChannels& channels,
                      const std::function<void(std::size_t channel, VgmNote&& note)>& take)
 {
     VoiceThree voiceThree;
+    NearestTones tones;
     std::vector<NoteFinder> finders;
     finders.reserve(4);
     for (std::size_t c = 0; c < 4; ++c)
-        finders.emplace_back(c, log, channels.refreshed[c], voiceThree, [&take, c](VgmNote&& note) { take(c, std::move(note)); });
+        finders.emplace_back(c, log, channels.refreshed[c], voiceThree, tones,
+                             [&take, c](VgmNote&& note) { take(c, std::move(note)); });
     forEachEvent(log, [&](std::size_t channel, const Event& e) {
         if (channel == 2)
             voiceThree = {e.period, e.attenuation < kSilent};

@@ -4,6 +4,7 @@
 // attenuation sweep or glissando of the editor's instruments that it follows.
 #include "chip/sn76489.h"
 #include "model/instrument.h"
+#include "model/tone_table.h"
 #include "vgm/vgm_reader.h"
 
 #include <array>
@@ -40,6 +41,19 @@ public:
 private:
     const std::vector<AttenuationStep>& m_curve;
     std::size_t m_next = 0;
+};
+
+// The nearest notes of the tone table to the periods of one import, each worked out once: a
+// file plays the same few periods again and again.
+class NearestTones {
+public:
+    const NearestNote& of(int period);
+
+private:
+    static constexpr int kKept = 8192; // past the longest period at the console's clock: 1024 at 500 kHz
+    std::vector<NearestNote> m_notes;
+    std::vector<bool> m_known;
+    NearestNote m_other;
 };
 
 struct VgmNote {
