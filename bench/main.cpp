@@ -917,8 +917,8 @@ void ImportShapeFigures(const std::string& dir, const std::string& bin)
         sparse += {'\x83', '\x60', '\x90', static_cast<char>(48 + i % 24), '\x64', '\x83', '\x60', '\x80',
                    static_cast<char>(48 + i % 24), '\0'};
     // VGM files: tone 1 sounding and silent on every other frame (the starts of the notes on
-    // every frame, a song too long to import), a note struck every sixth frame, 40,000 times, and
-    // a note with a tremolo.
+    // every frame, a song too long to import), a note struck every sixth frame, 40,000 times, a
+    // note with a tremolo, and four voices with long envelopes.
     const auto vgm = [](const std::string& stream, std::uint64_t samples) {
         const VgmHeaderBytes header = VgmHeader(kVgmHeaderSize + stream.size(), samples);
         return std::string(header.begin(), header.end()) + stream;
@@ -938,6 +938,15 @@ void ImportShapeFigures(const std::string& dir, const std::string& bin)
     for (int frame = 0; frame < 200000; ++frame)
         tremolo += {'\x50', static_cast<char>(0x90 | (frame % 2) * 2), '\x62'};
     tremolo += '\x66';
+    // Every voice held through a million frames, its attenuation moving every third frame: four
+    // envelopes as long as the file.
+    std::string envelopes("\x50\x8E\x50\x0F\x50\xAE\x50\x0F\x50\xCE\x50\x0F\x50\xE4", 14);
+    for (int step = 0; step < 333333; ++step) {
+        for (int channel = 0; channel < 4; ++channel)
+            envelopes += {'\x50', static_cast<char>(0x90 | channel << 5 | step % 2 * 6)};
+        envelopes += "\x62\x62\x62";
+    }
+    envelopes += '\x66';
     const struct {
         const char* name;
         std::string input;
@@ -947,7 +956,8 @@ void ImportShapeFigures(const std::string& dir, const std::string& bin)
                   {"sparse", OneTrackMidi(sparse), "mid"},
                   {"VGM, every frame", vgm(everyFrame, everyFrameSamples), "vgm"},
                   {"VGM, every sixth", vgm(everySixth, 40000ull * 6 * kVgmNtscFrameSamples), "vgm"},
-                  {"VGM, a tremolo", vgm(tremolo, 200000ull * kVgmNtscFrameSamples), "vgm"}};
+                  {"VGM, a tremolo", vgm(tremolo, 200000ull * kVgmNtscFrameSamples), "vgm"},
+                  {"VGM, 4 envelopes", vgm(envelopes, 999999ull * kVgmNtscFrameSamples), "vgm"}};
     for (const auto& shape : shapes) {
         const std::string file = dir + "/shape." + shape.extension;
         WriteBytes(file, shape.input);
