@@ -150,14 +150,14 @@ public:
 inline constexpr std::size_t kLoadedTimesTheFile = 16;
 
 // A song or voice file whose lines would take more than kLoadedTimesTheFile times its size once
-// loaded: lines of a byte or two, each of which costs a whole line in memory.
+// loaded: lines of a byte, each of which costs its view of the file and its mark.
 class TooManyLinesError : public Error {
 public:
     TooManyLinesError(const std::string& path, unsigned long long lines, unsigned long long bytes);
 };
 
-// The largest song or voice file read: real songs stay below a few MB, and a song takes about
-// 17 times its size in memory once loaded.
+// The largest song or voice file read: real songs stay below a few MB, and a song of notes
+// takes about 5 times its size in memory once loaded, at most kLoadedTimesTheFile.
 inline constexpr std::size_t kLargestTextFile = std::size_t{16} << 20;
 
 // Which files a reader takes: any it can read (a FIFO, a device, as a command line may name), or
