@@ -160,13 +160,16 @@ struct Figures {
         std::printf("%-34s %7d lines  %10.3f ms\n", name.c_str(), lines, ms);
         std::fflush(stdout);
     }
-    // Time and, beside it, the peak memory of one run over the input (and the input's size).
-    void put(const std::string& name, int lines, double ms, double peakMiB, double inputMiB = 0)
+    // Time and, beside it, the peak memory of one run over the input (and the input's size, and
+    // the time a plain read of it takes).
+    void put(const std::string& name, int lines, double ms, double peakMiB, double inputMiB = 0, double readMs = 0)
     {
         values[name][lines] = ms;
         std::printf("%-34s %7d lines  %10.3f ms  peak +%8.2f MiB", name.c_str(), lines, ms, peakMiB);
         if (inputMiB > 0)
             std::printf("  (file %.2f MiB, %.1fx)", inputMiB, peakMiB / inputMiB);
+        if (readMs > 0)
+            std::printf("  (plain read %.3f ms, %.1fx)", readMs, ms / readMs);
         std::printf("\n");
         std::fflush(stdout);
     }
@@ -197,6 +200,20 @@ void ModuleFigures(Figures& f)
                   }));
         }
     }
+}
+
+// The median time of reading the whole file at `path` through plain stdio.
+double PlainRead(const std::string& path, int runs)
+{
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
+    return Median(runs, [&] {
+        std::string back(size, '\0');
+        std::FILE* in = std::fopen(path.c_str(), "rb");
+        const std::size_t n = std::fread(back.data(), 1, back.size(), in);
+        std::fclose(in);
+        if (n != size)
+            std::abort();
+    });
 }
 
 void CoreFigures(Figures& f, int lines, const std::string& dir)
@@ -243,7 +260,8 @@ void CoreFigures(Figures& f, int lines, const std::string& dir)
     const std::string song = dir + "/bench.mus", voice = dir + "/bench.voi";
     f.put("file: song save", lines, Median(runs, [&] { SaveSong(doc, song); }));
     const double songMiB = static_cast<double>(SongText(doc).size()) / (1 << 20);
-    timed("file: song load", [&] { Document loaded; LoadSong(loaded, song); }, songMiB);
+    const auto load = [&] { Document loaded; LoadSong(loaded, song); };
+    f.put("file: song load", lines, Median(runs, load), PeakGrowth(load), songMiB, PlainRead(song, runs));
     f.put("file: voice save", lines, Median(runs, [&] { SaveActiveVoice(doc, voice); }));
     const double voiceMiB = static_cast<double>(JoinLines(doc.voices[0].lines()).size()) / (1 << 20);
     timed("file: voice load", [&] { Document loaded; VoiceMouseDown(loaded, 0, MouseButton::Right, 0);
@@ -267,14 +285,7 @@ void CoreFigures(Figures& f, int lines, const std::string& dir)
         std::fwrite(text.data(), 1, text.size(), out);
         std::fclose(out);
     }));
-    f.put("stdio: read song bytes", lines, Median(runs, [&] {
-        std::string back(text.size(), '\0');
-        std::FILE* in = std::fopen(raw.c_str(), "rb");
-        const std::size_t n = std::fread(back.data(), 1, back.size(), in);
-        std::fclose(in);
-        if (n != text.size())
-            std::abort();
-    }));
+    f.put("stdio: read song bytes", lines, PlainRead(raw, runs));
 }
 
 // The undo history after 1,000 note entries into a song of `lines` lines a voice.
