@@ -15,15 +15,7 @@ namespace sonorak {
 
 std::vector<std::string> SplitLines(std::string_view text)
 {
-    std::size_t count = 0;
-    ForEachLine(text, [&](std::string_view) { ++count; });
-    return SplitLines(text, count);
-}
-
-std::vector<std::string> SplitLines(std::string_view text, std::size_t count)
-{
     std::vector<std::string> lines;
-    lines.reserve(LineList::capacityFor(count));
     ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }

@@ -105,8 +105,6 @@ void ForEachLine(std::string_view text, Take take)
 
 // The lines of a text; a break at the very end makes no empty last line.
 std::vector<std::string> SplitLines(std::string_view text);
-// The same for a text whose lines were counted already: `count` is the room reserved.
-std::vector<std::string> SplitLines(std::string_view text, std::size_t count);
 // Appends `line` and CR LF to `text`.
 void AppendLine(std::string& text, std::string_view line);
 namespace detail {
