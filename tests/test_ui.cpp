@@ -1947,6 +1947,50 @@ TEST_F(Window, TheComposerBringsTheSlotHeardIntoSight)
     EXPECT_TRUE(heardInSight());
 }
 
+// Two slots heard at once, too far apart for the composer's area to show both (the first
+// voice's group at the top, the noise's at the bottom): the area stays where one of them is in
+// sight, instead of being pulled from one to the other as each voice's line changes. The line
+// heard shows whole in its slot once the slot scrolls, not cut by the slot's lower edge.
+TEST_F(Window, TheComposerStaysOnASlotHeardWhileAnotherPlaysOutOfSight)
+{
+    record.audio = true;
+    Open();
+    form->resize(737, 752 + form->menuBar()->height());
+    std::string song = "V1P1:\r\n";
+    for (int i = 0; i < 40; ++i)
+        song += "O4:DC:DO  -0\r\n";
+    song += "-\r\nBP1:\r\n";
+    for (int i = 0; i < 40; ++i)
+        song += "B1:DC:BLAN-0\r\n";
+    LoadSong(song + "-\r\nListMelodieV1:\r\nV1P1\r\nListMelodieBruit:\r\nBP1\r\n");
+    ShowTab(1);
+    auto* area = W<QScrollArea>("ScrollPatterns");
+    QWidget* sight = area->viewport();
+    const auto inSight = [&](const QString& name) {
+        LineListView* slot = List(name);
+        const int row = Playhead(name);
+        const QRect rect = slot->visualRect(slot->model()->index(row, 0));
+        return row >= 0 && slot->viewport()->rect().contains(rect) &&
+               sight->rect().contains(QRect(slot->viewport()->mapTo(sight, rect.topLeft()), rect.size()));
+    };
+    ASSERT_EQ(area->verticalScrollBar()->value(), 0);
+    ASSERT_FALSE(sight->rect().contains(List("ListBP1")->mapTo(sight, QPoint(0, 0))));
+
+    QSignalSpy moved(area->verticalScrollBar(), &QScrollBar::valueChanged);
+    Press("ButtonPlayMelodie");
+    ASSERT_NE(record.engine, nullptr);
+    PullSound(kOnsetSamples);
+    for (int step = 0; step < 30; ++step) {
+        SCOPED_TRACE(step);
+        PullSound(5145);
+        RefreshPlayback();
+        ASSERT_EQ(Playhead("ListV1P1"), step);
+        ASSERT_EQ(Playhead("ListBP1"), step);
+        EXPECT_TRUE(inSight("ListV1P1"));
+    }
+    EXPECT_EQ(moved.count(), 0);
+}
+
 // F6 plays the melody before the composer was ever shown; shown while it plays, the composer's
 // lists take up the playhead.
 TEST_F(Window, TheMelodyPlaysBeforeTheComposerIsShown)

@@ -169,8 +169,9 @@ void LineListView::scrollTo(const QModelIndex& index, ScrollHint hint)
         break;
     }
     if (verticalScrollMode() == ScrollPerItem)
-        // Whole rows: the row itself at the top, or the first row that shows it at the bottom.
-        wanted = wanted <= top ? wanted / height : (wanted + height - 1) / height;
+        // Whole rows, rounded up: the row itself at the top, or the first row that shows it whole
+        // at the bottom (an offset that is a row's top is that row).
+        wanted = (wanted + height - 1) / height;
     verticalScrollBar()->setValue(wanted);
 }
 

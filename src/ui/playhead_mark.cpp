@@ -6,6 +6,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
+
 PlayheadMark::PlayheadMark(LineListView* view) : ListOverlay(view, "Lecture")
 {
     // The user's own scrolling (the wheel, the bar dragged or clicked) stops the following. Other
@@ -25,6 +27,22 @@ QScrollArea* PlayheadMark::enclosingArea() const
     return nullptr;
 }
 
+bool PlayheadMark::inSight(const QScrollArea& area) const
+{
+    const QRect rect = rowRect(m_row);
+    if (isHidden() || rect.isEmpty())
+        return false;
+    const QWidget* sight = area.viewport();
+    return sight->rect().contains(QRect(view()->viewport()->mapTo(sight, rect.topLeft()), rect.size()));
+}
+
+bool PlayheadMark::anotherInSight(const QScrollArea& area) const
+{
+    const auto marks = area.widget()->findChildren<PlayheadMark*>();
+    return std::any_of(marks.begin(), marks.end(),
+                       [&](const PlayheadMark* mark) { return mark != this && mark->inSight(area); });
+}
+
 void PlayheadMark::setRow(int row)
 {
     if (row == m_row)
@@ -38,8 +56,10 @@ void PlayheadMark::setRow(int row)
     if (m_following) {
         const QModelIndex index = model->index(row, 0);
         view()->scrollTo(index, QAbstractItemView::EnsureVisible);
-        // The row, in the list now scrolled to it, into the area's sight, a row's height around it.
-        if (QScrollArea* area = enclosingArea(); area && area->widget()) {
+        // The row, in the list now scrolled to it, into the area's sight, a row's height around it;
+        // unless another line heard is in sight already: the area cannot always show every slot
+        // heard, and pulled to each voice's line as it changes it would jump between them.
+        if (QScrollArea* area = enclosingArea(); area && area->widget() && !anotherInSight(*area)) {
             const QRect rect = view()->visualRect(index);
             const QPoint centre = view()->viewport()->mapTo(area->widget(), rect.center());
             area->ensureVisible(centre.x(), centre.y(), rect.width() / 2, rect.height());
