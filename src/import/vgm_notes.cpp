@@ -21,74 +21,11 @@ constexpr double kApproximateSweep = 1.0;
 
 const Instrument& swellOf() { return *InstrumentOf("/CRES"); }
 
-// What one frame's writes did to one channel: the registers once they are done. Twelve bytes,
-// one for each write at most: a stream of 2^32 - 1 samples has fewer than 2^23 frames.
-struct Event {
-    std::int32_t frame = 0;
-    std::uint16_t period = 0; // as written, at the file's clock
-    std::uint8_t attenuation = kSilent;
-    std::uint8_t attenuationBefore = kSilent;
-    std::uint8_t control = 0; // noise
-    bool attenuationWritten = false;
-    bool toneLatched = false;    // a latch byte of the tone register: a note's first write
-    bool controlWritten = false; // restarts the noise
-};
-
-// Walks the log's writes and gives `each(channel, event)` every channel's events in frame order,
-// the channels of one frame in order (tone 3 before the noise, which may follow it): each event
-// once its frame is over, none of them kept.
-template <typename Each>
-void forEachEvent(const VgmLog& log, Each each)
-{
-    std::array<Event, 4> state{};
-    std::array<bool, 4> pending{};
-    std::int64_t current = -1;
-    const auto flush = [&] {
-        for (std::size_t c = 0; c < state.size(); ++c)
-            if (pending[c]) {
-                pending[c] = false;
-                each(c, state[c]);
-            }
-    };
-    chip::Registers chip;
-    bool latched = false;
-    ChipWrite write;
-    for (VgmWrites writes(log); writes.next(write);) {
-        if (!chip::IsLatch(write.byte) && !latched)
-            throw VgmFileError("Le fichier VGM écrit un octet de données (" + std::to_string(write.byte) +
-                               ") avant d'avoir choisi un registre du SN76489");
-        latched = true;
-        const std::int64_t frame = FrameOfSample(write.sample, log.frameRate);
-        if (frame != current) {
-            flush();
-            current = frame;
-        }
-        chip.write(write.byte);
-        const auto channel = static_cast<std::size_t>(chip::ChannelOf(chip.latched()));
-        const bool volume = chip::IsAttenuationRegister(chip.latched());
-        Event& e = state[channel];
-        if (!pending[channel]) { // the channel's first write of the frame: its registers as they were
-            pending[channel] = true;
-            e.frame = static_cast<std::int32_t>(frame);
-            e.attenuationBefore = e.attenuation;
-            e.attenuationWritten = e.toneLatched = e.controlWritten = false;
-        }
-        e.attenuation = static_cast<std::uint8_t>(chip.attenuation(static_cast<int>(channel)));
-        if (channel < 3)
-            e.period = static_cast<std::uint16_t>(chip.period(static_cast<int>(channel)));
-        e.control = static_cast<std::uint8_t>(chip.noise());
-        e.attenuationWritten |= volume;
-        e.toneLatched |= !volume && channel < 3 && chip::IsLatch(write.byte);
-        e.controlWritten |= !volume && channel == kNoiseChannel;
-    }
-    flush();
-}
-
 // Whether a driver writes the attenuation again every frame, changed or not: its writes then say
 // nothing of where notes start. Counted over the channel's events as they come.
 class RefreshCount {
 public:
-    void add(const Event& e)
+    void add(const VgmEvent& e)
     {
         if (e.attenuation < kSilent || e.attenuationBefore < kSilent) {
             ++m_sounding;
@@ -336,7 +273,7 @@ public:
     {
     }
 
-    void feed(const Event& e)
+    void feed(const VgmEvent& e)
     {
         const bool attack = !m_refreshed && ((e.attenuationWritten && (m_noise ? e.attenuation == e.attenuationBefore : e.toneLatched)) ||
                                              (m_noise && e.controlWritten));
@@ -413,7 +350,7 @@ private:
             }
     }
 
-    void open(const Event& e, std::int64_t frame, const VoiceThree& voiceThree)
+    void open(const VgmEvent& e, std::int64_t frame, const VoiceThree& voiceThree)
     {
         close(frame);
         m_open = true;
@@ -480,12 +417,6 @@ int AttenuationAt(const std::vector<AttenuationStep>& curve, std::int64_t frame)
     return value;
 }
 
-std::int64_t FrameOfSample(std::uint64_t sample, int frameRate)
-{
-    const std::uint64_t perFrame = kVgmSampleRate / static_cast<std::uint64_t>(frameRate);
-    return static_cast<std::int64_t>((sample + perFrame / 2) / perFrame);
-}
-
 int ConsolePeriod(int period, std::uint32_t clock)
 {
     const long long p = period == 0 ? 1024 : period;
@@ -500,7 +431,7 @@ VgmChannels ReadVgmChannels(const VgmLog& log)
     VgmChannels out;
     out.frames = FrameOfSample(log.samples, log.frameRate);
     out.firstHeard = out.frames;
-    forEachEvent(log, [&](std::size_t channel, const Event& e) {
+    ForEachVgmEvent(log, [&](std::size_t channel, const VgmEvent& e) {
         counts[channel].add(e);
         // The first sound opens a note, which lasts if its frame is not the stream's last.
         if (e.attenuation < kSilent)
@@ -521,7 +452,7 @@ void CollectVgmNotes(const VgmLog& log, const VgmChannels& channels,
     for (std::size_t c = 0; c < 4; ++c)
         finders.emplace_back(c, log, channels.refreshed[c], voiceThree, tones,
                              [&take, c](VgmNote&& note) { take(c, std::move(note)); });
-    forEachEvent(log, [&](std::size_t channel, const Event& e) {
+    ForEachVgmEvent(log, [&](std::size_t channel, const VgmEvent& e) {
         if (channel == 2)
             voiceThree = {e.period, e.attenuation < kSilent};
         finders[channel].feed(e);

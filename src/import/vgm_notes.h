@@ -4,6 +4,7 @@
 // attenuation sweep or glissando of the editor's instruments that it follows.
 #include "chip/sn76489.h"
 #include "model/instrument.h"
+#include "vgm_events.h"
 #include "model/tone_table.h"
 #include "vgm/vgm_reader.h"
 
@@ -77,10 +78,6 @@ struct VgmChannels {
     std::int64_t firstHeard = 0;     // the first frame a channel is heard; `frames` when none is before the end
     std::array<bool, 4> refreshed{}; // a driver that writes its registers every frame
 };
-
-// The frame of a sample: the nearest frame of 1/rate s, so a write a few samples early or late
-// still falls on its frame and remainders never add up.
-std::int64_t FrameOfSample(std::uint64_t sample, int frameRate);
 
 // What the log's channels are before their notes are looked for: its length, when it is first
 // heard (it plays a note if that is before its end), and which channels a driver writes every
