@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace sonorak {
@@ -153,21 +154,10 @@ std::string_view LineList::keep(std::string_view text)
 
 void LineList::compactWhenWasteful()
 {
-    LineTexts& texts = store();
-    if (texts.m_heldBytes <= 2 * texts.m_textBytes + kWasteAllowed)
+    if (store().m_heldBytes <= 2 * store().m_textBytes + kWasteAllowed)
         return;
     closeGap();
-    auto block = std::make_shared<std::string>(texts.m_textBytes, '\0');
-    char* at = block->data();
-    for (std::string_view& line : texts.m_lines) {
-        if (line.empty())
-            continue;
-        std::memcpy(at, line.data(), line.size());
-        line = std::string_view(at, line.size());
-        at += line.size();
-    }
-    texts.m_blocks.assign(1, std::move(block));
-    texts.m_heldBytes = texts.m_textBytes;
+    store() = CopiedLines(views(), views().capacity()); // the room kept for the gap
     m_room = nullptr;
     m_roomLeft = 0;
 }
@@ -189,17 +179,20 @@ LineTexts LineList::copyOf(int first, int count) const
         return part;
     }
     // A few lines (a change at one place) keep only the blocks they lie in.
+    const std::less<const char*> before;
     for (std::string_view line : part.m_lines) {
         if (line.empty())
             continue;
-        for (const TextBlock& block : store().m_blocks) {
-            const char* const begin = block->data();
-            if (line.data() >= begin && line.data() < begin + block->size()) {
-                if (std::find(part.m_blocks.begin(), part.m_blocks.end(), block) == part.m_blocks.end())
-                    part.m_blocks.push_back(block);
-                break;
-            }
+        const auto holds = [&](const TextBlock& block) {
+            return !before(line.data(), block->data()) && before(line.data(), block->data() + block->size());
+        };
+        const auto block = std::find_if(store().m_blocks.begin(), store().m_blocks.end(), holds);
+        if (block == store().m_blocks.end()) { // a line outside them: all kept rather than lose its bytes
+            part.m_blocks = store().m_blocks;
+            return part;
         }
+        if (std::find(part.m_blocks.begin(), part.m_blocks.end(), *block) == part.m_blocks.end())
+            part.m_blocks.push_back(*block);
     }
     return part;
 }

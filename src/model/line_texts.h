@@ -67,7 +67,6 @@ public:
 
 private:
     friend class LineList;
-    friend LineTexts CopiedLines(LineRange texts, std::size_t room);
     std::vector<std::string_view> m_lines;
     std::vector<TextBlock> m_blocks;
     // The bytes the lines take, and those the list has written or taken in since its lines were
