@@ -731,6 +731,19 @@ TEST(ReadFile, LinesThatWouldTakeMoreThanSixteenTimesTheFile)
     }
 }
 
+// Lines of a byte up to the most a file may have, through several rooms: every one loads.
+TEST(ReadFile, LinesJustWithinTheLimitAllLoad)
+{
+    const std::string body(500000, '\n'); // the most for these 500,007 bytes: 502,857 lines
+    ASSERT_LE(body.size(), MostLoadedLines(body.size() + 7));
+    Document doc;
+    LoadSongText(doc, "VOIX1:\n" + body);
+    EXPECT_EQ(doc.voices[0].count(), 500000);
+    EXPECT_EQ(doc.voices[0].at(499999), "");
+    const auto bytes = std::make_shared<const std::string>(body);
+    EXPECT_EQ(LoadedLines(bytes, *bytes, "v.voi").size(), 500000u);
+}
+
 TEST(BankFile, SavedAndReadBack)
 {
     BankFile bank;

@@ -111,7 +111,7 @@ void CheckLoadedSize(std::size_t lines, std::size_t textBytes, const std::string
 
 void GatheredLines::spill()
 {
-    if (count() + kRoom > m_most) // the text is refused: what comes next is only counted
+    if (count() > m_most) // the text is refused: what comes next is only counted
         m_dropped += kRoom;
     else
         m_full.push_back(std::exchange(m_room, newRoom()));
