@@ -471,8 +471,6 @@ TEST(LineList, ACopyKeepsItsLinesThroughTheOthersChanges)
     }
 }
 
-// Copies made at two moments each keep their own lines; one let go leaves the other whole, and
-// a list assigned another shares its lines as a copy does.
 // Lines that view a block handed in: the list keeps the block alive as long as a line of it, a
 // copy or a change taken back needs it, and lets go of it once none does.
 TEST(LineList, ViewedLinesKeepTheirBlockAsLongAsNeeded)
@@ -513,6 +511,7 @@ TEST(LineList, LinesReplacedOverAndOverAreCopiedTogether)
         void spliced(LineList&, int, int, LineTexts lines) override { replaced.push_back(std::move(lines)); }
     } recorder;
     list.replace(1, "kept through it all"); // in a block of the list's own, copied together with the rest
+    const char* const keptWhere = list.at(1).data();
     std::string line(4096, 'a'), handedBack;
     std::vector<std::string> expected{"first", "kept through it all", "last"};
     for (int i = 0; i < 2000; ++i) { // 8 MB written for 12 KB of lines
@@ -527,11 +526,14 @@ TEST(LineList, LinesReplacedOverAndOverAreCopiedTogether)
         list.setRecorder(nullptr);
     }
     EXPECT_EQ(list.lines(), expected);
+    EXPECT_NE(list.at(1).data(), keptWhere); // never replaced: only copying the lines together moved it
     EXPECT_EQ(before.lines(), (std::vector<std::string>{"first", "", "last"}));
     ASSERT_EQ(recorder.replaced.size(), 1u);
     EXPECT_EQ(recorder.replaced[0].lines(), std::vector<std::string>{handedBack});
 }
 
+// Copies made at two moments each keep their own lines; one let go leaves the other whole, and
+// a list assigned another shares its lines as a copy does.
 TEST(LineList, CopiesAtTwoMomentsKeepTheirOwnLines)
 {
     LineList list;

@@ -171,14 +171,13 @@ void offer(TextLines& target, const HandOver& handOver)
 // continuation lines included, whatever its duration code says; "-" lines take no time and
 // make no sound, wherever they stand; continuation lines before the first note are a rest; the
 // list always ends with its end byte, so its sound never runs on into the next one's data.
-
 void appendExactLines(const std::string& name, LineRange lines, int voice, const Tempo& tempo, TextLines& target,
                       const HandOver& handOver)
 {
     std::uint64_t position = 0;                 // lines that take time so far
     std::uint64_t start = 0;                    // where the pending note starts,
     std::string_view pending = kSilentRestLine; // its line (a rest until the first note line)
-    long pendingIndex = 0;               // and the line's index, for an error
+    long pendingIndex = 0;                      // and the line's index, for an error
     auto flush = [&] {
         if (position == start)
             return;
