@@ -12,6 +12,22 @@
 #include <unistd.h>
 
 namespace sonorak {
+namespace {
+
+// Reads at most `size` bytes of `fd` into `into`, again when a signal cuts the read short: the
+// bytes that came, 0 at the end of the file.
+std::size_t readSome(int fd, char* into, std::size_t size, const std::string& path)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, into, size);
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno != EINTR)
+            throw FileOpenError(path, errno);
+    }
+}
+
+} // namespace
 
 std::vector<std::string> SplitLines(std::string_view text)
 {
@@ -58,32 +74,22 @@ std::string ReadFileBytes(const std::string& path, FileKinds kinds)
         if (S_ISREG(info.st_mode)) {
             content.resize(static_cast<std::size_t>(info.st_size));
             while (got < content.size()) {
-                const ssize_t n = ::read(fd, content.data() + got, content.size() - got);
+                const std::size_t n = readSome(fd, content.data() + got, content.size() - got, path);
                 if (n == 0)
                     break;
-                if (n < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    throw FileOpenError(path, errno);
-                }
-                got += static_cast<std::size_t>(n);
+                got += n;
             }
             content.resize(got);
         }
         char buffer[1 << 16];
         while (got == content.size()) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            const std::size_t n = readSome(fd, buffer, sizeof buffer, path);
             if (n == 0)
                 break;
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw FileOpenError(path, errno);
-            }
             // A FIFO or a device has no size to check first: stop as soon as it says too much.
-            if (content.size() + static_cast<std::size_t>(n) > kLargestTextFile)
+            if (content.size() + n > kLargestTextFile)
                 throw FileTooLargeError(path, kLargestTextFile);
-            content.append(buffer, static_cast<std::size_t>(n));
+            content.append(buffer, n);
             got = content.size();
         }
     } catch (...) {
