@@ -149,6 +149,26 @@ TEST(Programs, HelpFitsEightyColumns)
     }
 }
 
+// A help that cannot go out is a failure told on standard error, as any output's is, never a
+// success with nothing written.
+TEST(Programs, HelpThatCannotGoOutFails)
+{
+    std::vector<std::string> programs = {"sonorak-export", "sonorak-import"};
+#ifdef SONORAK_TEST_PLAYER
+    programs.push_back("VGMPLAY");
+#endif
+    const test::TempDir tmp;
+    const std::string err = tmp.path() + "/err";
+    for (const std::string& program : programs) {
+        SCOPED_TRACE(program);
+        const std::string path = std::string(SONORAK_BIN_DIR) + "/" + program;
+        EXPECT_EQ(test::Run({path, "--help"}, "/dev/full", err), 1);
+        EXPECT_EQ(test::ReadFile(err), "sortie standard : disque plein\n");
+        EXPECT_EQ(test::Run({"sh", "-c", "\"$0\" --help >&-", path}, tmp.path() + "/out", err), 1);
+        EXPECT_EQ(test::ReadFile(err), "sortie standard : le descripteur de fichier n'est pas ouvert\n");
+    }
+}
+
 TEST(Exporter, VgmCommandsAndThePlayer)
 {
     const test::TempDir tmp;

@@ -246,14 +246,13 @@ std::string tempoRefusal(const Tempo& tempo)
     return {};
 }
 
-// 0 when the arguments are good, else the exit code.
+// 0 when the arguments are good, -1 after --help written, else the exit code.
 int parseArguments(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return -1;
+            return PrintHelp(kUsage) == 0 ? -1 : 1;
         }
         if (arg == "--pal") {
             options.tempo.pal = true;

@@ -101,14 +101,13 @@ bool namedVgm(const std::string& path)
 
 constexpr const char* kMidiOnly = "--reduce, --channels, --volume et --no-drums ne valent que pour un fichier MIDI";
 
-// 0 when the arguments are good, -1 after --help, else the exit code.
+// 0 when the arguments are good, -1 after --help written, else the exit code.
 int parseArguments(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return -1;
+            return PrintHelp(kUsage) == 0 ? -1 : 1;
         }
         options.midiOptionGiven = options.midiOptionGiven || arg == "--reduce" || arg == "--no-drums" ||
                                   arg == "--channels" || arg == "--volume";

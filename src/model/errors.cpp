@@ -1,6 +1,7 @@
 #include "errors.h"
 
 #include <cerrno>
+#include <cstdio>
 
 namespace sonorak {
 
@@ -170,6 +171,15 @@ std::string CommandFailureText(const char* program, bool terminalPaths)
     } catch (const std::exception& error) {
         return std::string(program) + " : " + error.what();
     }
+}
+
+int PrintHelp(const char* text)
+{
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0)
+        return 0;
+    const int code = errno;
+    std::fprintf(stderr, "sortie standard : %s\n", SystemReason(code).c_str());
+    return 1;
 }
 
 static std::string ioText(int code)

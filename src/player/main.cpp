@@ -187,8 +187,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
+            return sonorak::PrintHelp(kUsage);
         }
         if (arg == "--wav") {
             if (i + 1 >= argc || argv[i + 1][0] == '\0')

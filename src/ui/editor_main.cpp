@@ -93,8 +93,7 @@ int RunEditor(int argc, char** argv, bool quitOnceShown)
     // Before the application, which needs a display: the help and the editor's own options.
     const EditorArguments arguments = ParseEditorArguments(argc, argv);
     if (arguments.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
+        return sonorak::PrintHelp(kUsage);
     }
     if (arguments.error.rfind("option inconnue --", 0) == 0) {
         std::fprintf(stderr, "sonorak : %s\n%s", arguments.error.c_str(), kUsage);
