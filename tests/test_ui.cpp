@@ -2866,6 +2866,34 @@ TEST_F(Window, TheVoiceListsScrollAsOneBesideTheTimeRuler)
         EXPECT_EQ(Voice(v)->verticalScrollBar()->value(), 0) << v;
 }
 
+// The ruler has room for the number of every row, in bold as a bar's is, however long the
+// voice: from 100,000 lines the numbers have six digits; a short song again, and it is as narrow
+// as at the start.
+TEST_F(Window, TheTimeRulerHasRoomForTheNumbersOfALongVoice)
+{
+    auto* ruler = W("TimeRuler");
+    const int narrow = ruler->width();
+    QFont bold = ruler->font();
+    bold.setBold(true);
+    const struct {
+        int lines; // in voice 1, its end included
+        int bar;   // the number of its last bar
+    } cases[] = {{10000, 9984}, {100001, 100000}, {1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        std::string song = "VOIX1:\r\n";
+        for (int i = 1; i < c.lines; ++i)
+            song += "*\r\n";
+        LoadSong(song + "-\r\n");
+        QApplication::processEvents(); // the layout gives the ruler its new width
+        Click(Voice(0), 0);
+        Key(Voice(0), Qt::Key_End);
+        EXPECT_LE(QFontMetrics(bold).horizontalAdvance(QString::number(c.bar)), ruler->width() - 2);
+        EXPECT_LE(ruler->mapTo(form.get(), QPoint(ruler->width(), 0)).x(), Voice(0)->mapTo(form.get(), QPoint(0, 0)).x());
+    }
+    EXPECT_EQ(ruler->width(), narrow);
+}
+
 TEST_F(Window, SlotListsShowTwelveLinesOnALaptopScreenAndGrow)
 {
     std::string song;

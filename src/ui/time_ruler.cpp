@@ -3,6 +3,7 @@
 #include "line_list_view.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -59,7 +60,17 @@ void TimeRuler::shareScrollRange()
         maximum = std::max(maximum, view->ownScrollMaximum());
     for (LineListView* view : m_views)
         view->setSharedScrollMaximum(maximum);
+    // A longer or shorter number for the last row: the ruler's width follows it.
+    if (const int digits = numberDigits(); digits != m_digits) {
+        m_digits = digits;
+        updateGeometry();
+    }
     update();
+}
+
+int TimeRuler::numberDigits() const
+{
+    return std::max(4, static_cast<int>(QString::number(std::max(0, rowCount() - 1)).size()));
 }
 
 int TimeRuler::rowCount() const
@@ -88,8 +99,15 @@ int TimeRuler::topRow() const
 
 QSize TimeRuler::sizeHint() const
 {
-    // Room for "9999"; the beat and bar marks run under the numbers.
-    return QSize(fontMetrics().horizontalAdvance(QStringLiteral("9999")) + 4, 60);
+    // Room for "9999", or for the number of the last row when it is longer, in bold as a bar's
+    // number is; the beat and bar marks run under the numbers.
+    int width = fontMetrics().horizontalAdvance(QStringLiteral("9999"));
+    if (m_digits > 4) {
+        QFont bold = font();
+        bold.setBold(true);
+        width = std::max(width, QFontMetrics(bold).horizontalAdvance(QString(m_digits, QLatin1Char('9'))));
+    }
+    return QSize(width + 4, 60);
 }
 
 void TimeRuler::paintEvent(QPaintEvent*)

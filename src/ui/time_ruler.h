@@ -30,9 +30,12 @@ private:
     void shareScrollRange();
     int rowCount() const;
     int rowHeight() const;
+    // The digits of the last row's number, at least 4.
+    int numberDigits() const;
 
     std::vector<LineListView*> m_views;
     bool m_scrolling = false;
+    int m_digits = 4; // those the width has room for
 };
 
 // Steps a beat and a bar: a "NO" note is one beat.
