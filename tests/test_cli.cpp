@@ -153,19 +153,20 @@ TEST(Programs, HelpFitsEightyColumns)
 // success with nothing written.
 TEST(Programs, HelpThatCannotGoOutFails)
 {
-    std::vector<std::string> programs = {"sonorak-export", "sonorak-import"};
+    // Each program with what it puts before its messages.
+    std::vector<std::pair<std::string, std::string>> programs = {{"sonorak-export", ""}, {"sonorak-import", ""}};
 #ifdef SONORAK_TEST_PLAYER
-    programs.push_back("VGMPLAY");
+    programs.emplace_back("VGMPLAY", "VGMPLAY : ");
 #endif
     const test::TempDir tmp;
     const std::string err = tmp.path() + "/err";
-    for (const std::string& program : programs) {
+    for (const auto& [program, prefix] : programs) {
         SCOPED_TRACE(program);
         const std::string path = std::string(SONORAK_BIN_DIR) + "/" + program;
         EXPECT_EQ(test::Run({path, "--help"}, "/dev/full", err), 1);
-        EXPECT_EQ(test::ReadFile(err), "sortie standard : disque plein\n");
+        EXPECT_EQ(test::ReadFile(err), prefix + "sortie standard : disque plein\n");
         EXPECT_EQ(test::Run({"sh", "-c", "\"$0\" --help >&-", path}, tmp.path() + "/out", err), 1);
-        EXPECT_EQ(test::ReadFile(err), "sortie standard : le descripteur de fichier n'est pas ouvert\n");
+        EXPECT_EQ(test::ReadFile(err), prefix + "sortie standard : le descripteur de fichier n'est pas ouvert\n");
     }
 }
 

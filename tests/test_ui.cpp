@@ -3239,7 +3239,7 @@ TEST_F(Window, OpensFilesFromTheCommandLineAndDrops)
     EXPECT_EQ(test::LinesWiderThan(test::ReadFile(out), 80), std::vector<std::string>{}); // a terminal's width
     EXPECT_NE(test::ReadFile(out).find("MIDI (.mid) ou VGM (.vgm,\n.vgz) à importer"), std::string::npos);
     EXPECT_EQ(test::Run({program, "--help"}, "/dev/full", err), 1); // a help that cannot go out
-    EXPECT_EQ(test::ReadFile(err), "sortie standard : disque plein\n");
+    EXPECT_EQ(test::ReadFile(err), "sonorak : sortie standard : disque plein\n");
     EXPECT_EQ(test::Run({program, "un.mus", "deux.mus"}, out, err), 2);
     EXPECT_NE(test::ReadFile(err).find("un seul fichier à la fois : deux.mus"), std::string::npos);
 

@@ -173,12 +173,12 @@ std::string CommandFailureText(const char* program, bool terminalPaths)
     }
 }
 
-int PrintHelp(const char* text)
+int PrintHelp(const char* text, const char* prefix)
 {
     if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0)
         return 0;
     const int code = errno;
-    std::fprintf(stderr, "sortie standard : %s\n", SystemReason(code).c_str());
+    std::fprintf(stderr, "%ssortie standard : %s\n", prefix, SystemReason(code).c_str());
     return 1;
 }
 

@@ -124,9 +124,9 @@ public:
 // other. Call it only inside a catch block.
 std::string CommandFailureText(const char* program, bool terminalPaths);
 // Writes `text`, a program's --help, on standard output and gives the exit code: 0 when it all
-// went out; 1 when it could not (a full disk, a closed output), said on standard error as a
-// failed output is, "sortie standard : disque plein".
-int PrintHelp(const char* text);
+// went out; 1 when it could not (a full disk, a closed output), said on standard error as the
+// program tells a failed output, after its `prefix`: "sortie standard : disque plein".
+int PrintHelp(const char* text, const char* prefix = "");
 
 // Runs `run` and gives what it gives, turning memory that ran out into OutOfMemoryError.
 template <typename Run>

@@ -187,7 +187,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
-            return sonorak::PrintHelp(kUsage);
+            return sonorak::PrintHelp(kUsage, "VGMPLAY : ");
         }
         if (arg == "--wav") {
             if (i + 1 >= argc || argv[i + 1][0] == '\0')

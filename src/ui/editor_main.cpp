@@ -93,7 +93,7 @@ int RunEditor(int argc, char** argv, bool quitOnceShown)
     // Before the application, which needs a display: the help and the editor's own options.
     const EditorArguments arguments = ParseEditorArguments(argc, argv);
     if (arguments.help) {
-        return sonorak::PrintHelp(kUsage);
+        return sonorak::PrintHelp(kUsage, "sonorak : ");
     }
     if (arguments.error.rfind("option inconnue --", 0) == 0) {
         std::fprintf(stderr, "sonorak : %s\n%s", arguments.error.c_str(), kUsage);
