@@ -1470,8 +1470,6 @@ TEST_F(Window, UnsavedWorkIsNeverLostWithoutAQuestion)
     EXPECT_EQ(record.questions.size(), 2u);
 }
 
-// An import replaces the song as "Ouvrir.." does, so a changed song is asked about first,
-// however the file comes: Annuler keeps it and opens no dialog, Ne pas enregistrer imports.
 // The status bar's message outlasts the menus: an item without a tip leaves it as it is, and an
 // item's tip shows over it only while the pointer is on the item.
 TEST_F(Window, AStatusMessageOutlastsTheMenus)
@@ -1527,6 +1525,44 @@ TEST_F(Window, AStatusMessageOutlastsTheMenus)
     EXPECT_EQ(Status(), message);
 }
 
+// A message the window gives while a menu item's tip shows (the rest of "Generer le code" come
+// in, with its warnings) is the one that stays once the pointer leaves the item.
+TEST_F(Window, AMessageThatComesUnderATipStays)
+{
+    std::string song = "V1P1:\r\nO0:NO:DO  -0\r\n*\r\n*\r\n*\r\n";
+    for (int n = 0; n < 20000; ++n) // many idle visits of the box
+        song += "O4:DC:RE  -3\r\n";
+    LoadSong(song + "-\r\nListMelodieV1:\r\nV1P1\r\n");
+    Key(form.get(), Qt::Key_S, Qt::ControlModifier);
+    const QString saved = Status();
+    ASSERT_TRUE(saved.startsWith(QStringLiteral("Enregistré dans "))) << saved.toStdString();
+    ShowTab(2);
+    QTest::mouseClick(W<QPushButton>("Button31"), Qt::LeftButton);
+    auto* fill = W<QPlainTextEdit>("MemoCode2")->findChild<PlainTextFill*>();
+    ASSERT_NE(fill, nullptr);
+    ASSERT_FALSE(fill->complete());
+    QSignalSpy completed(fill, &PlainTextFill::completed);
+
+    QMenuBar* bar = form->menuBar();
+    auto* lecture = W<QMenu>("Lecture1");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(lecture->menuAction()).center());
+    ASSERT_EQ(QApplication::activePopupWidget(), lecture);
+    QAction* loop = Action("Boucle1");
+    QTest::mouseMove(lecture, lecture->actionGeometry(loop).center());
+    ASSERT_EQ(Status(), loop->statusTip());
+    ASSERT_FALSE(fill->complete()); // the warnings are still to come
+    ASSERT_TRUE(completed.wait(10000));
+    const QString warning = Status();
+    EXPECT_TRUE(warning.contains(QStringLiteral("trop grave"))) << warning.toStdString();
+    QTest::mouseMove(lecture, lecture->actionGeometry(lecture->actions().constFirst()).center());
+    EXPECT_EQ(Status(), warning);
+    Key(lecture, Qt::Key_Escape);
+    Key(bar, Qt::Key_Escape);
+    EXPECT_EQ(Status(), warning);
+}
+
+// An import replaces the song as "Ouvrir.." does, so a changed song is asked about first,
+// however the file comes: Annuler keeps it and opens no dialog, Ne pas enregistrer imports.
 TEST_F(Window, AnImportAsksBeforeReplacingUnsavedWork)
 {
     Document song;

@@ -12,8 +12,10 @@ StatusBar::StatusBar(QWidget* parent) : QStatusBar(parent)
 {
     connect(this, &QStatusBar::messageChanged, this, &StatusBar::updateToolTip);
     connect(this, &QStatusBar::messageChanged, this, [this](const QString& text) {
-        if (!m_tipShown)
-            m_message = text;
+        if (m_showingTip)
+            return;
+        m_message = text; // the window's, over any tip: the one to come back to
+        m_tipShown = false;
     });
 }
 
@@ -21,8 +23,9 @@ void StatusBar::showTip(const QString& tip)
 {
     if (tip.isEmpty() && !m_tipShown)
         return;
-    m_tipShown = true; // the tip is no message to come back to
+    m_showingTip = true;
     showMessage(tip.isEmpty() ? m_message : tip);
+    m_showingTip = false;
     m_tipShown = !tip.isEmpty();
 }
 

@@ -17,7 +17,8 @@ public:
     // Where the message is written: from the left edge to the first permanent control.
     QRect messageRect() const;
     // A status tip of the window (a menu item under the pointer): shown over the message, which
-    // comes back when the tip is empty; an item without a tip leaves the message as it is.
+    // comes back when the tip is empty; an item without a tip leaves the message as it is. A
+    // message the window gives meanwhile takes the tip's place and stays.
     void showTip(const QString& tip);
     // Shows the status tips of `menu`, a menu the window opens on its own (a right click), whose
     // tips reach no window otherwise.
@@ -31,6 +32,7 @@ protected:
 private:
     void updateToolTip();
 
-    QString m_message; // the last message, under the tip shown
-    bool m_tipShown = false;
+    QString m_message;         // the last message, under the tip shown
+    bool m_tipShown = false;   // a tip is shown, not m_message
+    bool m_showingTip = false; // what is shown now comes from showTip, and is no message
 };
