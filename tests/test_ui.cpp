@@ -2025,6 +2025,19 @@ TEST_F(Window, TheComposerStaysOnASlotHeardWhileAnotherPlaysOutOfSight)
         EXPECT_TRUE(inSight("ListV1P1"));
     }
     EXPECT_EQ(moved.count(), 0);
+
+    // The wheel takes the first slot's lines back to its top: its line heard is out of sight
+    // (though its group is not), and the noise's is brought in.
+    QWidget* first = List("ListV1P1")->viewport();
+    const QPointF point(10, 10);
+    QWheelEvent wheel(point, first->mapToGlobal(point), QPoint(), QPoint(0, 120 * 20), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(first, &wheel);
+    QApplication::processEvents();
+    PullSound(5145);
+    RefreshPlayback();
+    EXPECT_FALSE(inSight("ListV1P1"));
+    EXPECT_TRUE(inSight("ListBP1"));
 }
 
 // F6 plays the melody before the composer was ever shown; shown while it plays, the composer's

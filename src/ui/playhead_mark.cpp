@@ -30,10 +30,11 @@ QScrollArea* PlayheadMark::enclosingArea() const
 bool PlayheadMark::inSight(const QScrollArea& area) const
 {
     const QRect rect = rowRect(m_row);
-    if (isHidden() || rect.isEmpty())
+    const QWidget* viewport = view()->viewport();
+    if (isHidden() || rect.isEmpty() || !viewport->rect().contains(rect))
         return false;
     const QWidget* sight = area.viewport();
-    return sight->rect().contains(QRect(view()->viewport()->mapTo(sight, rect.topLeft()), rect.size()));
+    return sight->rect().contains(QRect(viewport->mapTo(sight, rect.topLeft()), rect.size()));
 }
 
 bool PlayheadMark::anotherInSight(const QScrollArea& area) const

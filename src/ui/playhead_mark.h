@@ -26,7 +26,7 @@ protected:
 private:
     // The scroll area around the view, if any.
     QScrollArea* enclosingArea() const;
-    // The row marked shows whole in the sight of `area`.
+    // The row marked shows whole in its list and in the sight of `area`.
     bool inSight(const QScrollArea& area) const;
     // Another mark in `area` shows its row there.
     bool anotherInSight(const QScrollArea& area) const;
