@@ -268,7 +268,8 @@ TEST(Playback, TheConsoleTimelineFollowsTheConsolesSound)
     EXPECT_NE(PatternPlayable(doc)->timeline.lineSpan(0, 0, 4)->first, at);
     // With "Tempo précis" the console keeps the editor's timing.
     doc.tempo.exact = true;
-    EXPECT_EQ(ConsolePatternTimeline(doc).lineSpan(0, 0, 4), PatternTimeline(doc).lineSpan(0, 0, 4));
+    EXPECT_EQ(TuneTimeline(doc, Tune::Pattern, true).lineSpan(0, 0, 4),
+              TuneTimeline(doc, Tune::Pattern, false).lineSpan(0, 0, 4));
 }
 
 // The melody the same way: the rows follow one another as the module's table times them (a row

@@ -2078,7 +2078,7 @@ TEST_F(Window, TheConsoleTuneLoopsAtTheEndOfItsOwnSound)
     ASSERT_NE(record.engine, nullptr);
     const auto tune = record.engine->playable();
     const std::uint64_t end = tune->stream.samples(), first = tune->timeline.steps.front().sample;
-    ASSERT_NE(MelodyTimeline(doc()).samples, end); // the editor's timing would end elsewhere
+    ASSERT_NE(TuneTimeline(doc(), Tune::Melody, false).samples, end); // the editor's timing would end elsewhere
     PullSound(end + 100);
     EXPECT_TRUE(record.engine->playing());
     // The sound of a loop's first line starts a little before its writes, never before 0.
@@ -2128,7 +2128,7 @@ TEST_F(Window, FromHereAndTheMarkedLoopFollowTheConsolesTimes)
     W<QSpinBox>("SpinBPM")->setValue(97);
     Choose("EcouterConsole1");
     const std::uint64_t frame = 735, mi = 30 * frame, sol = 45 * frame; // a quarter note: 30 frames at 97 BPM
-    ASSERT_NE(PatternTimeline(doc()).lineSpan(0, 0, 4)->first, mi); // the editor's steps fall elsewhere
+    ASSERT_NE(TuneTimeline(doc(), Tune::Pattern, false).lineSpan(0, 0, 4)->first, mi); // the editor's steps fall elsewhere
     QApplication::setActiveWindow(form.get());
     PlayFromLine(4);
     ASSERT_NE(record.engine, nullptr);
