@@ -725,6 +725,23 @@ TEST(VgmImportProgram, MemoryWithinSixteenTimesTheFile)
         envelopes.frames(3);
     }
     const std::string envelopesFile = envelopes.file();
+    // Every voice a new note on every frame up to the most lines a voice may have: each tone's
+    // period moved in its low four bits alone (one write), the noise's rate changed, nine bytes a
+    // line for four voices of new notes.
+    HandVgm quad;
+    for (int channel = 0; channel < 3; ++channel) {
+        quad.tone(channel, 0x20);
+        quad.volume(channel, 0);
+    }
+    quad.noise(4);
+    quad.volume(3, 0);
+    for (int line = 0; line < kMaxImportLines - 10; ++line) {
+        for (int channel = 0; channel < 3; ++channel)
+            quad.write(0x80 | channel << 5 | (line + channel) % 2 * 8);
+        quad.noise(4 + line % 3);
+        quad.frames(1);
+    }
+    const std::string quadFile = quad.file();
     const test::TempDir tmp;
     const std::string& dir = tmp.path();
     const struct {
@@ -737,6 +754,7 @@ TEST(VgmImportProgram, MemoryWithinSixteenTimesTheFile)
                  {"tremolo.vgz", Gzip(tremolo.file()), tremolo.file().size(), nullptr},
                  {"rendered.vgm", rendered, rendered.size(), nullptr},
                  {"envelopes.vgm", envelopesFile, envelopesFile.size(), nullptr},
+                 {"quad.vgm", quadFile, quadFile.size(), nullptr},
                  {"dense.vgm", denseFile, denseFile.size(), "Le morceau importé serait trop long"},
                  {"dense.vgz", Gzip(denseFile), denseFile.size(), "Le morceau importé serait trop long"}};
     for (const auto& c : cases) {

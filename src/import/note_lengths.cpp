@@ -7,14 +7,7 @@ namespace sonorak {
 void AppendLength(std::vector<std::string>& out, std::int64_t lines,
                   const std::function<std::string(int duration, std::int64_t offset)>& noteLine)
 {
-    std::int64_t offset = 0;
-    for (int duration = 0; duration <= 3 && lines > 0; ++duration) {
-        const auto length = static_cast<std::int64_t>(kDurations[duration].continuations) + 1;
-        for (; lines >= length; lines -= length, offset += length) {
-            out.push_back(noteLine(duration, offset));
-            out.insert(out.end(), static_cast<std::size_t>(length - 1), std::string(kContinuationLine));
-        }
-    }
+    EmitLength(lines, noteLine, [&](std::string line) { out.push_back(std::move(line)); });
 }
 
 void AppendNoteLength(std::vector<std::string>& out, int entryCode, int octave, int volume, std::int64_t lines)

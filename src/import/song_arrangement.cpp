@@ -13,21 +13,27 @@
 namespace sonorak {
 namespace {
 
-// Note line `note` written again for `lines` lines: the same pitch, octave and volume in the
-// longest lengths first, each with its continuation lines. The separator is one line alone.
-void appendNote(std::vector<std::string>& out, const std::string& note, std::int64_t lines)
+// Note line `note` written again for `lines` lines, each line handed to `emit`: the same pitch,
+// octave and volume in the longest lengths first, each with its continuation lines. The
+// separator is one line alone.
+template <class Emit>
+void emitNote(const std::string& note, std::int64_t lines, const Emit& emit)
 {
     if (note == kSeparatorLine) {
-        out.push_back(note);
-        out.insert(out.end(), static_cast<std::size_t>(lines - 1), std::string(kContinuationLine));
+        emit(note);
+        for (std::int64_t line = 1; line < lines; ++line)
+            emit(std::string(kContinuationLine));
         return;
     }
     // The lengths of the Note radio group, longest first, as the import writes them.
-    AppendLength(out, lines, [&](int duration, std::int64_t) {
-        std::string line = note;
-        line.replace(3, 2, kDurations[duration].code);
-        return line;
-    });
+    EmitLength(
+        lines,
+        [&](int duration, std::int64_t) {
+            std::string line = note;
+            line.replace(3, 2, kDurations[duration].code);
+            return line;
+        },
+        emit);
 }
 
 // A voice as the arrangement reads it, in place: its lines but the closing "-", then, for a voice
@@ -43,7 +49,8 @@ public:
     void restTo(std::int64_t tuneLines)
     {
         if (m_size > 0 && static_cast<std::int64_t>(m_size) < tuneLines)
-            appendNote(m_rest, "O4:DC:##  -F", tuneLines - static_cast<std::int64_t>(m_size));
+            emitNote("O4:DC:##  -F", tuneLines - static_cast<std::int64_t>(m_size),
+                     [&](std::string line) { m_rest.push_back(std::move(line)); });
     }
     std::size_t size() const { return m_size + m_rest.size(); }
     bool empty() const { return size() == 0; }
@@ -57,11 +64,11 @@ private:
 
 using Bodies = std::array<Body, kVoiceLists>;
 
-// Lines `first` .. `end` of a voice, a note crossing either end written again on this side.
-std::vector<std::string> sectionOf(const Body& voice, std::int64_t first, std::int64_t end)
+// Lines `first` .. `end` of a voice, a note crossing either end written again on this side,
+// each handed to `emit` (a std::string, or the voice's own line) as it comes.
+template <class Emit>
+void emitSection(const Body& voice, std::int64_t first, std::int64_t end, const Emit& emit)
 {
-    std::vector<std::string> out;
-    out.reserve(static_cast<std::size_t>(end - first) + 1);
     std::int64_t at = first;
     if (IsContinuationLine(voice[static_cast<std::size_t>(at)])) {
         std::int64_t owner = at;
@@ -70,7 +77,7 @@ std::vector<std::string> sectionOf(const Body& voice, std::int64_t first, std::i
         std::int64_t run = 0;
         while (at + run < end && IsContinuationLine(voice[static_cast<std::size_t>(at + run)]))
             ++run;
-        appendNote(out, voice[static_cast<std::size_t>(owner)], run);
+        emitNote(voice[static_cast<std::size_t>(owner)], run, emit);
         at += run;
     }
     while (at < end) {
@@ -79,12 +86,19 @@ std::vector<std::string> sectionOf(const Body& voice, std::int64_t first, std::i
             ++next;
         if (next <= end) {
             for (std::int64_t line = at; line < next; ++line)
-                out.push_back(voice[static_cast<std::size_t>(line)]);
+                emit(voice[static_cast<std::size_t>(line)]);
         } else {
-            appendNote(out, voice[static_cast<std::size_t>(at)], end - at);
+            emitNote(voice[static_cast<std::size_t>(at)], end - at, emit);
         }
         at = std::min(next, end);
     }
+}
+
+std::vector<std::string> sectionOf(const Body& voice, std::int64_t first, std::int64_t end)
+{
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(end - first) + 1);
+    emitSection(voice, first, end, [&](const std::string& line) { out.push_back(line); });
     return out;
 }
 
@@ -93,9 +107,13 @@ bool isSilentLine(const std::string& line)
     return IsSilentNoteName(ParseNoteName(line));
 }
 
+// A section of a voice kept as its place in the voice: its lines are written out only for the
+// plan chosen, or to tell two sections of one hash apart, so the plans tried hold no lines.
 struct Section {
-    std::vector<std::string> lines;
+    std::int64_t first = 0;
+    std::int64_t end = 0;
     std::size_t hash = 0;
+    std::size_t noteLines = 0; // lines that are not continuation lines
     bool silent = true;     // only rests and separators
     bool endsSilent = true; // its last note line is a rest or a separator
 };
@@ -103,23 +121,28 @@ struct Section {
 Section makeSection(const Body& voice, std::int64_t first, std::int64_t end)
 {
     Section s;
-    s.lines = sectionOf(voice, first, end);
-    for (const std::string& line : s.lines) {
+    s.first = first;
+    s.end = end;
+    emitSection(voice, first, end, [&](const std::string& line) {
         s.hash = s.hash * 1099511628211u ^ std::hash<std::string>()(line);
         if (!IsContinuationLine(line)) {
+            ++s.noteLines;
             s.endsSilent = isSilentLine(line);
             s.silent = s.silent && s.endsSilent;
         }
-    }
+    });
     return s;
 }
 
-std::size_t noteBytes(const std::vector<std::string>& lines)
+bool sameSection(const Body& voice, const Section& a, const Section& b)
 {
-    std::size_t bytes = 1; // the end byte
-    for (const std::string& line : lines)
-        bytes += IsContinuationLine(line) ? 0 : 4;
-    return bytes;
+    return a.hash == b.hash && a.noteLines == b.noteLines && a.end - a.first == b.end - b.first &&
+           sectionOf(voice, a.first, a.end) == sectionOf(voice, b.first, b.end);
+}
+
+std::size_t noteBytes(const Section& section)
+{
+    return 1 + 4 * section.noteLines; // the end byte, and four bytes a note
 }
 
 constexpr int kNewSlot = 1000;
@@ -174,7 +197,7 @@ bool makePlan(const Bodies& bodies, std::int64_t tuneLines, std::int64_t length,
             const Section& s = sections[vi];
             const auto& known = plan.distinct[vi];
             const auto same = std::find_if(known.begin(), known.end(),
-                                           [&](const Section& k) { return k.hash == s.hash && k.lines == s.lines; });
+                                           [&](const Section& k) { return sameSection(bodies[vi], k, s); });
             if (same != known.end())
                 slot[vi] = static_cast<int>(same - known.begin());
             else if (static_cast<int>(known.size()) < kRowSlots[vi])
@@ -193,7 +216,7 @@ bool makePlan(const Bodies& bodies, std::int64_t tuneLines, std::int64_t length,
             const auto vi = static_cast<std::size_t>(v);
             int& s = slot[vi];
             if (s == kNewSlot) {
-                plan.bytes += noteBytes(sections[vi].lines);
+                plan.bytes += noteBytes(sections[vi]);
                 plan.distinct[vi].push_back(std::move(sections[vi]));
                 s = static_cast<int>(plan.distinct[vi].size()) - 1;
             }
@@ -292,7 +315,8 @@ Arrangement ArrangeSong(const TuneVoices& voices, const Tempo& tempo, std::int64
         const auto vi = static_cast<std::size_t>(v);
         for (std::size_t d = 0; d < best.distinct[vi].size(); ++d) {
             auto& slot = out.patterns[static_cast<std::size_t>(SlotOf(v, static_cast<int>(d) + 1))];
-            slot = std::move(best.distinct[vi][d].lines);
+            const Section& section = best.distinct[vi][d];
+            slot = sectionOf(bodies[vi], section.first, section.end);
             slot.emplace_back(kEmptyLine);
         }
         // A noise without notes has no melody list, so the song stays one without noise.

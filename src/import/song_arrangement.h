@@ -3,7 +3,7 @@
 // sections of equal length that a row can play, each voice's identical sections sharing one slot.
 #include "editor/document.h"
 #include "model/tempo.h"
-#include "note_lengths.h" // AppendLength, as the arrangement writes a note cut by a section's end
+#include "note_lengths.h" // EmitLength, as the arrangement writes a note cut by a section's end
 
 #include <array>
 #include <cstdint>
