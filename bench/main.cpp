@@ -203,6 +203,12 @@ void ModuleFigures(Figures& f)
 }
 
 // The median time of reading the whole file at `path` through plain stdio.
+double FileMiB(const std::string& path)
+{
+    std::error_code ignored;
+    return static_cast<double>(std::filesystem::file_size(path, ignored)) / (1 << 20);
+}
+
 double PlainRead(const std::string& path, int runs)
 {
     const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
@@ -304,6 +310,36 @@ void HistoryMemory(int lines)
     }
     std::printf("%-34s %7d lines  %10.1f KiB\n", "history: 1000 note entries", lines,
                 static_cast<double>(history.memoryBytes()) / 1024.0);
+}
+
+// Ten "Ouvrir.." of a song of `lines` lines a voice, each a step that keeps the song before it:
+// the time and the peak of the ten, and what the history holds after, with its limit and without.
+void HistoryOpenings(Figures& f, int lines, const std::string& dir)
+{
+    const std::string song = dir + "/history.mus";
+    {
+        Document doc;
+        FillDocument(doc, lines);
+        SaveSong(doc, song);
+    }
+    for (const std::size_t limit : {History::kDefaultLimit, static_cast<std::size_t>(-1)}) {
+        const bool bounded = limit == History::kDefaultLimit;
+        std::size_t held = 0;
+        const auto openTen = [&] {
+            Document doc;
+            History history(doc, limit);
+            for (int i = 0; i < 10; ++i) {
+                history.begin("l'ouverture");
+                LoadSong(doc, song);
+                history.end();
+            }
+            held = history.memoryBytes();
+        };
+        const double ms = Median(3, openTen);
+        const std::string name = bounded ? "history: 10 Ouvrir.." : "history: 10 Ouvrir.., no limit";
+        f.put(name, lines, ms, PeakGrowth(openTen), FileMiB(song));
+        std::printf("%-34s %7d lines  %10.1f MiB held\n", "", lines, static_cast<double>(held) / (1 << 20));
+    }
 }
 
 // The window with a song of `lines` lines a voice, shown, its work files in `workFolder`.
@@ -627,12 +663,6 @@ bool RunQuietly(const std::vector<std::string>& args)
     posix_spawn_file_actions_destroy(&quiet);
     int status = 0;
     return started && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double FileMiB(const std::string& path)
-{
-    std::error_code ignored;
-    return static_cast<double>(std::filesystem::file_size(path, ignored)) / (1 << 20);
 }
 
 // The audio export of the voices of a song of `lines` lines a voice, in processor time, against
@@ -1100,8 +1130,10 @@ int main(int argc, char** argv)
             WindowFigures(f, lines, dir);
         if (options.runs("window"))
             RollFigures(f, lines, dir);
-        if (options.runs("history"))
+        if (options.runs("history")) {
             HistoryMemory(lines);
+            HistoryOpenings(f, lines, dir);
+        }
     }
     const std::string bin = QCoreApplication::applicationDirPath().toStdString();
     if (options.runs("keys")) {

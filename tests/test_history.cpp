@@ -458,3 +458,143 @@ TEST(History, ARewriteToTheSameTextIsNoStep)
     EXPECT_TRUE(history.canUndo());
     EXPECT_TRUE(history.modified());
 }
+
+namespace {
+
+// A voice of `kib` KiB of 16-byte notes in one block of its own, each line telling `song`.
+LineTexts Song(int song, int kib)
+{
+    std::vector<std::string> lines(static_cast<std::size_t>(kib) * 64, "O4:NO:DO  -0    ");
+    for (std::string& line : lines)
+        line.back() = static_cast<char>('a' + song);
+    return CopiedLines(lines);
+}
+
+} // namespace
+
+// Each step opens a song into voice 1 and keeps the one before it: its 16-byte views and its
+// block, the history's alone once the voice holds the next song. The oldest steps go first once
+// the steps hold more than the limit, the newest one never.
+TEST(History, TheOldestStepsGoWhenTheStepsPassTheLimit)
+{
+    constexpr int kNotSaved = -1;
+    struct Case {
+        const char* name;
+        std::vector<int> kib; // the song at the start, then each song opened
+        std::size_t limitKib;
+        int savedAfter;       // the song after which the document was saved (0: the start)
+        int kept;             // the steps left to undo
+    };
+    const Case cases[] = {
+        {"within the limit", {64, 64, 64, 64}, 1024, 0, 3},
+        {"two of 128 KiB in 300", {64, 64, 64, 64, 64, 64}, 300, 5, 2},
+        {"saved at the oldest kept", {64, 64, 64, 64, 64, 64}, 300, 3, 2},
+        {"saved before it", {64, 64, 64, 64, 64, 64}, 300, 2, 2},
+        {"a step alone past the limit", {1024, 64, 64, 64}, 300, kNotSaved, 2},
+        {"the newest alone past it", {64, 64, 64, 1024, 64}, 300, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        FillSong(doc);
+        History history(doc, c.limitKib << 10);
+        std::vector<std::weak_ptr<const std::string>> blocks; // each song's
+        std::vector<Texts> songs;
+        const auto others = [&doc] { auto lists = SavedLists(doc); lists.erase(lists.begin()); return lists; };
+        const auto untouched = others();
+        for (int song = 0; song < static_cast<int>(c.kib.size()); ++song) {
+            LineTexts texts = Song(song, c.kib[static_cast<std::size_t>(song)]);
+            songs.push_back(texts.lines().strings());
+            blocks.push_back(texts.blocks().front());
+            if (song == 0) {
+                doc.voices[0].assign(std::move(texts)); // outside a step: the history starts here
+            } else {
+                history.begin("Ouvrir");
+                doc.voices[0].assign(std::move(texts));
+                doc.voices[0].setMark(3, true);
+                doc.voices[0].select(5);
+                history.end();
+                // A drop never touches what the window shows.
+                EXPECT_EQ(doc.voices[0].lines(), songs.back());
+                EXPECT_EQ(doc.voices[0].markedLines(), std::vector<int>{3});
+                EXPECT_EQ(doc.voices[0].selected(), 5);
+                EXPECT_EQ(others(), untouched);
+            }
+            if (song == c.savedAfter)
+                history.markSaved();
+        }
+        const int last = static_cast<int>(songs.size()) - 1;
+        if (c.kept > 1) {
+            EXPECT_LE(history.memoryBytes(), c.limitKib << 10);
+        }
+        const int oldest = last - c.kept;
+        for (int song = 0; song <= last; ++song)
+            EXPECT_EQ(blocks[static_cast<std::size_t>(song)].expired(), song < oldest) << "song " << song;
+
+        for (int i = 0; i < c.kept; ++i) {
+            ASSERT_TRUE(history.canUndo());
+            history.undo();
+        }
+        EXPECT_FALSE(history.canUndo());
+        EXPECT_EQ(history.undoName(), "");
+        history.undo(); // as at the start: nothing
+        EXPECT_EQ(doc.voices[0].lines(), songs[static_cast<std::size_t>(oldest)]);
+        EXPECT_EQ(others(), untouched);
+        EXPECT_EQ(history.modified(), c.savedAfter != oldest);
+        for (int i = 0; i < c.kept; ++i)
+            history.redo();
+        EXPECT_FALSE(history.canRedo());
+        EXPECT_EQ(doc.voices[0].lines(), songs.back());
+        EXPECT_EQ(history.modified(), c.savedAfter != last);
+    }
+}
+
+// Lines a step replaced in a song the document still holds cost the history their views only;
+// once the document lets go of the song, its block is the history's, and the steps that edited
+// it go before the one that let it go.
+TEST(History, ABlockTheDocumentHoldsIsNotTheHistorys)
+{
+    test::RecordingMessenger messages;
+    Document doc;
+    FillSong(doc);
+    doc.voices[0].assign(Song(0, 1024));
+    History history(doc, std::size_t{512} << 10);
+    for (int i = 0; i < 100; ++i) {
+        history.begin("Note");
+        doc.voices[0].replace(i, "O5:NO:RE  -1");
+        history.end();
+    }
+    EXPECT_LT(history.memoryBytes(), std::size_t{64} << 10);
+    history.undo();
+    history.redo(); // the lines traded back and forth are counted as they stand
+    EXPECT_LT(history.memoryBytes(), std::size_t{64} << 10);
+
+    // Songs of 64 KiB opened into voice 2: the edits go first, then the oldest songs, till the
+    // three newest (384 KiB) are left; the edited song the document holds frees nothing.
+    std::vector<Texts> songs;
+    for (int song = 1; song <= 5; ++song) {
+        LineTexts texts = Song(song, 64);
+        songs.push_back(texts.lines().strings());
+        history.begin("Ouvrir");
+        doc.voices[1].assign(std::move(texts));
+        history.end();
+    }
+    for (int i = 0; i < 3; ++i)
+        history.undo();
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_EQ(doc.voices[1].lines(), songs[1]);
+    EXPECT_EQ(doc.voices[0].at(99), "O5:NO:RE  -1");
+    for (int i = 0; i < 3; ++i)
+        history.redo();
+
+    history.begin("Tout Effacer");
+    ClearDocument(doc);
+    history.end();
+    EXPECT_GT(history.memoryBytes(), std::size_t{1} << 20);
+    history.undo();
+    EXPECT_FALSE(history.canUndo());
+    EXPECT_EQ(doc.voices[0].at(99), "O5:NO:RE  -1");
+    EXPECT_EQ(doc.voices[0].at(100), "O4:NO:DO  -0   a");
+    EXPECT_EQ(doc.voices[0].count(), 1024 * 64);
+    EXPECT_EQ(doc.voices[1].lines(), songs.back());
+}

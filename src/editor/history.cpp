@@ -42,7 +42,7 @@ bool History::rewritesNothing(const std::vector<Splice>& splices)
     return true;
 }
 
-History::History(Document& doc) : m_doc(doc)
+History::History(Document& doc, std::size_t limit) : m_doc(doc), m_limit(limit)
 {
     forEachSavedList(m_doc, [this](LineList& list) { list.setRecorder(this); });
 }
@@ -120,10 +120,15 @@ void History::end()
     }
     if (m_saved != kNever && m_saved > m_done)
         m_saved = kNever; // the saved state was undone and is now out of reach
+    for (std::size_t i = m_done; i < m_steps.size(); ++i)
+        release(m_steps[i]);
     m_steps.resize(m_done);
+    m_open.bytes = ownBytes(m_open);
+    hold(m_open);
     m_steps.push_back(std::move(m_open));
     m_done = m_steps.size();
     m_open = Step();
+    keepWithinLimit();
 }
 
 void History::spliced(LineList& list, int first, int count, LineTexts replaced)
@@ -191,8 +196,10 @@ void History::undo()
     if (!canUndo())
         return;
     Step& step = m_steps[--m_done];
+    release(step);
     for (auto splice = step.splices.rbegin(); splice != step.splices.rend(); ++splice)
         swap(*splice);
+    holdSwapped(step);
     for (const Reselect& selection : step.selections)
         savedList(selection.list).select(selection.before);
     if (step.rename)
@@ -208,8 +215,10 @@ void History::redo()
     if (!canRedo())
         return;
     Step& step = m_steps[m_done++];
+    release(step);
     for (Splice& splice : step.splices)
         swap(splice);
+    holdSwapped(step);
     for (const Reselect& selection : step.selections)
         savedList(selection.list).select(selection.after);
     if (step.rename)
@@ -224,27 +233,100 @@ void History::clear()
 {
     m_saved = modified() ? kNever : 0;
     m_steps.clear();
+    m_stepBytes = 0;
+    m_blocks.clear();
     m_done = 0;
     m_open.splices.clear();
 }
 
+// What a step holds beside its lines' blocks: its name, its lists, its lines' views and marks.
+std::size_t History::ownBytes(const Step& step)
+{
+    std::size_t bytes = step.name.capacity() + step.splices.capacity() * sizeof(Splice) +
+                        step.selections.capacity() * sizeof(Reselect);
+    if (step.rename)
+        bytes += sizeof(Rename) + step.rename->before.capacity() + step.rename->after.capacity();
+    if (step.ending)
+        bytes += sizeof(Ending);
+    if (step.tempo)
+        bytes += sizeof(TempoChange);
+    for (const Splice& splice : step.splices)
+        bytes += splice.lines.viewBytes() + splice.marks.capacity() * sizeof(int);
+    return bytes;
+}
+
+void History::hold(const Step& step)
+{
+    m_stepBytes += step.bytes;
+    for (const Splice& splice : step.splices)
+        for (const TextBlock& block : splice.lines.blocks())
+            ++m_blocks.try_emplace(block.get(), HeldBlock{block, 0, false}).first->second.holders;
+}
+
+std::size_t History::release(const Step& step)
+{
+    m_stepBytes -= step.bytes;
+    std::size_t freed = 0;
+    for (const Splice& splice : step.splices)
+        for (const TextBlock& block : splice.lines.blocks()) {
+            const auto held = m_blocks.find(block.get());
+            if (--held->second.holders > 0)
+                continue;
+            if (held->second.historyOnly)
+                freed += block->capacity();
+            m_blocks.erase(held);
+        }
+    return freed;
+}
+
+// Undo and redo trade a step's lines for the lists': the step then holds the others' views and
+// blocks.
+void History::holdSwapped(Step& step)
+{
+    step.bytes = ownBytes(step);
+    hold(step);
+}
+
+// The history itself, its steps and its record of their blocks (a node and a bucket each).
+std::size_t History::fixedBytes() const
+{
+    return sizeof *this + m_steps.size() * sizeof(Step) +
+           m_blocks.size() * (sizeof(decltype(m_blocks)::value_type) + 3 * sizeof(void*));
+}
+
+bool History::onlyHeldHere(const HeldBlock& held)
+{
+    return held.block.use_count() == static_cast<long>(held.holders);
+}
+
 std::size_t History::memoryBytes() const
 {
-    std::size_t bytes = sizeof *this + m_steps.capacity() * sizeof(Step);
-    for (const Step& step : m_steps) {
-        bytes += step.name.capacity() + step.splices.capacity() * sizeof(Splice) +
-                 step.selections.capacity() * sizeof(Reselect);
-        if (step.rename)
-            bytes += sizeof(Rename) + step.rename->before.capacity() + step.rename->after.capacity();
-        if (step.ending)
-            bytes += sizeof(Ending);
-        if (step.tempo)
-            bytes += sizeof(TempoChange);
-        for (const Splice& splice : step.splices) {
-            bytes += splice.lines.memoryBytes() + splice.marks.capacity() * sizeof(int);
-        }
-    }
+    std::size_t bytes = fixedBytes() + m_stepBytes;
+    for (const auto& [block, held] : m_blocks)
+        if (onlyHeldHere(held))
+            bytes += block->capacity();
     return bytes;
+}
+
+// Forgets the oldest steps while the steps hold more than the limit, the newest aside. Whether a
+// block is the history's alone does not change as the steps let go of it (its other holders stay),
+// so it is found once and its bytes go when its last holding step does.
+void History::keepWithinLimit()
+{
+    std::size_t blockBytes = 0;
+    for (auto& [block, held] : m_blocks) {
+        held.historyOnly = onlyHeldHere(held);
+        if (held.historyOnly)
+            blockBytes += block->capacity();
+    }
+    std::size_t dropped = 0;
+    for (; m_steps.size() > 1 && fixedBytes() + m_stepBytes + blockBytes > m_limit; ++dropped) {
+        blockBytes -= release(m_steps.front());
+        m_steps.pop_front();
+    }
+    m_done -= dropped;
+    if (m_saved != kNever)
+        m_saved = m_saved < dropped ? kNever : m_saved - dropped; // a state before them is gone
 }
 
 } // namespace sonorak

@@ -7,19 +7,31 @@
 // puts them where the command left them. The lines a change takes out of a voice list keep their
 // check marks: undo brings them back marked as they were, redo as they were when undo took them,
 // and the marks of the lines the step did not touch stay as the user left them.
+//
+// The steps hold at most a limit of memory: when a new step takes them past it, the oldest steps
+// are forgotten first, never the newest, so undo goes back as far as the steps kept and stops
+// there, as at the start. A song opened or cleared is a step that keeps the whole song before it.
 #include "document.h"
 
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sonorak {
 
 class History : private LineListRecorder {
 public:
-    // Records every change of `doc`'s saved lists from now on.
-    explicit History(Document& doc);
+    // The memory the steps keep by default: far more than a day of edits (a note entry keeps
+    // about 240 bytes, so over 130,000 of them), or four songs of 100,000 lines a voice opened
+    // one after another (7 MiB each, their views and their file); a larger song, up to the
+    // 257 MiB the largest file may take, is kept alone as the newest step.
+    static constexpr std::size_t kDefaultLimit = std::size_t{32} << 20;
+
+    // Records every change of `doc`'s saved lists from now on, its steps within `limit` bytes.
+    explicit History(Document& doc, std::size_t limit = kDefaultLimit);
     ~History() override;
     History(const History&) = delete;
     History& operator=(const History&) = delete;
@@ -44,7 +56,8 @@ public:
     // Forgets every step (the lines stay as they are).
     void clear();
 
-    // Bytes held by the steps, lines included.
+    // Bytes held by the steps: their lines' views and the blocks of text only the steps keep
+    // alive (a block the document or a copy of it still holds is not counted).
     std::size_t memoryBytes() const;
 
 private:
@@ -84,6 +97,14 @@ private:
         std::unique_ptr<Rename> rename; // when the step changed the file name
         std::unique_ptr<Ending> ending; // when the step changed the melody's ending
         std::unique_ptr<TempoChange> tempo; // when the step changed the tempo with its lines
+        std::size_t bytes = 0;              // what it holds beside its lines' blocks
+    };
+    // A block of text the steps' lines lie in, with the number of the steps' lines lists that
+    // hold it: when that is every holder of the block, only the history keeps it alive.
+    struct HeldBlock {
+        std::weak_ptr<const std::string> block;
+        std::size_t holders;
+        bool historyOnly;                   // as of the last keepWithinLimit
     };
 
     static bool rewritesNothing(const std::vector<Splice>& splices);
@@ -92,9 +113,21 @@ private:
     static void swap(Splice& splice);
     std::vector<int> selections() const;
     LineList& savedList(int index);
+    static std::size_t ownBytes(const Step& step);
+    // The step's bytes and blocks counted in, or out; release gives the bytes of the blocks it
+    // was the last to hold that were the history's alone as of the last keepWithinLimit.
+    void hold(const Step& step);
+    std::size_t release(const Step& step);
+    void holdSwapped(Step& step);
+    static bool onlyHeldHere(const HeldBlock& held);
+    std::size_t fixedBytes() const;
+    void keepWithinLimit();
 
     Document& m_doc;
-    std::vector<Step> m_steps;
+    std::size_t m_limit;
+    std::deque<Step> m_steps;     // a deque: the oldest go from its front
+    std::size_t m_stepBytes = 0;  // the steps' own bytes, their blocks aside
+    std::unordered_map<const std::string*, HeldBlock> m_blocks;
     std::size_t m_done = 0;       // steps [0, m_done) are in effect
     Step m_open;
     std::vector<int> m_openSelections; // every saved list's selection when the open step began

@@ -61,9 +61,13 @@ public:
     bool empty() const { return m_lines.empty(); }
     std::string_view operator[](std::size_t i) const { return m_lines[i]; }
     std::string_view front() const { return m_lines.front(); }
-    // The memory the lines take: their views and their text (which may lie in blocks shared
-    // with others, whose other bytes are not counted).
-    std::size_t memoryBytes() const { return m_lines.capacity() * sizeof(std::string_view) + m_textBytes; }
+    // The blocks the lines' bytes lie in (a holder of the lines keeps them alive).
+    const std::vector<TextBlock>& blocks() const { return m_blocks; }
+    // The memory the lines take beside their blocks: their views and the list of blocks.
+    std::size_t viewBytes() const
+    {
+        return m_lines.capacity() * sizeof(std::string_view) + m_blocks.capacity() * sizeof(TextBlock);
+    }
 
 private:
     friend class LineList;
