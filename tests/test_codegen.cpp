@@ -2,6 +2,7 @@
 #include "codegen/bank.h"
 #include "codegen/misread_rows.h"
 #include "codegen/module_image.h"
+#include "codegen/module_size.h"
 #include "editor/melody_rows.h"
 #include "codegen/module.h"
 #include "codegen/sound_data.h"
@@ -388,6 +389,43 @@ TEST(Module, WithTheExactTempoEachSlotEndsOnce)
         const std::string end = EndByteLine(SlotVoice(slot) + 1);
         EXPECT_EQ(std::count(label + 1, next, end), 1);
         EXPECT_EQ(*(next - 1), end);
+    }
+}
+
+// The module handed over in pieces as its slots' lines come is the module written whole, and the
+// size counted piece by piece is the whole module's assembled size: slots longer than a piece,
+// for each way a slot ends, a hand-over falling on each of their last lines, with and without
+// "Tempo précis".
+TEST(Module, HandedOverInPiecesAndCountedSoIsTheWholeModule)
+{
+    const Texts endings[] = {{"-", "*"}, {"O4:DC:DO  -0", "-", "*", "*"}, {"*", "*"}, {"-", "O4:DC:RE  -0"}, {}};
+    for (const Tempo tempo : {Tempo{120, false}, Tempo{100, false, true}}) {
+        for (const Texts& ending : endings) {
+            for (std::size_t notes = kHandOverLines - 12; notes <= kHandOverLines; ++notes) {
+                SCOPED_TRACE(std::to_string(tempo.exact) + " " + std::to_string(notes) + " " + JoinLines(ending));
+                Document doc;
+                doc.tempo = tempo;
+                Texts lines;
+                for (std::size_t n = 0; n < notes; ++n)
+                    lines.push_back(n % 3 ? "O4:DC:DO  -0" : "O3:DC:SOL -5");
+                lines.insert(lines.end(), ending.begin(), ending.end());
+                doc.patterns[0].assign(lines);
+                doc.noisePatterns[1].assign(lines.size() > 1 ? Texts{BuildNoiseLine(true, 1, 3, 0), "-"} : Texts{});
+                doc.melody[0].assign({"V1P1", "V1P1"});
+                doc.noiseMelody.assign({"-", "V4P2"});
+                Texts whole;
+                WriteModule(doc, whole);
+                Texts pieces;
+                Texts rest;
+                WriteModule(doc, rest, [&](Texts& piece) {
+                    pieces.insert(pieces.end(), piece.begin(), piece.end());
+                    piece.clear();
+                });
+                pieces.insert(pieces.end(), rest.begin(), rest.end());
+                EXPECT_EQ(pieces, whole);
+                EXPECT_EQ(ModuleBytes(doc), AssembleModule(whole, 0).bytes.size());
+            }
+        }
     }
 }
 

@@ -50,13 +50,20 @@ std::string SoundArea(int area, unsigned ramBase)
     return area == 0 ? base : base + "+" + std::to_string(kSoundAreaBytes * area);
 }
 
-void AppendSoundBlock(const std::string& name, const LineList& list, int voice, const Tempo& tempo, TextLines& memo)
+void AppendSoundBlock(const std::string& name, const LineList& list, int voice, const Tempo& tempo, TextLines& memo,
+                      const HandOver& handOver)
 {
-    AppendSlotSoundData(name, list, voice, tempo, memo);
+    // The block's last line, should the hand-over have taken it.
+    std::string last;
+    const HandOver keepingLast = [&](TextLines& lines) {
+        last = lines.back();
+        handOver(lines);
+    };
+    AppendSlotSoundData(name, list, voice, tempo, memo, handOver ? keepingLast : HandOver{});
     // Every sound ends, once: without its end byte the BIOS would play on into the next
     // slot. A "-" followed only by continuation lines has ended it already.
     const char* end = EndByteLine(voice);
-    if (memo.back() != end)
+    if ((memo.empty() ? last : memo.back()) != end)
         memo.emplace_back(end);
 }
 
@@ -136,7 +143,7 @@ void appendMelodyRow(const MelodyRows& rows, int row, long stepFrames, TextLines
 }
 
 // The slots' sound data and the sound table.
-void appendSlots(const Document& doc, TextLines& memo)
+void appendSlots(const Document& doc, TextLines& memo, const HandOver& handOver)
 {
     memo = {".module sounds", ".globl  _snd_table", ".globl  _Melodie", ".area _CODE"};
     TextLines table = {"_snd_table:", kSilentEntry};
@@ -150,7 +157,7 @@ void appendSlots(const Document& doc, TextLines& memo)
         }
         const std::string name = SlotName(slot);
         table.push_back(".dw #" + name + "," + SoundArea(SlotVoice(slot) + 1)); // area 0 is "vide"'s
-        AppendSoundBlock(name, list, SlotVoice(slot) + 1, doc.tempo, memo);
+        AppendSoundBlock(name, list, SlotVoice(slot) + 1, doc.tempo, memo, handOver);
     }
     memo.emplace_back("vide:");
     memo.emplace_back(".db 0x50");
@@ -185,16 +192,16 @@ void GeneratePatternCode(const Document& doc, TextLines& memo, const HandOver& h
 void GenerateModule(Document& doc, TextLines& memo)
 {
     GuardMemory([&] {
-        appendSlots(doc, memo);
+        appendSlots(doc, memo, {});
         EqualiseMelody(doc);
         appendMelody(doc, memo);
     });
 }
 
-void WriteModule(const Document& doc, TextLines& memo)
+void WriteModule(const Document& doc, TextLines& memo, const HandOver& handOver)
 {
     GuardMemory([&] {
-        appendSlots(doc, memo);
+        appendSlots(doc, memo, handOver);
         appendMelody(doc, memo);
     });
 }

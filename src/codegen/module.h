@@ -36,14 +36,16 @@ void GeneratePatternCode(const Document& doc, TextLines& memo, const HandOver& h
 // On an error `memo` keeps the lines written before it.
 void GenerateModule(Document& doc, TextLines& memo);
 // The same module from `doc` as it stands, its melody read as the padding would make it: what
-// the size count and the console's rendering are made of.
-void WriteModule(const Document& doc, TextLines& memo);
+// the size count and the console's rendering are made of. `handOver`, when given, takes the
+// slots' lines as they come.
+void WriteModule(const Document& doc, TextLines& memo, const HandOver& handOver = {});
 
 // The pieces a module and a sound bank share.
 
 // A slot's or an effect's block: "name:", the sound data of its lines for voice 1..4, and its
-// end byte once.
-void AppendSoundBlock(const std::string& name, const LineList& list, int voice, const Tempo& tempo, TextLines& memo);
+// end byte once; `handOver`, when given, takes the lines as they come.
+void AppendSoundBlock(const std::string& name, const LineList& list, int voice, const Tempo& tempo, TextLines& memo,
+                      const HandOver& handOver = {});
 // Where a melody table of `rows` rows goes after its last row, as `ending` says. Before each row
 // `row`, AppendMelodyLoopLabel writes the label `label`_boucle when the ending loops to that row,
 // so that it names the first row the table writes from there on. AppendMelodyTableEnd writes the

@@ -3,6 +3,7 @@
 #include "model/errors.h"
 #include "model/note_line.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace sonorak {
@@ -32,7 +33,37 @@ bool parseNumber(const std::string& text, long& value)
     return *end == '\0';
 }
 
+// What a line of a module is to its layout.
+enum class LineKind { PassedOver, Label, Bytes, Words };
+
+// The kind of `line` (trimmed); throws InvalidLineError on a line of no kind.
+LineKind kindOf(std::string_view line, const std::string& raw)
+{
+    if (line.empty() || line[0] == ';' || line.rfind(".module", 0) == 0 || line.rfind(".globl", 0) == 0 ||
+        line.rfind(".area", 0) == 0)
+        return LineKind::PassedOver;
+    if (line.back() == ':')
+        return LineKind::Label;
+    if (line.rfind(".db ", 0) == 0)
+        return LineKind::Bytes;
+    if (line.rfind(".dw ", 0) == 0)
+        return LineKind::Words;
+    throw InvalidLineError(raw);
+}
+
 } // namespace
+
+std::size_t ModuleTextBytes(const TextLines& lines)
+{
+    std::size_t bytes = 0;
+    for (const std::string& raw : lines) {
+        const std::string_view line = TrimControl(raw);
+        const LineKind kind = kindOf(line, raw);
+        if (kind == LineKind::Bytes || kind == LineKind::Words) // one operand more than its commas
+            bytes += (kind == LineKind::Words ? 2 : 1) * static_cast<std::size_t>(std::count(line.begin(), line.end(), ',') + 1);
+    }
+    return bytes;
+}
 
 ModuleImage AssembleModule(const TextLines& lines, std::uint16_t origin)
 {
@@ -46,17 +77,15 @@ ModuleImage AssembleModule(const TextLines& lines, std::uint16_t origin)
     std::vector<Word> words; // resolved once every label is known
     for (const std::string& raw : lines) {
         const std::string_view line = TrimControl(raw);
-        if (line.empty() || line[0] == ';' || line.rfind(".module", 0) == 0 || line.rfind(".globl", 0) == 0 ||
-            line.rfind(".area", 0) == 0)
+        const LineKind kind = kindOf(line, raw);
+        if (kind == LineKind::PassedOver)
             continue;
-        if (line.back() == ':') {
+        if (kind == LineKind::Label) {
             image.labels[std::string(line.substr(0, line.size() - 1))] =
                 static_cast<std::uint16_t>(origin + image.bytes.size());
             continue;
         }
-        const bool db = line.rfind(".db ", 0) == 0;
-        if (!db && line.rfind(".dw ", 0) != 0)
-            throw InvalidLineError(raw);
+        const bool db = kind == LineKind::Bytes;
         for (const std::string& operand : splitOperands(line.substr(4))) {
             if (db) {
                 long value = 0;

@@ -22,4 +22,8 @@ struct ModuleImage {
 // and ".area" lines are passed over. Throws InvalidLineError on anything else.
 ModuleImage AssembleModule(const TextLines& lines, std::uint16_t origin);
 
+// The bytes `lines` lay out, read as AssembleModule reads them but with no label resolved: a
+// module's pieces can be counted one by one, a label named in one and given in another.
+std::size_t ModuleTextBytes(const TextLines& lines);
+
 } // namespace sonorak

@@ -262,10 +262,10 @@ void AppendVoiceSoundData(const LineList& voice, int number, const Tempo& tempo,
 }
 
 void AppendSlotSoundData(const std::string& name, const LineList& slot, int voice,
-                         const Tempo& tempo, TextLines& target)
+                         const Tempo& tempo, TextLines& target, const HandOver& handOver)
 {
     target.push_back(name + ":");
-    appendLines(name, slot, voice, tempo, target);
+    appendLines(name, slot, voice, tempo, target, handOver);
 }
 
 } // namespace sonorak

@@ -34,8 +34,9 @@ inline constexpr std::size_t kHandOverLines = 512;
 void AppendVoiceSoundData(const LineList& voice, int number, const Tempo& tempo, TextLines& target,
                           const HandOver& handOver = {});
 
-// "V1P1:" etc. and the sound data of every line of a slot, for the slot's voice.
+// "V1P1:" etc. and the sound data of every line of a slot, for the slot's voice; `handOver`,
+// when given, takes the lines as they come.
 void AppendSlotSoundData(const std::string& name, const LineList& slot, int voice,
-                         const Tempo& tempo, TextLines& target);
+                         const Tempo& tempo, TextLines& target, const HandOver& handOver = {});
 
 } // namespace sonorak

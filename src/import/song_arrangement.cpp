@@ -333,8 +333,13 @@ Arrangement ArrangeSong(const TuneVoices& voices, const Tempo& tempo, std::int64
     report.sectionLines = best.sectionLines;
     report.rows = best.rows;
     report.stopLine = best.stopLine;
+    // The module is made of the slots and the melody: the voice lists stay out of its count.
     Document arranged;
-    ApplyArrangement(arranged, out, tempo);
+    for (int v = 0; v < kVoiceLists; ++v)
+        arranged.melodyList(v).assign(out.melody[static_cast<std::size_t>(v)]);
+    for (int s = 0; s < kAllSlots; ++s)
+        arranged.slotList(s).assign(out.patterns[static_cast<std::size_t>(s)]);
+    arranged.tempo = tempo;
     report.moduleBytes = ModuleBytes(arranged);
     return out;
 }
