@@ -1405,6 +1405,37 @@ TEST_F(Window, UndoRedoAndTheTitle)
     EXPECT_EQ(record.questions, std::vector<QString>{"chanson.mus"}); // it asked before loading
 }
 
+// Three songs of 300,000 lines a voice opened one after another: each step keeps the song before
+// it (19 MiB of views and file), two of them pass the history's limit, so the oldest go and undo
+// stops at the second song, "Annuler" disabled as at the start.
+TEST_F(Window, UndoOfLongSongsOpenedStopsWhereTheHistoryEnds)
+{
+    record.saveChoice = FormServices::SaveChoice::Discard;
+    for (const char* note : {"DO", "RE", "MI"}) {
+        std::string song;
+        for (int voice = 1; voice <= 3; ++voice) {
+            song += "VOIX" + std::to_string(voice) + ":\r\n";
+            for (int i = 0; i < 75000; ++i)
+                song += std::string("O4:NO:") + note + "  -0\r\n*\r\n*\r\n*\r\n";
+            song += "-\r\n";
+        }
+        LoadSong(song);
+    }
+    ASSERT_EQ(doc().voices[2].at(299996), "O4:NO:MI  -0");
+    ASSERT_TRUE(Action("Annuler1")->isEnabled());
+    Key(form.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(doc().voices[2].at(299996), "O4:NO:RE  -0");
+    EXPECT_EQ(doc().voices[0].count(), 300001);
+    EXPECT_FALSE(Action("Annuler1")->isEnabled());
+    EXPECT_EQ(Action("Annuler1")->text(), "Annuler");
+    Key(form.get(), Qt::Key_Z, Qt::ControlModifier); // nothing left to take back
+    EXPECT_EQ(doc().voices[2].at(299996), "O4:NO:RE  -0");
+    EXPECT_EQ(Action("Retablir1")->text(), QStringLiteral("Rétablir l'ouverture de song.mus"));
+    Key(form.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(doc().voices[2].at(299996), "O4:NO:MI  -0");
+    EXPECT_FALSE(form->isWindowModified());
+}
+
 // "Tout Effacer" taken back gives the notes their check marks, drawn in their boxes, and the
 // voice lists their selected lines.
 TEST_F(Window, UndoOfToutEffacerBringsTheMarksAndSelectionsBack)
