@@ -214,6 +214,60 @@ TEST(PatternCode, HandedOverInPiecesAsItGoes)
     EXPECT_EQ(memo.size(), kHandOverLines);
 }
 
+// Handed over as they come, the melody's rows come in pieces too, each of at least kHandOverLines,
+// and a failing line ends the pieces where it ends the whole module, with the same error; with
+// "Tempo précis" or not.
+TEST(Module, HandedOverWithItsMelodyAndUpToAFailingLine)
+{
+    struct Case {
+        const char* name;
+        bool exact;
+        bool failing; // a line of V2P1 is no note
+    };
+    for (const Case& c : {Case{"plain", false, false}, Case{"exact tempo", true, false}, Case{"failing", false, true},
+                          Case{"failing, exact tempo", true, true}}) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        doc.tempo.exact = c.exact;
+        Texts slot(300, "O4:DC:DO  -0");
+        slot.push_back("-");
+        doc.patterns[0].assign(slot);
+        doc.patterns[kSlotsPerVoice].assign(slot);
+        if (c.failing)
+            doc.patterns[kSlotsPerVoice].replace(150, "O4:NO:XX  -0");
+        for (int row = 0; row < 600; ++row) {
+            doc.melody[0].append("V1P1");
+            doc.melody[1].append(row % 2 ? "V2P1" : "-");
+        }
+        Texts whole, pieces, memo;
+        std::string wholeError, piecesError;
+        try {
+            WriteModule(doc, whole);
+        } catch (const Error& e) {
+            wholeError = e.what();
+        }
+        std::vector<std::size_t> sizes;
+        try {
+            WriteModule(doc, memo, [&](Texts& lines) {
+                sizes.push_back(lines.size());
+                pieces.insert(pieces.end(), lines.begin(), lines.end());
+                lines.clear();
+            });
+        } catch (const Error& e) {
+            piecesError = e.what();
+        }
+        EXPECT_EQ(piecesError, wholeError);
+        EXPECT_EQ(c.failing, !wholeError.empty());
+        ASSERT_FALSE(sizes.empty());
+        for (const std::size_t size : sizes)
+            EXPECT_GE(size, kHandOverLines);
+        // What is left is less than a piece, and after the last row the end of the table.
+        EXPECT_LT(memo.size(), kHandOverLines + 2);
+        pieces.insert(pieces.end(), memo.begin(), memo.end());
+        EXPECT_EQ(pieces, whole);
+    }
+}
+
 TEST(Module, WorkedExampleIsByteExact)
 {
     Document doc;

@@ -1067,9 +1067,10 @@ TEST_F(Window, GenererLeCodeShowsAtOnceAndTakesTheWholeModule)
     auto* memo = W<QPlainTextEdit>("MemoCode2");
     QClipboard* clipboard = QApplication::clipboard();
     const auto click = [&] {
+        Document exported = doc(); // the song as sonorak-export module reads it
         QTest::mouseClick(W<QPushButton>("Button31"), Qt::LeftButton);
         Texts module;
-        WriteModule(doc(), module); // as the padding made it
+        GenerateModule(exported, module);
         return Shown(module);
     };
 
@@ -1107,6 +1108,65 @@ TEST_F(Window, GenererLeCodeShowsAtOnceAndTakesTheWholeModule)
     record.nextFile = QString::fromStdString(dir.path() + "/long.s");
     Press("btSaveCode");
     EXPECT_EQ(QString::fromStdString(test::ReadFile(dir.path() + "/long.s")), QString(whole + "\n").replace("\n", "\r\n"));
+
+    Action("Annuler1")->trigger();
+    EXPECT_EQ(doc().melody[1].lines(), Texts{"V2P1"});
+}
+
+// "Generer le code" failing far into a long module: the box shows the lines before the failure,
+// and the error box tells it once they are all in, at each click; the padding made at the click
+// stays, one step to take back. A click again shows the new module from its top, in the box's
+// font, wherever the last one was scrolled to.
+TEST_F(Window, GenererLeCodeFailingFarTellsItOnceTheLinesAreIn)
+{
+    std::string song;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        song += SlotName(slot) + ":\r\n";
+        for (int n = 0; n < 400; ++n)
+            song += slot == 12 && n == 200 ? "O4:NO:XX  -0\r\n" : "O4:DC:RE  -3\r\n";
+        song += "-\r\n";
+    }
+    song += "ListMelodieV1:\r\nV1P1\r\nV1P2\r\nListMelodieV2:\r\nV2P1\r\n";
+    LoadSong(song);
+    Document padded = doc();
+    EqualiseMelody(padded);
+    Texts before;
+    std::string message;
+    try {
+        WriteModule(padded, before);
+    } catch (const Error& e) {
+        message = e.what();
+    }
+    ASSERT_FALSE(message.empty());
+    ShowTab(2);
+    auto* memo = W<QPlainTextEdit>("MemoCode2");
+    const auto click = [&] { QTest::mouseClick(W<QPushButton>("Button31"), Qt::LeftButton); };
+    const auto waitForTheRest = [&] {
+        auto* fill = memo->findChild<PlainTextFill*>();
+        ASSERT_NE(fill, nullptr);
+        QSignalSpy completed(fill, &PlainTextFill::completed);
+        if (!fill->complete()) {
+            ASSERT_TRUE(completed.wait(10000));
+        }
+    };
+    click();
+    waitForTheRest();
+    EXPECT_EQ(record.errors, std::vector<QString>{QString::fromStdString(message)});
+    EXPECT_EQ(memo->toPlainText(), Shown(before));
+    EXPECT_FALSE(memo->isReadOnly());
+    EXPECT_EQ(doc().melody[1].lines(), (Texts{"V2P1", "-"}));
+
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_GT(memo->verticalScrollBar()->value(), 0);
+    click();
+    EXPECT_EQ(memo->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(memo->cursorForPosition(QPoint(0, 0)).blockNumber(), 0);
+    EXPECT_EQ(memo->document()->defaultFont(), memo->font());
+    EXPECT_EQ(record.errors.size(), 1u); // not at the click: once the last line is in
+    waitForTheRest();
+    EXPECT_EQ(record.errors, (std::vector<QString>(2, QString::fromStdString(message))));
+    EXPECT_EQ(memo->toPlainText(), Shown(before));
 
     Action("Annuler1")->trigger();
     EXPECT_EQ(doc().melody[1].lines(), Texts{"V2P1"});

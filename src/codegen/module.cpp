@@ -53,17 +53,21 @@ std::string SoundArea(int area, unsigned ramBase)
 void AppendSoundBlock(const std::string& name, const LineList& list, int voice, const Tempo& tempo, TextLines& memo,
                       const HandOver& handOver)
 {
-    // The block's last line, should the hand-over have taken it.
-    std::string last;
-    const HandOver keepingLast = [&](TextLines& lines) {
-        last = lines.back();
-        handOver(lines);
-    };
-    AppendSlotSoundData(name, list, voice, tempo, memo, handOver ? keepingLast : HandOver{});
     // Every sound ends, once: without its end byte the BIOS would play on into the next
-    // slot. A "-" followed only by continuation lines has ended it already.
+    // slot. A "-" followed only by continuation lines has ended it already, though the line may
+    // have been handed over since.
     const char* end = EndByteLine(voice);
-    if ((memo.empty() ? last : memo.back()) != end)
+    bool handedEnd = false; // the last line handed over is the end byte
+    HandOver watched;
+    if (handOver)
+        watched = [&](TextLines& lines) {
+            const bool last = lines.back() == end;
+            handOver(lines);
+            if (lines.empty())
+                handedEnd = last;
+        };
+    AppendSlotSoundData(name, list, voice, tempo, memo, watched);
+    if (memo.empty() ? !handedEnd : memo.back() != end)
         memo.emplace_back(end);
 }
 
@@ -165,15 +169,17 @@ void appendSlots(const Document& doc, TextLines& memo, const HandOver& handOver)
 }
 
 // The _Melodie table.
-void appendMelody(const Document& doc, TextLines& memo)
+void appendMelody(const Document& doc, TextLines& memo, const HandOver& handOver)
 {
     const MelodyRows rows(doc);
     const long stepFrames = doc.tempo.exact ? 0 : StepFrames(doc.tempo);
-    memo.reserve(memo.size() + 2 * static_cast<std::size_t>(rows.count()) + 4); // two lines a row
+    if (!handOver)
+        memo.reserve(memo.size() + 2 * static_cast<std::size_t>(rows.count()) + 4); // two lines a row
     memo.emplace_back("_Melodie:");
     for (int row = 0; row < rows.count(); ++row) {
         AppendMelodyLoopLabel("_Melodie", doc.ending, row, rows.count(), memo);
         appendMelodyRow(rows, row, stepFrames, memo);
+        OfferLines(memo, handOver);
     }
     AppendMelodyTableEnd("_Melodie", doc.ending, rows.count(), memo);
 }
@@ -194,7 +200,7 @@ void GenerateModule(Document& doc, TextLines& memo)
     GuardMemory([&] {
         appendSlots(doc, memo, {});
         EqualiseMelody(doc);
-        appendMelody(doc, memo);
+        appendMelody(doc, memo, {});
     });
 }
 
@@ -202,7 +208,7 @@ void WriteModule(const Document& doc, TextLines& memo, const HandOver& handOver)
 {
     GuardMemory([&] {
         appendSlots(doc, memo, handOver);
-        appendMelody(doc, memo);
+        appendMelody(doc, memo, handOver);
     });
 }
 

@@ -36,8 +36,9 @@ void GeneratePatternCode(const Document& doc, TextLines& memo, const HandOver& h
 // On an error `memo` keeps the lines written before it.
 void GenerateModule(Document& doc, TextLines& memo);
 // The same module from `doc` as it stands, its melody read as the padding would make it: what
-// the size count and the console's rendering are made of. `handOver`, when given, takes the
-// slots' lines as they come.
+// the size count and the console's rendering are made of, and what the window shows once it has
+// padded the melody. `handOver`, when given, takes the lines as they come, the slots' and the
+// melody's, and `memo` keeps only those it has not taken.
 void WriteModule(const Document& doc, TextLines& memo, const HandOver& handOver = {});
 
 // The pieces a module and a sound bank share.

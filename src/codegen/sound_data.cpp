@@ -160,13 +160,6 @@ void appendNote(const SoundNote& note, std::uint64_t frames, TextLines& target)
     }
 }
 
-// Gives `target` to `handOver`, when there is one, once it holds a piece's worth of lines.
-void offer(TextLines& target, const HandOver& handOver)
-{
-    if (handOver && target.size() >= kHandOverLines)
-        handOver(target);
-}
-
 // The sound data of a list with an exact tempo. A note lasts the frames of its own lines, its
 // continuation lines included, whatever its duration code says; "-" lines take no time and
 // make no sound, wherever they stand; continuation lines before the first note are a rest; the
@@ -194,7 +187,7 @@ void appendExactLines(const std::string& name, LineRange lines, int voice, const
             continue;
         if (!ReadsAsContinuationLine(lines[i])) {
             flush();
-            offer(target, handOver);
+            OfferLines(target, handOver);
             pending = lines[i];
             pendingIndex = static_cast<long>(i);
             start = position;
@@ -218,7 +211,7 @@ void appendLines(const std::string& name, const LineList& list, int voice, const
         for (const std::string_view line : list.lines()) {
             LineToSoundData(line, voice, tempo, target);
             ++index;
-            offer(target, handOver);
+            OfferLines(target, handOver);
         }
     } catch (Error& error) {
         error.setPlace(LinePlace(name, index));
@@ -227,6 +220,12 @@ void appendLines(const std::string& name, const LineList& list, int voice, const
 }
 
 } // namespace
+
+void OfferLines(TextLines& target, const HandOver& handOver)
+{
+    if (handOver && target.size() >= kHandOverLines)
+        handOver(target);
+}
 
 void LineToSoundData(std::string_view line, int voice, const Tempo& tempo, TextLines& target)
 {

@@ -24,10 +24,13 @@ const char* EndByteLine(int voice);
 
 
 // What takes the lines of a long translation as it goes, so they can be shown before it ends:
-// given the target each time it holds kHandOverLines lines or more, it moves them out of it. It
-// may throw to stop the translation there.
+// given the target each time it holds kHandOverLines lines or more, it moves them out of it, or
+// leaves them to grow. It may throw to stop the translation there. The first piece is a few
+// screens of a code view, so a view waits only for those.
 using HandOver = std::function<void(TextLines&)>;
-inline constexpr std::size_t kHandOverLines = 512;
+inline constexpr std::size_t kHandOverLines = 128;
+// Gives `target` to `handOver`, when there is one, once it holds kHandOverLines lines or more.
+void OfferLines(TextLines& target, const HandOver& handOver);
 
 // "voix1:" .. "voix3:" (number 1..3), or "bruit:" (number 4, the noise), and the sound data of
 // every line of the voice list; `handOver`, when given, takes the lines as they come.

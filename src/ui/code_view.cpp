@@ -71,13 +71,13 @@ void CodeView::setPlainText(const QString& text)
     viewport()->update();
 }
 
-void CodeView::beginLines(const std::vector<std::string>& first, std::function<void()> rest)
+void CodeView::beginLines(sonorak::TextLines first, std::function<void()> rest)
 {
     setLines(first);
     m_rest = std::move(rest);
 }
 
-void CodeView::appendLines(const std::vector<std::string>& lines)
+void CodeView::appendLines(sonorak::TextLines lines)
 {
     if (lines.empty())
         return;

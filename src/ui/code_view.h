@@ -3,6 +3,8 @@
 // one string, built once or grown at its end while the code is still being made; only the lines
 // in sight are drawn, so showing it costs what the screen holds. The whole text stays selectable
 // with the mouse and the keys and copyable, with a context menu, as in a text box.
+#include "code_lines.h"
+
 #include <QAbstractScrollArea>
 #include <QString>
 
@@ -15,7 +17,7 @@ QString JoinedLatin1(const std::vector<std::string>& lines);
 
 class QMenu;
 
-class CodeView : public QAbstractScrollArea {
+class CodeView : public QAbstractScrollArea, public CodeLines {
     Q_OBJECT
 public:
     explicit CodeView(QWidget* parent = nullptr);
@@ -28,12 +30,12 @@ public:
     // others, the scroll bar following, until endLines. Whatever reads the whole text (select
     // all, Ctrl+End, toPlainText) first calls `rest`, which is to bring every line that is still
     // to come.
-    void beginLines(const std::vector<std::string>& first, std::function<void()> rest);
-    void appendLines(const std::vector<std::string>& lines);
+    void beginLines(sonorak::TextLines first, std::function<void()> rest) override;
+    void appendLines(sonorak::TextLines lines) override;
     // Every line is there: emits completed().
-    void endLines();
+    void endLines() override;
     // No more lines come, though not all came: the view keeps those it shows.
-    void stopLines();
+    void stopLines() override;
     // No line is still to come.
     bool complete() const { return !m_rest; }
     // The whole text, lines parted by '\n'; the lines still to come are brought first.

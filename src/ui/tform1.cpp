@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "code_job.h"
 #include "code_view.h"
 #include "effects_page.h"
 #include "file_controller.h"
@@ -8,7 +9,6 @@
 #include "line_list_view.h"
 #include "loop_mark.h"
 #include "midi_import_dialog.h"
-#include "pattern_code_job.h"
 #include "piano_keys.h"
 #include "piano_roll_view.h"
 #include "plain_text_fill.h"
@@ -326,6 +326,7 @@ TForm1::TForm1(std::unique_ptr<FormServices> services, QWidget* parent)
 TForm1::~TForm1()
 {
     m_patternCode.reset(); // before the views they fill
+    m_moduleCode.reset();
     m_moduleFill.reset();
     m_player->disconnect();
     m_playback->disconnect();
@@ -806,8 +807,9 @@ void TForm1::ButtonGenerateCodeClick()
 {
     m_patternCode.reset();
     command(QStringLiteral("la génération du code"), [this] {
-        m_patternCode = std::make_unique<PatternCodeJob>(
-            m_doc, m_ui->MemoCode, [this](const std::exception_ptr& error, const QString& warnings) {
+        m_patternCode = std::make_unique<CodeJob>(
+            m_doc, GeneratePatternCode, NoteScope::Voices, m_ui->MemoCode,
+            [this](const std::exception_ptr& error, const QString& warnings) {
                 if (error)
                     showFailure(error);
                 showWarning(warnings);
@@ -815,32 +817,31 @@ void TForm1::ButtonGenerateCodeClick()
     });
 }
 
-// The module, made at once (it pads the melody lists, one step to take back), shown a few
-// screens at once and the rest in the window's idle time. On an error the lines written before
-// it are shown. The status bar's warnings come with the last line, told of the slots as they
-// were at the click.
+// The module of the melody lists padded at the click (the padding is the one step to take back),
+// made on a thread of its own from a copy of the document as "Generer Code" is, shown a few
+// screens at once and the rest in the window's idle time. On an error the lines written before it
+// are shown. The error box and the status bar's warnings come with the last line.
 void TForm1::Button31Click()
 {
+    m_moduleCode.reset();
     m_moduleFill.reset();
     command(QStringLiteral("la génération du code"), [this] {
-        TextLines lines;
-        const auto show = [&] { m_moduleFill = std::make_unique<PlainTextFill>(m_ui->MemoCode2, std::move(lines)); };
-        try {
-            GenerateModule(m_doc, lines);
-        } catch (...) {
-            show();
-            throw;
-        }
-        show();
-    });
-    if (!m_moduleFill || m_moduleFill->complete()) {
-        warnUnplayable(NoteScope::Slots);
-        return;
-    }
-    connect(m_moduleFill.get(), &PlainTextFill::completed, this,
-            [this, atClick = std::make_shared<const Document>(m_doc)] {
-                showWarning(RenderingWarnings(*atClick, NoteScope::Slots));
+        EqualiseMelody(m_doc);
+        m_moduleFill = std::make_unique<PlainTextFill>(m_ui->MemoCode2);
+        m_moduleCode = std::make_unique<CodeJob>(
+            m_doc, WriteModule, NoteScope::Slots, m_moduleFill.get(),
+            [this](const std::exception_ptr& error, const QString& warnings) {
+                const auto tell = [this, error, warnings] {
+                    if (error)
+                        showFailure(error);
+                    showWarning(warnings);
+                };
+                if (m_moduleFill->complete())
+                    tell();
+                else
+                    connect(m_moduleFill.get(), &PlainTextFill::completed, this, tell);
             });
+    });
 }
 
 void TForm1::JouerIci1Click()

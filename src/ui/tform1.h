@@ -23,7 +23,7 @@ class EffectsPage;
 class FileController;
 class LineListModel;
 class LineListView;
-class PatternCodeJob;
+class CodeJob;
 class PlainTextFill;
 class PlaybackController;
 class PlayerProcess;
@@ -250,8 +250,9 @@ private:
     PlaybackController* m_playback = nullptr; // a child of the window
     EffectsPage* m_effects = nullptr;        // the sound effects' page, a child of the window
     std::vector<std::unique_ptr<LineListModel>> m_models;
-    std::unique_ptr<PatternCodeJob> m_patternCode; // the last "Generer Code", running or done
-    std::unique_ptr<PlainTextFill> m_moduleFill;   // the last "Generer le code"'s text going in
+    std::unique_ptr<CodeJob> m_patternCode;      // the last "Generer Code", running or done
+    std::unique_ptr<PlainTextFill> m_moduleFill; // the last "Generer le code"'s text going in
+    std::unique_ptr<CodeJob> m_moduleCode;       // and its module, made for it (gone before it)
     // The range of notes Shift with a press or the arrows is marking, and its list's length then.
     sonorak::NoteRangeMarks m_range;
     int m_rangeLines = 0;

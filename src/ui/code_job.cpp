@@ -1,16 +1,37 @@
-#include "pattern_code_job.h"
+#include "code_job.h"
 
-#include "code_view.h"
-#include "codegen/module.h"
 #include "rendering_warnings.h"
+
+#include <QThreadPool>
 
 using namespace sonorak;
 
-PatternCodeJob::PatternCodeJob(const Document& doc, CodeView* view, Ended ended)
-    : m_view(view), m_ended(std::move(ended))
+namespace {
+
+// A thread for each code view, kept from one click to the next (each ends after a while idle).
+class CodeThreads : public QThreadPool {
+public:
+    CodeThreads() { setMaxThreadCount(2); }
+};
+
+QThreadPool& codeThreads()
+{
+    static CodeThreads threads;
+    return threads;
+}
+
+} // namespace
+
+CodeJob::CodeJob(const Document& doc, Generate generate, NoteScope scope, CodeLines* lines, Ended ended)
+    : m_lines(lines), m_ended(std::move(ended))
 {
     // One copy, read by the thread alone and let go of there.
-    m_thread = std::thread([this, copy = std::make_unique<const Document>(doc)] { run(*copy); });
+    codeThreads().start([this, generate, scope, copy = std::make_shared<const Document>(doc)] {
+        run(*copy, generate, scope);
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_ran = true;
+        m_came.notify_all(); // under the lock: once it is let go of, the job may be gone
+    });
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_came.wait(lock, [this] { return !m_pieces.empty() || m_done; });
@@ -18,31 +39,35 @@ PatternCodeJob::PatternCodeJob(const Document& doc, CodeView* view, Ended ended)
     takeLines();
 }
 
-PatternCodeJob::~PatternCodeJob()
+CodeJob::~CodeJob()
 {
     m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    if (!m_over && m_view)
-        m_view->stopLines();
+    waitForRun();
+    if (!m_over)
+        m_lines->stopLines();
 }
 
-void PatternCodeJob::finish()
+void CodeJob::finish()
 {
     if (m_over)
         return;
-    if (m_thread.joinable())
-        m_thread.join();
+    waitForRun();
     takeLines();
 }
 
-void PatternCodeJob::run(const Document& doc)
+void CodeJob::waitForRun()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_came.wait(lock, [this] { return m_ran; });
+}
+
+void CodeJob::run(const Document& doc, Generate generate, NoteScope scope)
 {
     TextLines lines;
     std::exception_ptr error;
     QString warnings;
     try {
-        GeneratePatternCode(doc, lines, [this](TextLines& made) { handOver(made); });
+        generate(doc, lines, [this](TextLines& made) { handOver(made); });
     } catch (const Stopped&) {
         return;
     } catch (...) {
@@ -51,7 +76,7 @@ void PatternCodeJob::run(const Document& doc)
     if (m_stop)
         return;
     try {
-        warnings = RenderingWarnings(doc, NoteScope::Voices);
+        warnings = RenderingWarnings(doc, scope);
     } catch (...) {
         if (!error)
             error = std::current_exception();
@@ -69,7 +94,7 @@ void PatternCodeJob::run(const Document& doc)
 
 // The first lines go at once, for the first screen; then pieces of many lines, so that each
 // visit of the window is worth its while.
-void PatternCodeJob::handOver(TextLines& lines)
+void CodeJob::handOver(TextLines& lines)
 {
     if (m_stop)
         throw Stopped{};
@@ -86,13 +111,13 @@ void PatternCodeJob::handOver(TextLines& lines)
     tellWindow();
 }
 
-void PatternCodeJob::tellWindow()
+void CodeJob::tellWindow()
 {
     if (!m_told.exchange(true))
         QMetaObject::invokeMethod(this, [this] { takeLines(); }, Qt::QueuedConnection);
 }
 
-void PatternCodeJob::takeLines()
+void CodeJob::takeLines()
 {
     m_told = false; // lines handed over from here on are told again
     if (m_over)
@@ -104,21 +129,18 @@ void PatternCodeJob::takeLines()
         pieces.swap(m_pieces);
         done = m_done;
     }
-    if (!m_view)
-        return;
-    for (const TextLines& piece : pieces) {
-        if (m_shown) {
-            m_view->appendLines(piece);
+    for (TextLines& piece : pieces) {
+        if (m_begun) {
+            m_lines->appendLines(std::move(piece));
         } else {
-            m_view->beginLines(piece, [this] { finish(); });
-            m_shown = true;
+            m_lines->beginLines(std::move(piece), [this] { finish(); });
+            m_begun = true;
         }
     }
     if (!done)
         return;
     m_over = true;
-    if (m_thread.joinable())
-        m_thread.join(); // it has nothing left to do but end
-    m_view->endLines();
+    waitForRun(); // it has nothing left to do but end
+    m_lines->endLines();
     m_ended(m_error, m_warnings);
 }
