@@ -1466,7 +1466,7 @@ TEST_F(Window, UndoRedoAndTheTitle)
 }
 
 // Three songs of 300,000 lines a voice opened one after another: each step keeps the song before
-// it (19 MiB of views and file), two of them pass the history's limit, so the oldest go and undo
+// it (about 19 MiB of views and file), two of them pass the history's limit, so the oldest go and undo
 // stops at the second song, "Annuler" disabled as at the start.
 TEST_F(Window, UndoOfLongSongsOpenedStopsWhereTheHistoryEnds)
 {
@@ -1479,7 +1479,10 @@ TEST_F(Window, UndoOfLongSongsOpenedStopsWhereTheHistoryEnds)
                 song += std::string("O4:NO:") + note + "  -0\r\n*\r\n*\r\n*\r\n";
             song += "-\r\n";
         }
-        LoadSong(song);
+        const std::string path = dir.path() + "/song.mus";
+        test::WriteFile(path, song);
+        record.nextFile = QString::fromStdString(path);
+        Key(form.get(), Qt::Key_O, Qt::ControlModifier); // "Ouvrir.."
     }
     ASSERT_EQ(doc().voices[2].at(299996), "O4:NO:MI  -0");
     ASSERT_TRUE(Action("Annuler1")->isEnabled());
