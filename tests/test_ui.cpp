@@ -2004,6 +2004,54 @@ TEST_F(Window, ThePlayheadIsFollowedUnlessTheUserScrollsAway)
     EXPECT_TRUE(greenAt(180));
 }
 
+// A play command that fails is never told as the end of what played before: the box keeps the
+// error's own text, and the status bar tells where it lies as the command line does, or nothing.
+TEST_F(Window, AFailedPlayIsToldWithItsPlaceNotAsEnded)
+{
+    struct Case {
+        const char* song;
+        const char* button;
+        const char* tempo; // typed after the note heard, when not empty
+        QString error, status;
+    };
+    const Case cases[] = {
+        {"VOIX1:\r\n-\r\nBRUIT:\r\nO4:NO:RE  -0\r\n*\r\n-\r\n", "ButtonPlayPAttern", "",
+         "La ligne 'O4:NO:RE  -0' n'est pas une note valide",
+         "BRUIT, ligne 1: La ligne 'O4:NO:RE  -0' n'est pas une note valide"},
+        {"VOIX1:\r\n-\r\nBP1:\r\nB1:CR:BLAN-2\r\n*\r\nO4:NO:RE  -0\r\n-\r\nListMelodieBruit:\r\nBP1\r\n", "ButtonPlayMelodie", "",
+         "La ligne 'O4:NO:RE  -0' n'est pas une note valide",
+         "BP1, ligne 3: La ligne 'O4:NO:RE  -0' n'est pas une note valide"},
+        {"VOIX1:\r\n-\r\nVOIX2:\r\nOX:NO:DO  -5\r\n-\r\n", "ButtonPlayPAttern", "", "'X' n'est pas une valeur entière correcte",
+         "VOIX2, ligne 1: 'X' n'est pas une valeur entière correcte"},
+        {"VOIX1:\r\n-\r\n", "ButtonPlayPAttern", "30", "Division flottante par zéro", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.song);
+        record.audio = true;
+        Open();
+        LoadSong(c.song);
+        // A note entered in the first voice, heard to its end.
+        Click(Voice(0), 0);
+        Press("Button10");
+        QSignalSpy ended(Playback(), &PlaybackController::ended);
+        PullSound(5 * 5145);
+        ASSERT_TRUE(ended.wait(5000));
+        ASSERT_EQ(Status(), QStringLiteral("Lecture terminée"));
+        if (*c.tempo) {
+            auto* spin = W<QSpinBox>("SpinBPM");
+            spin->setFocus();
+            Key(spin, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(spin, c.tempo);
+        }
+        if (std::string_view(c.button) == "ButtonPlayMelodie")
+            ShowTab(1);
+        Press(c.button);
+        EXPECT_EQ(record.errors, std::vector<QString>{c.error});
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_FALSE(record.engine->playing());
+    }
+}
+
 TEST_F(Window, TheComposerShowsTheMelodyRowAndTheSlotLineHeard)
 {
     record.audio = true;

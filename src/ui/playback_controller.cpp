@@ -147,7 +147,7 @@ void PlaybackController::addActions(QMainWindow* window)
 
 PlayerStarter& PlaybackController::starter(Source source)
 {
-    m_userStopped = false;
+    startAfresh();
     return source == Source::Melody ? *m_melodyStarter : *m_patternStarter;
 }
 
@@ -177,7 +177,7 @@ QString PlaybackController::takeNotice()
 
 bool PlaybackController::playFromSelection()
 {
-    m_userStopped = false;
+    startAfresh();
     if (!openOutput())
         return false;
     auto pattern = PatternPlayable(m_doc, m_ui.EcouterConsole1->isChecked());
@@ -328,6 +328,14 @@ void PlaybackController::tick()
 void PlaybackController::showStatus(const QString& text)
 {
     m_window.statusBar()->showMessage(text);
+}
+
+// What the status bar said of the tune before is no word on this one, which may yet fail: the
+// error box of a play command that fails comes over no "Lecture terminée".
+void PlaybackController::startAfresh()
+{
+    m_userStopped = false;
+    m_window.statusBar()->clearMessage();
 }
 
 void PlaybackController::playWorkFile(const QString& what, NoteScope scope, std::uint64_t rendered)

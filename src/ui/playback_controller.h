@@ -40,7 +40,8 @@ public:
 
     // What the play commands hand their work file to: the engine plays the pattern or the melody
     // from memory when it has an output, else the player program plays the file. Each play
-    // started here ends as "Lecture terminée" unless the user stops it.
+    // started here ends as "Lecture terminée" unless the user stops it; the status of what played
+    // before is taken away, so a play that fails is not told as ended.
     sonorak::PlayerStarter& starter(Source source);
     // Plays the pattern from the selected line of the active voice list ("Jouer à partir d'ici").
     // Throws like the VGM writer; false when there is no sound output.
@@ -97,6 +98,7 @@ private:
 
     void playerEnded(const QString& problem);
     void showStatus(const QString& text);
+    void startAfresh();
 
     bool openOutput();
     void play(Source source, std::shared_ptr<const sonorak::Playable> what, std::uint64_t start);

@@ -546,6 +546,11 @@ void TForm1::showFailure(const std::exception_ptr& failure)
     } catch (const PathError& error) {
         m_services->showError(this, QString::fromUtf8(error.windowText().c_str()));
     } catch (const std::exception& error) {
+        // The box keeps the error's own text; the status bar behind it tells where it lies, as the
+        // command line does: "BRUIT, ligne 1: La ligne 'O4:NO:RE  -0' n'est pas une note valide".
+        const auto* placed = dynamic_cast<const Error*>(&error);
+        if (placed && !placed->place().empty())
+            showStatus(QString::fromUtf8((placed->place() + ": " + error.what()).c_str()));
         m_services->showError(this, QString::fromUtf8(error.what()));
     }
 }
