@@ -494,6 +494,9 @@ TEST(ImportAbc2Midi, ExportsAndAssembles)
     ApplyMidiImport(doc, result, false);
     EXPECT_TRUE(doc.tempo.exact);
     EXPECT_EQ(doc.tempo.bpm, 120);
+    Document moved; // the result let go of as it goes in makes the same song
+    ApplyMidiImport(moved, ImportResult(result), false);
+    EXPECT_EQ(SongText(moved), SongText(doc));
     TextLines module;
     GenerateModule(doc, module);
     const Assembled assembled = Assemble(module);
@@ -1029,9 +1032,9 @@ TEST(ImportProgram, FailuresWriteNothing)
 }
 
 // Memory stays within 16 times the file and a constant: 100,000 notes sounding together, a
-// million keys struck at one tick, and a note a bar import under an address-space limit of
-// 16 MiB for the program and 16 times the file (the benchmark gives the figures). Where memory
-// runs out, the program says so in French and ends.
+// million keys struck at one tick, four voices of a new note on every line, and a note a bar
+// import under an address-space limit of 16 MiB for the program and 16 times the file (the
+// benchmark gives the figures). Where memory runs out, the program says so in French and ends.
 TEST(ImportProgram, MemoryWithinSixteenTimesTheFile)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -1063,6 +1066,21 @@ TEST(ImportProgram, MemoryWithinSixteenTimesTheFile)
     events += std::string("\x00\xFF\x2F\x00", 4);
     midiStruck += "MTrk" + Big(static_cast<std::uint32_t>(events.size()), 4) + events;
     const std::string struck = midiStruck;
+    // Four voices, a track each in running status, a new note on every line (a tick a sixteenth)
+    // up to the most lines a voice may have: six bytes a note.
+    std::string midiQuad = "MThd" + Big(6, 4) + Big(1, 2) + Big(4, 2) + Big(4, 2);
+    for (const int channel : {0, 1, 2, 9}) {
+        std::string notes{'\0', static_cast<char>(0x90 | channel)};
+        for (int line = 0; line < kMaxImportLines - 1000; ++line) {
+            const char key = static_cast<char>(channel == 9 ? 35 + line % 12 : 40 + channel * 12 + (line * 5 + channel) % 11);
+            if (line > 0)
+                notes += '\0';
+            notes += {key, '\x64', '\x01', key, '\0'};
+        }
+        notes += std::string("\x00\xFF\x2F\x00", 4);
+        midiQuad += "MTrk" + Big(static_cast<std::uint32_t>(notes.size()), 4) + notes;
+    }
+    const std::string quad = midiQuad;
     // A note a bar: a song long for its bytes, bounded by the lines a voice may have.
     std::vector<Event> apart;
     for (int i = 0; i < 2000; ++i) {
@@ -1070,7 +1088,7 @@ TEST(ImportProgram, MemoryWithinSixteenTimesTheFile)
         apart.push_back(Off(480, 1, 48 + i % 24));
     }
     const std::string together = Smf({chords});
-    for (const std::string* midi : {&together, &struck}) {
+    for (const std::string* midi : {&together, &struck, &quad}) {
         EXPECT_EQ(importUnder(*midi, (16u << 20) + 16 * midi->size()), 0) << test::ReadFile(dir + "/err");
         EXPECT_FALSE(test::ReadFile(dir + "/out.mus").empty());
     }

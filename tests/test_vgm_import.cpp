@@ -7,6 +7,7 @@
 #include "model/instrument.h"
 #include "model/noise_line.h"
 #include "model/note_line.h"
+#include "render/console_render.h"
 #include "chip/sn76489.h"
 #include "test_support.h"
 #include "vgm/vgm_reader.h"
@@ -307,6 +308,10 @@ TEST(VgmImport, TheFilesLoopBecomesTheMelodysLoopRowOrItsEnd)
         const VgmImportResult result = ImportVgm(f.file());
         Document doc;
         ApplyVgmImport(doc, result);
+        // The result let go of as it goes in makes the same song, its ending too.
+        Document moved;
+        ApplyVgmImport(moved, VgmImportResult(result));
+        EXPECT_EQ(SongText(moved), SongText(doc));
         if (looped) { // the row the melody goes back to starts at the loop's line
             EXPECT_EQ(LoopRow(result.report) * result.report.arrangement.sectionLines, 16);
             EXPECT_EQ(doc.ending, MelodyEnding::loopAt(static_cast<int>(LoopRow(result.report))));
@@ -742,6 +747,33 @@ TEST(VgmImportProgram, MemoryWithinSixteenTimesTheFile)
         quad.frames(1);
     }
     const std::string quadFile = quad.file();
+    // A melody of 495 rows of 128 lines as the console plays it, at 900 BPM in tempo bands: a
+    // frame a line, every line of every voice a new note, the volumes written again at every
+    // frame, and the lines drifting off the rows, so the import finds no section twice and keeps
+    // the whole tune in one slot a voice.
+    Document console;
+    console.tempo = Tempo{900, false, false};
+    for (int slot = 0; slot < kAllSlots; ++slot) {
+        if (slot == SlotOf(2, 5))
+            continue; // V3P5 has no form in the melody table
+        Lines lines;
+        for (int line = 0; line < 128; ++line)
+            lines.push_back(SlotVoice(slot) == kNoiseVoice
+                                ? BuildNoiseLine(random() % 2, static_cast<int>(random() % 3), 3, static_cast<int>(random() % 15))
+                                : BuildNoteLine(static_cast<int>(random() % 12) + 1, static_cast<int>(random() % 4) + 2, 3,
+                                                static_cast<int>(random() % 15)));
+        lines.emplace_back("-");
+        console.slotList(slot).assign(lines);
+    }
+    for (int v = 0; v < kVoiceLists; ++v) {
+        Lines rows;
+        for (int row = 0; row < 495; ++row)
+            rows.push_back(SlotName(SlotOf(v, static_cast<int>(random() % static_cast<unsigned>(kRowSlots[v])) + 1)));
+        console.melodyList(v).assign(rows);
+    }
+    MemorySink consoleSink;
+    os7::RenderConsoleMelody(console, consoleSink);
+    const std::string consoleFile(consoleSink.bytes.begin(), consoleSink.bytes.end());
     const test::TempDir tmp;
     const std::string& dir = tmp.path();
     const struct {
@@ -755,6 +787,7 @@ TEST(VgmImportProgram, MemoryWithinSixteenTimesTheFile)
                  {"rendered.vgm", rendered, rendered.size(), nullptr},
                  {"envelopes.vgm", envelopesFile, envelopesFile.size(), nullptr},
                  {"quad.vgm", quadFile, quadFile.size(), nullptr},
+                 {"console.vgm", consoleFile, consoleFile.size(), nullptr},
                  {"dense.vgm", denseFile, denseFile.size(), "Le morceau importé serait trop long"},
                  {"dense.vgz", Gzip(denseFile), denseFile.size(), "Le morceau importé serait trop long"}};
     for (const auto& c : cases) {

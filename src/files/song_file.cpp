@@ -108,7 +108,11 @@ std::string SongText(const Document& doc)
     const auto lists = sectionLists(doc);
     const auto& headers = sectionHeaders();
     const int sections = UsesNoise(doc) ? kSections : kToneSections;
-    std::size_t size = 0;
+    // The room of the whole text, its ending too: a text that outgrew it would be copied whole
+    // into twice the room for its last line.
+    const bool ends = doc.ending.kind != MelodyEnding::Kind::Restart;
+    const std::string ending = ends ? endingLine(doc.ending) : std::string();
+    std::size_t size = ends ? kEndingHeader.size() + 2 + ending.size() + 2 : 0;
     for (int i = 0; i < sections; ++i)
         size += headers[i].size() + 2 + JoinedSize(lists[i]->lines());
     std::string text;
@@ -118,9 +122,9 @@ std::string SongText(const Document& doc)
         for (const std::string_view line : lists[i]->lines())
             AppendLine(text, line);
     }
-    if (doc.ending.kind != MelodyEnding::Kind::Restart) {
+    if (ends) {
         AppendLine(text, kEndingHeader);
-        AppendLine(text, endingLine(doc.ending));
+        AppendLine(text, ending);
     }
     return text;
 }

@@ -215,14 +215,16 @@ int main(int argc, char** argv)
             if (options.midiOptionGiven)
                 return usageError(kMidiOnly);
             VgmImportResult result = ImportVgm(input);
-            // The song is its arrangement: the whole voices are let go before it is written.
+            // The song is its arrangement: the whole voices are let go before it is written, the
+            // arrangement as it goes into the document.
             result.voices = TuneVoices{};
-            ApplyVgmImport(doc, result);
             lines = VgmImportReportLines(result.report);
+            ApplyVgmImport(doc, std::move(result));
         } else {
-            const ImportResult result = ImportMidi(input, options.import);
-            ApplyMidiImport(doc, result, false);
+            ImportResult result = ImportMidi(input, options.import);
+            result.voices = TuneVoices{};
             lines = ImportReportLines(result.report);
+            ApplyMidiImport(doc, std::move(result), false);
         }
         const std::string song = SongText(doc);
         std::string report;

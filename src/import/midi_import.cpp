@@ -336,10 +336,26 @@ ImportResult ImportMidi(std::string_view bytes, const ImportOptions& options)
     return result;
 }
 
+namespace {
+
+// The melody loops to the file's loop when it marks one, else from its first row.
+MelodyEnding endingOf(const ImportReport& report)
+{
+    return report.loopRow >= 0 ? MelodyEnding::loopAt(report.loopRow) : MelodyEnding();
+}
+
+} // namespace
+
 void ApplyMidiImport(Document& doc, const ImportResult& result, bool pal)
 {
     ApplyArrangement(doc, result.arrangement, Tempo{result.report.bpm, pal, true});
-    doc.ending = result.report.loopRow >= 0 ? MelodyEnding::loopAt(result.report.loopRow) : MelodyEnding();
+    doc.ending = endingOf(result.report);
+}
+
+void ApplyMidiImport(Document& doc, ImportResult&& result, bool pal)
+{
+    ApplyArrangement(doc, std::move(result.arrangement), Tempo{result.report.bpm, pal, true});
+    doc.ending = endingOf(result.report);
 }
 
 } // namespace sonorak

@@ -46,6 +46,8 @@ ImportResult ImportMidi(std::string_view bytes, const ImportOptions& options);
 // the slots and the melody lists replaced by the arrangement, the tempo exact at the file's speed,
 // and the melody looping to the file's loop when it marks one, else from its first row.
 void ApplyMidiImport(Document& doc, const ImportResult& result, bool pal);
+// The same, the arrangement let go of list by list as it goes into the document.
+void ApplyMidiImport(Document& doc, ImportResult&& result, bool pal);
 
 // A MIDI note as the editor names it: "LA 3" for note 69.
 std::string MidiNoteName(int pitch);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <type_traits>
 
 namespace sonorak {
 namespace {
@@ -323,36 +324,64 @@ Arrangement ArrangeSong(const TuneVoices& voices, const Tempo& tempo, std::int64
         if (v != kNoiseVoice || !bodies[vi].empty())
             for (const int s : best.rowSlot[vi])
                 out.melody[vi].push_back(s < 0 ? std::string(kEmptyLine) : SlotName(SlotOf(v, s + 1)));
-        // The voice list shows the first section of the voice.
-        if (!bodies[vi].empty()) {
-            out.voices[vi] = sectionOf(bodies[vi], 0, std::min(best.sectionLines, tuneLines));
-            out.voices[vi].emplace_back(kEmptyLine);
-        }
         report.slotsUsed[vi] = static_cast<int>(best.distinct[vi].size());
     }
     report.sectionLines = best.sectionLines;
     report.rows = best.rows;
     report.stopLine = best.stopLine;
-    // The module is made of the slots and the melody: the voice lists stay out of its count.
-    Document arranged;
-    for (int v = 0; v < kVoiceLists; ++v)
-        arranged.melodyList(v).assign(out.melody[static_cast<std::size_t>(v)]);
-    for (int s = 0; s < kAllSlots; ++s)
-        arranged.slotList(s).assign(out.patterns[static_cast<std::size_t>(s)]);
-    arranged.tempo = tempo;
-    report.moduleBytes = ModuleBytes(arranged);
+    {
+        // The module is made of the slots and the melody: the voice lists stay out of its count.
+        Document arranged;
+        for (int v = 0; v < kVoiceLists; ++v)
+            arranged.melodyList(v).assign(out.melody[static_cast<std::size_t>(v)]);
+        for (int s = 0; s < kAllSlots; ++s)
+            arranged.slotList(s).assign(out.patterns[static_cast<std::size_t>(s)]);
+        arranged.tempo = tempo;
+        report.moduleBytes = ModuleBytes(arranged);
+    }
+    // The voice list shows the first section of the voice (written once the count has let go of
+    // its document, so no more of the song is held at once).
+    for (int v = 0; v < kVoiceLists; ++v) {
+        const auto vi = static_cast<std::size_t>(v);
+        if (!bodies[vi].empty()) {
+            out.voices[vi] = sectionOf(bodies[vi], 0, std::min(best.sectionLines, tuneLines));
+            out.voices[vi].emplace_back(kEmptyLine);
+        }
+    }
     return out;
 }
 
-void ApplyArrangement(Document& doc, const Arrangement& arrangement, const Tempo& tempo)
+namespace {
+
+// The lists of `arrangement` into the document, each let go of once in place when the
+// arrangement is not const.
+template <class Arranged>
+void putArrangement(Document& doc, Arranged& arrangement, const Tempo& tempo)
 {
+    const auto put = [](LineList& list, auto& lines) {
+        list.assign(lines);
+        if constexpr (!std::is_const_v<Arranged>)
+            std::vector<std::string>().swap(lines);
+    };
     for (int v = 0; v < kVoiceLists; ++v) {
-        doc.voiceList(v).assign(arrangement.voices[static_cast<std::size_t>(v)]);
-        doc.melodyList(v).assign(arrangement.melody[static_cast<std::size_t>(v)]);
+        put(doc.voiceList(v), arrangement.voices[static_cast<std::size_t>(v)]);
+        put(doc.melodyList(v), arrangement.melody[static_cast<std::size_t>(v)]);
     }
     for (int s = 0; s < kAllSlots; ++s)
-        doc.slotList(s).assign(arrangement.patterns[static_cast<std::size_t>(s)]);
+        put(doc.slotList(s), arrangement.patterns[static_cast<std::size_t>(s)]);
     doc.tempo = tempo;
+}
+
+} // namespace
+
+void ApplyArrangement(Document& doc, const Arrangement& arrangement, const Tempo& tempo)
+{
+    putArrangement(doc, arrangement, tempo);
+}
+
+void ApplyArrangement(Document& doc, Arrangement&& arrangement, const Tempo& tempo)
+{
+    putArrangement(doc, arrangement, tempo);
 }
 
 } // namespace sonorak

@@ -48,5 +48,8 @@ Arrangement ArrangeSong(const TuneVoices& voices, const Tempo& tempo, std::int64
 // Puts an arrangement into the document: the slots, the melody lists and the voice lists replaced
 // whole, and the tempo, exact.
 void ApplyArrangement(Document& doc, const Arrangement& arrangement, const Tempo& tempo);
+// The same, each of the arrangement's lists let go of once it is in place: the song is never
+// held whole twice.
+void ApplyArrangement(Document& doc, Arrangement&& arrangement, const Tempo& tempo);
 
 } // namespace sonorak

@@ -411,15 +411,30 @@ std::int64_t LoopRow(const VgmImportReport& report)
     return row < a.rows && (a.stopLine < 0 || report.loopLine < a.stopLine) ? row : -1;
 }
 
-void ApplyVgmImport(Document& doc, const VgmImportResult& result)
+namespace {
+
+// A file without a loop plays once; with one, the melody goes back to the row it starts.
+void applyEnding(Document& doc, const VgmImportReport& report)
 {
-    ApplyArrangement(doc, result.arrangement, result.tempo);
-    // A file without a loop plays once; with one, the melody goes back to the row it starts.
-    const std::int64_t row = LoopRow(result.report);
-    if (result.report.loopLine < 0)
+    const std::int64_t row = LoopRow(report);
+    if (report.loopLine < 0)
         doc.ending = MelodyEnding::stop();
     else if (row >= 0)
         doc.ending = MelodyEnding::loopAt(static_cast<int>(row));
+}
+
+} // namespace
+
+void ApplyVgmImport(Document& doc, const VgmImportResult& result)
+{
+    ApplyArrangement(doc, result.arrangement, result.tempo);
+    applyEnding(doc, result.report);
+}
+
+void ApplyVgmImport(Document& doc, VgmImportResult&& result)
+{
+    ApplyArrangement(doc, std::move(result.arrangement), result.tempo);
+    applyEnding(doc, result.report);
 }
 
 std::vector<std::string> VgmImportReportLines(const VgmImportReport& report)

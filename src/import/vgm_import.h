@@ -61,6 +61,8 @@ std::int64_t LoopRow(const VgmImportReport& report);
 // the arrangement, the tempo exact at the file's speed, PAL for a file at 50 Hz; the melody's
 // ending a loop on LoopRow, or played once for a file without a loop.
 void ApplyVgmImport(Document& doc, const VgmImportResult& result);
+// The same, the arrangement let go of list by list as it goes into the document.
+void ApplyVgmImport(Document& doc, VgmImportResult&& result);
 
 // The report as French lines: the tempo, one line per voice, the module.
 std::vector<std::string> VgmImportReportLines(const VgmImportReport& report);
