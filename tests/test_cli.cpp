@@ -70,7 +70,7 @@ int RunWithSmallFileLimit(Args args, const std::string& err)
     return pid < 0 ? -1 : test::Wait(pid);
 }
 // What module and melody say of the worked example at 120 BPM without the exact tempo.
-const std::string kSongDrift = "Sur la console, les voix de la ligne 1 de la mélodie se décalent de 2 images ; "
+const std::string kSongDrift = "Sur la console, les voix de la ligne 1 de la mélodie se décalent de 2 trames ; "
                                "« Tempo précis » supprime ce décalage\n";
 
 } // namespace

@@ -687,14 +687,14 @@ TEST(ConsoleDrift, SaysWhetherTheVoicesDriftApartOrTheRowCutsThem)
     const std::vector<Case> cases = {
         {"16 bars in three voices of equal length: 1,920 frames in a row of 1,799",
          {{Notes(64, "NO"), Notes(64, "NO"), Notes(64, "NO")}},
-         "Sur la console, la ligne 1 de la mélodie coupe ses notes 121 images avant leur fin" + keeps},
+         "Sur la console, la ligne 1 de la mélodie coupe ses notes 121 trames avant leur fin" + keeps},
         {"drift apart, the row long enough", {{Notes(4, "NO", 2), Notes(16, "DC")}},
-         "Sur la console, les voix de la ligne 1 de la mélodie se décalent de 8 images" + apart},
+         "Sur la console, les voix de la ligne 1 de la mélodie se décalent de 8 trames" + apart},
         {"drift apart and cut", {{Notes(4, "NO"), Notes(16, "DC")}},
-         "Sur la console, les voix de la ligne 1 de la mélodie se décalent de 8 images et la ligne coupe leurs "
-         "notes 1 image avant leur fin ; « Tempo précis » supprime ce décalage et les garde entières"},
+         "Sur la console, les voix de la ligne 1 de la mélodie se décalent de 8 trames et la ligne coupe leurs "
+         "notes 1 trame avant leur fin ; « Tempo précis » supprime ce décalage et les garde entières"},
         {"the worst row is told", {{Notes(1, "NO", 2), Notes(4, "DC", 2)}, {Notes(8, "BL"), Notes(8, "BL")}},
-         "Sur la console, la ligne 2 de la mélodie coupe ses notes 25 images avant leur fin" + keeps},
+         "Sur la console, la ligne 2 de la mélodie coupe ses notes 25 trames avant leur fin" + keeps},
         {"one voice, late but not cut, drifts from nothing", {{Notes(1, "NO", 2), {}, {}}}, ""},
         {"notes that keep the step", {{Notes(16, "DC"), Notes(16, "DC"), Notes(16, "DC")}}, ""},
     };
@@ -724,11 +724,11 @@ TEST(ConsoleDrift, ThePatternsVoicesOnlyDriftApart)
     const Case cases[] = {
         {{Notes(64, "NO"), Notes(64, "NO"), Notes(64, "NO")}, ""},
         {{Notes(4, "NO"), Notes(16, "DC"), Notes(8, "CR")},
-         "Sur la console, les voix de la pattern se décalent de 8 images ; « Tempo précis » supprime ce décalage"},
+         "Sur la console, les voix de la pattern se décalent de 8 trames ; « Tempo précis » supprime ce décalage"},
         {{Notes(4, "NO"), {"-"}, {"-"}}, ""},
         // Continuation lines before any note take two steps in the editor and no time on the console.
         {{WithLeading({"*", "*"}, Notes(4, "NO")), Notes(16, "DC"), {"-"}},
-         "Sur la console, les voix de la pattern se décalent de 6 images ; « Tempo précis » supprime ce décalage"},
+         "Sur la console, les voix de la pattern se décalent de 6 trames ; « Tempo précis » supprime ce décalage"},
     };
     for (const Case& c : cases) {
         Document doc;

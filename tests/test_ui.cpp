@@ -2626,7 +2626,7 @@ TEST_F(Window, TempoPrecisAndHearingTheConsole)
     ShowTab(2);
     Press("Button31");
     EXPECT_TRUE(memo->toPlainText().endsWith("_Melodie:\n.dw 0x003F\n.db 0x42,0x07\n.dw 0x0023\n.db 0x02\n.dw _Melodie"));
-    EXPECT_EQ(Status(), QStringLiteral("Sur la console, les voix de la ligne 1 de la mélodie se décalent de 2 images ; "
+    EXPECT_EQ(Status(), QStringLiteral("Sur la console, les voix de la ligne 1 de la mélodie se décalent de 2 trames ; "
                                        "« Tempo précis » supprime ce décalage"));
 
     ShowTab(0);
@@ -3532,7 +3532,7 @@ TEST_F(Window, TheDriftWarningSaysTheRowCutsItsNotes)
     ShowTab(2);
     Press("Button31");
     EXPECT_TRUE(W<QPlainTextEdit>("MemoCode2")->toPlainText().contains(".dw 0x0707"));
-    EXPECT_EQ(Status(), QStringLiteral("Sur la console, la ligne 1 de la mélodie coupe ses notes 121 images avant leur "
+    EXPECT_EQ(Status(), QStringLiteral("Sur la console, la ligne 1 de la mélodie coupe ses notes 121 trames avant leur "
                                        "fin ; « Tempo précis » les garde entières"));
     ShowTab(0);
     Press("CheckBoxTempoPrecis");

@@ -90,7 +90,7 @@ ConsoleDrift worstDrift(const Document& doc, NoteScope scope)
 
 std::string frameCount(long frames)
 {
-    return std::to_string(frames) + (frames == 1 ? " image" : " images");
+    return std::to_string(frames) + (frames == 1 ? " trame" : " trames");
 }
 
 } // namespace

@@ -24,8 +24,8 @@ struct ConsoleDrift {
 ConsoleDrift WorstConsoleDrift(const Document& doc, NoteScope scope);
 
 // The warning for the status bar and standard error, empty when nothing drifts or is cut: "Sur
-// la console, les voix de la ligne 3 de la mélodie se décalent de 8 images ; « Tempo précis »
-// supprime ce décalage", or "Sur la console, la ligne 1 de la mélodie coupe ses notes 121 images
+// la console, les voix de la ligne 3 de la mélodie se décalent de 8 trames ; « Tempo précis »
+// supprime ce décalage", or "Sur la console, la ligne 1 de la mélodie coupe ses notes 121 trames
 // avant leur fin ; « Tempo précis » les garde entières", or both in one sentence.
 std::string ConsoleDriftWarning(const Document& doc, NoteScope scope);
 

@@ -117,7 +117,7 @@ TempoError::TempoError(long bpm)
 
 ExactTempoError::ExactTempoError(long bpm, long largest)
     : Error("Tempo de " + std::to_string(bpm) + " BPM impossible avec « Tempo précis » : de 1 à " +
-            std::to_string(largest) + " BPM, pour qu'une ligne dure au moins une image") {}
+            std::to_string(largest) + " BPM, pour qu'une ligne dure au moins une trame") {}
 
 InvalidLineError::InvalidLineError(std::string_view line)
     : Error("La ligne '" + QuoteText(line) + "' n'est pas une note valide") {}
