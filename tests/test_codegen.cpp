@@ -714,6 +714,46 @@ TEST(ConsoleDrift, SaysWhetherTheVoicesDriftApartOrTheRowCutsThem)
     }
 }
 
+// A voice plays on when the next row leaves it alone ("-", an empty slot): only the row that
+// starts it again cuts its notes, the tune starting again or looping included, as the console's
+// melody routine plays them. V1P1 lasts 1,920 frames in a row of 1,799; V1P2 and V2P1 are one
+// "NO" note, rows of 35 frames; V1P3 is empty.
+TEST(ConsoleDrift, OnlyARowThatStartsTheVoiceAgainCutsIt)
+{
+    struct Case {
+        const char* name;
+        Texts voice1, voice2;
+        MelodyEnding ending;
+        std::string warning;
+    };
+    const std::string cut = "Sur la console, la ligne 1 de la mélodie coupe ses notes ";
+    const std::string keeps = " trames avant leur fin ; « Tempo précis » les garde entières";
+    const Case cases[] = {
+        {"started again at once", {"V1P1", "V1P2"}, {"-", "-"}, MelodyEnding::stop(), cut + "121" + keeps},
+        {"left to play on by \"-\", the tune ending", {"V1P1", "-"}, {"-", "V2P1"}, MelodyEnding::stop(), ""},
+        {"left to play on by an empty slot", {"V1P1", "V1P3"}, {"-", "V2P1"}, MelodyEnding::stop(), ""},
+        {"played on over a row, then started again", {"V1P1", "-", "V1P2"}, {"-", "V2P1", "-"}, MelodyEnding::stop(),
+         cut + "86" + keeps},
+        {"played on over a row, then the tune starts again", {"V1P1", "-"}, {"-", "V2P1"}, MelodyEnding{},
+         cut + "86" + keeps},
+        {"the last row, the tune ending", {"V1P2", "V1P1"}, {"-", "-"}, MelodyEnding::stop(), ""},
+        {"the last row, looping to itself", {"V1P2", "V1P1"}, {"-", "-"}, MelodyEnding::loopAt(1),
+         "Sur la console, la ligne 2 de la mélodie coupe ses notes 121" + keeps},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        doc.tempo = k120;
+        doc.patterns[0].assign(Notes(64, "NO"));
+        doc.patterns[1].assign(Notes(1, "NO"));
+        doc.patterns[kSlotsPerVoice].assign(Notes(1, "NO"));
+        doc.melody[0].assign(c.voice1);
+        doc.melody[1].assign(c.voice2);
+        doc.ending = c.ending;
+        EXPECT_EQ(ConsoleDriftWarning(doc, NoteScope::Slots), c.warning);
+    }
+}
+
 // The voice lists play to their ends on the console: nothing cuts them, only drift tells.
 TEST(ConsoleDrift, ThePatternsVoicesOnlyDriftApart)
 {

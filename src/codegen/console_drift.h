@@ -17,8 +17,10 @@ struct ConsoleDrift {
 // Each voice's drift is the frames its notes last on the console, up to the end byte, less the
 // frames the editor gives the same lines; a row's voices drift apart by their largest drift less
 // their smallest (voices without a line left out). A melody row lasts its table's frames: the
-// console starts the next row then, cutting the notes of a voice that lasts longer. The worst row
-// (the largest of the two figures; the voice lists as one row, which nothing cuts). Nothing when
+// console starts the next row then, and a voice that lasts longer plays on until a row starts a
+// sound of that voice again, which cuts its notes (after the last row, the first row or the loop
+// row; a tune that ends cuts nothing). The worst row (the largest of the two figures, the cut
+// told of the row whose notes it cuts; the voice lists as one row, which nothing cuts). Nothing when
 // the tempo is exact, or when a line or the tempo cannot be rendered (the command tells that
 // itself).
 ConsoleDrift WorstConsoleDrift(const Document& doc, NoteScope scope);
