@@ -988,6 +988,28 @@ void ImportShapeFigures(const std::string& dir, const std::string& bin)
         envelopes += "\x62\x62\x62";
     }
     envelopes += '\x66';
+    // Four voices of a new note on every line to the most lines a voice may have: in a VGM each
+    // tone's period moved in its low four bits alone and the noise's rate changed, nine bytes a
+    // frame; in a MIDI file a track a voice in running status, a tick a line, six bytes a note.
+    std::string quad("\x50\x80\x50\x02\x50\x90\x50\xA0\x50\x02\x50\xB0\x50\xC0\x50\x02\x50\xD0\x50\xE4\x50\xF0", 22);
+    std::string quadMidi = "MThd" + std::string("\0\0\0\x06\0\x01\0\x04\0\x04", 10);
+    for (int channel = 0; channel < 4; ++channel) {
+        std::string notes{'\0', static_cast<char>(0x90 | (channel == 3 ? 9 : channel))};
+        for (int line = 0; line < kMaxImportLines - 10; ++line) {
+            if (channel == 0)
+                quad += {'\x50', static_cast<char>(0x80 | line % 2 * 8), '\x50', static_cast<char>(0xA8 - line % 2 * 8), '\x50',
+                         static_cast<char>(0xC0 | line % 2 * 8), '\x50', static_cast<char>(0xE4 + line % 3), '\x62'};
+            const char key = static_cast<char>(channel == 3 ? 35 + line % 12 : 40 + channel * 12 + (line * 5 + channel) % 11);
+            if (line > 0)
+                notes += '\0';
+            notes += {key, '\x64', '\x01', key, '\0'};
+        }
+        notes += std::string("\x00\xFF\x2F\x00", 4);
+        const auto size = static_cast<std::uint32_t>(notes.size());
+        quadMidi += "MTrk" + std::string{static_cast<char>(size >> 24), static_cast<char>(size >> 16 & 0xFF),
+                                         static_cast<char>(size >> 8 & 0xFF), static_cast<char>(size & 0xFF)} + notes;
+    }
+    quad += '\x66';
     const struct {
         const char* name;
         std::string input;
@@ -995,10 +1017,12 @@ void ImportShapeFigures(const std::string& dir, const std::string& bin)
     } shapes[] = {{"dense, one tick", OneTrackMidi(dense), "mid"},
                   {"in sequence", OneTrackMidi(sequence), "mid"},
                   {"sparse", OneTrackMidi(sparse), "mid"},
+                  {"4 voices a line", quadMidi, "mid"},
                   {"VGM, every frame", vgm(everyFrame, everyFrameSamples), "vgm"},
                   {"VGM, every sixth", vgm(everySixth, 40000ull * 6 * kVgmNtscFrameSamples), "vgm"},
                   {"VGM, a tremolo", vgm(tremolo, 200000ull * kVgmNtscFrameSamples), "vgm"},
-                  {"VGM, 4 envelopes", vgm(envelopes, 999999ull * kVgmNtscFrameSamples), "vgm"}};
+                  {"VGM, 4 envelopes", vgm(envelopes, 999999ull * kVgmNtscFrameSamples), "vgm"},
+                  {"VGM, 4 each line", vgm(quad, (kMaxImportLines - 10ull) * kVgmNtscFrameSamples), "vgm"}};
     for (const auto& shape : shapes) {
         const std::string file = dir + "/shape." + shape.extension;
         WriteBytes(file, shape.input);
