@@ -260,6 +260,36 @@ TEST(Tempo, BeatCountAtTheHalves)
     }
 }
 
+// An exact tempo plays from 1 BPM to the tempo at which a line lasts one frame; outside, the
+// error says the range of the standard in use.
+TEST(Tempo, ExactTempoRange)
+{
+    struct Case {
+        long bpm;
+        bool pal;
+        std::uint64_t lineFrames;
+        const char* error; // empty when the tempo plays
+    };
+    const Case cases[] = {
+        {1, false, 900, ""},
+        {900, false, 1, ""},
+        {750, true, 1, ""},
+        {0, false, 0, "Tempo de 0 BPM impossible avec « Tempo précis » : de 1 à 900 BPM, pour qu'une ligne dure au moins une trame"},
+        {901, false, 0, "Tempo de 901 BPM impossible avec « Tempo précis » : de 1 à 900 BPM, pour qu'une ligne dure au moins une trame"},
+        {751, true, 0, "Tempo de 751 BPM impossible avec « Tempo précis » : de 1 à 750 BPM, pour qu'une ligne dure au moins une trame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bpm);
+        const Tempo tempo{c.bpm, c.pal, true};
+        try {
+            EXPECT_EQ(LineStartFrame(1, tempo), c.lineFrames);
+            EXPECT_STREQ("", c.error);
+        } catch (const ExactTempoError& error) {
+            EXPECT_STREQ(error.what(), c.error);
+        }
+    }
+}
+
 TEST(Tempo, FrameCountTable)
 {
     struct Case {

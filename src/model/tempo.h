@@ -40,7 +40,7 @@ long FrameCount(std::string_view duration, const Tempo& tempo);
 long StepFrames(const Tempo& tempo);
 
 // With an exact tempo: the frame at which line `line` of a list starts, counted from the list's
-// first line, round(line * F * 15 / bpm) with halves rounded up. Throws TempoError outside
+// first line, round(line * F * 15 / bpm) with halves rounded up. Throws ExactTempoError outside
 // kExactTempoMin .. ExactTempoMax.
 std::uint64_t LineStartFrame(std::uint64_t line, const Tempo& tempo);
 
