@@ -137,8 +137,17 @@ Section makeSection(const Body& voice, std::int64_t first, std::int64_t end)
 
 bool sameSection(const Body& voice, const Section& a, const Section& b)
 {
-    return a.hash == b.hash && a.noteLines == b.noteLines && a.end - a.first == b.end - b.first &&
-           sectionOf(voice, a.first, a.end) == sectionOf(voice, b.first, b.end);
+    if (a.hash != b.hash || a.noteLines != b.noteLines || a.end - a.first != b.end - b.first)
+        return false;
+    // The lines of one written out, those of the other compared with them as they come.
+    const std::vector<std::string> lines = sectionOf(voice, a.first, a.end);
+    std::size_t at = 0;
+    bool same = true;
+    emitSection(voice, b.first, b.end, [&](const std::string& line) {
+        same = same && at < lines.size() && lines[at] == line;
+        ++at;
+    });
+    return same && at == lines.size();
 }
 
 std::size_t noteBytes(const Section& section)
