@@ -152,6 +152,38 @@ TEST(PatternCode, Blocks)
     EXPECT_EQ(memo, (Texts{"voix1:", ".db 0x50", "voix2:", ".db 0x90"}));
 }
 
+namespace {
+
+// A generation made whole, and made again handing its lines over as they come: the lines, the
+// pieces (their sizes) and what was left, and the error each one ended with.
+struct HandedOver {
+    Texts whole, pieces, left;
+    std::vector<std::size_t> sizes;
+    std::string wholeError, piecesError;
+};
+
+HandedOver HandOverRun(const std::function<void(Texts& memo, const HandOver& handOver)>& generate)
+{
+    HandedOver run;
+    try {
+        generate(run.whole, {});
+    } catch (const Error& e) {
+        run.wholeError = e.what();
+    }
+    try {
+        generate(run.left, [&](Texts& lines) {
+            run.sizes.push_back(lines.size());
+            run.pieces.insert(run.pieces.end(), lines.begin(), lines.end());
+            lines.clear();
+        });
+    } catch (const Error& e) {
+        run.piecesError = e.what();
+    }
+    return run;
+}
+
+} // namespace
+
 // Handed over as they come, the lines are those of one whole generation, in order, in pieces of
 // at least kHandOverLines, with an exact tempo or not; on a failing line, the pieces and what is
 // left are the lines before it, and a hand-over that throws stops the generation there.
@@ -179,32 +211,17 @@ TEST(PatternCode, HandedOverInPiecesAsItGoes)
         case_doc.tempo.exact = c.exact;
         if (c.badLine >= 0)
             case_doc.voices[1].replace(c.badLine, "O4:NO:XX  -0");
-        Texts whole;
-        std::string wholeError, piecesError;
-        try {
-            GeneratePatternCode(case_doc, whole);
-        } catch (const Error& e) {
-            wholeError = e.what();
-        }
-        Texts pieces, memo;
-        std::vector<std::size_t> sizes;
-        try {
-            GeneratePatternCode(case_doc, memo, [&](Texts& lines) {
-                sizes.push_back(lines.size());
-                pieces.insert(pieces.end(), lines.begin(), lines.end());
-                lines.clear();
-            });
-        } catch (const Error& e) {
-            piecesError = e.what();
-        }
-        EXPECT_EQ(piecesError, wholeError);
-        EXPECT_EQ(c.badLine >= 0, !wholeError.empty());
-        ASSERT_GE(sizes.size(), 2u);
-        for (const std::size_t size : sizes)
+        HandedOver run = HandOverRun([&](Texts& memo, const HandOver& handOver) {
+            GeneratePatternCode(case_doc, memo, handOver);
+        });
+        EXPECT_EQ(run.piecesError, run.wholeError);
+        EXPECT_EQ(c.badLine >= 0, !run.wholeError.empty());
+        ASSERT_GE(run.sizes.size(), 2u);
+        for (const std::size_t size : run.sizes)
             EXPECT_GE(size, kHandOverLines);
-        EXPECT_LT(memo.size(), kHandOverLines);
-        pieces.insert(pieces.end(), memo.begin(), memo.end());
-        EXPECT_EQ(pieces, whole);
+        EXPECT_LT(run.left.size(), kHandOverLines);
+        run.pieces.insert(run.pieces.end(), run.left.begin(), run.left.end());
+        EXPECT_EQ(run.pieces, run.whole);
     }
     struct Stop {};
     int calls = 0;
@@ -239,32 +256,16 @@ TEST(Module, HandedOverWithItsMelodyAndUpToAFailingLine)
             doc.melody[0].append("V1P1");
             doc.melody[1].append(row % 2 ? "V2P1" : "-");
         }
-        Texts whole, pieces, memo;
-        std::string wholeError, piecesError;
-        try {
-            WriteModule(doc, whole);
-        } catch (const Error& e) {
-            wholeError = e.what();
-        }
-        std::vector<std::size_t> sizes;
-        try {
-            WriteModule(doc, memo, [&](Texts& lines) {
-                sizes.push_back(lines.size());
-                pieces.insert(pieces.end(), lines.begin(), lines.end());
-                lines.clear();
-            });
-        } catch (const Error& e) {
-            piecesError = e.what();
-        }
-        EXPECT_EQ(piecesError, wholeError);
-        EXPECT_EQ(c.failing, !wholeError.empty());
-        ASSERT_FALSE(sizes.empty());
-        for (const std::size_t size : sizes)
+        HandedOver run = HandOverRun([&](Texts& memo, const HandOver& handOver) { WriteModule(doc, memo, handOver); });
+        EXPECT_EQ(run.piecesError, run.wholeError);
+        EXPECT_EQ(c.failing, !run.wholeError.empty());
+        ASSERT_FALSE(run.sizes.empty());
+        for (const std::size_t size : run.sizes)
             EXPECT_GE(size, kHandOverLines);
         // What is left is less than a piece, and after the last row the end of the table.
-        EXPECT_LT(memo.size(), kHandOverLines + 2);
-        pieces.insert(pieces.end(), memo.begin(), memo.end());
-        EXPECT_EQ(pieces, whole);
+        EXPECT_LT(run.left.size(), kHandOverLines + 2);
+        run.pieces.insert(run.pieces.end(), run.left.begin(), run.left.end());
+        EXPECT_EQ(run.pieces, run.whole);
     }
 }
 
