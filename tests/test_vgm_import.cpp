@@ -751,6 +751,7 @@ TEST(VgmImportProgram, MemoryWithinSixteenTimesTheFile)
     // frame a line, every line of every voice a new note, the volumes written again at every
     // frame, and the lines drifting off the rows, so the import finds no section twice and keeps
     // the whole tune in one slot a voice.
+    const auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
     Document console;
     console.tempo = Tempo{900, false, false};
     for (int slot = 0; slot < kAllSlots; ++slot) {
@@ -758,17 +759,15 @@ TEST(VgmImportProgram, MemoryWithinSixteenTimesTheFile)
             continue; // V3P5 has no form in the melody table
         Lines lines;
         for (int line = 0; line < 128; ++line)
-            lines.push_back(SlotVoice(slot) == kNoiseVoice
-                                ? BuildNoiseLine(random() % 2, static_cast<int>(random() % 3), 3, static_cast<int>(random() % 15))
-                                : BuildNoteLine(static_cast<int>(random() % 12) + 1, static_cast<int>(random() % 4) + 2, 3,
-                                                static_cast<int>(random() % 15)));
+            lines.push_back(SlotVoice(slot) == kNoiseVoice ? BuildNoiseLine(pick(2), pick(3), 3, pick(15))
+                                                           : BuildNoteLine(pick(12) + 1, pick(4) + 2, 3, pick(15)));
         lines.emplace_back("-");
         console.slotList(slot).assign(lines);
     }
     for (int v = 0; v < kVoiceLists; ++v) {
         Lines rows;
         for (int row = 0; row < 495; ++row)
-            rows.push_back(SlotName(SlotOf(v, static_cast<int>(random() % static_cast<unsigned>(kRowSlots[v])) + 1)));
+            rows.push_back(SlotName(SlotOf(v, pick(kRowSlots[static_cast<std::size_t>(v)]) + 1)));
         console.melodyList(v).assign(rows);
     }
     MemorySink consoleSink;

@@ -59,8 +59,11 @@ std::size_t ModuleTextBytes(const TextLines& lines)
     for (const std::string& raw : lines) {
         const std::string_view line = TrimControl(raw);
         const LineKind kind = kindOf(line, raw);
-        if (kind == LineKind::Bytes || kind == LineKind::Words) // one operand more than its commas
-            bytes += (kind == LineKind::Words ? 2 : 1) * static_cast<std::size_t>(std::count(line.begin(), line.end(), ',') + 1);
+        if (kind == LineKind::Bytes || kind == LineKind::Words) {
+            // One operand more than its commas: a byte each, or a word each.
+            const auto operands = static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+            bytes += kind == LineKind::Words ? 2 * operands : operands;
+        }
     }
     return bytes;
 }
