@@ -3083,6 +3083,24 @@ TEST_F(Window, TheTimeRulerHasRoomForTheNumbersOfALongVoice)
         EXPECT_LE(ruler->mapTo(form.get(), QPoint(ruler->width(), 0)).x(), Voice(0)->mapTo(form.get(), QPoint(0, 0)).x());
     }
     EXPECT_EQ(ruler->width(), narrow);
+
+    // A note entered and taken back across 100,000 lines widens the ruler once and leaves it
+    // so: the window is not laid out again at each such note.
+    std::string song = "VOIX1:\r\n";
+    for (int i = 1; i < 100000; ++i)
+        song += "*\r\n";
+    LoadSong(song + "-\r\n");
+    QApplication::processEvents();
+    const int five = ruler->width(); // the last row's number is 99,999
+    Click(Voice(0), 99999);
+    Press("Button1");
+    QApplication::processEvents();
+    const int wide = ruler->width();
+    EXPECT_GT(wide, five);
+    Key(Voice(0), Qt::Key_Z, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(doc().voices[0].count(), 100000);
+    EXPECT_EQ(ruler->width(), wide);
 }
 
 TEST_F(Window, SlotListsShowTwelveLinesOnALaptopScreenAndGrow)

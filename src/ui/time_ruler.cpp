@@ -60,8 +60,10 @@ void TimeRuler::shareScrollRange()
         maximum = std::max(maximum, view->ownScrollMaximum());
     for (LineListView* view : m_views)
         view->setSharedScrollMaximum(maximum);
-    // A longer or shorter number for the last row: the ruler's width follows it.
-    if (const int digits = numberDigits(); digits != m_digits) {
+    // A longer number for the last row widens the ruler at once; it narrows again only for a
+    // number two digits shorter, so that notes entered and taken back across a power of ten
+    // (99,999 and 100,003 lines) do not lay the window out again at each of them.
+    if (const int digits = numberDigits(); digits > m_digits || digits + 1 < m_digits) {
         m_digits = digits;
         updateGeometry();
     }
