@@ -23,7 +23,8 @@ std::uint16_t label(const ModuleImage& image, const char* name)
 }
 
 // A rendering through the console, run once to count and once to write: the frames and the
-// bytes PLAY_SONGS sends are known before the first byte is written. Gives the samples rendered.
+// bytes PLAY_SONGS sends are known before the first byte is written; `run` is told which run it
+// is (true: the count, where a timeline is recorded). Gives the samples rendered.
 // With `loopFrame`, the file loops from the writes of that frame on to its end, as the header
 // says.
 template <typename Run>
@@ -35,7 +36,7 @@ std::uint64_t renderFrames(const Tempo& tempo, ByteSink& out, Run run, std::int6
             loopAt = kVgmHeaderSize + 2 * writes + frames;
         writes += sent.size();
         frames += wait;
-    });
+    }, true);
     const std::uint64_t perWait = VgmFrameSamples(tempo.pal);
     const long double bytes = kVgmHeaderSize + 2.0L * writes + static_cast<long double>(frames);
     if (static_cast<long double>(frames) * perWait > kVgmLargest || bytes > kVgmLargest)
@@ -58,7 +59,7 @@ std::uint64_t renderFrames(const Tempo& tempo, ByteSink& out, Run run, std::int6
             out.write(stream.data(), stream.size());
             stream.clear();
         }
-    });
+    }, false);
     if (loopAt != 0)
         stream.push_back(kVgmEnd);
     if (!stream.empty())
@@ -241,10 +242,9 @@ std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out, Timeline* 
                     tableRows.push_back(row);
         }
         ConsoleTimeline recorded(slotSongs(doc), doc.tempo, std::move(tableRows));
-        bool recording = timeline != nullptr; // the first of the two runs
-        const std::uint64_t samples = renderFrames(doc.tempo, out, [&](auto emit) {
+        const std::uint64_t samples = renderFrames(doc.tempo, out, [&](auto emit, bool counting) {
             Console console(module, kSongAreas);
-            if (recording)
+            if (counting && timeline)
                 console.listen(&recorded);
             emit(console.initBytes(), false);
             console.startMelody();
@@ -255,7 +255,6 @@ std::uint64_t RenderConsoleMelody(const Document& doc, ByteSink& out, Timeline* 
                 console.frame(sent);
                 emit(sent, true);
             }
-            recording = false;
         }, loop);
         if (timeline)
             *timeline = recorded.finish(pass, pass);
@@ -279,11 +278,10 @@ std::uint64_t RenderConsolePattern(const Document& doc, ByteSink& out, Timeline*
         for (int v = 0; v < voices; ++v)
             songs.push_back({v, v, doc.voiceList(v).lines()});
         ConsoleTimeline recorded(std::move(songs), doc.tempo);
-        bool recording = timeline != nullptr; // the first of the two runs
         std::uint64_t played = 0;
-        const std::uint64_t samples = renderFrames(doc.tempo, out, [&](auto emit) {
+        const std::uint64_t samples = renderFrames(doc.tempo, out, [&](auto emit, bool counting) {
             Console console(module, voices);
-            if (recording)
+            if (counting && timeline)
                 console.listen(&recorded);
             emit(console.initBytes(), false);
             recorded.hearFrom(0);
@@ -300,7 +298,6 @@ std::uint64_t RenderConsolePattern(const Document& doc, ByteSink& out, Timeline*
                 console.frame(sent);
                 emit(sent, true);
             }
-            recording = false;
         });
         // The lists' ends are heard where the rendering ends, past its last frame.
         if (timeline)
@@ -348,7 +345,7 @@ std::uint64_t RenderConsoleBank(const Bank& bank, const std::string& song, std::
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return triggers[a].frame < triggers[b].frame; });
-        return renderFrames(tempo, out, [&](auto emit) {
+        return renderFrames(tempo, out, [&](auto emit, bool) {
             Console console(made.module, made.areas);
             emit(console.initBytes(), false);
             std::uint64_t frames = 0;
