@@ -679,29 +679,32 @@ Bank bankOf(const Options& options, std::vector<std::string>& inputs)
                                     const std::vector<std::string>& inputs)
 {
     const bool fromFile = !options.song.empty();
-    for (std::size_t i = 0; i < bank.songs.size(); ++i) {
-        Bank alone;
-        alone.songs = {bank.songs[i]};
+    // The sound data of `alone`, a bank of one sound: `blame` is given its failure, if it fails.
+    const auto tryAlone = [](const Bank& alone, const auto& blame) {
         try {
             GenerateBank(alone, "SOUNDS_H");
         } catch (const BankError&) {
         } catch (const Error& failure) {
-            rethrowPlaced(failure, fromFile ? inputs[i + 1] : options.songs[i].path);
+            blame(failure);
         }
+    };
+    for (std::size_t i = 0; i < bank.songs.size(); ++i) {
+        Bank alone;
+        alone.songs = {bank.songs[i]};
+        tryAlone(alone, [&](const Error& failure) {
+            rethrowPlaced(failure, fromFile ? inputs[i + 1] : options.songs[i].path);
+        });
     }
     for (std::size_t i = 0; i < bank.effects.size(); ++i) {
         Bank alone;
         alone.effects = {bank.effects[i]};
-        try {
-            GenerateBank(alone, "SOUNDS_H");
-        } catch (const BankError&) {
-        } catch (const Error& failure) {
+        tryAlone(alone, [&](const Error& failure) {
             // The place names the effect's label first ("tir_fx, ligne 2"): the effect is named instead.
             const std::string& place = failure.place();
             const std::size_t line = place.find(", ");
             throw Error(QuotePath(fromFile ? options.song : options.effects[i].path) + ": effet « " + bank.effects[i].name +
                         " »" + (line == std::string::npos ? "" : place.substr(line)) + ": " + failure.what());
-        }
+        });
     }
     throw error;
 }
